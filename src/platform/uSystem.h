@@ -1,0 +1,32 @@
+// System services of the platform layer: time of day, sleep, fixed memory
+// blocks and the executable's path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Time of day as a fraction of a day, millisecond resolution. A test or the
+// virtual-time bench may replace the source; an empty function restores the
+// system clock.
+double TimeOfDay();
+void SetTimeOfDaySource(std::function<double()> Source);
+
+void Sleep(std::uint32_t Milliseconds);
+
+// Fixed memory blocks for audio data (not zeroed). GlobalFree returns nullptr
+// on success and the block itself on failure.
+constexpr std::uint32_t GMEM_FIXED = 0x0000;
+constexpr std::uint32_t GMEM_NOCOMPACT = 0x0010;
+constexpr std::uint32_t GMEM_NODISCARD = 0x0020;
+constexpr std::uint32_t GMEM_DDESHARE = 0x2000;
+void* GlobalAlloc(std::uint32_t Flags, std::size_t Bytes);
+void* GlobalFree(void* Block);
+
+// The absolute path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace platform
