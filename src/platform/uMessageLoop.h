@@ -35,6 +35,9 @@ HWND AllocateHWnd(TMessageHandler Handler);
 // Releases a target; messages still queued for it are dropped.
 void DeallocateHWnd(HWND Target);
 
+// True while Target is allocated.
+bool IsWindow(HWND Target);
+
 // Queues a message; false when Target is not (or no longer) allocated.
 bool PostMessage(HWND Target, UINT Msg, WPARAM WParam, LPARAM LParam);
 
