@@ -1,0 +1,136 @@
+#include "uImpedanceEstimator.h"
+
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "uComplex.h"
+#include "uFloatToEng.h"
+#include "uFour1.h"
+
+namespace {
+
+constexpr long double MillisecondsPerDay = 86400000.0L;
+constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
+
+// Bin k sits at transform point 2^k, i.e. at elements 2^(k+1) and 2^(k+1) + 1.
+constexpr std::size_t BinElement(int k) { return std::size_t{2} << k; }
+
+bool IsMeasurableBlock(const TDataMatrix& Block) {
+    if (Block.size() < 2 || Block[0].size() != Block[1].size()) return false;
+    const std::size_t length = Block[0].size();
+    return length % 2 == 0 && std::has_single_bit(length / 2) && length / 2 >= 1024;
+}
+
+bool IsFinite(double X) { return std::isfinite(X); }
+
+}  // namespace
+
+TImpedanceEstimator::TImpedanceEstimator(TTimeOfDaySource TimeOfDay) : FTimeOfDay(std::move(TimeOfDay)) {}
+
+void TImpedanceEstimator::Reset() { FBlockCount = 0; }
+
+std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
+    if (!IsMeasurableBlock(Block)) return 0;
+    if (FBlockCount == 0) FBins.fill({});
+
+    for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
+    const int a = Swap ? 1 : 0;
+    Accumulate(Block[a], Block[1 - a]);
+    if (FBlockCount < INT32_MAX) ++FBlockCount;
+
+    // The window is over once a second has passed. The difference is taken as
+    // a magnitude modulo one day, so a clock passing midnight cannot stall it.
+    const double now = FTimeOfDay ? FTimeOfDay() : 0.0;
+    const long double elapsed = std::nearbyint(static_cast<long double>(now - FLastOutput) * MillisecondsPerDay);
+    if (std::fmod(std::fabs(elapsed), MillisecondsPerDay) < 1000) return 0;
+
+    Output();
+    FLastOutput = now;
+    FBlockCount = 0;
+    return 0;
+}
+
+// Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²
+// is 0 when U is zero or U = V, so such a bin takes nothing from this block.
+void TImpedanceEstimator::Accumulate(const TDataVector& A, const TDataVector& B) {
+    for (int k = 0; k < BinCount; ++k) {
+        const TComplex U = CLoad(A, BinElement(k));
+        const TComplex V = CLoad(B, BinElement(k));
+        const TComplex T = CDiv(V, U);
+        const long double w1 = CSqrAbs(T) * CSqrAbs(U);
+        const TComplex D = CSub(U, V);
+        const long double w = CSqrAbs(CDiv(D, U)) * w1;
+        FBins[k].Sum = CAdd(FBins[k].Sum, CScale(CDiv(V, D), w));
+        FBins[k].Weight = FBins[k].Weight + w;
+    }
+}
+
+// Normalises the bins into admittances, plots the impedance points and fits a
+// series L or C. Bin 0 is accumulated and counts in the mean weight, but it
+// carries the top tone folded down (N/2 − 1 cycles per block), so it is shown
+// nowhere and kept out of the fit: labelled with its own frequency it would
+// dominate the capacitance sums. A bin with no weight, or every bin when the
+// resistor is not a positive finite value, is unusable: no point, no fit
+// share. Only finite values reach the view.
+void TImpedanceEstimator::Output() {
+    const bool resistorUsable = std::isfinite(RefResistor) && RefResistor > 0;
+    std::array<bool, BinCount> usable{};
+    long double sumW = 0;
+    for (int k = 0; k < BinCount; ++k) {
+        TBinAccumulator& bin = FBins[k];
+        sumW += bin.Weight;
+        if (!resistorUsable || !std::isfinite(bin.Weight) || !(bin.Weight > 0)) continue;
+        bin.Sum = CConj(CScale(bin.Sum, 1 / (bin.Weight * RefResistor)));
+        usable[k] = std::isfinite(bin.Sum.Re) && std::isfinite(bin.Sum.Im);
+    }
+    const long double meanW = sumW / BinCount;
+    const long double omega0 = (static_cast<long double>(Sampling) * TwoPi) / static_cast<long double>(BlockSize);
+
+    // Bins that get an impedance point and, later, a fit point.
+    std::array<bool, BinCount> shown{};
+    long double S2 = 0, S3 = 0, S4 = 0, S5 = 0;
+    if (View) View->ClearCurves();
+    for (int k = 1; k < BinCount; ++k) {
+        if (!usable[k]) continue;
+        const long double W = FBins[k].Weight;
+        const TComplex Y = FBins[k].Sum;
+        const long double omega = static_cast<long double>(1u << k) * omega0;
+        const long double q = CSqrAbs(Y);
+        S2 += W * q * omega * omega;
+        S3 += W * Y.Im * omega;
+        S4 += W * q / (omega * omega);
+        S5 += W * Y.Im / omega;
+        if (meanW < 50 * W) {
+            const TComplex Z = CInv(Y);
+            const double freq = static_cast<double>(omega / TwoPi);
+            const double re = static_cast<double>(Z.Re), im = static_cast<double>(Z.Im);
+            if (View && IsFinite(freq) && IsFinite(re) && IsFinite(im)) View->AddImpedancePoint(freq, re, im);
+            shown[k] = true;
+        }
+    }
+
+    const long double L = -S3 / S2;
+    const long double C = S4 / S5;
+    if (!View) return;
+    const auto addFitPoints = [&](auto reactance) {
+        for (int k = 1; k < BinCount; ++k) {
+            if (!shown[k]) continue;
+            const long double omega = static_cast<long double>(1u << k) * omega0;
+            const double freq = static_cast<double>(omega / TwoPi);
+            const double x = static_cast<double>(reactance(omega));
+            if (IsFinite(freq) && IsFinite(x)) View->AddFitPoint(freq, x);
+        }
+    };
+    if (std::isfinite(L) && L >= 0) {
+        View->SetFitResult("Lx= " + FloatToEng(L) + "H", "Lx");
+        addFitPoints([L](long double omega) { return omega * L; });
+    } else if (std::isfinite(C) && C >= 0) {
+        View->SetFitResult("Cx= " + FloatToEng(C) + "F", "Cx");
+        addFitPoints([C](long double omega) { return -1 / (omega * C); });
+    } else {
+        View->SetFitResult("Lx, Cx= ?", " ");
+    }
+}
