@@ -29,7 +29,7 @@ using TLevelCallback = std::function<std::int32_t(std::int32_t Channel)>;
 // The log convention every component follows: LogName and ": " in front of the
 // text, Ok false for errors. Unbound OnMessage drops the text.
 class TLogSource {
-public:
+  public:
     TMessageCallback OnMessage;
     std::string LogName;
 
@@ -40,7 +40,7 @@ public:
 // The base of block processors: an ordered list of processor callbacks that a
 // captured block is run through.
 class TSignalProcessing {
-public:
+  public:
     virtual ~TSignalProcessing() = default;
 
     // Appends Processor; no duplicate check, no removal.
@@ -52,7 +52,7 @@ public:
 
     TMessageCallback OnMessage;
 
-protected:
+  protected:
     std::vector<TProcessorCallback> FProcessors;
 };
 

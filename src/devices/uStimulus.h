@@ -19,13 +19,13 @@
 // What a table builder needs of the playback device. Made by the device at
 // each builder call; Signal, BufferLength and Log refer to the device's own.
 struct TStimulusTarget {
-    bool Active;                   // the device plays: the builder does nothing
-    std::uint16_t Channels;        // output channels of the current format
-    std::uint32_t Sampling;        // samples per second of the current format
-    TDataMatrix& Signal;           // the table, one vector per channel
-    std::int32_t& BufferLength;    // frames per playback buffer
-    const TLogSource& Log;         // failures go to Log.LogError
-    std::function<void()> Open;    // called once the table is built
+    bool Active;                 // the device plays: the builder does nothing
+    std::uint16_t Channels;      // output channels of the current format
+    std::uint32_t Sampling;      // samples per second of the current format
+    TDataMatrix& Signal;         // the table, one vector per channel
+    std::int32_t& BufferLength;  // frames per playback buffer
+    const TLogSource& Log;       // failures go to Log.LogError
+    std::function<void()> Open;  // called once the table is built
 };
 
 // The measurement stimulus: tones g = 0 .. MaxTone, tone g at

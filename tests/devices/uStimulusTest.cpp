@@ -1,5 +1,3 @@
-#include "uStimulus.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include "uStimulus.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ struct Device {
 
     Device() {
         Log.LogName = "WaveOut";
-        Log.OnMessage = [this](const std::string& Text, bool Ok) { Lines.push_back((Ok ? "+" : "-") + Text); };
+        Log.OnMessage = [this](const std::string& Text, bool Ok) {
+            Lines.push_back((Ok ? "+" : "-") + Text);
+        };
     }
     TStimulusTarget Target() {
         return {Active, Channels, Sampling, Signal, BufferLength, Log, [this] { ++Opened; }};
@@ -33,7 +35,7 @@ struct Device {
 
 TEST(MultiSin, TableLengthFollowsTheSamplingRate) {
     const std::pair<std::uint32_t, std::int32_t> Cases[] = {
-        {11025, 2048}, {48000, 2048}, {74999, 2048},  {75000, 4096},
+        {11025, 2048}, {48000, 2048},  {74999, 2048},  {75000, 4096},
         {96000, 4096}, {150000, 4096}, {150001, 8192}, {192000, 8192},
     };
     for (const auto& [Sampling, Length] : Cases) {
@@ -74,7 +76,8 @@ TEST(MultiSin, MeasurementTableIsOddSymmetricWithPeaksAtTheLevel) {
     }
     // Each tone's amplitude is 0.45 over the unscaled peak 4.6234.
     long double Unscaled = 0;
-    for (int g = 0; g <= 9; ++g) Unscaled += std::sin(2 * std::numbers::pi_v<long double> * (1 << g) * 7 / 1023);
+    for (int g = 0; g <= 9; ++g)
+        Unscaled += std::sin(2 * std::numbers::pi_v<long double> * (1 << g) * 7 / 1023);
     EXPECT_NEAR(static_cast<double>(Table[7] / Unscaled), 0.45 / 4.6234, 1e-5);
 }
 
@@ -105,15 +108,12 @@ struct TrapeziumCase {
 
 TEST(Trapezium, SlopeAndPlateauLengthsRoundHalvesToEven) {
     const TrapeziumCase Cases[] = {
-        {44100, 0.0001L, 0.001L, 4, 44},
-        {48000, 0.0001L, 0.001L, 5, 48},
-        {11025, 0.0001L, 0.001L, 1, 11},
-        {192000, 0.0001L, 0.001L, 19, 192},
-        {64, 1.40625L / 64, 0, 1, 0},    // below 1.5 samples: one per slope
+        {44100, 0.0001L, 0.001L, 4, 44},    {48000, 0.0001L, 0.001L, 5, 48}, {11025, 0.0001L, 0.001L, 1, 11},
+        {192000, 0.0001L, 0.001L, 19, 192}, {64, 1.40625L / 64, 0, 1, 0},  // below 1.5 samples: one per slope
         {64, 0.5L / 64, 0.5L / 64, 1, 0},  // raised to 1; half a plateau sample is none
-        {64, 2.5L / 64, 1, 2, 64},       // 2.5 rounds to 2
-        {64, 3.5L / 64, 1, 4, 64},       // 3.5 rounds to 4
-        {45, 1 / 45.0L, 0.5L, 1, 22},    // 22.5 rounds to 22
+        {64, 2.5L / 64, 1, 2, 64},         // 2.5 rounds to 2
+        {64, 3.5L / 64, 1, 4, 64},         // 3.5 rounds to 4
+        {45, 1 / 45.0L, 0.5L, 1, 22},      // 22.5 rounds to 22
     };
     for (const TrapeziumCase& Case : Cases) {
         Device Out;
@@ -221,7 +221,8 @@ TEST(FillBuffer, UnrepresentableValueStopsTheFillWithItsIndex) {
         Out.Signal[1][5] = Bad;
         Buffer Play(8 * 2 * 2);
         EXPECT_FALSE(FillBuffer(Play.Header, Out.Signal, Out.BufferLength, 2, 16, Out.Log));
-        EXPECT_EQ(Out.Lines, (std::vector<std::string>{"-WaveOut: Error of copy data to header: Count=8, Index=5"}));
+        EXPECT_EQ(Out.Lines,
+                  (std::vector<std::string>{"-WaveOut: Error of copy data to header: Count=8, Index=5"}));
         // Nothing wrapped reaches the buffer: the bad sample and all after it stay unwritten.
         EXPECT_EQ(Play.At<std::int16_t>(2 * 5), 8192);
         EXPECT_EQ(Play.At<std::int16_t>(2 * 5 + 1), 0x5A5A);
@@ -247,9 +248,10 @@ TEST(FillBuffer, TableOrBufferTooShortFailsInsteadOfOverrunning) {
     EXPECT_FALSE(FillBuffer(Small.Header, Out.Signal, Out.BufferLength, 2, 16, Out.Log));
     // The format asks for more channels than the table holds.
     EXPECT_FALSE(FillBuffer(Wide.Header, {TDataVector(4, 0.1L)}, Out.BufferLength, 2, 16, Out.Log));
-    EXPECT_EQ(Out.Lines, (std::vector<std::string>{"-WaveOut: Error of copy data to header: Count=4, Index=3",
-                                                   "-WaveOut: Error of copy data to header: Count=4, Index=3",
-                                                   "-WaveOut: Error of copy data to header: Count=4, Index=0"}));
+    EXPECT_EQ(Out.Lines,
+              (std::vector<std::string>{"-WaveOut: Error of copy data to header: Count=4, Index=3",
+                                        "-WaveOut: Error of copy data to header: Count=4, Index=3",
+                                        "-WaveOut: Error of copy data to header: Count=4, Index=0"}));
 }
 
 }  // namespace

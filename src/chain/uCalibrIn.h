@@ -1,0 +1,68 @@
+// The block processor of the input chain: per channel and attenuation step an
+// offset and a gain, applied to every measurement block and measured by the
+// calibration blocks.
+//
+// Step s of a channel means an input volume of 2^-s; its default gain 2^s
+// cancels that nominally. A channel whose Step does not index an entry (after
+// the table was cut below it, or SetStep beyond the table) is left uncorrected
+// by Process and unmeasured by the calibration blocks.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "uCommon.h"
+#include "uDataTypes.h"
+
+struct TCalibrEntry {
+    long double Offset = 0;  // subtracted from every sample
+    long double Gain = 1;    // applied after the offset is removed
+};
+
+struct TChannelCalibr {
+    std::int32_t Step = 0;              // index into Entries
+    std::vector<TCalibrEntry> Entries;  // one per attenuation step, step 0 first
+};
+
+class TCalibrIn : public TSignalProcessing {
+  public:
+    TCalibrIn();
+
+    // A larger count copies the last channel into the new ones (or gives the
+    // initial table when there was none).
+    void SetChannelCount(std::int32_t Count);
+    std::int32_t ChannelCount() const;
+    // Resizes every channel's table; new step j gets offset 0 and gain 2^j; a
+    // Step at or beyond Count moves to Count - 1 (-1 for an empty table).
+    void SetStepCount(std::int32_t Count);
+    // The entries of channel 0; 0 without a channel.
+    std::int32_t StepCount() const;
+    // Channel outside 0 .. ChannelCount - 1: SetStep does nothing, GetStep
+    // returns -1. Step is stored without a range test.
+    void SetStep(std::int32_t Channel, std::int32_t Step);
+    std::int32_t GetStep(std::int32_t Channel) const;
+    // The table of one channel (valid index required).
+    const TChannelCalibr& GetChannel(std::int32_t Channel) const;
+
+    // Measurement: corrects each channel in place with its step's offset and
+    // gain, then runs the registered processors.
+    std::int32_t Process(TDataMatrix& Data) override;
+    // Offset calibration of one block: each channel's mean becomes the offset
+    // of its current step. Returns 1 (the capture ends).
+    std::int32_t ProcessOffset(TDataMatrix& Data);
+    // Amplitude calibration of one block: the gains of the current steps make
+    // every channel read the amplitude of RefChannel. Centres the block in
+    // place. Returns 1 (the capture ends).
+    std::int32_t ProcessAmplitude(TDataMatrix& Data);
+
+    std::int32_t RefChannel = 0;
+    // Receives every calibration block as captured; its result is ignored.
+    TProcessorCallback OnCalibrData;
+
+  private:
+    std::vector<TChannelCalibr> FChannels;
+
+    // The entry at the channel's current step, or nullptr when there is none.
+    TCalibrEntry* CurrentEntry(std::size_t Channel);
+    std::size_t CommonChannels(const TDataMatrix& Data) const;
+};
