@@ -3,13 +3,16 @@
 // fields and the log methods.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "uCommon.h"
 #include "uMMSystem.h"
 
 class TMMWinControl : public TLogSource {
-public:
+  public:
     TMMWinControl(void* Owner, TMessageCallback OnMessage);
     virtual ~TMMWinControl();
     TMMWinControl(const TMMWinControl&) = delete;
@@ -24,12 +27,26 @@ public:
     // first use, released with the component.
     platform::HWND Handle();
 
-protected:
+  protected:
     // Called on the GUI thread for every message posted to Handle().
     virtual void WndProc(const platform::TMessage& Message) = 0;
 
+    // Pumps the GUI message loop while Busy() holds, at most Bound of wall
+    // time; other handlers (this component's own included) run meanwhile.
+    // Returns true when Busy() ended within the bound.
+    static bool PumpWhile(const std::function<bool()>& Busy, std::chrono::milliseconds Bound);
+
+    // How long a destructor pumps for its device to close.
+    static constexpr std::chrono::milliseconds CloseWaitBound{2000};
+
+    // Frees the data blocks of the headers the driver does not hold. When
+    // the driver still has some queued (its device could not be closed), the
+    // headers and those blocks are kept for the rest of the program instead,
+    // so the driver never touches freed memory.
+    static void ReleaseHeaders(std::vector<platform::WAVEHDR>&& Headers);
+
     void* Owner;
 
-private:
+  private:
     platform::HWND FHandle = 0;
 };
