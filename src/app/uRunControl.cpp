@@ -1,0 +1,218 @@
+#include "uRunControl.h"
+
+#include <string>
+
+#include "uImpedanceEstimator.h"
+#include "uMessageLoop.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+
+namespace {
+
+std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
+
+}  // namespace
+
+TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
+    : FView(View), FEstimator(Estimator) {}
+
+void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
+    FSignalOut = &SignalOut;
+    FSignalIn = &SignalIn;
+    SignalOut.SetOnMixerChange([&SignalIn](void* Sender) { SignalIn.Invalidate(Sender); });
+    SignalIn.AddProcessor([this](TDataMatrix& Block) { return FEstimator.ProcessBlock(Block); });
+    SignalIn.OnStart = [this](void* Sender) { OnStart(Sender); };
+    SignalIn.SetOnStop([this](void* Sender) { OnStop(Sender); });
+    SignalIn.BlockSize = SignalIn.GetSampling() / 10;
+}
+
+void TRunControl::DetachChains() {
+    FSignalOut = nullptr;
+    FSignalIn = nullptr;
+}
+
+void TRunControl::rgRunModeClick(void*) {
+    switch (FView.GetRunMode()) {
+        case static_cast<std::int32_t>(TRunMode::Calibration):
+            FStartAction = TStartAction::StartCalibration;
+            FView.ShowWiring(TRunMode::Calibration);
+            break;
+        case static_cast<std::int32_t>(TRunMode::Measurement):
+            FStartAction = TStartAction::StartMeasurement;
+            FView.ShowWiring(TRunMode::Measurement);
+            break;
+        default:
+            break;
+    }
+}
+
+void TRunControl::btnStartClick(void* Sender) {
+    switch (FStartAction) {
+        case TStartAction::StartCalibration:
+            btnStartCalibrationClick(Sender);
+            break;
+        case TStartAction::StopCalibration:
+            btnStopCalibrationClick(Sender);
+            break;
+        case TStartAction::StartMeasurement:
+            btnStartMeasurementClick(Sender);
+            break;
+        case TStartAction::StopMeasurement:
+            btnStopMeasurementClick(Sender);
+            break;
+    }
+}
+
+bool TRunControl::StopAndWait() {
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    // A device closes asynchronously, and while it is open its format setters
+    // and table builders ignore every request; so a start right after a stop
+    // (a quick second click) waits for the close instead of being lost.
+    const auto Closed = [this] { return !FSignalIn->IsActive() && !FSignalOut->IsActive(); };
+    if (Closed() || platform::RunUntil(Closed, CloseWaitBound)) return true;
+    FView.AddMessage("Can not start: a device is still closing.", false);
+    return false;
+}
+
+void TRunControl::btnStartCalibrationClick(void* Sender) {
+    if (!Attached() || !StopAndWait()) return;
+    cbBitsSamplingChange(Sender);
+    FView.AddMessage("Offset calibration...", true);
+    FSignalIn->SetOnStop([this](void* S) { OnStopOffSetCalibr(S); });
+    FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
+    FSignalIn->SetOnLowLevel(nullptr);
+    FSignalIn->SetOnCalibrData([this](TDataMatrix& Block) { return FView.PlotCalibrData(Block); });
+    FView.SetBottomAxis(false, "ms");
+    FView.SetCurveTitle(0, "Channel 1");
+    FView.SetCurveTitle(1, "Channel 2");
+    FView.SetCurveTitle(2, " ");
+    FSignalIn->StartOffsetCalibration();
+    FStartAction = TStartAction::StopCalibration;
+}
+
+void TRunControl::OnStopOffSetCalibr(void*) {
+    if (!Attached()) return;
+    FView.AddMessage("Amplitude calibration...", true);
+    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
+    FSignalOut->Trapezium(0.0001L, 0.001L);
+    FSignalIn->SetOnStop([this](void* S) { OnStopAmplitudeCalibr(S); });
+    FSignalIn->StartAmplitudeCalibration(static_cast<long double>(FSignalOut->GetSampling()) /
+                                         static_cast<long double>(FSignalOut->GetBufferLength()));
+}
+
+void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
+    if (!Attached()) return;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
+    OnStop(Sender);
+    FStartAction = TStartAction::StartCalibration;
+    FView.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
+    rgRunModeClick(Sender);
+    FView.AddMessage("Calibration done.", true);
+}
+
+void TRunControl::btnStopCalibrationClick(void*) {
+    if (!Attached()) return;
+    FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    FStartAction = TStartAction::StartCalibration;
+    FView.AddMessage("Calibration aborted.", false);
+}
+
+void TRunControl::btnStartMeasurementClick(void*) {
+    if (!Attached() || !StopAndWait()) return;
+    FView.AddMessage("Start measurement...", true);
+    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
+    if (FSignalOut->GetSampling() > FSignalIn->GetSampling()) FSignalOut->SetSampling(FSignalIn->GetSampling());
+    if (FSignalIn->GetSampling() > FSignalOut->GetSampling()) FSignalIn->SetSampling(FSignalOut->GetSampling());
+    FSignalOut->MultiSin(9, 1, 1024);
+    FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+    FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
+    FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
+    FEstimator.Reset();
+    FEstimator.Sampling = FSignalIn->GetSampling();
+    FEstimator.BlockSize = FSignalIn->BlockSize;
+    FView.SetBottomAxis(true, "Hz");
+    FView.SetCurveTitle(0, "Re(Z) Ohm ");
+    FView.SetCurveTitle(1, "Im(Z) Ohm ");
+    FStartAction = TStartAction::StopMeasurement;
+    FSignalIn->SetStep(0, 0);
+    FSignalIn->SetStep(1, 0);
+    FSignalIn->StartMeasurement();
+}
+
+void TRunControl::btnStopMeasurementClick(void*) {
+    if (!Attached()) return;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    FStartAction = TStartAction::StartMeasurement;
+    FView.AddMessage("Stop measurement.", true);
+}
+
+void TRunControl::OnStart(void*) {
+    FView.SetRunIndicator(true);
+    FView.SetStartCaption("Stop");
+    FView.SetRunSelectorsEnabled(false);
+}
+
+void TRunControl::OnStop(void*) {
+    FView.SetRunIndicator(false);
+    FView.SetStartCaption("Start");
+    FView.SetRunSelectorsEnabled(true);
+}
+
+std::int32_t TRunControl::OnSaturationCalibr(std::int32_t Channel) {
+    FView.AddMessage("Saturation. Channel: " + std::to_string(Channel), false);
+    if (!Attached()) return 1;
+    const std::int32_t Other = OtherChannel(Channel);
+    const std::int32_t Step = FSignalOut->GetVolumeStep(Channel);
+    const std::int32_t OtherStep = FSignalOut->GetVolumeStep(Other);
+    if (Step > OtherStep)
+        FSignalOut->SetVolumeStep(Other, OtherStep + 1);
+    else
+        FSignalOut->SetVolumeStep(Channel, Step + 1);
+    return 1;
+}
+
+std::int32_t TRunControl::OnSaturationMeasure(std::int32_t Channel) {
+    FView.AddMessage("Saturation. Channel: " + std::to_string(Channel), false);
+    if (!Attached()) return 1;
+    const std::int32_t Step = FSignalIn->GetStep(Channel);
+    if (Step < FSignalIn->GetStepCount() - 1)
+        FSignalIn->SetStep(Channel, Step + 1);
+    else
+        OnSaturationCalibr(Channel);
+    return 1;
+}
+
+std::int32_t TRunControl::OnLowLevelMeasure(std::int32_t Channel) {
+    if (!Attached()) return 0;
+    const std::int32_t Step = FSignalIn->GetStep(Channel);
+    if (Step > 0) {
+        FSignalIn->SetStep(Channel, Step - 1);
+        return 1;
+    }
+    const std::int32_t Other = OtherChannel(Channel);
+    const std::int32_t OutStep = FSignalOut->GetVolumeStep(Channel);
+    const std::int32_t OtherStep = FSignalOut->GetVolumeStep(Other);
+    if (OutStep < OtherStep) {
+        FSignalOut->SetVolumeStep(Other, OtherStep - 1);
+        return 1;
+    }
+    if (OutStep > 0) {
+        FSignalOut->SetVolumeStep(Channel, OutStep - 1);
+        return 1;
+    }
+    return 0;
+}
+
+void TRunControl::cbBitsSamplingChange(void*) {
+    if (!Attached()) return;
+    if (const auto Bits = FView.GetChosenBits()) FSignalOut->SetBits(*Bits);
+    FSignalIn->SetBits(FSignalOut->GetBits());
+    if (const auto Sampling = FView.GetChosenSampling()) FSignalOut->SetSampling(*Sampling);
+    FSignalIn->SetSampling(FSignalOut->GetSampling());
+}

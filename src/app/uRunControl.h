@@ -1,0 +1,79 @@
+// The run control: starts and stops the two-stage calibration (offset, then
+// amplitude) and the measurement with one button, and keeps the signal in
+// range while a run goes on by moving input and output attenuation steps one
+// factor of 2 at a time. Toolkit-free: the Qt window and the command-line
+// program both drive it and show its state through a TRunControlView.
+//
+// Main thread only. The click handlers come from the front end; the stage-end,
+// start/stop and level handlers from inside the capture device's
+// notifications.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "uRunControlView.h"
+
+class TImpedanceEstimator;
+class TSignalIn;
+class TSignalOut;
+
+// The handler the Start/Stop button runs when clicked.
+enum class TStartAction { StartCalibration, StopCalibration, StartMeasurement, StopMeasurement };
+
+class TRunControl {
+public:
+    TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);
+    TRunControl(const TRunControl&) = delete;
+    TRunControl& operator=(const TRunControl&) = delete;
+
+    // The wiring of the deferred start-up, once both chains exist: output
+    // volume changes invalidate the capture, the estimator processes every
+    // measurement block, the chain's start and stop reach OnStart and OnStop,
+    // and the block size starts at a tenth of a second. Call once per pair.
+    void AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn);
+    // Before the chains are freed; every handler is a no-op afterwards.
+    void DetachChains();
+
+    // Binds the button to the run of the selected mode and draws its circuit.
+    void rgRunModeClick(void* Sender);
+    // The button's click: runs the bound action.
+    void btnStartClick(void* Sender);
+    TStartAction GetStartAction() const { return FStartAction; }
+
+    void btnStartCalibrationClick(void* Sender);
+    void btnStopCalibrationClick(void* Sender);
+    void btnStartMeasurementClick(void* Sender);
+    void btnStopMeasurementClick(void* Sender);
+
+    // Capturing has started (every calibration step included) / the input
+    // chain reports the end of a run.
+    void OnStart(void* Sender);
+    void OnStop(void* Sender);
+    void OnStopOffSetCalibr(void* Sender);
+    void OnStopAmplitudeCalibr(void* Sender);
+
+    // Level handlers; non-zero drops the block.
+    std::int32_t OnSaturationCalibr(std::int32_t Channel);
+    std::int32_t OnSaturationMeasure(std::int32_t Channel);
+    std::int32_t OnLowLevelMeasure(std::int32_t Channel);
+
+    // Applies the chosen bit depth and sampling rate to the output chain and
+    // makes the input chain follow what the output accepted.
+    void cbBitsSamplingChange(void* Sender);
+
+    // How long a start waits for a device that is still closing.
+    static constexpr std::chrono::milliseconds CloseWaitBound{2000};
+
+private:
+    bool Attached() const { return FSignalOut != nullptr && FSignalIn != nullptr; }
+    // Stops both chains and pumps messages until both devices have closed;
+    // false (logged) when that takes longer than CloseWaitBound.
+    bool StopAndWait();
+
+    TRunControlView& FView;
+    TImpedanceEstimator& FEstimator;
+    TSignalOut* FSignalOut = nullptr;
+    TSignalIn* FSignalIn = nullptr;
+    TStartAction FStartAction = TStartAction::StartCalibration;
+};

@@ -1,0 +1,51 @@
+// The window's controls as the run control drives them. The Qt window
+// implements this with its widgets; the command-line program with stderr
+// and the virtual bench's wiring. Every call comes on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "uDataTypes.h"
+
+// The two wirings of the measuring circuit, one per run mode.
+enum class TRunMode : std::int32_t {
+    Calibration = 0,  // component terminals bridged, no reference resistor
+    Measurement = 1,  // component in series with the reference resistor
+};
+
+class TRunControlView {
+public:
+    virtual ~TRunControlView() = default;
+
+    // The log sink: Ok false marks an error line.
+    virtual void AddMessage(const std::string& Text, bool Ok) = 0;
+
+    // The indicator: red while capturing, button face otherwise.
+    virtual void SetRunIndicator(bool Running) = 0;
+    // The caption of the one Start/Stop button.
+    virtual void SetStartCaption(const std::string& Caption) = 0;
+    // The run-mode selector and the output and input device lists.
+    virtual void SetRunSelectorsEnabled(bool Enabled) = 0;
+
+    // The item index of the run-mode selector: 0 Calibration, 1 Measurement.
+    virtual std::int32_t GetRunMode() const = 0;
+    virtual void SetRunMode(std::int32_t ItemIndex) = 0;
+    // Draw the circuit of that mode (the bridge shown and the resistor dotted
+    // in Calibration mode). On the virtual bench the wiring follows it.
+    virtual void ShowWiring(TRunMode Mode) = 0;
+
+    // The chart's bottom axis, logarithmic or linear, and its title.
+    virtual void SetBottomAxis(bool Logarithmic, const std::string& Title) = 0;
+    // The title of curve 0 (Re(Z) / channel 0), 1 (Im(Z) / channel 1) or 2
+    // (the fit).
+    virtual void SetCurveTitle(std::int32_t Curve, const std::string& Title) = 0;
+    // Plots one uncorrected calibration block; the result is ignored.
+    virtual std::int32_t PlotCalibrData(TDataMatrix& Block) = 0;
+
+    // The bit depth and sampling rate chosen in their lists; empty when no
+    // item is chosen (the chains then keep what they have).
+    virtual std::optional<std::uint16_t> GetChosenBits() const = 0;
+    virtual std::optional<std::uint32_t> GetChosenSampling() const = 0;
+};

@@ -1,0 +1,189 @@
+#include "uSignalIn.h"
+
+#include <cmath>
+
+#include "uCalibrIn.h"
+#include "uMixer.h"
+#include "uWaveIn.h"
+
+TSignalIn::TSignalIn(void* Owner, TMessageCallback AOnMessage, bool& Ok) : OnMessage(std::move(AOnMessage)) {
+    Ok = false;
+    WaveIn = std::make_unique<TWaveIn>(Owner, OnMessage, Ok);
+    if (!Ok) return;
+    BlockSize = static_cast<std::uint32_t>(WaveIn->BufferLength);
+    Send("MixerIn: Creating ...", true);
+    MixerIn = std::make_unique<TMixer>(Owner, OnMessage);
+    Ok = MixerIn->SetWaveIn(WaveIn->DeviceIndex);
+    if (!Ok) return;
+    Send("CalibrIn: Creating ...", true);
+    CalibrIn = std::make_unique<TCalibrIn>();
+    CalibrIn->OnMessage = OnMessage;
+    FullStepCount = CalibrIn->StepCount();
+    MixerIn->OnMixerChange = [this](void* Sender) { WaveIn->Invalidate(Sender); };
+    Send("SignalIn: Created.", true);
+}
+
+TSignalIn::~TSignalIn() {
+    // None of the three destructors can throw, so each part always reports
+    // "destroyed".
+    WaveIn.reset();
+    Send("WaveIn destroyed.", true);
+    MixerIn.reset();
+    Send("MixerIn destroyed.", true);
+    CalibrIn.reset();
+    Send("CalibrIn destroyed.", true);
+}
+
+void TSignalIn::Send(const std::string& Text, bool Ok) const {
+    if (OnMessage) OnMessage(Text, Ok);
+}
+
+std::int32_t TSignalIn::GetDeviceCount() const { return WaveIn->GetDeviceCount(); }
+
+std::string TSignalIn::GetDeviceName(std::int32_t Index) const { return WaveIn->GetDeviceName(Index); }
+
+bool TSignalIn::SetDeviceIndex(std::int32_t Index) {
+    WaveIn->SetDeviceIndex(Index);
+    return MixerIn && MixerIn->SetWaveIn(WaveIn->DeviceIndex);
+}
+
+std::int32_t TSignalIn::GetDeviceIndex() const { return WaveIn->DeviceIndex; }
+
+std::int32_t TSignalIn::GetSourceCount() const { return MixerIn ? MixerIn->GetSourceCount() : 0; }
+
+std::string TSignalIn::GetSourceName(std::int32_t Index) const {
+    return MixerIn ? MixerIn->GetSourceName(Index) : std::string();
+}
+
+std::int32_t TSignalIn::GetSource() const { return MixerIn ? MixerIn->CurrentSource : -1; }
+
+void TSignalIn::SetSource(std::int32_t Index) {
+    if (MixerIn) MixerIn->SetSource(Index);
+}
+
+std::uint32_t TSignalIn::GetSampling() const { return WaveIn->GetSampling(); }
+
+void TSignalIn::SetSampling(std::uint32_t Rate) { WaveIn->SetSampling(Rate); }
+
+std::uint16_t TSignalIn::GetBits() const { return WaveIn->GetBits(); }
+
+void TSignalIn::SetBits(std::uint16_t Bits) { WaveIn->SetBits(Bits); }
+
+std::int32_t TSignalIn::GetStepCount() const { return CalibrIn ? CalibrIn->StepCount() : 0; }
+
+std::int32_t TSignalIn::GetStep(std::int32_t Channel) const { return CalibrIn ? CalibrIn->GetStep(Channel) : -1; }
+
+void TSignalIn::SetStep(std::int32_t Channel, std::int32_t Step) {
+    if (CalibrIn) CalibrIn->SetStep(Channel, Step);
+    if (MixerIn) MixerIn->SetVolume(Channel, std::ldexp(1.0, -Step));
+}
+
+void TSignalIn::Stop() { WaveIn->Close(); }
+
+void TSignalIn::Invalidate(void* Sender) { WaveIn->Invalidate(Sender); }
+
+bool TSignalIn::IsActive() const { return WaveIn->Active; }
+
+void TSignalIn::AddProcessor(TProcessorCallback Processor) {
+    if (CalibrIn) CalibrIn->AddProcessor(std::move(Processor));
+}
+
+void TSignalIn::SetOnSaturation(TLevelCallback Handler) { WaveIn->OnSaturation = std::move(Handler); }
+
+void TSignalIn::SetOnLowLevel(TLevelCallback Handler) { WaveIn->OnLowLevel = std::move(Handler); }
+
+void TSignalIn::SetOnCalibrData(TProcessorCallback Handler) {
+    if (CalibrIn) CalibrIn->OnCalibrData = std::move(Handler);
+}
+
+void TSignalIn::SetOnStop(TNotifyEvent Handler) {
+    OnStop = std::move(Handler);
+    WaveIn->OnStop = OnStop;
+}
+
+void TSignalIn::SetAllSteps(std::int32_t Step) {
+    for (std::int32_t c = 0; c < CalibrIn->ChannelCount(); ++c) SetStep(c, Step);
+}
+
+void TSignalIn::FireStop() {
+    if (OnStop) OnStop(this);
+}
+
+void TSignalIn::StartMeasurement() {
+    if (!CalibrIn) return;
+    WaveIn->SetBufferLength(BlockSize);
+    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->Process(Block); };
+    WaveIn->OnStart = OnStart;
+    WaveIn->OnStop = OnStop;
+    WaveIn->Open();
+}
+
+void TSignalIn::StartOffsetCalibration() {
+    if (!CalibrIn) return;
+    WaveIn->SetBufferLength(GetSampling() / 100);
+    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessOffset(Block); };
+    CalibrIn->SetStepCount(FullStepCount);
+    SetAllSteps(0);
+    WaveIn->OnStart = OnStart;
+    WaveIn->OnStop = [this](void* Sender) { OffsetStepDone(Sender); };
+    WaveIn->Open();
+}
+
+void TSignalIn::OffsetStepDone(void*) {
+    const std::int32_t a = GetStep(0);
+    if (a < GetStepCount() - 1) {
+        SetAllSteps(a + 1);
+        WaveIn->Open();
+    } else {
+        FireStop();
+    }
+}
+
+void TSignalIn::StartAmplitudeCalibration(long double Frequency) {
+    if (!CalibrIn) return;
+    // A table cut to nothing holds no step to capture at: the stage is over.
+    if (GetStepCount() == 0) {
+        FireStop();
+        return;
+    }
+    long double Periods = std::nearbyint(Frequency * 0.1L);
+    if (Periods < 1) Periods = 1;
+    const auto Frames = static_cast<std::int64_t>(Periods) * static_cast<std::int64_t>(GetSampling());
+    const long double Length = std::nearbyint(static_cast<long double>(Frames) / Frequency);
+    WaveIn->SetBufferLength(static_cast<std::uint32_t>(Length));
+    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessAmplitude(Block); };
+    SetAllSteps(0);
+    WaveIn->OnStart = OnStart;
+    WaveIn->OnStop = [this](void* Sender) { AmplitudeStepDone(Sender); };
+    CalibrIn->RefChannel = 0;
+    WaveIn->Open();
+}
+
+void TSignalIn::AmplitudeStepDone(void*) {
+    const std::int32_t Count = GetStepCount();
+    // With one step left the stage is complete; with none (channel 1 had no
+    // signal even at full volume) the next block would address a step the
+    // table no longer holds, so the stage ends instead of capturing it.
+    if (Count <= 1) {
+        FireStop();
+        return;
+    }
+    if (CalibrIn->RefChannel == 0) {
+        if (GetStep(1) < Count - 1) {
+            for (std::int32_t c = 1; c < CalibrIn->ChannelCount(); ++c) SetStep(c, GetStep(c) + 1);
+        } else {
+            CalibrIn->RefChannel = 1;
+            SetStep(1, 0);
+            SetStep(0, 1);
+        }
+        WaveIn->Open();
+        return;
+    }
+    const std::int32_t a = GetStep(0);
+    if (a < Count - 1) {
+        SetStep(0, a + 1);
+        WaveIn->Open();
+    } else {
+        FireStop();
+    }
+}

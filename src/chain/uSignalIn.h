@@ -1,0 +1,101 @@
+// The capture side as the main window sees it: the wave input device, the
+// mixer of that device and the calibrator, driven through one object.
+//
+// Of its own the chain adds the coupling of an input channel's attenuation
+// step with the input volume (step s: volume 2^-s), the wiring of each run
+// (processor, start and stop handlers, block length), the two calibration
+// schedules (one captured block per step), and the invalidation of the
+// capture on every input volume change. Main thread only; the step-end
+// handlers run inside the wave input's close notification.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "uCommon.h"
+
+class TWaveIn;
+class TMixer;
+class TCalibrIn;
+
+class TSignalIn {
+public:
+    // Creates the wave input (first usable device and its format), the mixer
+    // of that device and the calibrator, in that order, stopping at the first
+    // part that fails. Ok is true only when all three are ready.
+    TSignalIn(void* Owner, TMessageCallback OnMessage, bool& Ok);
+    // Frees the wave input (closing its device), the mixer (giving its
+    // controls back) and the calibrator, one message each.
+    ~TSignalIn();
+    TSignalIn(const TSignalIn&) = delete;
+    TSignalIn& operator=(const TSignalIn&) = delete;
+
+    std::int32_t GetDeviceCount() const;
+    std::string GetDeviceName(std::int32_t Index) const;
+    bool SetDeviceIndex(std::int32_t Index);
+    std::int32_t GetDeviceIndex() const;
+
+    std::int32_t GetSourceCount() const;
+    std::string GetSourceName(std::int32_t Index) const;
+    std::int32_t GetSource() const;
+    void SetSource(std::int32_t Index);
+
+    std::uint32_t GetSampling() const;
+    void SetSampling(std::uint32_t Rate);
+    std::uint16_t GetBits() const;
+    void SetBits(std::uint16_t Bits);
+
+    // Attenuation steps: the calibrator's step of a channel together with the
+    // input volume 2^-Step of that channel.
+    std::int32_t GetStepCount() const;
+    std::int32_t GetStep(std::int32_t Channel) const;
+    void SetStep(std::int32_t Channel, std::int32_t Step);
+
+    void Stop();
+    // Discards the capture in flight (bound to the output mixer's change).
+    void Invalidate(void* Sender);
+    // The device is open: from its open notification until it has closed.
+    bool IsActive() const;
+
+    // Processors called, in registration order, with every corrected
+    // measurement block.
+    void AddProcessor(TProcessorCallback Processor);
+    void SetOnSaturation(TLevelCallback Handler);
+    void SetOnLowLevel(TLevelCallback Handler);
+    // Receives every calibration block as captured.
+    void SetOnCalibrData(TProcessorCallback Handler);
+    // The end of a measurement or of a calibration stage; replaces the wave
+    // input's stop handler at once, so a calibration in progress ends with
+    // the next Stop.
+    void SetOnStop(TNotifyEvent Handler);
+
+    void StartMeasurement();
+    // One 10 ms block per step, all channels stepping together. A step table
+    // that an earlier amplitude calibration cut short is restored to its
+    // full length first.
+    void StartOffsetCalibration();
+    // One block of whole periods (about 0.1 s) of the calibration signal per
+    // step; Frequency is its repetition rate in Hz, greater than 0.
+    void StartAmplitudeCalibration(long double Frequency);
+
+    // Samples per measurement block; also the estimator's block length.
+    std::uint32_t BlockSize = 0;
+    // Fired each time capturing has started, every calibration step included.
+    TNotifyEvent OnStart;
+
+private:
+    void Send(const std::string& Text, bool Ok) const;
+    void SetAllSteps(std::int32_t Step);
+    void FireStop();
+    void OffsetStepDone(void* Sender);
+    void AmplitudeStepDone(void* Sender);
+
+    std::unique_ptr<TWaveIn> WaveIn;
+    std::unique_ptr<TMixer> MixerIn;      // absent when the wave input failed
+    std::unique_ptr<TCalibrIn> CalibrIn;  // absent when binding the mixer failed
+    TMessageCallback OnMessage;
+    TNotifyEvent OnStop;
+    // The calibrator's step count as created; a calibration starts from it.
+    std::int32_t FullStepCount = 0;
+};
