@@ -1,0 +1,196 @@
+#include "uSimComponent.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace platform::sim {
+
+class TSimComponent::TParser {
+  public:
+    explicit TParser(const std::string& Text) : FText(Text) {}
+
+    bool Read(TNode& Root, std::string& Reason) {
+        SkipSpaces();
+        const bool Ok = Series(Root) && (SkipSpaces(), FPos == FText.size() ||
+                                                           Fail("'+', '||' or the end of the text expected"));
+        Reason = FReason;
+        return Ok;
+    }
+
+  private:
+    bool Series(TNode& Node) {
+        TNode Part{};
+        if (!Parallel(Part)) return false;
+        Node = {TKind::Series, 0, {std::move(Part)}};
+        while (Accept("+")) {
+            if (!Parallel(Part)) return false;
+            Node.Parts.push_back(std::move(Part));
+        }
+        if (Node.Parts.size() == 1) Node = std::move(Node.Parts.front());
+        return true;
+    }
+
+    bool Parallel(TNode& Node) {
+        TNode Part{};
+        if (!Factor(Part)) return false;
+        Node = {TKind::Parallel, 0, {std::move(Part)}};
+        while (Accept("||")) {
+            if (!Factor(Part)) return false;
+            Node.Parts.push_back(std::move(Part));
+        }
+        if (Node.Parts.size() == 1) Node = std::move(Node.Parts.front());
+        return true;
+    }
+
+    bool Factor(TNode& Node) {
+        if (Accept("(")) {
+            if (!Series(Node)) return false;
+            return Accept(")") || Fail("')' expected");
+        }
+        return Value(Node);
+    }
+
+    bool Value(TNode& Node) {
+        SkipSpaces();
+        const std::size_t Start = FPos;
+        while (FPos < FText.size() && (std::isdigit(Char()) || Char() == '.')) ++FPos;
+        if (FPos < FText.size() && (Char() == 'e' || Char() == 'E')) {
+            std::size_t Exponent = FPos + 1;
+            if (Exponent < FText.size() && (FText[Exponent] == '+' || FText[Exponent] == '-')) ++Exponent;
+            if (Exponent < FText.size() && std::isdigit(static_cast<unsigned char>(FText[Exponent]))) {
+                FPos = Exponent;
+                while (FPos < FText.size() && std::isdigit(Char())) ++FPos;
+            }
+        }
+        // from_chars, not strtold: the GUI runs under the user's locale.
+        long double Magnitude = 0;
+        const char* First = FText.data() + Start;
+        const char* Last = FText.data() + FPos;
+        const auto [End, Status] = std::from_chars(First, Last, Magnitude);
+        if (First == Last || Status != std::errc() || End != Last || !std::isfinite(Magnitude)) {
+            FPos = Start;
+            return Fail("a number expected");
+        }
+        SkipSpaces();
+        long double Scale = 1;
+        // A leading letter may be the unit itself ("1F") or a prefix ("1mH").
+        if (!Unit(Node.Kind) && !(Prefix(Scale) && Unit(Node.Kind)))
+            return Fail("a unit expected (H, F or ohm)");
+        Node.Value = Magnitude * Scale;
+        Node.Parts.clear();
+        return true;
+    }
+
+    bool Prefix(long double& Scale) {
+        static const struct {
+            const char* Text;
+            long double Scale;
+        } Prefixes[] = {{"p", 1e-12L},     {"n", 1e-9L}, {"u", 1e-6L}, {"\u00b5", 1e-6L},
+                        {"\u03bc", 1e-6L}, {"m", 1e-3L}, {"k", 1e3L},  {"M", 1e6L}};
+        for (const auto& P : Prefixes)
+            if (FText.compare(FPos, std::char_traits<char>::length(P.Text), P.Text) == 0) {
+                FPos += std::char_traits<char>::length(P.Text);
+                Scale = P.Scale;
+                return true;
+            }
+        return false;
+    }
+
+    bool Unit(TKind& Kind) {
+        static const struct {
+            const char* Text;
+            TKind Kind;
+        } Units[] = {{"ohm", TKind::Resistor},
+                     {"Ohm", TKind::Resistor},
+                     {"\u03a9", TKind::Resistor},
+                     {"H", TKind::Inductor},
+                     {"F", TKind::Capacitor}};
+        for (const auto& U : Units)
+            if (FText.compare(FPos, std::char_traits<char>::length(U.Text), U.Text) == 0) {
+                FPos += std::char_traits<char>::length(U.Text);
+                Kind = U.Kind;
+                return true;
+            }
+        return false;
+    }
+
+    bool Accept(const char* Token) {
+        SkipSpaces();
+        const std::size_t Length = std::char_traits<char>::length(Token);
+        if (FText.compare(FPos, Length, Token) != 0) return false;
+        FPos += Length;
+        return true;
+    }
+
+    void SkipSpaces() {
+        while (FPos < FText.size() && std::isspace(Char())) ++FPos;
+    }
+
+    unsigned char Char() const { return static_cast<unsigned char>(FText[FPos]); }
+
+    // Keeps the first reason (the innermost failure) and returns false.
+    bool Fail(const std::string& What) {
+        if (FReason.empty()) FReason = What + " at character " + std::to_string(FPos + 1);
+        return false;
+    }
+
+    const std::string& FText;
+    std::size_t FPos = 0;
+    std::string FReason;
+};
+
+bool TSimComponent::Parse(const std::string& Text, TSimComponent& Component, std::string& Error) {
+    TNode Root{};
+    std::string Reason;
+    if (!TParser(Text).Read(Root, Reason)) {
+        Error = "Can not read the component \"" + Text + "\": " + Reason + ".";
+        return false;
+    }
+    Component.FText = Text;
+    Component.FRoot = std::move(Root);
+    return true;
+}
+
+bool TSimComponent::IsOpen(std::complex<long double> Z) { return std::isinf(Z.real()); }
+
+std::complex<long double> TSimComponent::Impedance(long double Hz) const { return Impedance(FRoot, Hz); }
+
+std::complex<long double> TSimComponent::Impedance(const TNode& Node, long double Hz) {
+    using TZ = std::complex<long double>;
+    const long double Open = std::numeric_limits<long double>::infinity();
+    const long double Omega = 2 * std::numbers::pi_v<long double> * Hz;
+    switch (Node.Kind) {
+        case TKind::Resistor:
+            return Node.Value;
+        case TKind::Inductor:
+            return TZ(0, Omega * Node.Value);
+        case TKind::Capacitor:
+            if (Omega * Node.Value == 0) return Open;
+            return TZ(0, -1 / (Omega * Node.Value));
+        case TKind::Series: {
+            TZ Sum = 0;
+            for (const TNode& Part : Node.Parts) {
+                const TZ Z = Impedance(Part, Hz);
+                if (IsOpen(Z)) return Open;
+                Sum += Z;
+            }
+            return Sum;
+        }
+        case TKind::Parallel: {
+            TZ Admittance = 0;
+            for (const TNode& Part : Node.Parts) {
+                const TZ Z = Impedance(Part, Hz);
+                if (Z == TZ(0)) return 0;
+                if (!IsOpen(Z)) Admittance += 1.0L / Z;
+            }
+            if (Admittance == TZ(0)) return Open;
+            return 1.0L / Admittance;
+        }
+    }
+    return Open;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,41 @@
+// The component on the virtual bench, read from text: a value with an SI
+// prefix (p n u µ m k M) and a unit (H, F, ohm or Ω), combined in series with
+// '+' and in parallel with '||' ('||' binds tighter; parentheses group):
+// "1mH", "10uF", "47ohm", "2ohm+1mH", "1kohm||100nF", "(1ohm+1mH)||1nF".
+#pragma once
+
+#include <complex>
+#include <string>
+#include <vector>
+
+namespace platform::sim {
+
+class TSimComponent {
+  public:
+    // Reads Text; on failure returns false, leaves Component as it was and
+    // puts a sentence saying what is wrong and where into Error.
+    static bool Parse(const std::string& Text, TSimComponent& Component, std::string& Error);
+
+    // The impedance at Hz (0 is DC). An open circuit (a capacitor at DC, or
+    // 0 F) has an infinite real part.
+    std::complex<long double> Impedance(long double Hz) const;
+    static bool IsOpen(std::complex<long double> Z);
+
+    const std::string& Text() const { return FText; }
+
+  private:
+    enum class TKind { Resistor, Inductor, Capacitor, Series, Parallel };
+    struct TNode {
+        TKind Kind;
+        long double Value;         // ohms, henries or farads
+        std::vector<TNode> Parts;  // for Series and Parallel
+    };
+    class TParser;
+
+    static std::complex<long double> Impedance(const TNode& Node, long double Hz);
+
+    std::string FText;
+    TNode FRoot{TKind::Series, 0, {}};
+};
+
+}  // namespace platform::sim
