@@ -44,6 +44,11 @@ TEST_F(CalibrIn, StartsWithTwoChannelsOfFiveNominalSteps) {
     ASSERT_EQ(Calibr.ChannelCount(), 2);
     ASSERT_EQ(Calibr.StepCount(), 5);
     EXPECT_EQ(Calibr.RefChannel, 0);
+    // A channel outside the table is refused, not indexed.
+    Calibr.SetStep(2, 1);
+    Calibr.SetStep(-1, 1);
+    EXPECT_EQ(Calibr.GetStep(2), -1);
+    EXPECT_EQ(Calibr.GetStep(-1), -1);
     for (int c = 0; c < 2; ++c) {
         EXPECT_EQ(Calibr.GetStep(c), 0);
         for (int s = 0; s < 5; ++s) {
