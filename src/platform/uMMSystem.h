@@ -124,14 +124,19 @@ struct WAVEHDR {
     std::uintptr_t reserved;
 };
 
+// 12 bytes, as the components pass it: the union is as wide as its SMPTE form.
 struct MMTIME {
     UINT wType;
     union {
         DWORD ms;
         DWORD sample;
         DWORD cb;
+        std::uint8_t smpte[8];
     } u;
 };
+static_assert(sizeof(MMTIME) == 12);
+constexpr UINT TIME_MS = 1;
+constexpr UINT TIME_BYTES = 4;
 
 // Wave output.
 UINT waveOutGetNumDevs();
