@@ -1,0 +1,78 @@
+// Borrowing single controls of one mixer: each added control keeps the value
+// it had (given back when the control is left), the value this component wants
+// it to hold (defended while the control is captured) and a read-back copy.
+//
+// The component neither chooses nor opens a mixer: TMixer opens it and sets
+// DeviceHandle and Active; this class closes it in Init. Everything runs on the
+// GUI thread; IsCaptured pumps the message loop, so other handlers (OnChange of
+// every mixer component among them) may run inside it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uCommon.h"
+#include "uMMSystem.h"
+#include "uMMWinControl.h"
+
+// The detail values of one control: Channels x Items 32-bit values,
+// channel-major (channel c, item i at byte (c x Items + i) x 4).
+using TCtrlDataArray = std::vector<std::uint8_t>;
+
+struct TControlEntry {
+    bool Captured = false;
+    // The capture test wrote its patterns to the control; leaving it gives
+    // the saved value back even though it was never captured.
+    bool Tested = false;
+    platform::MIXERCONTROLDETAILS Details{};
+    std::int32_t Channels = 0;
+    std::int32_t Items = 0;
+    platform::DWORD ControlType = 0;
+    TCtrlDataArray Saved;
+    TCtrlDataArray Current;
+    TCtrlDataArray Query;
+    std::array<TCtrlDataArray, 2> Check;
+};
+
+class TMixerControls : public TMMWinControl {
+  public:
+    TMixerControls(void* Owner, TMessageCallback OnMessage);
+    ~TMixerControls() override;
+
+    // Leaves every entry (last first), forgets them, closes the mixer and sets
+    // DeviceIndex to -1.
+    virtual void Init();
+
+    // Adds a control as mixerGetLineControlsA returned it and reads its saved
+    // value; the new entry index, or -1 (the entry stays, never captured).
+    std::int32_t AddControl(const platform::MIXERCONTROLA& Control, std::int32_t ChannelCount);
+    // True when this component holds the entry, or when a value written to the
+    // control does not stay written (somebody else defends it).
+    bool IsCaptured(std::int32_t Index);
+    bool CaptureControl(std::int32_t Index);
+    // Gives the saved value back.
+    bool LeaveControl(std::int32_t Index);
+    // Stores one value in the wanted details and writes them to the mixer;
+    // fires OnMixerChange on success.
+    bool SetValue(std::int32_t Index, std::int32_t Channel, std::int32_t Item, std::uint32_t Value);
+    bool CheckIndex(std::int32_t Index, const std::string& Caller) const;
+    // The name of the code in LastResult; "" for success.
+    std::string GetErrorText() const;
+
+    // Fired after this component changed a control: its own SetValue, or the
+    // defence of a captured control. Sender is this component.
+    TNotifyEvent OnMixerChange;
+
+  protected:
+    void WndProc(const platform::TMessage& Message) override;
+    void OnChange(const platform::TMessage& Message);
+
+  private:
+    bool ReadDetails(TControlEntry& Entry, TCtrlDataArray& Buffer);
+    bool WriteDetails(TControlEntry& Entry, TCtrlDataArray& Buffer);
+    void FireMixerChange();
+
+    std::vector<TControlEntry> FEntries;
+};
