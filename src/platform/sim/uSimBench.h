@@ -90,7 +90,9 @@ class TSimBench {
     void Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Driven, char* Data, DWORD Frames);
 
   private:
-    void Recompute();  // under FLock
+    // Under FLock:
+    std::complex<long double> TransferLocked(unsigned Channel, long double Hz) const;
+    void Recompute();
 
     mutable std::mutex FLock;
     TFixture FFixture = TFixture::Measurement;
