@@ -85,6 +85,14 @@ class TWaveBufferSink {
     // (WParam = handle, LParam = Header) to the target. Any thread.
     virtual void BufferDone(WAVEHDR* Header, DWORD BytesRecorded) = 0;
 
+    // A report of the backend on the running device (an underrun it
+    // recovered, the device lost) for the component's log; Ok false marks an
+    // error. Any thread.
+    virtual void DeviceNotice(const std::string& Text, bool Ok) {
+        (void)Text;
+        (void)Ok;
+    }
+
   protected:
     ~TWaveBufferSink() = default;
 };
@@ -116,6 +124,15 @@ class TWaveDriver {
     // hands its buffers back through Sink (valid until Close returned 0).
     virtual MMRESULT Open(TWaveDirection Direction, UINT Device, const WAVEFORMATEX& Format, DWORD Flags,
                           TWaveBufferSink& Sink, std::unique_ptr<TWaveStream>& Stream) = 0;
+    // The text of a result code the backend defines for errors of its own
+    // (an ALSA error, say); false for a code it does not define. The texts of
+    // the MMSYSERR_* / WAVERR_* codes are the front end's; for any other code
+    // waveOutGetErrorTextA / waveInGetErrorTextA ask the backends.
+    virtual bool GetResultText(MMRESULT Code, std::string& Text) {
+        (void)Code;
+        (void)Text;
+        return false;
+    }
 };
 
 // The registered wave backends.
