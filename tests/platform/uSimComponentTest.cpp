@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "uSimComponent.h"
+
+using platform::sim::TSimComponent;
+using Z = std::complex<long double>;
+
+namespace {
+
+constexpr long double Pi = std::numbers::pi_v<long double>;
+
+Z Read(const std::string& Text, long double Hz) {
+    TSimComponent Component;
+    std::string Error;
+    EXPECT_TRUE(TSimComponent::Parse(Text, Component, Error)) << Error;
+    return Component.Impedance(Hz);
+}
+
+Z L(long double H, long double Hz) { return Z(0, 2 * Pi * Hz * H); }
+Z C(long double F, long double Hz) { return Z(0, -1 / (2 * Pi * Hz * F)); }
+Z Parallel(Z A, Z B) { return A * B / (A + B); }
+
+}  // namespace
+
+TEST(SimComponent, ReadsValuesPrefixesUnitsAndCombinations) {
+    const long double F = 1000;
+    const struct {
+        const char* Text;
+        Z Expected;
+    } Cases[] = {
+        {"1mH", L(1e-3L, F)},
+        {"10uF", C(10e-6L, F)},
+        {"10\u00b5F", C(10e-6L, F)},
+        {"47ohm", 47},
+        {"4.7kOhm", 4700},
+        {"2M\u03a9", 2e6L},
+        {"100pF", C(100e-12L, F)},
+        {"33nH", L(33e-9L, F)},
+        {"1.5e-3H", L(1.5e-3L, F)},
+        {"2ohm+1mH", Z(2, 0) + L(1e-3L, F)},
+        {"1kohm||100nF", Parallel(1000, C(100e-9L, F))},
+        {" 1 ohm + 2ohm || 2ohm ", 2},
+        {"(1ohm+1mH)||1uF", Parallel(Z(1, 0) + L(1e-3L, F), C(1e-6L, F))},
+        {"1mohm", 1e-3L},
+    };
+    for (const auto& Case : Cases) {
+        const Z Got = Read(Case.Text, F);
+        EXPECT_NEAR(static_cast<double>(std::abs(Got - Case.Expected) / std::abs(Case.Expected)), 0, 1e-15)
+            << Case.Text;
+    }
+}
+
+TEST(SimComponent, OpenAndShortCircuitsCombineSoundly) {
+    EXPECT_TRUE(TSimComponent::IsOpen(Read("10uF", 0)));      // a capacitor at DC
+    EXPECT_TRUE(TSimComponent::IsOpen(Read("1ohm+0F", 50)));  // in series with an open
+    EXPECT_EQ(Read("1mH", 0), Z(0));                          // an inductor at DC
+    EXPECT_EQ(Read("10ohm||0ohm", 50), Z(0));                 // shorted
+    EXPECT_EQ(Read("10ohm||0F", 50), Z(10));                  // an open branch adds nothing
+    EXPECT_TRUE(TSimComponent::IsOpen(Read("1uF||1uF", 0)));
+}
+
+TEST(SimComponent, TextItCannotReadIsReportedWithWhatAndWhere) {
+    const struct {
+        const char* Text;
+        const char* Error;
+    } Cases[] = {
+        {"", "Can not read the component \"\": a number expected at character 1."},
+        {"1", "Can not read the component \"1\": a unit expected (H, F or ohm) at character 2."},
+        {"1mX", "Can not read the component \"1mX\": a unit expected (H, F or ohm) at character 3."},
+        {"abc", "Can not read the component \"abc\": a number expected at character 1."},
+        {"1mH+", "Can not read the component \"1mH+\": a number expected at character 5."},
+        {"1mH|1uF",
+         "Can not read the component \"1mH|1uF\": '+', '||' or the end of the text expected at "
+         "character 4."},
+        {"(1mH", "Can not read the component \"(1mH\": ')' expected at character 5."},
+        {"1..2H", "Can not read the component \"1..2H\": a number expected at character 1."},
+        {"1GH", "Can not read the component \"1GH\": a unit expected (H, F or ohm) at character 2."},
+    };
+    for (const auto& Case : Cases) {
+        TSimComponent Component;
+        std::string Error;
+        ASSERT_TRUE(TSimComponent::Parse("47ohm", Component, Error));
+        EXPECT_FALSE(TSimComponent::Parse(Case.Text, Component, Error)) << Case.Text;
+        EXPECT_EQ(Error, Case.Error);
+        EXPECT_EQ(Component.Text(), "47ohm") << "a failed read keeps the component";
+    }
+}
