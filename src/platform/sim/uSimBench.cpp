@@ -148,7 +148,7 @@ void TSimBench::Recompute() {
         }
         Dft(Response, true);
         FResponse[Channel].resize(N);
-        for (std::size_t I = 0; I < N; ++I) FResponse[Channel][I] = Response[I].real();
+        for (std::size_t I = 0; I < N; ++I) FResponse[Channel][I] = static_cast<double>(Response[I].real());
     }
 }
 
@@ -160,26 +160,33 @@ void TSimBench::Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Dri
     const TImperfections& I = FImperfections;
     const unsigned Channels = Format.nChannels;
     const bool Wide = Format.wBitsPerSample == 16;
-    const long double Step = I.AdcBits > 0 ? std::ldexp(1.0L, 1 - static_cast<int>(I.AdcBits)) : 0;
-    long double Scale[2];
-    for (unsigned C = 0; C < 2; ++C) Scale[C] = FInputLevel[C] * I.Gain[C] * FOutputLevel;
+    const double Step = I.AdcBits > 0 ? std::ldexp(1.0, 1 - static_cast<int>(I.AdcBits)) : 0;
+    const double Noise = static_cast<double>(I.NoiseRms);
+    const double Clip = static_cast<double>(I.ClipLevel);
+    double Scale[2];
+    double Offset[2];
+    for (unsigned C = 0; C < 2; ++C) {
+        Scale[C] = static_cast<double>(FInputLevel[C] * I.Gain[C] * FOutputLevel);
+        Offset[C] = static_cast<double>(I.Offset[C]);
+    }
     std::size_t Index = Driven ? Phase % N : 0;
     for (DWORD Frame = 0; Frame < Frames; ++Frame) {
         for (unsigned Channel = 0; Channel < Channels; ++Channel) {
             const unsigned C = std::min(Channel, 1u);
-            long double Value = I.Offset[C];
+            double Value = Offset[C];
             if (Driven) Value += Scale[C] * FResponse[C][Index];
-            if (I.NoiseRms > 0) Value += I.NoiseRms * FNoise(FNoiseSource);
-            Value = std::clamp(Value, -I.ClipLevel, I.ClipLevel);
-            if (Step > 0) Value = std::nearbyint(Value / Step) * Step;
+            if (Noise > 0) Value += Noise * FNoise(FNoiseSource);
+            Value = std::clamp(Value, -Clip, Clip);
+            if (Step > 0) Value = static_cast<double>(std::lrint(Value / Step)) * Step;
+            // lrint rounds halves to even, as the sample routines of the devices do.
             if (Wide) {
-                const long double Code = std::clamp(std::nearbyint(Value * 32767.5L), -32768.0L, 32767.0L);
-                const std::int16_t Sample = static_cast<std::int16_t>(Code);
+                const auto Sample =
+                    static_cast<std::int16_t>(std::clamp(std::lrint(Value * 32767.5), -32768L, 32767L));
                 std::memcpy(Data, &Sample, sizeof Sample);
                 Data += sizeof Sample;
             } else {
-                const long double Code = std::clamp(std::nearbyint(Value * 127.5L + 127.5L), 0.0L, 255.0L);
-                *Data++ = static_cast<char>(static_cast<std::uint8_t>(Code));
+                *Data++ = static_cast<char>(
+                    static_cast<std::uint8_t>(std::clamp(std::lrint(Value * 127.5 + 127.5), 0L, 255L)));
             }
         }
         if (Driven && ++Index == N) Index = 0;

@@ -104,9 +104,12 @@ class TSimBench {
     bool FInputSignal = true;
     std::vector<long double> FDrive;
     DWORD FDriveRate = 0;
-    std::vector<long double> FResponse[2];  // one period per input channel
+    // One period per input channel. Rendering works in double: its 53 bits
+    // are far beyond the 16 of any capture format, and it is several times
+    // faster than the extended type.
+    std::vector<double> FResponse[2];
     std::mt19937_64 FNoiseSource;
-    std::normal_distribution<long double> FNoise;
+    std::normal_distribution<double> FNoise;
 };
 
 }  // namespace platform::sim
