@@ -92,9 +92,9 @@ EOF
 # the same loopback; its state file is shared by every process that opens it.
 ctl_type.tarvik_test { lib "$plugin" }
 pcm.tarvik_card {
-  type pulse
-  server "unix:$socket"
-  device "ci_sink"
+  type asym
+  playback.pcm "tarvik_loop"
+  capture.pcm "tarvik_monitor"
   hint { show on; description "Tarvik test card" }
 }
 ctl.tarvik_card { type tarvik_test; state "$dir/card.state" }

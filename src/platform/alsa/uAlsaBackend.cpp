@@ -1,0 +1,42 @@
+#include "uAlsaBackend.h"
+
+#include <alsa/asoundlib.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <memory>
+#include <mutex>
+
+#include "uAlsaDeviceTable.h"
+#include "uAlsaMixerDriver.h"
+#include "uAlsaSignalRestore.h"
+#include "uAlsaWaveDriver.h"
+
+namespace platform::alsa {
+
+namespace {
+
+// alsa-lib writes its own error lines to stderr (each PCM the device search
+// tries and cannot open says so); the meter reports failures through result
+// codes and its log instead.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// How long the signal restorer waits for a mixer busy on another thread.
+constexpr std::chrono::milliseconds RestoreBound{500};
+
+}  // namespace
+
+void Register() {
+    static std::once_flag Registered;
+    std::call_once(Registered, [] {
+        snd_lib_error_set_handler(QuietAlsa);
+        auto Devices = std::make_shared<TAlsaDeviceTable>();
+        auto Wave = std::make_shared<TAlsaWaveDriver>(Devices);
+        auto Mixer = std::make_shared<TAlsaMixerDriver>(Devices, Wave.get());
+        WaveDrivers().Register(Wave, TDriverKind::Real);
+        MixerDrivers().Register(Mixer, TDriverKind::Real);
+        RestoreOnSignals([Mixer] { Mixer->RestoreChanged(RestoreBound); });
+    });
+}
+
+}  // namespace platform::alsa

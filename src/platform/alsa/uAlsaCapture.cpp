@@ -1,0 +1,98 @@
+#include "uAlsaCapture.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "uAlsaResult.h"
+
+namespace platform::alsa {
+
+TAlsaCapture::TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
+                           std::string DeviceName)
+    : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)),
+      FQueue(Format.nBlockAlign),
+      FChunk(Setup.BufferFrames * Format.nBlockAlign) {
+    StartThread();
+}
+
+TAlsaCapture::~TAlsaCapture() { StopThread(); }
+
+MMRESULT TAlsaCapture::Queue(WAVEHDR* Header) {
+    std::lock_guard Guard(FLock);
+    if (FLost) return LostResult();
+    FQueue.Push(Header);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaCapture::Start() {
+    std::lock_guard Guard(FLock);
+    if (FLost) return LostResult();
+    if (FStarted) return MMSYSERR_NOERROR;
+    snd_pcm_t* const Pcm = FPcm.get();
+    int Error = snd_pcm_state(Pcm) == SND_PCM_STATE_RUNNING ? 0 : snd_pcm_start(Pcm);
+    if ((Error == -EPIPE || Error == -ESTRPIPE) && Recover(Error, "Overrun", true)) Error = snd_pcm_start(Pcm);
+    if (Error < 0) {
+        if (DeviceLost(Error)) Lose(Error);
+        return AlsaResult(Error);
+    }
+    FStarted = true;
+    FLastRead = TClock::now();
+    FWake.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaCapture::Reset() {
+    std::lock_guard Guard(FLock);
+    FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
+    if (!FLost) {
+        snd_pcm_drop(FPcm.get());
+        snd_pcm_prepare(FPcm.get());
+    }
+    FStarted = false;
+    FPosition = 0;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
+    std::lock_guard Guard(FLock);
+    Samples = static_cast<DWORD>(FPosition);
+    return MMSYSERR_NOERROR;
+}
+
+TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
+    const auto Elapsed = std::chrono::duration<double>(TClock::now() - FLastRead).count();
+    const auto Lost = static_cast<std::uint64_t>(Elapsed * FFormat.nSamplesPerSec + 0.5);
+    if (!Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false)) return TNext::Idle;
+    if (Error == -EPIPE || Error == -ESTRPIPE) {
+        FPosition += Lost;
+        FLastRead = TClock::now();
+        snd_pcm_start(FPcm.get());
+    }
+    return TNext::Again;
+}
+
+TAlsaStream::TNext TAlsaCapture::Transfer() {
+    if (!FStarted) return TNext::Idle;
+    snd_pcm_t* const Pcm = FPcm.get();
+    const snd_pcm_sframes_t Ready = snd_pcm_avail_update(Pcm);
+    if (Ready < 0) return Overrun(static_cast<int>(Ready));
+    if (static_cast<snd_pcm_uframes_t>(Ready) < FSetup.PeriodFrames) return TNext::Wait;
+
+    const snd_pcm_uframes_t Wanted = std::min<snd_pcm_uframes_t>(Ready, FChunk.size() / FFormat.nBlockAlign);
+    const snd_pcm_sframes_t Read = snd_pcm_readi(Pcm, FChunk.data(), Wanted);
+    if (Read < 0) return Overrun(static_cast<int>(Read));
+    FLastRead = TClock::now();
+    FPosition += static_cast<std::uint64_t>(Read);
+    const char* Next = FChunk.data();
+    FQueue.Record(
+        static_cast<std::uint64_t>(Read),
+        [&Next, this](char* Data, std::uint64_t Frames) {
+            const std::size_t Bytes = Frames * FFormat.nBlockAlign;
+            std::memcpy(Data, Next, Bytes);
+            Next += Bytes;
+        },
+        [this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
+    return TNext::Again;
+}
+
+}  // namespace platform::alsa

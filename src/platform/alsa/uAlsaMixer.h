@@ -1,0 +1,82 @@
+// One mixer of the ALSA backend: a card's simple mixer elements laid out as
+// the meter's lines and controls (uAlsaMixerLayout.h), the values mapped
+// (uAlsaControlValues.h), and a thread that watches the control device while
+// handles are open and reports every change made outside this process.
+//
+// Threads: the calls come from the GUI thread; the watch thread and the
+// signal restorer take the same lock. Change sinks are called with the lock
+// held (the mixer contract allows that), so a sink never hears of the mixer
+// after its Close returned.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "uAlsaControlValues.h"
+#include "uAlsaDeviceTable.h"
+#include "uAlsaMixerLayout.h"
+#include "uMixerDriver.h"
+
+namespace platform::alsa {
+
+class TAlsaMixer {
+public:
+    explicit TAlsaMixer(TMixerEntry Entry);
+    ~TAlsaMixer();
+    TAlsaMixer(const TAlsaMixer&) = delete;
+    TAlsaMixer& operator=(const TAlsaMixer&) = delete;
+
+    const std::string& Name() const { return FEntry.Name; }
+
+    MMRESULT Open(TMixerChangeSink& Sink);
+    MMRESULT Close(TMixerChangeSink& Sink);
+    MMRESULT GetDestination(DWORD Destination, TMixerLineInfo& Line);
+    MMRESULT GetSource(DWORD Destination, DWORD Source, TMixerLineInfo& Line);
+    MMRESULT GetLineControls(DWORD LineID, std::vector<TMixerControlInfo>& Controls);
+    MMRESULT GetControl(DWORD ControlID, TMixerControlInfo& Control);
+    MMRESULT GetControlValues(DWORD ControlID, std::vector<DWORD>& Values);
+    MMRESULT SetControlValues(DWORD ControlID, const std::vector<DWORD>& Values);
+    MMRESULT GetControlItems(DWORD ControlID, std::vector<TMixerListItem>& Items);
+
+    // Writes back what every control had before this process first changed
+    // it, unless it has been given back since; waits at most Bound for the
+    // lock. For the end of the program by a signal, from any thread.
+    void RestoreChanged(std::chrono::milliseconds Bound);
+
+private:
+    using TLock = std::unique_lock<std::timed_mutex>;
+
+    // The calls below run with FLock held.
+    void Load();
+    void Unload();
+    const TAlsaControl* Find(DWORD ControlID) const;
+    // Takes the pending events of the control device and reports each
+    // control whose state they changed.
+    void DispatchEvents();
+    void ReadKnown();
+    MMRESULT Failed(int Error);
+
+    void Watch();
+    void StopWatch(TLock& Lock);
+
+    const TMixerEntry FEntry;
+    std::timed_mutex FLock;
+    bool FLoaded = false;
+    std::chrono::steady_clock::time_point FRetryAt;
+    snd_mixer_t* FMixer = nullptr;
+    bool FLost = false;
+    TAlsaLayout FLayout;
+    std::map<DWORD, TRawValues> FKnown;      // the state each control was last seen in
+    std::map<DWORD, TLevelMemory> FMemory;   // per volume control
+    std::map<DWORD, TRawValues> FOriginals;  // before this process changed the control
+    std::vector<TMixerChangeSink*> FSinks;
+
+    int FWakeFd = -1;
+    bool FStopWatch = false;
+    std::thread FWatch;
+};
+
+}  // namespace platform::alsa

@@ -1,0 +1,72 @@
+#include "uAlsaPlayback.h"
+
+#include <algorithm>
+
+namespace platform::alsa {
+
+TAlsaPlayback::TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
+                             std::string DeviceName)
+    : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)), FQueue(Format.nBlockAlign) {
+    FChunk.reserve(Setup.BufferFrames * Format.nBlockAlign);
+    StartThread();
+}
+
+TAlsaPlayback::~TAlsaPlayback() { StopThread(); }
+
+MMRESULT TAlsaPlayback::Queue(WAVEHDR* Header) {
+    std::lock_guard Guard(FLock);
+    if (FLost) return LostResult();
+    FQueue.Push(Header);
+    FWake.notify_all();
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaPlayback::Start() { return MMSYSERR_NOERROR; }
+
+MMRESULT TAlsaPlayback::Reset() {
+    std::lock_guard Guard(FLock);
+    FQueue.Clear([this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
+    if (!FLost) {
+        snd_pcm_drop(FPcm.get());
+        snd_pcm_prepare(FPcm.get());
+    }
+    FStarved = false;
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaPlayback::GetPosition(DWORD& Samples) {
+    std::lock_guard Guard(FLock);
+    Samples = static_cast<DWORD>(FQueue.Played());
+    return MMSYSERR_NOERROR;
+}
+
+TAlsaStream::TNext TAlsaPlayback::Transfer() {
+    snd_pcm_t* const Pcm = FPcm.get();
+    if (FQueue.Empty()) {
+        // Less than the start threshold was queued: play it all the same.
+        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED && snd_pcm_avail_update(Pcm) < static_cast<snd_pcm_sframes_t>(FSetup.BufferFrames))
+            snd_pcm_start(Pcm);
+        FStarved = true;
+        return TNext::Idle;
+    }
+    const snd_pcm_sframes_t Room = snd_pcm_avail_update(Pcm);
+    if (Room < 0) {
+        const bool Recovered = Recover(static_cast<int>(Room), "Underrun", FStarved);
+        FStarved = false;
+        return Recovered ? TNext::Again : TNext::Idle;
+    }
+    if (static_cast<snd_pcm_uframes_t>(Room) < FSetup.PeriodFrames) return TNext::Wait;
+
+    FChunk.clear();
+    const std::uint64_t Frames = FQueue.Advance(
+        static_cast<std::uint64_t>(Room),
+        [this](const char* Data, std::uint64_t Count) { FChunk.insert(FChunk.end(), Data, Data + Count * FFormat.nBlockAlign); },
+        [this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
+    FStarved = false;
+    if (Frames == 0) return TNext::Again;
+    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, FChunk.data(), Frames);
+    if (Written < 0 && !Recover(static_cast<int>(Written), "Underrun", false)) return TNext::Idle;
+    return TNext::Again;
+}
+
+}  // namespace platform::alsa

@@ -1,0 +1,33 @@
+// A playback stream: its thread writes the queued headers in order, the
+// loops of the queue played without gaps, as fast as the device takes them.
+#pragma once
+
+#include <vector>
+
+#include "uAlsaStream.h"
+#include "uWaveQueues.h"
+
+namespace platform::alsa {
+
+class TAlsaPlayback final : public TAlsaStream {
+public:
+    TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
+                  std::string DeviceName);
+    ~TAlsaPlayback() override;
+
+    MMRESULT Queue(WAVEHDR* Header) override;
+    MMRESULT Start() override;
+    MMRESULT Reset() override;
+    MMRESULT GetPosition(DWORD& Samples) override;
+
+private:
+    TNext Transfer() override;
+
+    TWavePlayQueue FQueue;
+    std::vector<char> FChunk;
+    // The queue ran empty: the underrun that follows is the end of the
+    // data, not a fault.
+    bool FStarved = false;
+};
+
+}  // namespace platform::alsa

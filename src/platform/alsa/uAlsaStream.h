@@ -1,0 +1,72 @@
+// What the playback and capture streams share: the open PCM, the thread that
+// moves the data, the recovery from under- and overruns, and the lost device.
+//
+// Threads: the TWaveStream calls come from the GUI thread; the stream's own
+// thread runs Transfer. Both work under FLock; BufferDone and DeviceNotice
+// are called with it held (the wave contract allows that). ALSA calls are
+// non-blocking, so no call holds the lock for long and Reset acts at once.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "uAlsaPcm.h"
+#include "uWaveDriver.h"
+
+namespace platform::alsa {
+
+class TAlsaStream : public TWaveStream {
+public:
+    TAlsaStream(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
+                std::string DeviceName);
+    ~TAlsaStream() override;
+
+    MMRESULT Prepare(WAVEHDR* Header) override;
+    MMRESULT Unprepare(WAVEHDR* Header) override;
+    MMRESULT Close() override;
+
+protected:
+    // Starts the thread; the derived constructor calls it last.
+    void StartThread();
+    // Stops the thread; the derived destructor calls it first, so that
+    // Transfer never runs on a half-destroyed stream.
+    void StopThread();
+
+    enum class TNext {
+        Again,  // more to do at once
+        Wait,   // the device has no room or no frames: a few milliseconds
+        Idle,   // nothing to do until a call wakes the thread (FWake)
+    };
+    // One round of the thread's work, with the lock held.
+    virtual TNext Transfer() = 0;
+
+    // Handles a negative result of a transfer call. An under- or overrun (and
+    // a suspend) is recovered and, unless Quiet, reported; anything else
+    // loses the device. Returns true when the stream can go on.
+    bool Recover(int Error, const char* What, bool Quiet);
+    // Marks the device lost (Error is why) and reports it.
+    void Lose(int Error);
+    // What a call on a lost device returns: 0 while the device is there.
+    MMRESULT LostResult() const;
+    void Notice(const std::string& Text, bool Ok);
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    TPcm FPcm;
+    const TPcmSetup FSetup;
+    const WAVEFORMATEX FFormat;
+    TWaveBufferSink& FSink;
+    const std::string FName;
+    bool FLost = false;
+
+private:
+    void Run();
+
+    int FLostError = 0;
+    bool FStop = false;
+    std::thread FThread;
+};
+
+}  // namespace platform::alsa
