@@ -126,9 +126,11 @@ void TRunControl::btnStartMeasurementClick(void*) {
     if (!Attached() || !StopAndWait()) return;
     FView.AddMessage("Start measurement...", true);
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
-    if (FSignalOut->GetSampling() > FSignalIn->GetSampling()) FSignalOut->SetSampling(FSignalIn->GetSampling());
-    if (FSignalIn->GetSampling() > FSignalOut->GetSampling()) FSignalIn->SetSampling(FSignalOut->GetSampling());
-    FSignalOut->MultiSin(9, 1, 1024);
+    if (FSignalOut->GetSampling() > FSignalIn->GetSampling())
+        FSignalOut->SetSampling(FSignalIn->GetSampling());
+    if (FSignalIn->GetSampling() > FSignalOut->GetSampling())
+        FSignalIn->SetSampling(FSignalOut->GetSampling());
+    FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
     FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });

@@ -22,7 +22,7 @@ class TSignalOut;
 enum class TStartAction { StartCalibration, StopCalibration, StartMeasurement, StopMeasurement };
 
 class TRunControl {
-public:
+  public:
     TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);
     TRunControl(const TRunControl&) = delete;
     TRunControl& operator=(const TRunControl&) = delete;
@@ -64,8 +64,13 @@ public:
 
     // How long a start waits for a device that is still closing.
     static constexpr std::chrono::milliseconds CloseWaitBound{2000};
+    // The measurement stimulus: tones 0 .. 9 an octave apart, the lowest with
+    // a period of 1023 samples.
+    static constexpr std::int32_t MultiSinMaxTone = 9;
+    static constexpr std::int32_t MultiSinToneStep = 1;
+    static constexpr std::int32_t MultiSinBaseLength = 1024;
 
-private:
+  private:
     bool Attached() const { return FSignalOut != nullptr && FSignalIn != nullptr; }
     // Stops both chains and pumps messages until both devices have closed;
     // false (logged) when that takes longer than CloseWaitBound.

@@ -71,7 +71,9 @@ void TSignalIn::SetBits(std::uint16_t Bits) { WaveIn->SetBits(Bits); }
 
 std::int32_t TSignalIn::GetStepCount() const { return CalibrIn ? CalibrIn->StepCount() : 0; }
 
-std::int32_t TSignalIn::GetStep(std::int32_t Channel) const { return CalibrIn ? CalibrIn->GetStep(Channel) : -1; }
+std::int32_t TSignalIn::GetStep(std::int32_t Channel) const {
+    return CalibrIn ? CalibrIn->GetStep(Channel) : -1;
+}
 
 void TSignalIn::SetStep(std::int32_t Channel, std::int32_t Step) {
     if (CalibrIn) CalibrIn->SetStep(Channel, Step);

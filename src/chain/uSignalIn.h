@@ -20,7 +20,7 @@ class TMixer;
 class TCalibrIn;
 
 class TSignalIn {
-public:
+  public:
     // Creates the wave input (first usable device and its format), the mixer
     // of that device and the calibrator, in that order, stopping at the first
     // part that fails. Ok is true only when all three are ready.
@@ -84,7 +84,7 @@ public:
     // Fired each time capturing has started, every calibration step included.
     TNotifyEvent OnStart;
 
-private:
+  private:
     void Send(const std::string& Text, bool Ok) const;
     void SetAllSteps(std::int32_t Step);
     void FireStop();

@@ -5,7 +5,8 @@
 #include "uMixer.h"
 #include "uWaveOut.h"
 
-TSignalOut::TSignalOut(void* Owner, TMessageCallback AOnMessage, bool& Ok) : OnMessage(std::move(AOnMessage)) {
+TSignalOut::TSignalOut(void* Owner, TMessageCallback AOnMessage, bool& Ok)
+    : OnMessage(std::move(AOnMessage)) {
     Ok = false;
     WaveOut = std::make_unique<TWaveOut>(Owner, OnMessage, Ok);
     if (!Ok) return;
@@ -78,7 +79,9 @@ void TSignalOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int3
 
 void TSignalOut::Stop() { WaveOut->Close(); }
 
-std::uint32_t TSignalOut::GetBufferLength() const { return static_cast<std::uint32_t>(WaveOut->BufferLength); }
+std::uint32_t TSignalOut::GetBufferLength() const {
+    return static_cast<std::uint32_t>(WaveOut->BufferLength);
+}
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 

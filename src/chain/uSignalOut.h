@@ -16,7 +16,7 @@ class TWaveOut;
 class TMixer;
 
 class TSignalOut {
-public:
+  public:
     // Creates the wave output (the first usable device and its format), then
     // the mixer of that device. Ok is true only when both are ready; a chain
     // whose Ok is false is only freed later. OnMessage receives every message
@@ -60,7 +60,7 @@ public:
 
     void SetOnMixerChange(TNotifyEvent Handler);
 
-private:
+  private:
     void Send(const std::string& Text, bool Ok) const;
 
     std::unique_ptr<TWaveOut> WaveOut;

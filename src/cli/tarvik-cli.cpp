@@ -1,0 +1,15 @@
+// tarvik-cli: the meter without a window.
+#include <exception>
+
+#include "uCliArguments.h"
+#include "uCommands.h"
+
+int main(int argc, char** argv) {
+    try {
+        return RunCli(argc, argv);
+    } catch (const std::exception& Error) {
+        // Nothing is expected to get here; if it does, say so in one line.
+        ReportError(std::string("internal error: ") + Error.what());
+        return 1;
+    }
+}

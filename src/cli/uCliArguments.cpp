@@ -1,0 +1,143 @@
+#include "uCliArguments.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <iostream>
+
+#include "uCommands.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage:\n"
+    "  tarvik-cli devices                 output and input devices: index, name, chosen format\n"
+    "  tarvik-cli mixers [FILE]           the mixer description to FILE or stdout\n"
+    "  tarvik-cli measure [options]       calibrate (offset, then amplitude), then measure\n"
+    "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S]\n"
+    "                                     the measurement multi-sine as played\n"
+    "  tarvik-cli analyze FILE.wav [--resistor OHMS] [--swap] [--format text|csv|json]\n"
+    "                                     estimate from a 2-channel recording\n"
+    "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
+
+constexpr std::uint32_t MinRate = 11025;
+constexpr std::uint32_t MaxRate = 192000;
+// An hour of stereo 16-bit audio at the highest rate is 2.7 GB already.
+constexpr int MaxStimulusSeconds = 3600;
+
+// A check that failed after parsing: its message, as CLI11 reports its own.
+struct TBadArgument {
+    std::string Message;
+};
+
+void CheckRate(std::uint32_t Rate) {
+    if (Rate < MinRate || Rate > MaxRate)
+        throw TBadArgument{"--rate: " + std::to_string(Rate) + " Hz is out of range (" +
+                           std::to_string(MinRate) + " to " + std::to_string(MaxRate) + ")"};
+}
+
+void CheckPositive(const std::string& Name, double Value) {
+    if (!(std::isfinite(Value) && Value > 0)) throw TBadArgument{Name + ": must be a number greater than 0"};
+}
+
+TOutputFormat CheckFormat(const std::string& Name) {
+    if (const auto Format = ParseOutputFormat(Name)) return *Format;
+    throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json"};
+}
+
+int BadArguments(const std::string& Message) {
+    ReportError(Message);
+    std::cerr << Usage;
+    return ExitBadArguments;
+}
+
+}  // namespace
+
+void ReportError(const std::string& Text) { std::cerr << "tarvik-cli: " << Text << std::endl; }
+
+int RunCli(int argc, char** argv) {
+    CLI::App App{"Tarvik: a sound-card impedance (LCR) meter", "tarvik-cli"};
+    App.require_subcommand(1);
+
+    CLI::App* Devices = App.add_subcommand("devices", "Output and input devices: index, name, chosen format");
+
+    std::string MixerFile;
+    CLI::App* Mixers = App.add_subcommand("mixers", "The mixer description (the dump-file format)");
+    Mixers->add_option("FILE", MixerFile, "Where to write it; stdout when left out");
+
+    TMeasureOptions Measure;
+    std::uint32_t MeasureRate = 0;
+    std::uint16_t MeasureBits = 0;
+    std::string MeasureFormat = "text";
+    bool NoCalibrate = false;
+    CLI::App* MeasureCmd = App.add_subcommand("measure", "Calibrate (offset, then amplitude), then measure");
+    MeasureCmd->add_option("--output", Measure.Output, "Output device: index or part of the name");
+    MeasureCmd->add_option("--input", Measure.Input, "Input device: index or part of the name");
+    CLI::Option* RateOption = MeasureCmd->add_option("--rate", MeasureRate, "Sampling rate in Hz");
+    CLI::Option* BitsOption = MeasureCmd->add_option("--bits", MeasureBits, "Bits per sample: 8 or 16");
+    MeasureCmd->add_option("--resistor", Measure.Resistor, "Reference resistor in ohms (default 10)");
+    MeasureCmd->add_flag("--swap", Measure.Swap, "The inputs' roles exchanged");
+    MeasureCmd->add_option("--seconds", Measure.Seconds,
+                           "Seconds of measuring after calibration (default 3)");
+    MeasureCmd->add_flag("--no-calibrate", NoCalibrate, "Measure with the calibrator's initial table");
+    MeasureCmd->add_option("--format", MeasureFormat, "text, csv or json (default text)");
+    MeasureCmd->add_flag("--log", Measure.Log, "The meter's log lines on stderr");
+    MeasureCmd->add_flag("--yes", Measure.Yes, "No prompts");
+    MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
+    MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
+    MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
+
+    std::uint32_t StimulusRate = 0;
+    std::string StimulusFile;
+    double StimulusSeconds = 3;
+    CLI::App* Stimulus =
+        App.add_subcommand("stimulus", "The measurement multi-sine as played, as a WAV file");
+    Stimulus->add_option("--rate", StimulusRate, "Sampling rate in Hz")->required();
+    Stimulus->add_option("FILE", StimulusFile, "The WAV file to write")->required();
+    Stimulus->add_option("--seconds", StimulusSeconds, "Length in seconds (default 3)");
+
+    TAnalyzeOptions Analyze;
+    std::string AnalyzeFormat = "text";
+    CLI::App* AnalyzeCmd = App.add_subcommand("analyze", "Estimate from a 2-channel recording");
+    AnalyzeCmd->add_option("FILE", Analyze.File, "The recording")->required();
+    AnalyzeCmd->add_option("--resistor", Analyze.Resistor, "Reference resistor in ohms (default 10)");
+    AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
+    AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text)");
+
+    try {
+        App.parse(argc, argv);
+        if (*Devices) return RunDevices();
+        if (*Mixers) return RunMixers(MixerFile);
+        if (*MeasureCmd) {
+            if (*RateOption) {
+                CheckRate(MeasureRate);
+                Measure.Rate = MeasureRate;
+            }
+            if (*BitsOption) {
+                if (MeasureBits != 8 && MeasureBits != 16) throw TBadArgument{"--bits: must be 8 or 16"};
+                Measure.Bits = MeasureBits;
+            }
+            CheckPositive("--resistor", Measure.Resistor);
+            CheckPositive("--seconds", Measure.Seconds);
+            Measure.Format = CheckFormat(MeasureFormat);
+            Measure.Calibrate = !NoCalibrate;
+            return RunMeasure(Measure);
+        }
+        if (*Stimulus) {
+            CheckRate(StimulusRate);
+            CheckPositive("--seconds", StimulusSeconds);
+            if (StimulusSeconds > MaxStimulusSeconds)
+                throw TBadArgument{"--seconds: at most " + std::to_string(MaxStimulusSeconds) +
+                                   " for a file"};
+            return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds);
+        }
+        CheckPositive("--resistor", Analyze.Resistor);
+        Analyze.Format = CheckFormat(AnalyzeFormat);
+        return RunAnalyze(Analyze);
+    } catch (const CLI::CallForHelp& Help) {
+        return App.exit(Help);
+    } catch (const CLI::ParseError& Error) {
+        return BadArguments(Error.what());
+    } catch (const TBadArgument& Bad) {
+        return BadArguments(Bad.Message);
+    }
+}

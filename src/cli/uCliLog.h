@@ -1,0 +1,27 @@
+// The meter's log sink in the command-line program: with --log every line
+// goes to stderr, error lines marked; the lines that decide the exit status
+// are remembered either way.
+#pragma once
+
+#include <string>
+
+#include "uCommon.h"
+
+class TCliLog {
+  public:
+    explicit TCliLog(bool Echo);
+
+    void Add(const std::string& Text, bool Ok);
+    // The sink as the components take it.
+    TMessageCallback Sink();
+
+    // The calibrator found no signal on the reference channel.
+    bool SawNoSignal() const { return FSawNoSignal; }
+    // The last error line, "" when there was none.
+    const std::string& LastError() const { return FLastError; }
+
+  private:
+    bool FEcho;
+    bool FSawNoSignal = false;
+    std::string FLastError;
+};

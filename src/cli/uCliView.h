@@ -1,0 +1,45 @@
+// The run control's view in the command-line program: the log goes to the
+// program's log sink, the format choices come from the options, and on the
+// virtual bench the fixture follows the run mode. The rest of the window
+// (indicator, caption, chart) has nothing to show here; the indicator is kept
+// so the program knows when a run has stopped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "uCliLog.h"
+#include "uRunControlView.h"
+
+class TCliView : public TRunControlView {
+  public:
+    // Rewire is called with each run mode shown; Bits and Sampling are the
+    // chosen format (empty: keep the device's).
+    TCliView(TCliLog& Log, std::function<void(TRunMode)> Rewire, std::optional<std::uint16_t> Bits,
+             std::optional<std::uint32_t> Sampling);
+
+    void AddMessage(const std::string& Text, bool Ok) override;
+    void SetRunIndicator(bool Running) override;
+    void SetStartCaption(const std::string&) override {}
+    void SetRunSelectorsEnabled(bool) override {}
+    std::int32_t GetRunMode() const override { return FRunMode; }
+    void SetRunMode(std::int32_t ItemIndex) override { FRunMode = ItemIndex; }
+    void ShowWiring(TRunMode Mode) override;
+    void SetBottomAxis(bool, const std::string&) override {}
+    void SetCurveTitle(std::int32_t, const std::string&) override {}
+    std::int32_t PlotCalibrData(TDataMatrix&) override { return 0; }
+    std::optional<std::uint16_t> GetChosenBits() const override { return FBits; }
+    std::optional<std::uint32_t> GetChosenSampling() const override { return FSampling; }
+
+    // Capturing, as the indicator shows it.
+    bool Running() const { return FRunning; }
+
+  private:
+    TCliLog& FLog;
+    std::function<void(TRunMode)> FRewire;
+    std::optional<std::uint16_t> FBits;
+    std::optional<std::uint32_t> FSampling;
+    std::int32_t FRunMode = 0;
+    bool FRunning = false;
+};

@@ -1,0 +1,56 @@
+// The commands of tarvik-cli, each returning the program's exit status.
+// Their options arrive checked (uCliArguments.cpp); what can only be found
+// out by running (devices, files, signals) the commands check themselves,
+// with one clear line on stderr.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "uReadingWriter.h"
+
+class TSoundCards;
+enum TExitCode : int {
+    ExitDone = 0,
+    ExitBadArguments = 2,
+    ExitNoDevice = 3,   // no usable device, or the chains could not be created
+    ExitNoSignal = 4,   // the calibration ended without signal
+    ExitFileError = 5,  // a file that cannot be read or written
+};
+
+struct TMeasureOptions {
+    std::string Output;  // device index or part of its name; "" for the chains' choice
+    std::string Input;
+    std::optional<std::uint32_t> Rate;
+    std::optional<std::uint16_t> Bits;
+    double Resistor = 10;
+    bool Swap = false;
+    double Seconds = 3;
+    bool Calibrate = true;
+    TOutputFormat Format = TOutputFormat::Text;
+    bool Log = false;
+    bool Yes = false;
+    std::string Component = "1mH";
+    bool Ideal = false;
+    bool VirtualTime = false;
+};
+
+struct TAnalyzeOptions {
+    std::string File;
+    double Resistor = 10;
+    bool Swap = false;
+    TOutputFormat Format = TOutputFormat::Text;
+};
+
+int RunDevices();
+// Path "" writes to stdout.
+int RunMixers(const std::string& Path);
+int RunMeasure(const TMeasureOptions& Options);
+// The same on cards made by the caller (the options' clock is theirs).
+int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards);
+int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
+int RunAnalyze(const TAnalyzeOptions& Options);
+
+// "tarvik-cli: " and Text on stderr.
+void ReportError(const std::string& Text);

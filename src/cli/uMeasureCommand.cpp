@@ -1,0 +1,199 @@
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "uCliLog.h"
+#include "uCliView.h"
+#include "uCommands.h"
+#include "uImpedanceEstimator.h"
+#include "uMessageLoop.h"
+#include "uReadings.h"
+#include "uRunControl.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+#include "uSoundCards.h"
+#include "uSystem.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wall-time bounds of the waits: a calibration takes about 3 s of audio.
+constexpr auto CalibrationBound = 60s;
+constexpr auto StopBound = 5s;
+
+// Seconds from Start to now, both times of day (across midnight too), to
+// the millisecond the clock resolves.
+double SecondsSince(double Start) {
+    double Days = platform::TimeOfDay() - Start;
+    if (Days < 0) Days += 1;
+    return std::round(Days * 86400000) / 1000;
+}
+
+// A device given as its index or as part of its name (case-insensitive, the
+// first match); -1 when none fits.
+std::int32_t FindDevice(const std::string& Spec, std::int32_t Count,
+                        const std::function<std::string(std::int32_t)>& Name) {
+    if (!Spec.empty() &&
+        std::all_of(Spec.begin(), Spec.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (Spec.size() > 9) return -1;
+        const std::int32_t Index = std::stoi(Spec);
+        return Index < Count ? Index : -1;
+    }
+    const auto Lower = [](std::string Text) {
+        std::transform(Text.begin(), Text.end(), Text.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        return Text;
+    };
+    for (std::int32_t i = 0; i < Count; ++i)
+        if (Lower(Name(i)).find(Lower(Spec)) != std::string::npos) return i;
+    return -1;
+}
+
+// Moves Chain to the device Spec names; false (reported) when there is no
+// such device or it cannot be used.
+template <class TChain>
+bool ChooseDevice(TChain& Chain, const std::string& Spec, const std::string& Direction) {
+    if (Spec.empty()) return true;
+    const std::int32_t Index =
+        FindDevice(Spec, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
+    if (Index < 0) {
+        ReportError("no " + Direction + " device matches \"" + Spec + "\" (see 'tarvik-cli devices')");
+        return false;
+    }
+    if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
+        ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
+                    "\" cannot be used (run with --log for details)");
+        return false;
+    }
+    return true;
+}
+
+// On a real card the user wires each stage; Enter goes on.
+void AskForWiring(const std::string& Text, bool Yes) {
+    std::cerr << Text << '\n';
+    if (Yes) return;
+    std::cerr << "Press Enter to go on." << std::endl;
+    std::string Line;
+    std::getline(std::cin, Line);
+}
+
+std::string CalibrationWiring() {
+    return "Calibration: join both inputs to the output (left channel), with the component's terminals "
+           "bridged and no resistor.";
+}
+
+std::string MeasurementWiring(const TMeasureOptions& Options) {
+    const std::string Driven = Options.Swap ? "right" : "left";
+    const std::string Junction = Options.Swap ? "left" : "right";
+    return "Measurement: the output (left channel) drives the component in series with the reference "
+           "resistor (" +
+           std::to_string(Options.Resistor) + " ohm) to ground; the " + Driven +
+           " input at the driven end, the " + Junction + " input at the junction.";
+}
+
+}  // namespace
+
+int RunMeasure(const TMeasureOptions& Options) {
+    TSoundCards Cards(Options.VirtualTime ? platform::sim::TClockMode::Virtual
+                                          : platform::sim::TClockMode::RealTime);
+    return RunMeasure(Options, Cards);
+}
+
+int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
+    std::string Error;
+    if (!Cards.Bench().SetComponent(Options.Component, Error)) {
+        ReportError("--component: " + Error);
+        return ExitBadArguments;
+    }
+    Cards.Bench().SetRefResistor(Options.Resistor);
+    Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
+                                                 : platform::sim::TImperfections::Realistic());
+
+    TCliLog Log(Options.Log);
+    TImpedanceEstimator Estimator(platform::TimeOfDay);
+    TReadingCollector Collector;
+    Estimator.View = &Collector;
+    Estimator.RefResistor = Options.Resistor;
+    Estimator.Swap = Options.Swap;
+
+    bool OnBench = false;
+    const auto Rewire = [&](TRunMode Mode) {
+        if (OnBench)
+            Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
+                                                                   : platform::sim::TFixture::Measurement);
+    };
+    TCliView View(Log, Rewire, Options.Bits, Options.Rate);
+    TRunControl Run(View, Estimator);
+
+    bool Ok = false;
+    auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
+    if (!Ok) {
+        ReportError("no usable output device (run with --log for details)");
+        return ExitNoDevice;
+    }
+    auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
+    if (!Ok) {
+        ReportError("no usable input device (run with --log for details)");
+        return ExitNoDevice;
+    }
+    if (!ChooseDevice(*SignalOut, Options.Output, "output") ||
+        !ChooseDevice(*SignalIn, Options.Input, "input"))
+        return ExitNoDevice;
+    OnBench = Cards.AreBench(SignalOut->GetDeviceIndex(), SignalIn->GetDeviceIndex());
+
+    Run.AttachChains(*SignalOut, *SignalIn);
+    // Each estimator output is printed right after the block that made it.
+    TReadingWriter Writer(Options.Format, std::cout);
+    double MeasuringBegan = 0;
+    SignalIn->AddProcessor([&](TDataMatrix&) {
+        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan))) Writer.Write(*Reading);
+        return 0;
+    });
+
+    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Calibration));
+    Run.rgRunModeClick(nullptr);
+    int Status = ExitDone;
+    if (Options.Calibrate) {
+        if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
+        Run.btnStartClick(nullptr);
+        const bool Ended = platform::RunUntil(
+            [&] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, CalibrationBound);
+        if (!Ended) {
+            ReportError("the calibration did not end" +
+                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+            Status = ExitNoSignal;
+        } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0) {
+            ReportError(
+                "the calibration ended without signal; check the wiring (run with --log for details)");
+            Status = ExitNoSignal;
+        }
+    } else {
+        View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
+        Run.rgRunModeClick(nullptr);
+        Run.cbBitsSamplingChange(nullptr);
+    }
+
+    if (Status == ExitDone) {
+        if (!OnBench) AskForWiring(MeasurementWiring(Options), Options.Yes);
+        MeasuringBegan = platform::TimeOfDay();
+        Run.btnStartClick(nullptr);
+        platform::RunUntil([&] { return SecondsSince(MeasuringBegan) >= Options.Seconds; },
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+    }
+    if (Run.GetStartAction() == TStartAction::StopMeasurement ||
+        Run.GetStartAction() == TStartAction::StopCalibration)
+        Run.btnStartClick(nullptr);
+    platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
+    Writer.Finish();
+
+    Run.DetachChains();
+    SignalIn.reset();
+    SignalOut.reset();
+    return Status;
+}

@@ -1,0 +1,34 @@
+// Prints readings as text, CSV or JSON lines.
+//
+// text: one line per reading with the time and the result text, and at the
+//       end the points of the last reading as a small table;
+// csv:  a header, then one row per point: t,f_hz,re_ohm,im_ohm,model,value;
+// json: one object per reading and line:
+//       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}]}.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "uReadings.h"
+
+enum class TOutputFormat { Text, Csv, Json };
+
+// "text", "csv", "json".
+std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
+
+class TReadingWriter {
+  public:
+    TReadingWriter(TOutputFormat Format, std::ostream& Out);
+
+    void Write(const TReading& Reading);
+    // The closing table of the text format.
+    void Finish();
+
+  private:
+    TOutputFormat FFormat;
+    std::ostream& FOut;
+    bool FHeaderWritten = false;
+    std::optional<TReading> FLast;
+};

@@ -1,0 +1,22 @@
+#include "uSoundCards.h"
+
+struct TSoundCards::TParts {
+    explicit TParts(platform::sim::TClockMode Mode) : Card(Mode), Mixer(Card) {}
+    platform::sim::TSimCard Card;
+    platform::sim::TSimMixer Mixer;  // declared after the card it needs
+};
+
+TSoundCards::TSoundCards(platform::sim::TClockMode BenchClock)
+    : FParts(std::make_unique<TParts>(BenchClock)) {
+    if (BenchClock == platform::sim::TClockMode::Virtual) FParts->Card.SetFreeRunning(true);
+}
+
+TSoundCards::~TSoundCards() = default;
+
+platform::sim::TSimBench& TSoundCards::Bench() { return FParts->Card.Bench(); }
+
+platform::sim::TSimMixer& TSoundCards::Mixer() { return FParts->Mixer; }
+
+bool TSoundCards::AreBench(int OutputDeviceId, int InputDeviceId) const {
+    return OutputDeviceId == FParts->Card.OutputDeviceId() && InputDeviceId == FParts->Card.InputDeviceId();
+}
