@@ -61,7 +61,9 @@ bool TMixerControls::WriteDetails(TControlEntry& Entry, TCtrlDataArray& Buffer) 
     Entry.Details.paDetails = Buffer.data();
     LastResult = mixerSetControlDetails(DeviceHandle, &Entry.Details,
                                         MIXER_SETCONTROLDETAILSF_VALUE | MIXER_OBJECTF_HMIXER);
-    return LastResult == MMSYSERR_NOERROR;
+    if (LastResult != MMSYSERR_NOERROR) return false;
+    Entry.Written = true;
+    return true;
 }
 
 void TMixerControls::FireMixerChange() {
@@ -125,13 +127,13 @@ bool TMixerControls::IsCaptured(std::int32_t Index) {
             LogError("IsCaptured: Get Current Details: " + GetErrorText());
             return false;
         }
+        const bool WrittenBefore = Entry.Written;
         for (int K = 0; K < 2; ++K) {
             TControlEntry& Writing = FEntries.at(Index);
             if (!WriteDetails(Writing, Writing.Check[K])) {
                 LogError("IsCaptured: Set Check Details " + std::to_string(K) + ": " + GetErrorText());
                 return false;
             }
-            Writing.Tested = true;
             // Whoever defends the control gets its notification and writes back
             // in here.
             Sleep(10);
@@ -142,7 +144,17 @@ bool TMixerControls::IsCaptured(std::int32_t Index) {
                 LogError("IsCaptured: Get Query Details: " + GetErrorText());
                 return false;
             }
-            if (Reading.Query != Reading.Check[K]) return true;
+            if (Reading.Query != Reading.Check[K]) {
+                // Somebody else holds the control, or the mixer keeps another
+                // value than the one written: put back what it held, so that
+                // neither leaving it later nor the pattern changes it.
+                if (!WriteDetails(Reading, Reading.Current)) {
+                    LogError("IsCaptured: Set Current Details: " + GetErrorText());
+                    return true;
+                }
+                Reading.Written = WrittenBefore;
+                return true;
+            }
         }
         return false;
     } catch (...) {
@@ -176,13 +188,13 @@ bool TMixerControls::LeaveControl(std::int32_t Index) {
     try {
         if (!CheckIndex(Index, "LeaveControl")) return false;
         TControlEntry& Entry = FEntries[Index];
-        if (!Entry.Captured && !Entry.Tested) return true;
+        if (!Entry.Captured && !Entry.Written) return true;
         Entry.Captured = false;
-        Entry.Tested = false;
         if (!WriteDetails(Entry, Entry.Saved)) {
             LogError("LeaveControl: Set Saved Details: " + GetErrorText());
             return false;
         }
+        Entry.Written = false;
         return true;
     } catch (...) {
         LogError("LeaveControl: Exception.");

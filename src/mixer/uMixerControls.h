@@ -23,9 +23,9 @@ using TCtrlDataArray = std::vector<std::uint8_t>;
 
 struct TControlEntry {
     bool Captured = false;
-    // The capture test wrote its patterns to the control; leaving it gives
-    // the saved value back even though it was never captured.
-    bool Tested = false;
+    // This component wrote to the control (its capture test, SetValue):
+    // leaving it gives the saved value back, captured or not.
+    bool Written = false;
     platform::MIXERCONTROLDETAILS Details{};
     std::int32_t Channels = 0;
     std::int32_t Items = 0;
