@@ -1,0 +1,172 @@
+// How both wave devices find their device and choose the format, against
+// what the simulated card accepts.
+#include <string>
+#include <vector>
+
+#include "uWaveIn.h"
+#include "uWaveOut.h"
+#include "uWaveTestBench.h"
+
+using namespace platform;
+using platform::sim::TFormatRule;
+
+namespace {
+
+struct TFormatCase {
+    const char* Name;
+    std::vector<TFormatRule> Refused;
+    DWORD Formats = sim::SimFormatsAll;
+    DWORD Support = sim::SimSupportDefault;
+    // Expected:
+    bool Ok = true;
+    DWORD Rate = 0;
+    DWORD Flags = 0;  // of the output; the input has the same without WAVE_ALLOWSYNC
+    WORD Bits = 16;
+    WORD Channels = 2;
+};
+
+const TFormatCase FormatCases[] = {
+    {"every rate accepted: 192000 too, so back to 48000",
+     {},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault,
+     true,
+     48000,
+     CALLBACK_WINDOW | WAVE_FORMAT_DIRECT},
+    {"48000 refused", {{48000}}, sim::SimFormatsAll, sim::SimSupportDefault, true, 44100, CALLBACK_WINDOW},
+    {"96000 refused",
+     {{96000}},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault,
+     true,
+     48000,
+     CALLBACK_WINDOW | WAVE_FORMAT_DIRECT},
+    {"192000 refused",
+     {{192000}},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault,
+     true,
+     96000,
+     CALLBACK_WINDOW | WAVE_FORMAT_DIRECT},
+    {"direct flag refused at 48000",
+     {{48000, 0, 0, WAVE_FORMAT_DIRECT}},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault,
+     true,
+     48000,
+     CALLBACK_WINDOW},
+    {"synchronous output device",
+     {{48000}},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault | WAVECAPS_SYNC,
+     true,
+     44100,
+     CALLBACK_WINDOW | WAVE_ALLOWSYNC},
+    {"synchronous, every rate",
+     {},
+     sim::SimFormatsAll,
+     sim::SimSupportDefault | WAVECAPS_SYNC,
+     true,
+     48000,
+     CALLBACK_WINDOW | WAVE_ALLOWSYNC | WAVE_FORMAT_DIRECT},
+    {"only 11025 Hz in the mask: no higher rate tried",
+     {},
+     0x0000000F,
+     sim::SimSupportDefault,
+     true,
+     11025,
+     CALLBACK_WINDOW},
+    {"22050 Hz 8-bit mono", {}, 0x00000010, sim::SimSupportDefault, true, 22050, CALLBACK_WINDOW, 8, 1},
+};
+
+class FormatChoice : public TWaveBench {
+  protected:
+    template <class TDevice>
+    void Check(const std::string& LogName) {
+        for (const TFormatCase& Case : FormatCases) {
+            SCOPED_TRACE(LogName + ": " + Case.Name);
+            for (sim::TSimDeviceConfig* Config : {&Card.Output(), &Card.Input()}) {
+                Config->Refused = Case.Refused;
+                Config->Formats = Case.Formats;
+                Config->Support = Case.Support;
+            }
+            Log.clear();
+            bool Ok = false;
+            TDevice Device(nullptr, Sink, Ok);
+            EXPECT_EQ(Ok, Case.Ok);
+            EXPECT_EQ(Device.DeviceIndex, Card.OutputDeviceId());
+            EXPECT_EQ(Device.GetSampling(), Case.Rate);
+            EXPECT_EQ(Device.GetBits(), Case.Bits);
+            EXPECT_EQ(Device.GetChannels(), Case.Channels);
+            EXPECT_EQ(Device.OpenFlags, LogName == "WaveIn" ? Case.Flags & ~WAVE_ALLOWSYNC : Case.Flags);
+            const std::vector<TLogLine> Expected = {
+                {LogName + ": Creating ...", true},
+                {LogName + ": \"Virtual bench (simulated)\": Set format: " + Device.GetFormatText() + ".",
+                 true}};
+            EXPECT_EQ(Log, Expected);
+            EXPECT_FALSE(Device.Active);
+        }
+    }
+};
+
+TEST_F(FormatChoice, Output) { Check<TWaveOut>("WaveOut"); }
+
+TEST_F(FormatChoice, Input) { Check<TWaveIn>("WaveIn"); }
+
+TEST_F(FormatChoice, FirstFormatRefused) {
+    Card.Output().Refused = {{44100}};
+    Card.Input().Refused = {{44100}};
+    bool OutOk = true, InOk = true;
+    TWaveOut Out(nullptr, Sink, OutOk);
+    TWaveIn In(nullptr, Sink, InOk);
+    EXPECT_FALSE(OutOk);
+    EXPECT_FALSE(InOk);
+    const std::vector<TLogLine> Expected = {
+        {"WaveOut: Creating ...", true},
+        {"WaveOut: \"Virtual bench (simulated)\": Invalid wave format: Channels=2, Sampling=44100, Bits=16.",
+         false},
+        {"WaveIn: Creating ...", true},
+        {"WaveIn: \"Virtual bench (simulated)\": Invalid wave format: Channels=2, Sampling=44100, Bits=16.",
+         false}};
+    EXPECT_EQ(Log, Expected);
+}
+
+TEST_F(FormatChoice, NoUsableDevice) {
+    Card.Output().Formats = 0;
+    Card.Input().Formats = 0;
+    bool OutOk = true, InOk = true;
+    TWaveOut Out(nullptr, Sink, OutOk);
+    TWaveIn In(nullptr, Sink, InOk);
+    EXPECT_FALSE(OutOk);
+    EXPECT_FALSE(InOk);
+    EXPECT_EQ(Out.DeviceIndex, -1);
+    EXPECT_EQ(In.DeviceIndex, -1);
+    const std::vector<TLogLine> Expected = {{"WaveOut: Creating ...", true},
+                                            {"WaveOut: Devices not found.", false},
+                                            {"WaveIn: Creating ...", true},
+                                            {"WaveIn: Devices not found.", false}};
+    EXPECT_EQ(Log, Expected);
+    // Nothing to open.
+    Log.clear();
+    In.Open();
+    In.Close();
+    Out.Close();
+    Pump();
+    EXPECT_FALSE(In.Active);
+    EXPECT_TRUE(Log.empty());
+}
+
+// A format test whose device cannot be closed again ends after the bound
+// instead of hanging the program, and counts as refused.
+TEST_F(FormatChoice, ProbeThatCannotCloseIsBounded) {
+    Card.InputFaults()[sim::TWaveCall::Close].FailOnce(MMSYSERR_ERROR);
+    bool Ok = true;
+    TWaveIn In(nullptr, Sink, Ok);
+    EXPECT_FALSE(Ok);
+    EXPECT_TRUE(Logged({"WaveIn: Format test: Can not close device.", false}));
+    EXPECT_TRUE(Logged(
+        {"WaveIn: \"Virtual bench (simulated)\": Invalid wave format: Channels=2, Sampling=44100, Bits=16.",
+         false}));
+}
+
+}  // namespace
