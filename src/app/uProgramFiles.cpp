@@ -1,0 +1,43 @@
+#include "uProgramFiles.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Relative values of $XDG_CONFIG_HOME are to be ignored.
+fs::path ConfigFolder() {
+    if (const char* Xdg = std::getenv("XDG_CONFIG_HOME"); Xdg != nullptr && fs::path(Xdg).is_absolute())
+        return Xdg;
+    const char* Home = std::getenv("HOME");
+    if (Home == nullptr || *Home == '\0') {
+        const passwd* User = getpwuid(getuid());
+        Home = User != nullptr ? User->pw_dir : "/tmp";
+    }
+    return fs::path(Home) / ".config";
+}
+
+bool IsWritableFolder(const fs::path& Folder) {
+    std::error_code Error;
+    return !Folder.empty() && fs::is_directory(Folder, Error) && access(Folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension) {
+    fs::path Beside(ExecutablePath);
+    Beside.replace_extension(Extension);
+    if (IsWritableFolder(Beside.parent_path())) return Beside.string();
+
+    const std::string Name = Beside.stem().empty() ? std::string("tarvik") : Beside.stem().string();
+    const fs::path Folder = ConfigFolder() / Name;
+    std::error_code Ignored;  // a folder that cannot be made shows up as a failed write
+    fs::create_directories(Folder, Ignored);
+    return (Folder / (Name + Extension)).string();
+}

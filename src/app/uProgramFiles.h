@@ -1,0 +1,12 @@
+// Where the program keeps its files (the settings file, the mixer
+// description): beside the executable, with the executable's extension
+// replaced, when that folder is writable; otherwise in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), in a folder named
+// after the program, which is created then.
+#pragma once
+
+#include <string>
+
+// ProgramFilePath("/opt/tarvik/tarvik", ".ini") is "/opt/tarvik/tarvik.ini"
+// when /opt/tarvik is writable, else "~/.config/tarvik/tarvik.ini".
+std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension);

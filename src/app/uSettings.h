@@ -1,0 +1,62 @@
+// The window's settings file: the user's choices kept from one run to the
+// next in the section "Tarvik". The window reads each key when it applies it
+// (later defaults depend on what earlier keys selected) and writes all of them
+// at its first close request.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "uIniFile.h"
+
+// The items of the bit-depth and sampling-rate lists; the file keeps the
+// index of the chosen item.
+inline constexpr std::array<std::uint32_t, 2> BitsItems{8, 16};
+inline constexpr std::array<std::uint32_t, 6> SamplingItems{11025, 22050, 44100, 48000, 96000, 192000};
+
+// What SaveSettings writes, taken from the chains and the controls.
+struct TSettingsValues {
+    std::int32_t Output = 0;      // output wave device index
+    std::int32_t SourceOut = 0;   // output mixer source line
+    std::int32_t Input = 0;       // input wave device index
+    std::int32_t SourceIn = 0;    // input mixer source line
+    std::int32_t IdBits = 0;      // item of BitsItems
+    std::int32_t IdSampling = 0;  // item of SamplingItems
+    double RefResistor = 10;      // ohms
+    bool Swap = false;
+    std::int32_t RunMode = 0;  // written only: every run starts in Calibration mode
+};
+
+class TSettingsFile {
+  public:
+    static constexpr const char* Section = "Tarvik";
+
+    explicit TSettingsFile(std::string Path);
+
+    const std::string& Path() const { return FIni.Path(); }
+
+    // Each read returns Default, the value in use, when the key is missing or
+    // unreadable. A negative device index is never passed on; an item index
+    // outside its list keeps the item chosen from the device.
+    std::int32_t ReadOutput(std::int32_t Default) const;
+    std::int32_t ReadSourceOut(std::int32_t Default) const;
+    std::int32_t ReadInput(std::int32_t Default) const;
+    std::int32_t ReadSourceIn(std::int32_t Default) const;
+    double ReadRefResistor(double Default) const;
+    bool ReadSwap(bool Default) const;
+    std::int32_t ReadIdBits(std::int32_t Default) const;
+    std::int32_t ReadIdSampling(std::int32_t Default) const;
+
+    // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
+    // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
+    // of a new file). Stops at the first write the file refuses and returns
+    // false; the keys written before it stay written.
+    bool Write(const TSettingsValues& Values);
+
+  private:
+    std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;
+    std::int32_t ReadItemIndex(const char* Key, std::int32_t Default, std::size_t ItemCount) const;
+
+    TIniFile FIni;
+};

@@ -1,0 +1,399 @@
+// The window's display: the circuit drawing per run mode, the chart's axis
+// handlers, the log, the estimator's view, the resistor and format fields.
+// Runs under a locale whose decimal separator is a comma.
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "uApplication.h"
+#include "uDecimalSeparator.h"
+#include "uTarvik.h"
+
+namespace {
+
+char DecimalPoint() { return *std::localeconv()->decimal_point; }
+
+QString Printed(double X) {
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%g", X);
+    return Text;
+}
+
+// The text and colour of each line of the log.
+QList<QPair<QString, QColor>> LogLines(const QTextEdit* Log) {
+    QList<QPair<QString, QColor>> Lines;
+    if (Log->document()->isEmpty()) return Lines;
+    for (QTextBlock Block = Log->document()->begin(); Block.isValid(); Block = Block.next()) {
+        const QColor Colour = Block.begin().fragment().charFormat().foreground().color();
+        Lines.append({Block.text(), Colour});
+    }
+    return Lines;
+}
+
+}  // namespace
+
+class TTarvikTest : public QObject {
+    Q_OBJECT
+  private:
+    std::unique_ptr<TfmLCR> Window;
+    TfmLCR& fm() { return *Window; }
+    QColor WindowText() { return fm().palette().color(QPalette::WindowText); }
+    bool LeftGrid() { return fm().Chart1->yAxis->grid()->visible(); }
+    bool RightGrid() { return fm().Chart1->yAxis2->grid()->visible(); }
+    const TCircuitView::TShape& Shape(const char* Name) { return *fm().Circuit->Shape(Name); }
+
+    void ShowWindow() {
+        fm().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fm()));
+        fm().Chart1->Refresh();
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(DecimalPoint() == ',', "the test needs the de_DE.UTF-8 locale (LOCPATH, LC_ALL)");
+    }
+    void init() { Window = std::make_unique<TfmLCR>(); }
+    void cleanup() {
+        Window.reset();
+        RestoreDecimalSeparator();
+    }
+
+    void theWindowAsCreated() {
+        QCOMPARE(fm().windowTitle(), QString("Tarvik free 2"));
+        QVERIFY(!fm().btnStart->isEnabled());
+        QCOMPARE(fm().btnStart->text(), QString("Start"));
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 0);
+        QCOMPARE(fm().DelayTimer->interval(), 500);
+        QVERIFY(fm().reMes->isReadOnly());
+        QVERIFY(fm().reMes->document()->isEmpty());
+        QVERIFY(fm().lblR->isHidden());
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QVERIFY(LeftGrid() && !RightGrid());
+        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
+        for (const char* Name : {"Chart1",     "PnlDeviceConnection",
+                                 "rgRunMode",  "shLED",
+                                 "btnStart",   "cbBits",
+                                 "cbSampling", "cbOut",
+                                 "cbIn",       "cbOutSrc",
+                                 "cbInSrc",    "cbSwap",
+                                 "edR",        "lblZ",
+                                 "lblR",       "lblLeft",
+                                 "lblRight",   "cbGraphScale",
+                                 "cbFixAxis",  "reMes"})
+            QVERIFY2(fm().findChild<QWidget*>(Name) != nullptr, Name);
+    }
+
+    void theDecimalPointIsForcedWhileTheWindowExists() {
+        QCOMPARE(DecimalPoint(), '.');
+        QCOMPARE(Printed(4.7), QString("4.7"));
+        fm().Chart1->yAxis->setRange(0, 1);
+        fm().Chart1->replot();
+        const QString Labels = fm().Chart1->yAxis->tickVectorLabels().toList().join(' ');
+        QVERIFY2(Labels.contains('.') && !Labels.contains(','), qPrintable(Labels));
+        RestoreDecimalSeparator();
+        QCOMPARE(DecimalPoint(), ',');
+        QCOMPARE(Printed(4.7), QString("4,7"));
+    }
+
+    void theRunModeRedrawsTheCircuit() {
+        QVERIFY(Shape("ShCC").Visible);
+        QVERIFY(fm().lblZ->isHidden());
+        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Shape(Name).Style, Qt::DotLine);
+
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QCOMPARE(fm().GetRunMode(), 1);
+        QVERIFY(!Shape("ShCC").Visible);
+        QVERIFY(!fm().lblZ->isHidden());
+        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Shape(Name).Style, Qt::SolidLine);
+
+        // No item chosen: the drawing stays as it is.
+        fm().SetRunMode(-1);
+        fm().rgRunModeClick();
+        QVERIFY(!Shape("ShCC").Visible);
+
+        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        QVERIFY(Shape("ShCC").Visible);
+        QCOMPARE(Shape("shpR").Style, Qt::DotLine);
+    }
+
+    void swapExchangesTheInputLabels() {
+        const int Left = fm().lblLeft->x(), Right = fm().lblRight->x();
+        QVERIFY(Left != Right);
+        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
+        QVERIFY(fm().cbSwap->isChecked());
+        QCOMPARE(fm().lblLeft->x(), Right);
+        QCOMPARE(fm().lblRight->x(), Left);
+        QVERIFY(fm().Estimator().Swap);
+        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
+        QCOMPARE(fm().lblLeft->x(), Left);
+        QVERIFY(!fm().Estimator().Swap);
+    }
+
+    void theResistorFieldTakesNumbersOnly() {
+        const QColor Normal = fm().edR->palette().color(QPalette::Base);
+        fm().edR->setText("4.7");
+        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
+
+        fm().edR->setText("abc");
+        fm().edR->setText("abcd");  // still wrong: no second line
+        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
+        QVERIFY(fm().edR->palette().color(QPalette::Base) != Normal);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        const auto Lines = LogLines(fm().reMes);
+        QCOMPARE(Lines.size(), 1);
+        QCOMPARE(Lines[0].first, QString("'abc' is not a valid floating point value"));
+        QCOMPARE(Lines[0].second, QColor(Qt::red));
+
+        fm().edR->setText("");
+        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
+        fm().edR->setText("4,7");  // the comma of the system's locale is no separator here
+        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
+        QCOMPARE(LogLines(fm().reMes).size(), 2);
+
+        fm().edR->setText("22");
+        QCOMPARE(fm().Estimator().RefResistor, 22.0L);
+        QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+    }
+
+    void typedFormatTextChoosesAnItemOrIsUndone() {
+        QSignalSpy Changed(fm().cbBits, &TChoiceBox::Changed);
+        QCOMPARE(fm().GetChosenBits(), std::optional<std::uint16_t>(16));
+        fm().cbBits->setEditText("17");
+        QTest::keyClick(fm().cbBits->lineEdit(), Qt::Key_Return);
+        QCOMPARE(fm().cbBits->currentText(), QString("16"));
+        QCOMPARE(Changed.count(), 0);
+
+        fm().cbBits->setEditText("8");
+        QTest::keyClick(fm().cbBits->lineEdit(), Qt::Key_Return);
+        QCOMPARE(fm().GetChosenBits(), std::optional<std::uint16_t>(8));
+        QCOMPARE(Changed.count(), 1);
+
+        fm().cbSampling->setEditText("96000");
+        emit fm().cbSampling->lineEdit()->editingFinished();  // as when the box loses the focus
+        QCOMPARE(fm().GetChosenSampling(), std::optional<std::uint32_t>(96000));
+        fm().cbSampling->setEditText("12345");
+        emit fm().cbSampling->lineEdit()->editingFinished();
+        QCOMPARE(fm().cbSampling->currentText(), QString("96000"));
+    }
+
+    void aClickOnAVerticalAxisMovesTheGridThere() {
+        ShowWindow();
+        const QRect Plot = fm().Chart1->axisRect()->rect();
+        const struct {
+            QPoint At;
+            bool Left, Right;
+        } Clicks[] = {
+            {{Plot.right() + 4, Plot.center().y()}, false, true},
+            {{Plot.center().x(), Plot.bottom() + 4}, false, true},  // the bottom axis changes nothing
+            {{Plot.left() - 4, Plot.center().y()}, true, false},
+            {{Plot.left() - 4, Plot.center().y()}, true, false},
+        };
+        for (const auto& Click : Clicks) {
+            QTest::mouseClick(fm().Chart1, Qt::LeftButton, {}, Click.At);
+            QCOMPARE(LeftGrid(), Click.Left);
+            QCOMPARE(RightGrid(), Click.Right);
+        }
+    }
+
+    void leftAxisForAllTakesTheCurvesAndTheGrid() {
+        TChart& Chart = *fm().Chart1;
+        fm().Chart1ClickAxis(Chart.yAxis2);
+        QVERIFY(!LeftGrid() && RightGrid());
+
+        QTest::mouseClick(fm().cbGraphScale, Qt::LeftButton, {}, QPoint(4, fm().cbGraphScale->height() / 2));
+        QCOMPARE(Chart.Series2->valueAxis(), Chart.yAxis);
+        QCOMPARE(Chart.Series3->valueAxis(), Chart.yAxis);
+        QVERIFY(LeftGrid() && !RightGrid());
+        QCOMPARE(Chart.yAxis->tickLabelColor(), WindowText());
+
+        QTest::mouseClick(fm().cbGraphScale, Qt::LeftButton, {}, QPoint(4, fm().cbGraphScale->height() / 2));
+        QCOMPARE(Chart.Series2->valueAxis(), Chart.yAxis2);
+        QCOMPARE(Chart.Series3->valueAxis(), Chart.yAxis2);
+        QVERIFY(LeftGrid() && !RightGrid());  // the grid stays on the left
+        QCOMPARE(Chart.yAxis->tickLabelColor(), QColor(Qt::red));
+    }
+
+    void fixScaleKeepsTheVerticalRanges() {
+        TChart& Chart = *fm().Chart1;
+        fm().AddImpedancePoint(100, 1, -1);
+        fm().AddImpedancePoint(1000, 2, -2);
+        Chart.Refresh();
+        const QCPRange Left = Chart.yAxis->range(), Right = Chart.yAxis2->range();
+        QVERIFY(Left.contains(1) && Left.contains(2) && !Left.contains(50));
+
+        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        fm().AddImpedancePoint(2000, 50, -50);
+        Chart.Refresh();
+        QCOMPARE(Chart.yAxis->range(), Left);
+        QCOMPARE(Chart.yAxis2->range(), Right);
+
+        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        Chart.Refresh();
+        QVERIFY(Chart.yAxis->range().contains(50));
+        QVERIFY(Chart.yAxis2->range().contains(-50));
+    }
+
+    void theLogDropsBlankTextsAndColoursErrors() {
+        fm().AddMessage("", true);
+        fm().AddMessage(" \t\r\n", false);
+        QVERIFY(fm().reMes->document()->isEmpty());
+
+        fm().AddMessage("  indented <b>as typed</b> ", true);
+        fm().AddMessage("WaveIn: Open: failed", false);
+        fm().AddMessage("SignalIn: Created.", true);
+        const auto Lines = LogLines(fm().reMes);
+        QCOMPARE(Lines.size(), 3);
+        QCOMPARE(Lines[0].first, QString("  indented <b>as typed</b> "));
+        QCOMPARE(Lines[0].second, WindowText());
+        QCOMPARE(Lines[1].second, QColor(Qt::red));
+        QCOMPARE(Lines[2].second, WindowText());
+    }
+
+    void theNewestLogLineStaysInView() {
+        ShowWindow();
+        fm().edR->setFocus();
+        for (int i = 0; i < 40; ++i) fm().AddMessage("line " + std::to_string(i), true);
+        const QScrollBar* Bar = fm().reMes->verticalScrollBar();
+        QVERIFY(Bar->maximum() > 0);
+        QCOMPARE(Bar->value(), Bar->maximum());
+        QVERIFY(fm().edR->hasFocus());  // typing in the field goes on
+    }
+
+    void anErrorInAHandlerBecomesARedLine() {
+        auto* Application = qobject_cast<TTarvikApplication*>(QCoreApplication::instance());
+        Application->SetErrorReport([this](const QString& Text) { fm().ReportError(Text); });
+        QTimer::singleShot(0, &fm(), [] { throw std::runtime_error("Invalid floating point operation"); });
+        QTRY_COMPARE(LogLines(fm().reMes).size(), 1);
+        QCOMPARE(LogLines(fm().reMes)[0].first, QString("Invalid floating point operation"));
+        QCOMPARE(LogLines(fm().reMes)[0].second, QColor(Qt::red));
+        Application->SetErrorReport({});
+    }
+
+    void theEstimatorsOutputIsDrawn() {
+        TChart& Chart = *fm().Chart1;
+        fm().SetBottomAxis(true, "Hz");
+        fm().ClearCurves();
+        fm().AddImpedancePoint(1000, 0.5, 6.28);
+        fm().AddImpedancePoint(100, 0.4, 0.63);
+        fm().SetFitResult("Lx= 1 mH", "Lx");
+        fm().AddFitPoint(100, 0.628);
+        fm().AddFitPoint(1000, 6.283);
+        QCOMPARE(Chart.Series1->data()->size(), 2);
+        QCOMPARE(Chart.Series1->data()->at(0)->key, 100.0);  // kept in ascending order
+        QCOMPARE(Chart.Series1->data()->at(1)->value, 0.5);
+        QCOMPARE(Chart.Series2->data()->at(1)->value, 6.28);
+        QCOMPARE(Chart.Series3->data()->size(), 2);
+        QCOMPARE(Chart.Series3->name(), QString("Lx"));
+        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
+        QVERIFY(fm().lblZ->width() >= fm().lblZ->sizeHint().width());
+
+        fm().ClearCurves();
+        fm().SetFitResult("Lx, Cx= ?", " ");
+        for (QCPGraph* Series : {Chart.Series1, Chart.Series2, Chart.Series3})
+            QVERIFY(Series->data()->isEmpty());
+        QCOMPARE(Chart.Series3->name(), QString(" "));
+    }
+
+    void calibrationBlocksPlotTheirFirst10ms_data() {
+        QTest::addColumn<int>("Samples");
+        QTest::addColumn<int>("Channels");
+        QTest::addColumn<int>("Sampling");
+        QTest::addColumn<int>("Points");
+        QTest::newRow("10 samples") << 10 << 2 << 44100 << 9;
+        QTest::newRow("offset block") << 441 << 2 << 44100 << 440;
+        QTest::newRow("amplitude block") << 2000 << 2 << 44100 << 441;
+        QTest::newRow("96 kHz") << 9600 << 2 << 96000 << 960;
+        QTest::newRow("one channel") << 100 << 1 << 44100 << 0;
+        QTest::newRow("no rate") << 100 << 2 << 0 << 0;
+    }
+    void calibrationBlocksPlotTheirFirst10ms() {
+        QFETCH(int, Samples);
+        QFETCH(int, Channels);
+        QFETCH(int, Sampling);
+        QFETCH(int, Points);
+        TChart& Chart = *fm().Chart1;
+        fm().AddFitPoint(1, 1);  // replaced, not extended
+        TDataMatrix Block(static_cast<std::size_t>(Channels), TDataVector(static_cast<std::size_t>(Samples)));
+        for (int i = 0; i < Samples; ++i)
+            for (auto& Channel : Block)
+                Channel[static_cast<std::size_t>(i)] = (&Channel - Block.data() + 1) * 0.001L * i;
+
+        QCOMPARE(fm().PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling)), 0);
+        QCOMPARE(Chart.Series1->data()->size(), Points);
+        QCOMPARE(Chart.Series2->data()->size(), Points);
+        QVERIFY(Chart.Series3->data()->isEmpty());
+        if (Points == 0) return;
+        const double Dt = 1000.0 / Sampling;
+        QCOMPARE(Chart.Series1->data()->at(Points - 1)->key, (Points - 1) * Dt);
+        QCOMPARE(Chart.Series2->data()->at(Points - 1)->value, 0.002 * (Points - 1));
+    }
+
+    void theRunControlsCallsDriveTheControls() {
+        fm().SetRunIndicator(true);
+        QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
+        fm().SetRunIndicator(false);
+        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
+
+        fm().SetStartCaption("Stop");
+        QCOMPARE(fm().btnStart->text(), QString("Stop"));
+        fm().SetRunSelectorsEnabled(false);
+        QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled() && !fm().cbIn->isEnabled());
+        QVERIFY(fm().cbOutSrc->isEnabled() && fm().cbBits->isEnabled() && fm().edR->isEnabled());
+
+        fm().SetBottomAxis(false, "ms");
+        QVERIFY(!fm().Chart1->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
+        fm().SetCurveTitle(0, "Channel 1");
+        fm().SetCurveTitle(2, "Lx");
+        fm().SetCurveTitle(3, "none");
+        QCOMPARE(fm().Chart1->Series1->name(), QString("Channel 1"));
+        QCOMPARE(fm().Chart1->Series3->name(), QString("Lx"));
+    }
+
+    void theChartsPointsAndPictureAreSaved() {
+        QTemporaryDir Folder;
+        fm().SetBottomAxis(true, "Hz");
+        fm().SetCurveTitle(0, "Re(Z) Ohm ");
+        fm().SetCurveTitle(1, "Im(Z) Ohm ");
+        fm().AddImpedancePoint(43.07, 0.5, 0.27);
+        fm().AddImpedancePoint(86.13, 0.5, 0.54);
+        fm().SetFitResult("Lx= 1 mH", "Lx");
+        fm().AddFitPoint(86.13, 0.541);
+
+        const QString Csv = Folder.filePath("points.csv");
+        QVERIFY(fm().Chart1->SaveCurvesCsv(Csv));
+        QFile File(Csv);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(File.readAll()),
+                 QString("Hz,Re(Z) Ohm,Im(Z) Ohm,Lx\n43.07,0.5,0.27,\n86.13,0.5,0.54,0.541\n"));
+
+        const QString Png = Folder.filePath("chart.png");
+        QVERIFY(fm().Chart1->SaveImage(Png));
+        QVERIFY(!QImage(Png).isNull());
+        QCOMPARE(LogLines(fm().reMes).size(), 2);
+
+        QVERIFY(!fm().Chart1->SaveCurvesCsv(Folder.filePath("missing/points.csv")));
+        QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+    }
+
+    void theLogCanCoverTheWindow() {
+        ShowWindow();
+        fm().CoverWithLog();
+        QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
+        QVERIFY(!fm().Chart1->isVisible());
+        QVERIFY(fm().reMes->hasFocus());
+    }
+};
+
+int main(int argc, char** argv) {
+    TTarvikApplication Application(argc, argv);
+    TTarvikTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "uTarvikTest.moc"
