@@ -105,8 +105,9 @@ std::string CtlOfPcm(const std::string& Pcm) {
 }
 
 std::string ShownName(const std::string& Description, const std::string& Pcm) {
-    const std::string FirstLine = Description.substr(0, Description.find('\n'));
-    return FirstLine.empty() ? Pcm : FirstLine;
+    std::string Name = Description.substr(0, Description.find('\n')).substr(0, MaxNameLength);
+    while (!Name.empty() && Name.back() == ' ') Name.pop_back();
+    return Name.empty() ? Pcm.substr(0, MaxNameLength) : Name;
 }
 
 std::vector<TPcmDevice> ListPcmDevices() {

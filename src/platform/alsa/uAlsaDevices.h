@@ -13,7 +13,7 @@ namespace platform::alsa {
 
 struct TPcmDevice {
     std::string Pcm;   // the name to open, e.g. "default", "hw:CARD=PCH,DEV=0"
-    std::string Name;  // shown: the first line of the hint's description, else Pcm
+    std::string Name;  // shown (ShownName)
     std::string Ctl;   // the control device serving it; empty when none
     TWaveDirection Direction = TWaveDirection::Output;
     DWORD Formats = 0;  // the wave format mask (11025/22050/44100 Hz x mono/stereo x 8/16 bits)
@@ -35,7 +35,11 @@ std::vector<TPcmDevice> ListPcmDevices();
 // name (with its arguments, then without), else none.
 std::string CtlOfPcm(const std::string& Pcm);
 
-// The shown name from a hint description: its first line, or Pcm when empty.
+// The longest name of a device or mixer record.
+constexpr std::size_t MaxNameLength = 31;
+
+// The shown name from a hint description: its first line, or Pcm when that
+// is empty, cut to MaxNameLength without trailing blanks.
 std::string ShownName(const std::string& Description, const std::string& Pcm);
 
 }  // namespace platform::alsa

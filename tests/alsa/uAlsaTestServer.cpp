@@ -1,0 +1,87 @@
+#include "uAlsaTestServer.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace alsatest {
+
+namespace {
+
+const std::string Dir = TARVIK_PULSE_DIR;
+
+void PointAtServer() {
+    static const bool Done = [] {
+        setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + Dir + "/asoundrc").c_str(), 1);
+        setenv("PULSE_SERVER", ("unix:" + Dir + "/run/native").c_str(), 1);
+        setenv("PULSE_COOKIE", (Dir + "/cookie").c_str(), 1);
+        return true;
+    }();
+    (void)Done;
+}
+
+bool Answers(const std::string& Socket) {
+    sockaddr_un Address{};
+    Address.sun_family = AF_UNIX;
+    if (Socket.size() >= sizeof Address.sun_path) return false;
+    std::strcpy(Address.sun_path, Socket.c_str());
+    const int Fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (Fd < 0) return false;
+    const bool Connected = connect(Fd, reinterpret_cast<sockaddr*>(&Address), sizeof Address) == 0;
+    close(Fd);
+    return Connected;
+}
+
+}  // namespace
+
+std::string ServerProblem() {
+    PointAtServer();
+    std::ifstream Unavailable(Dir + "/unavailable");
+    std::string Why;
+    if (Unavailable && std::getline(Unavailable, Why)) return Why;
+    if (!Answers(Dir + "/run/native"))
+        return "no server at " + Dir + " (run " TARVIK_PULSE_SCRIPT " start " + Dir + " " TARVIK_TEST_CTL ")";
+    return {};
+}
+
+void StopServer() { Run(std::string(TARVIK_PULSE_SCRIPT) + " stop " + Dir); }
+
+bool StartServer() {
+    return Run(std::string(TARVIK_PULSE_SCRIPT) + " start " + Dir + " " TARVIK_TEST_CTL) == 0 &&
+           ServerProblem().empty();
+}
+
+int Run(const std::string& Command, std::string* Output) {
+    FILE* Pipe = popen(("timeout 20 " + Command + " 2>&1").c_str(), "r");
+    if (!Pipe) return -1;
+    std::string Text;
+    char Buffer[4096];
+    while (const std::size_t Got = std::fread(Buffer, 1, sizeof Buffer, Pipe)) Text.append(Buffer, Got);
+    const int Status = pclose(Pipe);
+    if (Output) *Output = Text;
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+}
+
+std::string Amixer(const std::string& Ctl, const std::string& Arguments) {
+    std::string Output;
+    Run("amixer -D " + Ctl + " " + Arguments, &Output);
+    return Output;
+}
+
+std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction) {
+    const std::string Text = Amixer(Ctl, "sget '" + Element + "'");
+    const std::regex Value(": " + Direction + " (\\d+)");
+    std::string Result;
+    for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Value); Match != std::sregex_iterator(); ++Match)
+        Result += (Result.empty() ? "" : " ") + (*Match)[1].str();
+    return Result;
+}
+
+}  // namespace alsatest

@@ -1,0 +1,34 @@
+// The private sound server the ALSA tests run on, and the other programs
+// they run beside it (amixer, the probe).
+#pragma once
+
+#include <string>
+
+namespace alsatest {
+
+// Points alsa-lib and the pulse client at the test server (before the first
+// ALSA call of the process) and returns an empty text when the server
+// answers, else why not.
+std::string ServerProblem();
+
+// Stops and starts the server again (for the device that disappears).
+void StopServer();
+bool StartServer();
+
+// Runs a shell command (bounded by timeout(1)); its exit status, and in
+// Output what it printed.
+int Run(const std::string& Command, std::string* Output = nullptr);
+
+// One amixer command on a control device, e.g. Amixer("tarvik_card", "sget Master").
+std::string Amixer(const std::string& Ctl, const std::string& Arguments);
+// The raw values of a simple element's playback or capture volume ("Playback"
+// or "Capture" as Direction), one per channel.
+std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction);
+
+}  // namespace alsatest
+
+#define SKIP_WITHOUT_TEST_SERVER()                                                         \
+    do {                                                                                   \
+        if (const std::string Problem = alsatest::ServerProblem(); !Problem.empty())       \
+            GTEST_SKIP() << "test sound server unavailable: " << Problem;                  \
+    } while (false)
