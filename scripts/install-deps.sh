@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   qt6-base-dev libqcustomplot-dev
   libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
-  xvfb xauth
+  xvfb xauth locales
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
 )
 

@@ -21,10 +21,13 @@ struct TLoadedIni {
 
     explicit TLoadedIni(const std::string& Path) {
         Ini.SetSpaces(false);  // "key=value", as the classic services write it
+        // Only a regular file is loaded: SimpleIni would size its buffer for
+        // a folder or a device by what ftell says.
         std::error_code Error;
-        const bool Exists = std::filesystem::exists(Path, Error);
-        Loaded = Exists && Ini.LoadFile(Path.c_str()) == SI_OK;
-        Usable = Loaded || (!Exists && !Error);
+        const auto Status = std::filesystem::status(Path, Error);
+        const bool Missing = Status.type() == std::filesystem::file_type::not_found;
+        Loaded = std::filesystem::is_regular_file(Status) && Ini.LoadFile(Path.c_str()) == SI_OK;
+        Usable = Loaded || Missing;
     }
 };
 
