@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <complex>
+#include <numbers>
 #include <thread>
 
 #include "uSimCard.h"
@@ -282,8 +285,20 @@ TEST_F(SimCard, FreeRunningAdvancesTheClockWheneverTheLoopIsIdle) {
 
 TEST(SimCardRealTime, PlaysAndRecordsAtTheSamplingRate) {
     TSimCard Card{TClockMode::RealTime};
+    Card.Bench().SetFixture(TFixture::Calibration);
     TNotices Notices;
     const WAVEFORMATEX F = Format(44100);
+    // 1 kHz, exactly 100 periods per buffer, looping.
+    HWAVEOUT Out = 0;
+    ASSERT_EQ(waveOutOpen(&Out, Card.OutputDeviceId(), &F, Notices.Target, 0, CALLBACK_WINDOW), 0u);
+    TBuffer Tone(4410, F);
+    for (DWORD I = 0; I < 4410; ++I)
+        Put16(Tone, I, 2, 0.5L * std::sin(2 * std::numbers::pi_v<long double> * I / 44.1L));
+    Tone.Header.dwFlags = WHDR_BEGINLOOP | WHDR_ENDLOOP;
+    Tone.Header.dwLoops = 0xFFFFFFFF;
+    ASSERT_EQ(waveOutPrepareHeader(Out, &Tone.Header, sizeof(WAVEHDR)), 0u);
+    ASSERT_EQ(waveOutWrite(Out, &Tone.Header, sizeof(WAVEHDR)), 0u);
+
     HWAVEIN H = 0;
     ASSERT_EQ(waveInOpen(&H, Card.InputDeviceId(), &F, Notices.Target, 0, CALLBACK_WINDOW), 0u);
     std::vector<std::unique_ptr<TBuffer>> Buffers;
@@ -294,16 +309,26 @@ TEST(SimCardRealTime, PlaysAndRecordsAtTheSamplingRate) {
     }
     const auto Start = std::chrono::steady_clock::now();
     ASSERT_EQ(waveInStart(H), 0u);
-    EXPECT_TRUE(RunUntil([&] { return Notices.Got.size() == 4; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(RunUntil([&] { return Notices.Got.size() == 5; }, std::chrono::seconds(10)));
     const auto Elapsed = std::chrono::steady_clock::now() - Start;
     // 0.3 s of audio cannot arrive sooner than 0.3 s.
     EXPECT_GE(Elapsed, std::chrono::milliseconds(295));
     MMTIME Time{TIME_SAMPLES, {}};
     ASSERT_EQ(waveInGetPosition(H, &Time, sizeof Time), 0u);
     EXPECT_GE(Time.u.sample, 13230u);
+    // Each buffer holds the tone, in whatever phase the input met it.
+    for (auto& B : Buffers) {
+        std::complex<long double> Bin = 0;
+        for (DWORD I = 0; I < 4410; ++I)
+            Bin += B->Sample(I, 1) * std::polar(1.0L, -2 * std::numbers::pi_v<long double> * I / 44.1L);
+        EXPECT_NEAR(static_cast<double>(std::abs(Bin)), 0.5 * 4410 / 2, 1);
+    }
     ASSERT_EQ(waveInReset(H), 0u);
     for (auto& B : Buffers) EXPECT_EQ(waveInUnprepareHeader(H, &B->Header, sizeof(WAVEHDR)), 0u);
     EXPECT_EQ(waveInClose(H), 0u);
+    ASSERT_EQ(waveOutReset(Out), 0u);
+    EXPECT_EQ(waveOutUnprepareHeader(Out, &Tone.Header, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveOutClose(Out), 0u);
 }
 
 TEST_F(SimCard, EveryCallFailsOnRequestOnceOrFromTheNthCallOn) {

@@ -8,7 +8,9 @@
 // right input at the junction. While the output plays a loop, the inputs see
 // the exact steady-state response to that periodic signal; otherwise (and
 // when input and output run at different rates) the fixture is silent and
-// the inputs see only their offsets and noise.
+// the inputs see only their offsets and noise. The output is an ideal
+// source, so a finite input impedance loads only the junction (it lies
+// across the reference resistor).
 //
 // An input sample is, for channel c:
 //   clip(InputLevel[c] * Gain[c] * response[c] * OutputLevel + Offset[c] + noise)
