@@ -146,6 +146,15 @@ TEST_F(FormatChoice, NoUsableDevice) {
                                             {"WaveIn: Creating ...", true},
                                             {"WaveIn: Devices not found.", false}};
     EXPECT_EQ(Log, Expected);
+    // Without a device the input ignores the format setters, the output not.
+    In.SetSampling(22050);
+    In.SetBits(8);
+    Out.SetSampling(22050);
+    Out.SetBits(8);
+    EXPECT_EQ(In.GetSampling(), 0u);
+    EXPECT_EQ(In.GetBits(), 0u);
+    EXPECT_EQ(Out.GetSampling(), 22050u);
+    EXPECT_EQ(Out.GetBits(), 8u);
     // Nothing to open.
     Log.clear();
     In.Open();

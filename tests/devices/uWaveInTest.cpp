@@ -244,6 +244,22 @@ TEST_F(WaveIn, InvalidateRestartsBehindANewFalseBuffer) {
     EXPECT_EQ(CountLogged(StartLine), 1);
 }
 
+// Closed before the open notification arrived: the device is closed at
+// once and the late open notification starts nothing.
+TEST_F(WaveIn, CloseBeforeTheOpenNotification) {
+    In->Open();
+    In->Close();
+    Run(Rate);
+    EXPECT_FALSE(In->Active);
+    EXPECT_EQ(Blocks, 0);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Stop.", true}}));
+    Log.clear();
+    In->Open();
+    In.reset();
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Stop.", true}}));
+    EXPECT_TRUE(CaptureBlocksFreed());
+}
+
 TEST_F(WaveIn, InvalidateWhileClosedDoesNothing) {
     In->Invalidate(this);
     Pump();

@@ -123,6 +123,23 @@ TEST_F(WaveOut, DestroyingWhilePlayingClosesTheDevice) {
     EXPECT_TRUE(Next->Active);
 }
 
+// Closed before the open notification arrived: the device is closed at
+// once and the late open notification starts nothing.
+TEST_F(WaveOut, CloseBeforeTheOpenNotification) {
+    auto Out = Create();
+    Out->MultiSin(9, 1, 1024);
+    Out->Close();
+    Pump();
+    EXPECT_FALSE(Out->Active);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveOut: Stop.", true}}));
+    Log.clear();
+    EXPECT_TRUE(AllBlocksFreed());
+    Out->MultiSin(9, 1, 1024);
+    Out.reset();
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveOut: Stop.", true}}));
+    EXPECT_TRUE(Play()->Active);
+}
+
 // A close that never completes ends the destructor after the bound, with a
 // report; what the driver no longer holds is freed.
 TEST_F(WaveOut, DestructorWaitIsBounded) {
