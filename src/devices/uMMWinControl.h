@@ -36,7 +36,8 @@ class TMMWinControl : public TLogSource {
     // Returns true when Busy() ended within the bound.
     static bool PumpWhile(const std::function<bool()>& Busy, std::chrono::milliseconds Bound);
 
-    // How long a destructor pumps for its device to close.
+    // How long a wait for the device's own notification pumps (the format
+    // test's close, the destructor's close) before it gives up.
     static constexpr std::chrono::milliseconds CloseWaitBound{2000};
 
     // Frees the data blocks of the headers the driver does not hold. When
