@@ -69,25 +69,26 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
     AddWire({ColOutR, RowWireTop}, {ColOutR, RowBus});
     AddWire({ColInA, RowWireTop}, {ColInA, RowBus});
     AddWire({ColZ, RowBus}, {ColInA, RowBus});
-    AddShape(TShape::TKind::Junction, QRect(ColZ - 2, RowBus - 2, 5, 5), {});
-    AddShape(TShape::TKind::Junction, QRect(ColOutR - 2, RowBus - 2, 5, 5), {});
+    AddElement(TElement::TKind::Junction, QRect(ColZ - 2, RowBus - 2, 5, 5), {});
+    AddElement(TElement::TKind::Junction, QRect(ColOutR - 2, RowBus - 2, 5, 5), {});
     const int Diameter = 2 * TerminalRadius + 1;
-    AddShape(TShape::TKind::Terminal,
-             QRect(ColZ - TerminalRadius, RowTermUp - TerminalRadius, Diameter, Diameter), "shpTermUp");
-    AddShape(TShape::TKind::Terminal,
-             QRect(ColZ - TerminalRadius, RowTermDown - TerminalRadius, Diameter, Diameter), "shpTermDown");
+    AddElement(TElement::TKind::Terminal,
+               QRect(ColZ - TerminalRadius, RowTermUp - TerminalRadius, Diameter, Diameter), "shpTermUp");
+    AddElement(TElement::TKind::Terminal,
+               QRect(ColZ - TerminalRadius, RowTermDown - TerminalRadius, Diameter, Diameter), "shpTermDown");
     AddWire({ColZ, RowTermUp + TerminalRadius}, {ColZ, RowTermDown - TerminalRadius}, "ShCC");
     AddWire({ColZ, RowTermDown + TerminalRadius}, {ColZ, RowJunction});
     AddWire({ColZ, RowJunction}, {ColInB, RowJunction});
     AddWire({ColInB, RowJunction}, {ColInB, RowWireTop});
-    AddShape(TShape::TKind::Junction, QRect(ColZ - 2, RowJunction - 2, 5, 5), {});
+    AddElement(TElement::TKind::Junction, QRect(ColZ - 2, RowJunction - 2, 5, 5), {});
     AddWire({ColZ, RowJunction}, {ColZ, RowResistor}, "shpRUp");
-    AddShape(TShape::TKind::Resistor, QRect(ColZ - 7, RowResistor, 15, 40), "shpR");
+    AddElement(TElement::TKind::Resistor, QRect(ColZ - 7, RowResistor, 15, 40), "shpR");
     AddWire({ColZ, RowResistor + 40}, {ColZ, RowGround}, "shpRGnd");
     const int BarWidths[] = {23, 15, 7};
     for (int i = 0; i < 3; ++i)
-        AddShape(TShape::TKind::GroundBar, QRect(ColZ - BarWidths[i] / 2, RowGround + 4 * i, BarWidths[i], 2),
-                 QString("shpGnd%1").arg(i + 1));
+        AddElement(TElement::TKind::GroundBar,
+                   QRect(ColZ - BarWidths[i] / 2, RowGround + 4 * i, BarWidths[i], 2),
+                   QString("shpGnd%1").arg(i + 1));
 }
 
 QLabel* TCircuitView::AddLabel(const QString& Name, const QString& Text, QPoint At, const QColor& Color,
@@ -108,39 +109,40 @@ QLabel* TCircuitView::AddLabel(const QString& Name, const QString& Text, QPoint 
 }
 
 void TCircuitView::AddWire(QPoint From, QPoint To, const QString& Name) {
-    TShape Wire{Name, TShape::TKind::Wire, QLine(From, To), {}};
-    FShapes.push_back(Wire);
+    TElement Wire{Name, TElement::TKind::Wire, QLine(From, To), {}};
+    FElements.push_back(Wire);
 }
 
-void TCircuitView::AddShape(TShape::TKind Kind, QRect Box, const QString& Name) {
-    FShapes.push_back(TShape{Name, Kind, {}, Box});
+void TCircuitView::AddElement(TElement::TKind Kind, QRect Box, const QString& Name) {
+    FElements.push_back(TElement{Name, Kind, {}, Box});
 }
 
-const TCircuitView::TShape* TCircuitView::Shape(const QString& Name) const {
-    const auto Found = std::find_if(FShapes.begin(), FShapes.end(),
-                                    [&](const TShape& Item) { return !Name.isEmpty() && Item.Name == Name; });
-    return Found == FShapes.end() ? nullptr : &*Found;
+const TCircuitView::TElement* TCircuitView::Element(const QString& Name) const {
+    const auto Found = std::find_if(FElements.begin(), FElements.end(), [&](const TElement& Item) {
+        return !Name.isEmpty() && Item.Name == Name;
+    });
+    return Found == FElements.end() ? nullptr : &*Found;
 }
 
 // Only for the names the constructor gives.
-TCircuitView::TShape& TCircuitView::NamedShape(const QString& Name) {
-    return *std::find_if(FShapes.begin(), FShapes.end(),
-                         [&](const TShape& Item) { return Item.Name == Name; });
+TCircuitView::TElement& TCircuitView::NamedElement(const QString& Name) {
+    return *std::find_if(FElements.begin(), FElements.end(),
+                         [&](const TElement& Item) { return Item.Name == Name; });
 }
 
 void TCircuitView::SetResistorStyle(Qt::PenStyle Style) {
-    for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) NamedShape(Name).Style = Style;
+    for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) NamedElement(Name).Style = Style;
 }
 
 void TCircuitView::ShowCalibrationWiring() {
-    NamedShape("ShCC").Visible = true;
+    NamedElement("ShCC").Visible = true;
     lblZ->hide();
     SetResistorStyle(Qt::DotLine);
     update();
 }
 
 void TCircuitView::ShowMeasuringCircuit() {
-    NamedShape("ShCC").Visible = false;
+    NamedElement("ShCC").Visible = false;
     lblZ->show();
     SetResistorStyle(Qt::SolidLine);
     update();
@@ -156,31 +158,31 @@ QSize TCircuitView::sizeHint() const { return DrawingSize; }
 void TCircuitView::paintEvent(QPaintEvent*) {
     QPainter Painter(this);
     const QColor Ink = palette().color(QPalette::WindowText);
-    for (const TShape& Item : FShapes) {
+    for (const TElement& Item : FElements) {
         if (!Item.Visible) continue;
         Painter.setPen(QPen(Ink, 1, Item.Style));
         switch (Item.Kind) {
-            case TShape::TKind::Wire:
+            case TElement::TKind::Wire:
                 Painter.setBrush(Qt::NoBrush);
                 Painter.drawLine(Item.Line);
                 break;
-            case TShape::TKind::Resistor:
+            case TElement::TKind::Resistor:
                 Painter.setBrush(Qt::NoBrush);
                 Painter.drawRect(Item.Box.adjusted(0, 0, -1, -1));
                 break;
-            case TShape::TKind::Terminal:
+            case TElement::TKind::Terminal:
                 Painter.setRenderHint(QPainter::Antialiasing, true);
                 Painter.setBrush(palette().color(QPalette::Base));
                 Painter.drawEllipse(Item.Box);
                 Painter.setRenderHint(QPainter::Antialiasing, false);
                 break;
-            case TShape::TKind::Junction:
+            case TElement::TKind::Junction:
                 Painter.setRenderHint(QPainter::Antialiasing, true);
                 Painter.setBrush(Ink);
                 Painter.drawEllipse(Item.Box);
                 Painter.setRenderHint(QPainter::Antialiasing, false);
                 break;
-            case TShape::TKind::GroundBar:
+            case TElement::TKind::GroundBar:
                 Painter.fillRect(Item.Box, Qt::black);
                 break;
         }

@@ -22,7 +22,7 @@ class TCircuitView : public QWidget {
     Q_OBJECT
   public:
     // One element of the drawing; the named ones change with the run mode.
-    struct TShape {
+    struct TElement {
         enum class TKind { Wire, Resistor, Terminal, Junction, GroundBar };
         QString Name;  // empty for the plain wires
         TKind Kind;
@@ -41,8 +41,8 @@ class TCircuitView : public QWidget {
     // Swapped, the input labels "L" and "R" exchange their places.
     void SetInputsSwapped(bool Swapped);
 
-    // nullptr when the drawing has no shape of that name.
-    const TShape* Shape(const QString& Name) const;
+    // nullptr when the drawing has no element of that name.
+    const TElement* Element(const QString& Name) const;
 
     QSize sizeHint() const override;
 
@@ -61,13 +61,13 @@ class TCircuitView : public QWidget {
 
   private:
     void AddWire(QPoint From, QPoint To, const QString& Name = {});
-    void AddShape(TShape::TKind Kind, QRect Box, const QString& Name);
-    TShape& NamedShape(const QString& Name);
+    void AddElement(TElement::TKind Kind, QRect Box, const QString& Name);
+    TElement& NamedElement(const QString& Name);
     void SetResistorStyle(Qt::PenStyle Style);
     QLabel* AddLabel(const QString& Name, const QString& Text, QPoint At, const QColor& Color,
                      bool Bold = false);
 
-    std::vector<TShape> FShapes;
+    std::vector<TElement> FElements;
     int FLeftLabelX;   // place of lblLeft when not swapped
     int FRightLabelX;  // place of lblRight when not swapped
 };

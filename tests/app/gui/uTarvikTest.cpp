@@ -45,7 +45,7 @@ class TTarvikTest : public QObject {
     QColor WindowText() { return fm().palette().color(QPalette::WindowText); }
     bool LeftGrid() { return fm().Chart1->yAxis->grid()->visible(); }
     bool RightGrid() { return fm().Chart1->yAxis2->grid()->visible(); }
-    const TCircuitView::TShape& Shape(const char* Name) { return *fm().Circuit->Shape(Name); }
+    const TCircuitView::TElement& Element(const char* Name) { return *fm().Circuit->Element(Name); }
 
     void ShowWindow() {
         fm().show();
@@ -101,24 +101,24 @@ class TTarvikTest : public QObject {
     }
 
     void theRunModeRedrawsTheCircuit() {
-        QVERIFY(Shape("ShCC").Visible);
+        QVERIFY(Element("ShCC").Visible);
         QVERIFY(fm().lblZ->isHidden());
-        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Shape(Name).Style, Qt::DotLine);
+        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::DotLine);
 
         QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
         QCOMPARE(fm().GetRunMode(), 1);
-        QVERIFY(!Shape("ShCC").Visible);
+        QVERIFY(!Element("ShCC").Visible);
         QVERIFY(!fm().lblZ->isHidden());
-        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Shape(Name).Style, Qt::SolidLine);
+        for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::SolidLine);
 
         // No item chosen: the drawing stays as it is.
         fm().SetRunMode(-1);
         fm().rgRunModeClick();
-        QVERIFY(!Shape("ShCC").Visible);
+        QVERIFY(!Element("ShCC").Visible);
 
         QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
-        QVERIFY(Shape("ShCC").Visible);
-        QCOMPARE(Shape("shpR").Style, Qt::DotLine);
+        QVERIFY(Element("ShCC").Visible);
+        QCOMPARE(Element("shpR").Style, Qt::DotLine);
     }
 
     void swapExchangesTheInputLabels() {
