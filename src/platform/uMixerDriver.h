@@ -10,10 +10,12 @@
 //   (for a handle: of the moment it was opened); handles are the front end's,
 //   a backend never sees one;
 // - every record pointer is non-null and its cbStruct / size fields are the
-//   record's size; Flags hold only the queries listed below;
-// - line queries: a source query only reaches GetSource (the destination and
-//   source numbers are passed as the caller gave them: a backend MUST check
-//   both and answer MIXERR_INVALLINE);
+//   record's size; the flags are checked and turned into the call that stands
+//   for them (a destination or source line, all controls of a line, values or
+//   item names), so a backend sees no flags;
+// - line queries pass the destination and source numbers and the line
+//   identifier as the caller gave them: a backend MUST check them
+//   (MIXERR_INVALLINE);
 // - control details: before a read or write the front end asks GetControl for
 //   the control's shape and checks the caller's header against it
 //   (cChannels 1, or the control's channel count when it is not uniform;
@@ -38,7 +40,11 @@
 //   SetControlValues as long as the hardware still holds the step that value
 //   was mapped to. A component that defends a control writes its value back
 //   whenever the read-back differs, and would otherwise fight the hardware
-//   without end;
+//   without end (the simulated mixer's rounding test fader breaks this rule
+//   on purpose);
+// - describe a volume of a multi-channel line as not uniform, one value per
+//   channel: TMixer sets a destination's volume channel by channel over the
+//   line's channels, and its set-up fails on a uniform one;
 // - report changes made outside the service (another program, the card's own
 //   buttons) through ControlChanged of every sink open on that mixer, once per
 //   change, and never the echo of its own SetControlValues;

@@ -10,7 +10,9 @@
 //
 // For tests it also plays "another program": a one-off change of a control,
 // or a control held at a value (written back after every change, from the
-// message loop, as another program would on its change notification). Every
+// message loop, as another program would on its change notification; a
+// component that captured the same control fights it without end, as two
+// programs would). Every
 // mixer call that returns a code can be made to fail (Faults()).
 //
 // Threads: GUI thread only. The card must outlive its mixer.
