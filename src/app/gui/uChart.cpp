@@ -46,7 +46,6 @@ void Pad(QCPAxis* Axis) {
 }  // namespace
 
 TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
-    setObjectName("Chart1");
     // Tick labels use '.' like every other number of the window, whatever
     // the user's locale.
     QLocale Numbers = QLocale::c();

@@ -30,7 +30,6 @@ const QColor RightColour = Qt::blue;
 }  // namespace
 
 TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
-    setObjectName("CircuitView");
     setMinimumSize(DrawingSize);
 
     lblOutL = AddLabel("lblOutL", "L", {ColZ - 4, RowLabels}, LeftColour);

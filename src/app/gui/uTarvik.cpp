@@ -56,7 +56,7 @@ void TfmLCR::CreateControls() {
     Small.setPointSize(WindowFontPoints);
     setFont(Small);
 
-    Chart1 = new TChart(this);
+    Chart1 = Named(new TChart(this), "Chart1");
     cbGraphScale = Named(new QCheckBox("Left axis for all", this), "cbGraphScale");
     cbFixAxis = Named(new QCheckBox("Fix scale", this), "cbFixAxis");
     PnlDeviceConnection = CreateDevicePanel();
@@ -141,7 +141,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
         List->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
 
-    Circuit = new TCircuitView(Panel);
+    Circuit = Named(new TCircuitView(Panel), "Circuit");
     cbSwap = Circuit->cbSwap;
     edR = Circuit->edR;
     lblZ = Circuit->lblZ;

@@ -3,8 +3,7 @@
 //
 // The window is the view of the impedance estimator it owns and the log sink
 // of every component (AddMessage). The output and input chains join it at the
-// deferred start-up that DelayTimer triggers; their handlers (start-up,
-// selection, close, run control) are added beside the display handlers here.
+// deferred start-up that DelayTimer triggers, half a second after creation.
 #pragma once
 
 #include <QCheckBox>
