@@ -28,18 +28,19 @@ std::string FormatGeneral3(long double X) {
     const int exponent = std::atoi(text.c_str() + ePos + 1);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-    std::string result = negative ? "-" : "";
+    std::string result;
+    if (negative) result += '-';
     if (exponent > 2 || exponent < -5) {
-        result += digits.substr(0, 1);
-        if (digits.size() > 1) result += "." + digits.substr(1);
-        result += "E" + std::to_string(exponent);
+        result += digits[0];
+        if (digits.size() > 1) result.append(".").append(digits, 1);
+        result.append("E").append(std::to_string(exponent));
     } else if (exponent >= 0) {
         const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
         digits.resize(std::max(digits.size(), intDigits), '0');
-        result += digits.substr(0, intDigits);
-        if (digits.size() > intDigits) result += "." + digits.substr(intDigits);
+        result.append(digits, 0, intDigits);
+        if (digits.size() > intDigits) result.append(".").append(digits, intDigits);
     } else {
-        result += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        result.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
     }
     return result;
 }

@@ -44,7 +44,8 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     // The window is over once a second has passed. The difference is taken as
     // a magnitude modulo one day, so a clock passing midnight cannot stall it.
     const double now = FTimeOfDay ? FTimeOfDay() : 0.0;
-    const long double elapsed = std::nearbyint(static_cast<long double>(now - FLastOutput) * MillisecondsPerDay);
+    const long double elapsed =
+        std::nearbyint(static_cast<long double>(now - FLastOutput) * MillisecondsPerDay);
     if (std::fmod(std::fabs(elapsed), MillisecondsPerDay) < 1000) return 0;
 
     Output();
@@ -87,7 +88,8 @@ void TImpedanceEstimator::Output() {
         usable[k] = std::isfinite(bin.Sum.Re) && std::isfinite(bin.Sum.Im);
     }
     const long double meanW = sumW / BinCount;
-    const long double omega0 = (static_cast<long double>(Sampling) * TwoPi) / static_cast<long double>(BlockSize);
+    const long double omega0 =
+        (static_cast<long double>(Sampling) * TwoPi) / static_cast<long double>(BlockSize);
 
     // Bins that get an impedance point and, later, a fit point.
     std::array<bool, BinCount> shown{};

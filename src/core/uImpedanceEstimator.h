@@ -20,7 +20,7 @@
 // Receiver of the estimator's output (the main window's chart and result
 // text). Only finite values are ever passed.
 class TImpedanceView {
-public:
+  public:
     virtual ~TImpedanceView() = default;
 
     // Remove every point of the Re(Z), Im(Z) and fit curves.
@@ -37,7 +37,7 @@ public:
 using TTimeOfDaySource = std::function<double()>;
 
 class TImpedanceEstimator {
-public:
+  public:
     static constexpr int BinCount = 10;
 
     // TimeOfDay decides when an averaging window of one second is over;
@@ -55,13 +55,13 @@ public:
     // output is kept.
     void Reset();
 
-    long double RefResistor = 10;  // ohms
-    bool Swap = false;             // channel roles exchanged
+    long double RefResistor = 10;    // ohms
+    bool Swap = false;               // channel roles exchanged
     std::uint32_t Sampling = 44100;  // Hz
     std::uint32_t BlockSize = 2048;  // samples per channel
     TImpedanceView* View = nullptr;  // not owned; nullptr discards the output
 
-private:
+  private:
     struct TBinAccumulator {
         TComplex Sum;  // weighted sum of V/(U − V); the admittance after normalisation
         long double Weight = 0;

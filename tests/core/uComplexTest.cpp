@@ -1,8 +1,8 @@
-#include "uComplex.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "uComplex.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "uFloatToEng.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "uFloatToEng.h"
 
 namespace {
 

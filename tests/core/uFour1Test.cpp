@@ -1,11 +1,11 @@
-#include "uFour1.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
+
+#include "uFour1.h"
 
 namespace {
 
@@ -86,7 +86,8 @@ TEST(Four1, MatchesTheDirectTransformForRandomData) {
             const auto expected = DirectDft(data, n, sign);
             Four1(data, static_cast<std::int32_t>(n), sign);
             long double worst = 0;
-            for (std::size_t k = 0; k < n; ++k) worst = std::max(worst, std::abs(PointAt(data, k) - expected[k]));
+            for (std::size_t k = 0; k < n; ++k)
+                worst = std::max(worst, std::abs(PointAt(data, k) - expected[k]));
             // Extended precision: a double-precision transform would miss this by far.
             EXPECT_LT(worst, 1e-16L * std::sqrt(static_cast<long double>(n)));
         }
@@ -105,7 +106,8 @@ TEST(Four1, IsBitIdenticalToTheTextbookRoutine) {
             ReferenceFour1(reference, n, sign);
             for (std::size_t i = 0; i < data.size(); ++i) {
                 ASSERT_EQ(data[i], reference[i]) << "NN=" << n << " ISign=" << sign << " element " << i;
-                ASSERT_EQ(std::signbit(data[i]), std::signbit(reference[i])) << "NN=" << n << " element " << i;
+                ASSERT_EQ(std::signbit(data[i]), std::signbit(reference[i]))
+                    << "NN=" << n << " element " << i;
             }
         }
     }
@@ -152,7 +154,8 @@ TEST(Four1, ForwardThenBackwardScalesByNN) {
     TDataVector data = original;
     Four1(data, n, +1);
     Four1(data, n, -1);
-    for (std::size_t i = 0; i < data.size(); ++i) EXPECT_LT(std::fabs(data[i] - original[i] * n), 1e-15L) << i;
+    for (std::size_t i = 0; i < data.size(); ++i)
+        EXPECT_LT(std::fabs(data[i] - original[i] * n), 1e-15L) << i;
 }
 
 }  // namespace

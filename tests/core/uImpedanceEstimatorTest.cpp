@@ -1,5 +1,3 @@
-#include "uImpedanceEstimator.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "uImpedanceEstimator.h"
+
 namespace {
 
 using TPhasor = std::complex<long double>;
@@ -15,7 +15,7 @@ constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr double MillisecondsPerDay = 86400000.0;
 
 class TRecordingView : public TImpedanceView {
-public:
+  public:
     struct TPoint {
         double Freq, Re, Im;
     };
@@ -47,7 +47,7 @@ public:
         FitPoints.push_back({Freq, X});
     }
 
-private:
+  private:
     void Check(std::initializer_list<double> Values) {
         for (const double v : Values) OnlyFiniteValues = OnlyFiniteValues && std::isfinite(v);
     }
@@ -97,7 +97,7 @@ TImpedanceOf Resistor(long double R) {
 }
 
 class ImpedanceEstimatorTest : public testing::Test {
-protected:
+  protected:
     double Now = 0.5;  // noon
     TRecordingView View;
     TImpedanceEstimator Estimator{[this] { return Now; }};
@@ -125,7 +125,9 @@ protected:
     long double FittedCapacitance(std::size_t Point) const {
         return -1 / (2 * Pi * View.FitPoints[Point].Freq * View.FitPoints[Point].X);
     }
-    double BinFrequency(int k) const { return std::ldexp(double(Estimator.Sampling) / Estimator.BlockSize, k); }
+    double BinFrequency(int k) const {
+        return std::ldexp(double(Estimator.Sampling) / Estimator.BlockSize, k);
+    }
 };
 
 long double Relative(long double Actual, long double Expected) { return std::fabs(Actual / Expected - 1); }
@@ -203,7 +205,8 @@ TEST_F(ImpedanceEstimatorTest, FoldedTopToneInBinZeroStaysOutOfPointsAndFit) {
 TEST_F(ImpedanceEstimatorTest, ParallelResonanceShowsNoResult) {
     // Inductive below about 1.6 kHz, capacitive above: both fits come out negative.
     const long double L = 1e-3L, C = 10e-6L;
-    ASSERT_TRUE(FeedDivider([=](long double omega) { return TPhasor(0, omega * L / (1 - omega * omega * L * C)); }));
+    ASSERT_TRUE(
+        FeedDivider([=](long double omega) { return TPhasor(0, omega * L / (1 - omega * omega * L * C)); }));
     EXPECT_EQ(View.Caption, "Lx, Cx= ?");
     EXPECT_EQ(View.FitTitle, " ");
     EXPECT_FALSE(View.Points.empty());
@@ -237,7 +240,8 @@ TEST_F(ImpedanceEstimatorTest, PointsNeedMoreThanAFiftiethOfTheMeanWeight) {
         Advance(1000);
         ASSERT_TRUE(FeedDivider(Resistor(10), tones));
         std::vector<int> shown;
-        for (const auto& p : View.Points) shown.push_back(int(std::lround(std::log2(p.Freq / BinFrequency(0)))));
+        for (const auto& p : View.Points)
+            shown.push_back(int(std::lround(std::log2(p.Freq / BinFrequency(0)))));
         EXPECT_EQ(shown, c.ShownBins);
     }
 }
@@ -249,7 +253,9 @@ TEST_F(ImpedanceEstimatorTest, LightBinGetsNoPointButStillEntersTheFit) {
     tones[3].Amplitude *= 1e-3L;
     // Bin 3 sees ten times the inductance of the others.
     ASSERT_TRUE(FeedDivider(
-        [=](long double omega) { return TPhasor(0, omega * L0 * (std::fabs(omega - bin3Omega) < 1 ? 10 : 1)); },
+        [=](long double omega) {
+            return TPhasor(0, omega * L0 * (std::fabs(omega - bin3Omega) < 1 ? 10 : 1));
+        },
         tones));
     ASSERT_FALSE(View.FitPoints.empty());
     for (const auto& p : View.Points) EXPECT_NE(p.Freq, BinFrequency(3));

@@ -1,0 +1,58 @@
+#include <cmath>
+#include <numbers>
+
+#include "uBenchTiming.h"
+#include "uImpedanceEstimator.h"
+
+namespace {
+
+class TDiscardingView : public TImpedanceView {
+  public:
+    void ClearCurves() override {}
+    void AddImpedancePoint(double, double, double) override {}
+    void SetFitResult(const std::string&, const std::string&) override {}
+    void AddFitPoint(double, double) override {}
+};
+
+// Ten tones on the bins at the driven end, a phase-shifted copy at the junction.
+TDataMatrix TestBlock(std::size_t N) {
+    constexpr long double pi = std::numbers::pi_v<long double>;
+    TDataMatrix block(2, TDataVector(N, 0));
+    for (std::size_t k = 0; k < 10; ++k) {
+        const std::size_t cycles = std::size_t{1} << k;
+        for (std::size_t n = 0; n < N; ++n) {
+            const long double phase = 2 * pi * ((cycles * n) % N) / N;
+            block[0][n] += 0.09L * std::cos(phase + k);
+            block[1][n] += 0.05L * std::cos(phase + k + 0.3L);
+        }
+    }
+    return block;
+}
+
+// Args: block size, sampling rate. The clock advances by one block period per
+// block, so the estimator outputs about once a second as in a run.
+// "xRealTime" is the block period divided by the time spent per block.
+void BM_ProcessBlock(benchmark::State& State) {
+    const auto blockSize = static_cast<std::uint32_t>(State.range(0));
+    const auto sampling = static_cast<std::uint32_t>(State.range(1));
+    const double period = double(blockSize) / sampling;
+    double now = 0.5;
+    TDiscardingView view;
+    TImpedanceEstimator estimator([&now] { return now; });
+    estimator.View = &view;
+    estimator.Sampling = sampling;
+    estimator.BlockSize = blockSize;
+    const TDataMatrix input = TestBlock(blockSize);
+    TDataMatrix block;
+    const double seconds = TimeEachIteration(
+        State,
+        [&] {
+            block = input;
+            now += period / 86400;
+        },
+        [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); });
+    State.counters["xRealTime"] = period * static_cast<double>(State.iterations()) / seconds;
+}
+BENCHMARK(BM_ProcessBlock)->Args({2048, 44100})->Args({4096, 96000})->Args({8192, 192000})->UseManualTime();
+
+}  // namespace
