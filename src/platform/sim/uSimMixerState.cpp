@@ -37,27 +37,27 @@ TSimMixerState::TSimMixerState(const TSimMixerLayout& Layout) : FName(Layout.Nam
         if (Source.TargetType == MIXERLINE_TARGETTYPE_WAVEOUT ||
             Source.TargetType == MIXERLINE_TARGETTYPE_WAVEIN)
             Line.Info.TargetName = FName;
-        for (const TSimControlLayout& Layout : Source.Controls) {
+        for (const TSimControlLayout& Given : Source.Controls) {
             TControl Control;
             TMixerControlInfo& Info = Control.Info;
-            Info.Name = Layout.Name;
-            Info.ShortName = Layout.Name.substr(0, 15);
+            Info.Name = Given.Name;
+            Info.ShortName = Given.Name.substr(0, 15);
             Info.ControlID = NextControl++;
-            Info.ControlType = Layout.Type;
-            Info.Control = Layout.Uniform ? MIXERCONTROL_CONTROLF_UNIFORM : 0;
+            Info.ControlType = Given.Type;
+            Info.Control = Given.Uniform ? MIXERCONTROL_CONTROLF_UNIFORM : 0;
             Info.Channels = Source.Channels;
-            Info.Maximum = Layout.Type == MIXERCONTROL_CONTROLTYPE_VOLUME ? FullScale : 1;
-            Control.Step = std::max<DWORD>(Layout.Step, 1);
-            if (Layout.Type == MIXERCONTROL_CONTROLTYPE_VOLUME) Info.Steps = FullScale / Control.Step + 1;
-            if (IsSelector(Layout.Type) && Sources != nullptr) {
+            Info.Maximum = Given.Type == MIXERCONTROL_CONTROLTYPE_VOLUME ? FullScale : 1;
+            Control.Step = std::max<DWORD>(Given.Step, 1);
+            if (Given.Type == MIXERCONTROL_CONTROLTYPE_VOLUME) Info.Steps = FullScale / Control.Step + 1;
+            if (IsSelector(Given.Type) && Sources != nullptr) {
                 Info.Control |= MIXERCONTROL_CONTROLF_MULTIPLE;
-                Info.MultipleItems = static_cast<DWORD>(Layout.Items.size());
-                Control.ItemSources = Layout.Items;
-                for (std::size_t Index : Layout.Items)
+                Info.MultipleItems = static_cast<DWORD>(Given.Items.size());
+                Control.ItemSources = Given.Items;
+                for (std::size_t Index : Given.Items)
                     Control.Items.push_back({FirstSourceID + static_cast<DWORD>(Index),
                                              Sources->at(Index).ComponentType, Sources->at(Index).Name});
             }
-            Control.Values = Layout.Initial;
+            Control.Values = Given.Initial;
             Control.Values.resize(std::size_t{Info.ValueChannels()} * Info.ValueItems());
             Line.Controls.push_back(Info.ControlID);
             FControls.emplace(Info.ControlID, std::move(Control));
