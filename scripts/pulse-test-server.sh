@@ -31,6 +31,7 @@ if [ -z "$command" ] || [ -z "$dir" ]; then
 fi
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
+if [ -n "$plugin" ]; then plugin="$(realpath "$plugin")"; fi
 
 server_pid() {
   local pid

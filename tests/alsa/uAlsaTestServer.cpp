@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include "uMMSystem.h"
+
 namespace alsatest {
 
 namespace {
@@ -58,6 +60,24 @@ bool StartServer() {
            ServerProblem().empty();
 }
 
+int OutputNamed(const std::string& Name) {
+    for (platform::UINT Device = 0; Device < platform::waveOutGetNumDevs(); ++Device) {
+        platform::WAVEOUTCAPSA Caps{};
+        platform::waveOutGetDevCapsA(Device, &Caps, sizeof Caps);
+        if (Name == Caps.szPname) return static_cast<int>(Device);
+    }
+    return -1;
+}
+
+int InputNamed(const std::string& Name) {
+    for (platform::UINT Device = 0; Device < platform::waveInGetNumDevs(); ++Device) {
+        platform::WAVEINCAPSA Caps{};
+        platform::waveInGetDevCapsA(Device, &Caps, sizeof Caps);
+        if (Name == Caps.szPname) return static_cast<int>(Device);
+    }
+    return -1;
+}
+
 int Run(const std::string& Command, std::string* Output) {
     FILE* Pipe = popen(("timeout 20 " + Command + " 2>&1").c_str(), "r");
     if (!Pipe) return -1;
@@ -77,7 +97,7 @@ std::string Amixer(const std::string& Ctl, const std::string& Arguments) {
 
 std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction) {
     const std::string Text = Amixer(Ctl, "sget '" + Element + "'");
-    const std::regex Value(": " + Direction + " (\\d+)");
+    const std::regex Value(Direction + " (\\d+) \\[");
     std::string Result;
     for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Value); Match != std::sregex_iterator(); ++Match)
         Result += (Result.empty() ? "" : " ") + (*Match)[1].str();

@@ -15,6 +15,11 @@ std::string ServerProblem();
 void StopServer();
 bool StartServer();
 
+// The global number of the wave output or input device of that name; -1
+// when there is none.
+int OutputNamed(const std::string& Name);
+int InputNamed(const std::string& Name);
+
 // Runs a shell command (bounded by timeout(1)); its exit status, and in
 // Output what it printed.
 int Run(const std::string& Command, std::string* Output = nullptr);

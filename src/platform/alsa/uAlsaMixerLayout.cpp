@@ -38,11 +38,11 @@ public:
 
     TAlsaLayout Layout;
 
-    TMixerLineInfo& Destination(DWORD Index, const char* Name, DWORD ComponentType, DWORD TargetType,
-                                DWORD Channels) {
+    TMixerLineInfo& Destination(DWORD Index, const char* Name, const char* ShortName, DWORD ComponentType,
+                                DWORD TargetType, DWORD Channels) {
         TMixerLineInfo& Line = Layout.Destinations[Index];
         Line.Name = Name;
-        Line.ShortName = Name;
+        Line.ShortName = ShortName;
         Line.LineID = DestinationLineID(Index);
         Line.Line = LineActive;
         Line.ComponentType = ComponentType;
@@ -162,7 +162,7 @@ void BuildSpeakers(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elem
         if (!Master && snd_mixer_selem_has_playback_volume(Element)) Master = Element;
 
     TMixerLineInfo& Speakers =
-        Builder.Destination(SpeakersDestination, "Speakers", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+        Builder.Destination(SpeakersDestination, "Speakers", "Speakers", MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
                             MIXERLINE_TARGETTYPE_WAVEOUT, Master ? PlaybackChannels(Master) : 2);
     if (Master) {
         const std::string Name = ElementName(Master);
@@ -183,10 +183,10 @@ void BuildSpeakers(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elem
 
 void AddCaptureControls(TBuilder& Builder, TMixerLineInfo& Line, snd_mixer_elem_t* Element) {
     const std::string Name = ElementName(Element);
-    if (snd_mixer_selem_has_capture_volume(Element))
-        Builder.AddVolume(Line, Element, false, Name + " Capture Volume");
+    const std::string Prefix = Contains(Name, "Capture") ? Name : Name + " Capture";
+    if (snd_mixer_selem_has_capture_volume(Element)) Builder.AddVolume(Line, Element, false, Prefix + " Volume");
     if (snd_mixer_selem_has_capture_switch(Element) && !snd_mixer_selem_has_capture_switch_exclusive(Element))
-        Builder.AddMute(Line, Element, false, Name + " Capture Mute");
+        Builder.AddMute(Line, Element, false, Prefix + " Mute");
 }
 
 void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elements) {
@@ -209,7 +209,7 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
     }
 
     TMixerLineInfo& Recording =
-        Builder.Destination(RecordingDestination, "Recording", MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+        Builder.Destination(RecordingDestination, "Recording Control", "Recording", MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
                             MIXERLINE_TARGETTYPE_WAVEIN, Capture ? CaptureChannels(Capture) : 2);
     if (Capture) AddCaptureControls(Builder, Recording, Capture);
 
