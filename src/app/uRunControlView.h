@@ -16,7 +16,7 @@ enum class TRunMode : std::int32_t {
 };
 
 class TRunControlView {
-public:
+  public:
     virtual ~TRunControlView() = default;
 
     // The log sink: Ok false marks an error line.

@@ -104,6 +104,10 @@ int RunCli(int argc, char** argv) {
     AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text)");
 
     try {
+        // CLI11 reports an unknown command only as a missing one.
+        if (argc > 1 && argv[1][0] != '-' &&
+            App.get_subcommands([&](CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
+            throw TBadArgument{std::string("unknown command \"") + argv[1] + "\""};
         App.parse(argc, argv);
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);

@@ -1,13 +1,15 @@
 // The run control's view in the command-line program: the log goes to the
 // program's log sink, the format choices come from the options, and on the
-// virtual bench the fixture follows the run mode. The rest of the window
-// (indicator, caption, chart) has nothing to show here; the indicator is kept
-// so the program knows when a run has stopped.
+// virtual bench the fixture follows the run mode. Of the chart only the swing
+// of the amplitude-calibration blocks is kept, to tell a calibration that saw
+// no signal; the rest of the window (caption, selectors) has nothing to show
+// here.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "uCliLog.h"
 #include "uRunControlView.h"
@@ -28,12 +30,16 @@ class TCliView : public TRunControlView {
     void ShowWiring(TRunMode Mode) override;
     void SetBottomAxis(bool, const std::string&) override {}
     void SetCurveTitle(std::int32_t, const std::string&) override {}
-    std::int32_t PlotCalibrData(TDataMatrix&) override { return 0; }
+    std::int32_t PlotCalibrData(TDataMatrix& Block) override;
     std::optional<std::uint16_t> GetChosenBits() const override { return FBits; }
     std::optional<std::uint32_t> GetChosenSampling() const override { return FSampling; }
 
     // Capturing, as the indicator shows it.
     bool Running() const { return FRunning; }
+    // The amplitude calibration's blocks: the smallest over the channels of
+    // each channel's largest peak-to-peak swing (full scale is 2); 0 before
+    // the first block.
+    long double AmplitudeSwing() const;
 
   private:
     TCliLog& FLog;
@@ -42,4 +48,6 @@ class TCliView : public TRunControlView {
     std::optional<std::uint32_t> FSampling;
     std::int32_t FRunMode = 0;
     bool FRunning = false;
+    bool FAmplitudeStage = false;
+    std::vector<long double> FSwings;  // per channel
 };

@@ -25,6 +25,10 @@ using namespace std::chrono_literals;
 // Wall-time bounds of the waits: a calibration takes about 3 s of audio.
 constexpr auto CalibrationBound = 60s;
 constexpr auto StopBound = 5s;
+// The trapezium swings 0.9 of full scale at full volume; a channel whose
+// swing stays below 0.05 through the whole amplitude calibration (25 dB
+// less, at or below the noise of an 8-bit card) saw no signal.
+constexpr long double MinCalibrationSwing = 0.05L;
 
 // Seconds from Start to now, both times of day (across midnight too), to
 // the millisecond the clock resolves.
@@ -167,7 +171,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
             ReportError("the calibration did not end" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
-        } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0) {
+        } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0 ||
+                   View.AmplitudeSwing() < MinCalibrationSwing) {
             ReportError(
                 "the calibration ended without signal; check the wiring (run with --log for details)");
             Status = ExitNoSignal;

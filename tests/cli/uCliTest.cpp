@@ -1,0 +1,300 @@
+// tarvik-cli as a user runs it: its argument errors and exit statuses, the
+// output formats of a measurement on the virtual bench, and the offline
+// analysis of a recording.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uCommands.h"
+#include "uMeasurementSignal.h"
+#include "uSimBench.h"
+#include "uSoundCards.h"
+#include "uWavFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Quote(const std::string& Text) {
+    std::string Result = "'";
+    for (char c : Text) Result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return Result + "'";
+}
+
+std::string ReadFile(const fs::path& Path) {
+    std::ifstream File(Path, std::ios::binary);
+    std::stringstream Text;
+    Text << File.rdbuf();
+    return Text.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& Text) {
+    std::vector<std::string> Lines;
+    std::istringstream Stream(Text);
+    for (std::string Line; std::getline(Stream, Line);) Lines.push_back(Line);
+    return Lines;
+}
+
+class Cli : public ::testing::Test {
+  protected:
+    Cli() {
+        Folder =
+            fs::temp_directory_path() / ("tarvik-cli-test-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(Folder);
+    }
+    ~Cli() override { fs::remove_all(Folder); }
+
+    // Runs the program with Arguments, stdin empty.
+    TRun Run(const std::vector<std::string>& Arguments) const {
+        std::string Command = Quote(TARVIK_CLI_PATH);
+        for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
+        const fs::path Out = Folder / "stdout";
+        const fs::path Err = Folder / "stderr";
+        Command += " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
+        const int Raw = std::system(Command.c_str());
+        TRun Result;
+        Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+        Result.Out = ReadFile(Out);
+        Result.Err = ReadFile(Err);
+        return Result;
+    }
+    std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
+
+    fs::path Folder;
+};
+
+TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string Says;
+    };
+    const TCase Cases[] = {
+        {{}, "A subcommand is required"},
+        {{"frobnicate"}, "unknown command \"frobnicate\""},
+        {{"measure", "--bogus"}, "--bogus"},
+        {{"measure", "--rate", "5"}, "--rate: 5 Hz is out of range"},
+        {{"measure", "--rate", "500000"}, "--rate: 500000 Hz is out of range"},
+        {{"measure", "--rate", "abc"}, "--rate"},
+        {{"measure", "--bits", "12"}, "--bits: must be 8 or 16"},
+        {{"measure", "--resistor", "0"}, "--resistor: must be a number greater than 0"},
+        {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
+        {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
+        {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
+        {{"stimulus", "x.wav"}, "--rate is required"},
+        {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
+        {{"analyze"}, "FILE is required"},
+        {{"devices", "extra"}, "extra"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(Case.Arguments));
+        const TRun Result = Run(Case.Arguments);
+        EXPECT_EQ(Result.Status, 2);
+        const std::vector<std::string> Lines = SplitLines(Result.Err);
+        ASSERT_FALSE(Lines.empty());
+        EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: ")) << Lines[0];
+        EXPECT_NE(Lines[0].find(Case.Says), std::string::npos) << Lines[0];
+        ASSERT_GE(Lines.size(), 2u);
+        EXPECT_EQ(Lines[1], "Usage:");
+        EXPECT_TRUE(Result.Out.empty());
+    }
+}
+
+TEST_F(Cli, ComponentTextItCannotReadIsOneLine) {
+    const TRun Result = Run({"measure", "--virtual-time", "--component", "1mX"});
+    EXPECT_EQ(Result.Status, 2);
+    const std::vector<std::string> Lines = SplitLines(Result.Err);
+    ASSERT_EQ(Lines.size(), 1u);
+    EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: --component: ")) << Lines[0];
+}
+
+TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"measure", "--virtual-time", "--output", "7"},
+          std::vector<std::string>{"measure", "--virtual-time", "--input", "no such card"}}) {
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 3);
+        EXPECT_EQ(SplitLines(Result.Err).size(), 1u) << Result.Err;
+        EXPECT_TRUE(Result.Out.empty());
+    }
+}
+
+TEST_F(Cli, FilesThatCannotBeReadOrWrittenEndWithStatus5) {
+    std::ofstream(PathOf("text.wav")) << "not a recording\n";
+    const std::vector<std::int16_t> Mono(4096, 0);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("mono.wav"), 48000, 1, Mono.data(), Mono.size(), Error)) << Error;
+    const std::vector<std::int16_t> Short(2 * 100, 0);
+    ASSERT_TRUE(WriteWav16(PathOf("short.wav"), 48000, 2, Short.data(), 100, Error)) << Error;
+    const std::vector<std::vector<std::string>> Cases = {
+        {"analyze", PathOf("missing.wav")},
+        {"analyze", PathOf("text.wav")},
+        {"analyze", PathOf("mono.wav")},
+        {"analyze", PathOf("short.wav")},
+        {"stimulus", "--rate", "48000", PathOf("no/such/folder/x.wav")},
+        {"mixers", PathOf("no/such/folder/mixers.txt")},
+    };
+    for (const std::vector<std::string>& Arguments : Cases) {
+        SCOPED_TRACE(::testing::PrintToString(Arguments));
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 5);
+        const std::vector<std::string> Lines = SplitLines(Result.Err);
+        ASSERT_EQ(Lines.size(), 1u) << Result.Err;
+        EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: ")) << Lines[0];
+    }
+}
+
+TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
+    const TRun Devices = Run({"devices"});
+    EXPECT_EQ(Devices.Status, 0);
+    EXPECT_EQ(SplitLines(Devices.Out),
+              (std::vector<std::string>{
+                  "Output devices:", "  0  Virtual bench (simulated)  Channels=2, Sampling=48000, Bits=16",
+                  "Input devices:", "  0  Virtual bench (simulated)  Channels=2, Sampling=48000, Bits=16"}));
+    const TRun ToStdout = Run({"mixers"});
+    EXPECT_EQ(ToStdout.Status, 0);
+    EXPECT_NE(ToStdout.Out.find("Device 0, Virtual bench (simulated)\r\n"), std::string::npos);
+    const TRun ToFile = Run({"mixers", PathOf("mixers.txt")});
+    EXPECT_EQ(ToFile.Status, 0);
+    EXPECT_TRUE(ToFile.Out.empty());
+    EXPECT_EQ(ReadFile(PathOf("mixers.txt")), ToStdout.Out);
+}
+
+TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
+    const TRun Text = Run({"measure", "--virtual-time"});
+    EXPECT_EQ(Text.Status, 0) << Text.Err;
+    EXPECT_TRUE(Text.Err.empty()) << Text.Err;
+    const std::vector<std::string> Lines = SplitLines(Text.Out);
+    // Three seconds of readings, about one a second, then the table.
+    ASSERT_GE(Lines.size(), 3u + 2u + 8u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Lines[i].ends_with(" s  Lx= 1 mH")) << Lines[i];
+    EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
+
+    const TRun Json = Run({"measure", "--virtual-time", "--format", "json", "--seconds", "2", "--component",
+                           "10uF", "--resistor", "4.7"});
+    EXPECT_EQ(Json.Status, 0) << Json.Err;
+    const std::vector<std::string> Objects = SplitLines(Json.Out);
+    ASSERT_GE(Objects.size(), 2u);
+    for (const std::string& Line : Objects) {
+        const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
+        std::vector<std::string> Keys;
+        for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
+        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit"}));
+        EXPECT_EQ(Reading["model"], "C");
+        EXPECT_NEAR(Reading["value"].get<double>(), 10e-6, 10e-6 * 0.005);
+        EXPECT_GE(Reading["points"].size(), 6u);
+        EXPECT_TRUE(Reading["points"][0].contains("re"));
+        EXPECT_TRUE(Reading["fit"][0].contains("x"));
+    }
+
+    const TRun Csv = Run({"measure", "--virtual-time", "--format", "csv", "--seconds", "1", "--no-calibrate",
+                          "--ideal", "--component", "47ohm"});
+    EXPECT_EQ(Csv.Status, 0) << Csv.Err;
+    const std::vector<std::string> Rows = SplitLines(Csv.Out);
+    ASSERT_GE(Rows.size(), 9u);
+    EXPECT_EQ(Rows[0], "t,f_hz,re_ohm,im_ohm,model,value");
+    for (std::size_t i = 1; i < Rows.size(); ++i) {
+        double T, F, Re, Im;
+        ASSERT_EQ(std::sscanf(Rows[i].c_str(), "%lf,%lf,%lf,%lf,", &T, &F, &Re, &Im), 4) << Rows[i];
+        EXPECT_NEAR(Re, 47, 47 * 0.005) << Rows[i];
+    }
+}
+
+TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
+    const TRun Result = Run({"measure", "--virtual-time", "--seconds", "1", "--log"});
+    EXPECT_EQ(Result.Status, 0);
+    const std::vector<std::string> Lines = SplitLines(Result.Err);
+    const std::vector<std::string> Expected = {
+        "SignalOut: Created.", "SignalIn: Created.",   "Offset calibration...", "Amplitude calibration...",
+        "Calibration done.",   "Start measurement...", "Stop measurement."};
+    auto At = Lines.begin();
+    for (const std::string& Line : Expected) {
+        At = std::find(At, Lines.end(), Line);
+        EXPECT_NE(At, Lines.end()) << Line;
+    }
+    EXPECT_EQ(Result.Err.find("[error]"), std::string::npos);
+}
+
+// The stimulus as written, played through the bench's measuring circuit
+// offline and analysed again, gives the bench's component.
+TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
+    constexpr std::uint32_t Rate = 48000;
+    const TRun Written = Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")});
+    ASSERT_EQ(Written.Status, 0) << Written.Err;
+    TRecording Stimulus;
+    std::string Error;
+    ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    ASSERT_EQ(Stimulus.Channels[0].size(), 3 * Rate);
+    for (std::size_t i = 0; i < Stimulus.Channels[0].size(); ++i)
+        ASSERT_EQ(Stimulus.Channels[0][i], Stimulus.Channels[0][i % Period]) << i;
+
+    platform::sim::TSimBench Bench;
+    ASSERT_TRUE(Bench.SetComponent("2ohm+4.7mH", Error)) << Error;
+    Bench.SetFixture(platform::sim::TFixture::Measurement);
+    Bench.SetDrive(TDataVector(Stimulus.Channels[0].begin(), Stimulus.Channels[0].begin() + Period), Rate);
+    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
+    std::vector<std::int16_t> Recorded(2 * Stimulus.Channels[0].size());
+    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
+                 static_cast<platform::DWORD>(Stimulus.Channels[0].size()));
+    ASSERT_TRUE(
+        WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus.Channels[0].size(), Error));
+
+    const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
+    ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
+    const std::vector<std::string> Lines = SplitLines(Analysed.Out);
+    ASSERT_EQ(Lines.size(), 3u);  // one output per second of audio
+    for (const std::string& Line : Lines) {
+        const auto Reading = nlohmann::json::parse(Line);
+        EXPECT_EQ(Reading["result"].get<std::string>().substr(0, 4), "Lx= ");
+        EXPECT_NEAR(Reading["value"].get<double>(), 4.7e-3, 4.7e-3 * 0.005);
+        // The resistance to within a few hundredths of an ohm, plus 0.2 % of
+        // |Z| at the higher points.
+        for (const auto& Point : Reading["points"]) {
+            const double Z = std::hypot(Point["re"].get<double>(), Point["im"].get<double>());
+            EXPECT_NEAR(Point["re"].get<double>(), 2, 0.05 + 0.002 * Z);
+        }
+    }
+    // With the roles swapped the same file reads as a different circuit.
+    const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap"});
+    EXPECT_EQ(Swapped.Status, 0);
+    EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
+}
+
+// Silence at the output (another program holds the wave volume at 0): the
+// calibration finds no signal and the measurement is not started.
+TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    const platform::DWORD Wave = Cards.Mixer().ControlID(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                                                         platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
+                                                         platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
+    ASSERT_NE(Wave, 0u);
+    ASSERT_EQ(Cards.Mixer().Defend(Wave, {0, 0}), 0u);
+    TMeasureOptions Options;
+    Options.VirtualTime = true;
+    Options.Yes = true;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int Status = RunMeasure(Options, Cards);
+    const std::string Out = ::testing::internal::GetCapturedStdout();
+    const std::string Err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Status, 4);
+    EXPECT_TRUE(Out.empty()) << Out;
+    EXPECT_NE(Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos) << Err;
+}
+
+}  // namespace

@@ -1,0 +1,435 @@
+// The run control driving both chains on the virtual bench in virtual time:
+// the whole calibration, measurements of real parts with the realistic bench,
+// the level handlers, and the starts and stops of the one button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "uImpedanceEstimator.h"
+#include "uMessageLoop.h"
+#include "uReadings.h"
+#include "uRunControl.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+#include "uSimCard.h"
+#include "uSimMixer.h"
+#include "uSystem.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::sim::TFixture;
+using platform::sim::TImperfections;
+
+struct TLine {
+    std::string Text;
+    bool Ok;
+};
+
+// The window as the run control sees it; the bench's wiring follows the
+// drawn circuit, as in the window.
+class TRecordingView : public TRunControlView {
+  public:
+    explicit TRecordingView(platform::sim::TSimBench& Bench) : FBench(Bench) {}
+
+    void AddMessage(const std::string& Text, bool Ok) override { Log.push_back({Text, Ok}); }
+    void SetRunIndicator(bool On) override {
+        Running = On;
+        if (On) ++Starts;
+    }
+    void SetStartCaption(const std::string& Text) override { Caption = Text; }
+    void SetRunSelectorsEnabled(bool Enabled) override { SelectorsEnabled = Enabled; }
+    std::int32_t GetRunMode() const override { return RunMode; }
+    void SetRunMode(std::int32_t ItemIndex) override { RunMode = ItemIndex; }
+    void ShowWiring(TRunMode Mode) override {
+        Wiring = Mode;
+        FBench.SetFixture(Mode == TRunMode::Calibration ? TFixture::Calibration : TFixture::Measurement);
+    }
+    void SetBottomAxis(bool Logarithmic, const std::string& Title) override {
+        LogAxis = Logarithmic;
+        AxisTitle = Title;
+    }
+    void SetCurveTitle(std::int32_t Curve, const std::string& Title) override {
+        CurveTitles.at(Curve) = Title;
+    }
+    std::int32_t PlotCalibrData(TDataMatrix& Block) override {
+        Plots.push_back(Block[0].size());
+        return 0;
+    }
+    std::optional<std::uint16_t> GetChosenBits() const override { return Bits; }
+    std::optional<std::uint32_t> GetChosenSampling() const override { return Sampling; }
+
+    // The lines whose text begins with Prefix.
+    std::vector<std::string> Lines(const std::string& Prefix = "") const {
+        std::vector<std::string> Result;
+        for (const TLine& Line : Log)
+            if (Line.Text.starts_with(Prefix)) Result.push_back(Line.Text);
+        return Result;
+    }
+
+    std::vector<TLine> Log;
+    bool Running = false;
+    int Starts = 0;
+    std::string Caption = "Start";
+    bool SelectorsEnabled = true;
+    std::int32_t RunMode = 0;
+    std::optional<TRunMode> Wiring;
+    bool LogAxis = true;
+    std::string AxisTitle;
+    std::vector<std::string> CurveTitles = {" ", " ", " "};
+    std::vector<std::size_t> Plots;  // the length of each calibration block
+    std::optional<std::uint16_t> Bits;
+    std::optional<std::uint32_t> Sampling;
+
+  private:
+    platform::sim::TSimBench& FBench;
+};
+
+class RunControl : public ::testing::Test {
+  protected:
+    RunControl() {
+        Card.SetFreeRunning(true);
+        bool Ok = false;
+        Out = std::make_unique<TSignalOut>(nullptr, Sink(), Ok);
+        In = std::make_unique<TSignalIn>(nullptr, Sink(), Ok);
+        Estimator.View = &Readings;
+        Run.AttachChains(*Out, *In);
+        Run.rgRunModeClick(nullptr);
+    }
+    ~RunControl() override {
+        Run.DetachChains();
+        In.reset();
+        Out.reset();
+    }
+
+    TMessageCallback Sink() {
+        return [this](const std::string& Text, bool Ok) { View.AddMessage(Text, Ok); };
+    }
+    bool Calibrate() {
+        Run.btnStartClick(nullptr);
+        return platform::RunUntil([this] { return Run.GetStartAction() == TStartAction::StartMeasurement; },
+                                  30s);
+    }
+    // Measures for Seconds of bench time and stops; the last reading.
+    std::optional<TReading> Measure(double Seconds) {
+        std::optional<TReading> Last;
+        const double Began = platform::TimeOfDay();
+        Run.btnStartMeasurementClick(nullptr);
+        platform::RunUntil(
+            [&] {
+                if (auto Reading = Readings.Take(0)) Last = Reading;
+                return (platform::TimeOfDay() - Began) * 86400 >= Seconds;
+            },
+            30s);
+        Run.btnStopMeasurementClick(nullptr);
+        platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+        return Last;
+    }
+
+    platform::sim::TSimCard Card{platform::sim::TClockMode::Virtual};
+    platform::sim::TSimMixer Mixer{Card};
+    TRecordingView View{Card.Bench()};
+    TImpedanceEstimator Estimator{platform::TimeOfDay};
+    TReadingCollector Readings;
+    TRunControl Run{View, Estimator};
+    std::unique_ptr<TSignalOut> Out;
+    std::unique_ptr<TSignalIn> In;
+};
+
+TEST_F(RunControl, CalibrationRunsBothStagesAndHandsOverToMeasurement) {
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    EXPECT_EQ(View.Wiring, TRunMode::Calibration);
+    ASSERT_TRUE(Calibrate());
+    const std::vector<std::string> Stages = {"Offset calibration...", "Amplitude calibration...",
+                                             "Calibration done."};
+    std::vector<std::string> Seen;
+    for (const TLine& Line : View.Log)
+        if (std::find(Stages.begin(), Stages.end(), Line.Text) != Stages.end()) Seen.push_back(Line.Text);
+    EXPECT_EQ(Seen, Stages);
+    EXPECT_TRUE(std::none_of(View.Log.begin(), View.Log.end(), [](const TLine& Line) { return !Line.Ok; }));
+
+    // Five 10 ms blocks, then nine of whole trapezium periods (48000 Hz).
+    std::vector<std::size_t> Expected(5, 480);
+    Expected.insert(Expected.end(), 9, 4770);
+    EXPECT_EQ(View.Plots, Expected);
+    EXPECT_EQ(View.Starts, 14);
+    EXPECT_FALSE(View.Running);
+    EXPECT_EQ(View.Caption, "Start");
+    EXPECT_TRUE(View.SelectorsEnabled);
+    EXPECT_EQ(View.RunMode, 1);
+    EXPECT_EQ(View.Wiring, TRunMode::Measurement);
+    EXPECT_EQ(View.AxisTitle, "ms");
+    EXPECT_FALSE(View.LogAxis);
+    EXPECT_EQ(View.CurveTitles, (std::vector<std::string>{"Channel 1", "Channel 2", " "}));
+    EXPECT_EQ(In->GetStepCount(), 5);
+}
+
+// The realistic bench (3 % channel mismatch, offsets, 16-bit noise),
+// calibrated once, then each part measured for three seconds.
+TEST_F(RunControl, MeasuresPartsAcrossDecadesOnTheRealisticBench) {
+    struct TPart {
+        const char* Text;
+        char Model;
+        double Value;       // H or F
+        double Resistance;  // the series resistance the points show
+    };
+    const TPart Parts[] = {
+        {"100uH", 'L', 100e-6, 0},    {"1mH", 'L', 1e-3, 0},
+        {"10mH", 'L', 10e-3, 0},      {"100nF", 'C', 100e-9, 0},
+        {"10uF", 'C', 10e-6, 0},      {"1000uF", 'C', 1e-3, 0},
+        {"47ohm+1mH", 'L', 1e-3, 47}, {"4.7ohm+100uF", 'C', 100e-6, 4.7},
+    };
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    ASSERT_TRUE(Calibrate());
+    for (const TPart& Part : Parts) {
+        SCOPED_TRACE(Part.Text);
+        std::string Error;
+        ASSERT_TRUE(Card.Bench().SetComponent(Part.Text, Error)) << Error;
+        const auto Reading = Measure(3);
+        ASSERT_TRUE(Reading);
+        ASSERT_EQ(Reading->Model, Part.Model) << Reading->Result;
+        ASSERT_TRUE(Reading->Value);
+        const double Error_ = *Reading->Value / Part.Value - 1;
+        RecordProperty(Part.Text, std::to_string(Error_ * 100) + " %");
+        EXPECT_LT(std::fabs(Error_), 0.005) << *Reading->Value;
+        if (Part.Resistance > 0) {
+            double Sum = 0;
+            for (const TImpedancePoint& Point : Reading->Points) Sum += Point.Re;
+            EXPECT_NEAR(Sum / Reading->Points.size(), Part.Resistance, 0.02 * Part.Resistance);
+        }
+    }
+}
+
+TEST_F(RunControl, MeasurementBlocksAreOneTableLong) {
+    // Sampling rate -> samples per block.
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> Cases = {
+        {44100, 2048}, {96000, 4096}, {192000, 8192}};
+    for (const auto& [Rate, Length] : Cases) {
+        SCOPED_TRACE(Rate);
+        Out->SetSampling(Rate);
+        In->SetSampling(Rate);
+        Run.btnStartMeasurementClick(nullptr);
+        EXPECT_EQ(In->BlockSize, Length);
+        EXPECT_EQ(Estimator.BlockSize, Length);
+        EXPECT_EQ(Estimator.Sampling, Rate);
+        ASSERT_TRUE(platform::RunUntil([this] { return View.Running; }, 5s));
+        Run.btnStopMeasurementClick(nullptr);
+        ASSERT_TRUE(platform::RunUntil([this] { return !View.Running && !Out->IsActive(); }, 5s));
+    }
+    EXPECT_EQ(View.AxisTitle, "Hz");
+    EXPECT_TRUE(View.LogAxis);
+    EXPECT_EQ(View.CurveTitles[0], "Re(Z) Ohm ");
+    EXPECT_EQ(View.CurveTitles[1], "Im(Z) Ohm ");
+}
+
+// Each case sets the input and output steps, calls one level handler and
+// checks its result, the steps afterwards and the saturation lines.
+TEST_F(RunControl, LevelHandlersMoveOneStepInTheDescribedOrder) {
+    enum class THandler { SaturationMeasure, SaturationCalibr, LowLevelMeasure };
+    struct TCase {
+        const char* Name;
+        THandler Handler;
+        std::int32_t Channel;
+        std::int32_t InBefore[2], OutBefore[2];
+        std::int32_t Result;
+        std::int32_t InAfter[2], OutAfter[2];
+        std::size_t SaturationLines;
+    };
+    const TCase Cases[] = {
+        {"saturation lowers the input", THandler::SaturationMeasure, 0, {2, 0}, {0, 0}, 1, {3, 0}, {0, 0}, 1},
+        {"at the last input step an output is halved",
+         THandler::SaturationMeasure,
+         1,
+         {0, 4},
+         {0, 0},
+         1,
+         {0, 4},
+         {0, 1},
+         2},
+        {"the less attenuated output is halved",
+         THandler::SaturationCalibr,
+         0,
+         {0, 0},
+         {2, 0},
+         1,
+         {0, 0},
+         {2, 1},
+         1},
+        {"on equal steps the saturated channel's output",
+         THandler::SaturationCalibr,
+         0,
+         {0, 0},
+         {1, 1},
+         1,
+         {0, 0},
+         {2, 1},
+         1},
+        {"a weak channel first gets more input",
+         THandler::LowLevelMeasure,
+         1,
+         {0, 2},
+         {1, 1},
+         1,
+         {0, 1},
+         {1, 1},
+         0},
+        {"then the more attenuated output",
+         THandler::LowLevelMeasure,
+         0,
+         {0, 0},
+         {0, 2},
+         1,
+         {0, 0},
+         {0, 1},
+         0},
+        {"on equal steps its own output", THandler::LowLevelMeasure, 1, {0, 0}, {1, 1}, 1, {0, 0}, {1, 0}, 0},
+        {"nothing left to raise: the block is measured",
+         THandler::LowLevelMeasure,
+         0,
+         {0, 0},
+         {0, 0},
+         0,
+         {0, 0},
+         {0, 0},
+         0},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        for (std::int32_t c = 0; c < 2; ++c) {
+            In->SetStep(c, Case.InBefore[c]);
+            Out->SetVolumeStep(c, Case.OutBefore[c]);
+        }
+        View.Log.clear();
+        std::int32_t Result = -1;
+        switch (Case.Handler) {
+            case THandler::SaturationMeasure:
+                Result = Run.OnSaturationMeasure(Case.Channel);
+                break;
+            case THandler::SaturationCalibr:
+                Result = Run.OnSaturationCalibr(Case.Channel);
+                break;
+            case THandler::LowLevelMeasure:
+                Result = Run.OnLowLevelMeasure(Case.Channel);
+                break;
+        }
+        EXPECT_EQ(Result, Case.Result);
+        for (std::int32_t c = 0; c < 2; ++c) {
+            EXPECT_EQ(In->GetStep(c), Case.InAfter[c]) << "input " << c;
+            EXPECT_EQ(Out->GetVolumeStep(c), Case.OutAfter[c]) << "output " << c;
+        }
+        const std::vector<std::string> Saturation = View.Lines("Saturation. Channel: ");
+        EXPECT_EQ(Saturation.size(), Case.SaturationLines);
+        for (const std::string& Line : Saturation)
+            EXPECT_EQ(Line, "Saturation. Channel: " + std::to_string(Case.Channel));
+        for (const TLine& Line : View.Log) EXPECT_EQ(Line.Ok, !Line.Text.starts_with("Saturation."));
+    }
+}
+
+// A saturating input during a measurement: the block is dropped, the input
+// step moves, and the capture restarts behind a new false buffer, so every
+// processed block was taken entirely at the new step.
+TEST_F(RunControl, SaturationDuringMeasurementMovesTheInputStepAndRestarts) {
+    TImperfections Loud;
+    Loud.Gain[0] = 3;
+    Card.Bench().SetImperfections(Loud);
+    std::vector<std::int32_t> StepsSeen;
+    In->AddProcessor([&](TDataMatrix&) {
+        StepsSeen.push_back(In->GetStep(0));
+        return 0;
+    });
+    View.SetRunMode(1);
+    Run.rgRunModeClick(nullptr);
+    Measure(1);
+    EXPECT_EQ(View.Lines("Saturation. Channel: "), std::vector<std::string>{"Saturation. Channel: 0"});
+    ASSERT_FALSE(StepsSeen.empty());
+    EXPECT_TRUE(std::all_of(StepsSeen.begin(), StepsSeen.end(), [](std::int32_t Step) { return Step == 1; }));
+}
+
+TEST_F(RunControl, EveryVolumeChangeRestartsTheCapture) {
+    // Bench time (s) at each processed block; an output volume changes after
+    // the third block and an input volume after the sixth. The under-level
+    // handler, which would give the volume back at once, is left out.
+    std::vector<double> Times;
+    In->AddProcessor([&](TDataMatrix&) {
+        Times.push_back(platform::TimeOfDay() * 86400);
+        if (Times.size() == 3) Out->SetVolumeStep(0, 1);
+        if (Times.size() == 6) In->SetStep(1, 1);
+        return 0;
+    });
+    Run.btnStartMeasurementClick(nullptr);
+    In->SetOnLowLevel(nullptr);
+    ASSERT_TRUE(platform::RunUntil([&] { return Times.size() >= 9; }, 10s));
+    Run.btnStopMeasurementClick(nullptr);
+    const double Block = 2048.0 / 48000;
+    const double FalseBuffer = (48000 / 10 + 100) / 48000.0;
+    for (std::size_t i = 1; i < 9; ++i) {
+        const double Gap = Times[i] - Times[i - 1];
+        if (i == 3 || i == 6)
+            EXPECT_GT(Gap, Block + FalseBuffer - 0.011) << i;
+        else
+            EXPECT_LT(Gap, Block + 0.011) << i;
+    }
+    ASSERT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
+}
+
+TEST_F(RunControl, StartRightAfterAStopWaitsForTheDevicesToClose) {
+    View.SetRunMode(1);
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return View.Running; }, 5s));
+    Run.btnStartClick(nullptr);   // stop
+    EXPECT_TRUE(In->IsActive());  // still closing
+    Run.btnStartClick(nullptr);   // and start again at once
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopMeasurement);
+    ASSERT_TRUE(platform::RunUntil([this] { return View.Running && Out->IsActive(); }, 5s));
+    const std::vector<std::string> Lines = View.Lines();
+    const auto Stopped = std::find(Lines.begin(), Lines.end(), "Stop measurement.");
+    ASSERT_NE(Stopped, Lines.end());
+    EXPECT_NE(std::find(Stopped, Lines.end(), "WaveOut: Stop."), Lines.end());
+    EXPECT_NE(std::find(Stopped, Lines.end(), "Start measurement..."), Lines.end());
+    EXPECT_EQ(std::count_if(Stopped, Lines.end(),
+                            [](const std::string& Line) { return Line.starts_with("WaveOut: Start:"); }),
+              1);
+    Run.btnStartClick(nullptr);
+}
+
+TEST_F(RunControl, ClickDuringTheOffsetStageAbortsTheCalibration) {
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return View.Plots.size() == 2; }, 5s));
+    Run.btnStartClick(nullptr);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    ASSERT_TRUE(platform::RunUntil([this] { return !View.Running; }, 5s));
+    platform::RunUntil([] { return false; }, 50ms);  // the bench runs on: nothing more comes
+    EXPECT_EQ(View.Plots.size(), 2u);
+    ASSERT_FALSE(View.Log.empty());
+    const auto Aborted = std::find_if(View.Log.begin(), View.Log.end(),
+                                      [](const TLine& Line) { return Line.Text == "Calibration aborted."; });
+    ASSERT_NE(Aborted, View.Log.end());
+    EXPECT_FALSE(Aborted->Ok);
+    EXPECT_EQ(View.RunMode, 0);
+    EXPECT_EQ(View.Caption, "Start");
+    EXPECT_TRUE(View.Lines("Amplitude calibration...").empty());
+}
+
+// Channel 1 without any signal: the amplitude stage cuts the step table to
+// nothing at its first block and ends there; a measurement afterwards runs
+// uncorrected and still gives readings.
+TEST_F(RunControl, CalibrationWithTheTableCutToNothingEndsCleanly) {
+    TImperfections Dead;
+    Dead.Gain[1] = 0;
+    Card.Bench().SetImperfections(Dead);
+    ASSERT_TRUE(Calibrate());
+    EXPECT_EQ(In->GetStepCount(), 0);
+    EXPECT_EQ(View.Plots.size(), 5u + 1u);
+    EXPECT_EQ(View.Lines("Calibration done.").size(), 1u);
+    Card.Bench().SetImperfections({});
+    const auto Reading = Measure(1.5);
+    ASSERT_TRUE(Reading);
+    EXPECT_EQ(Reading->Result.substr(0, 4), "Lx= ");
+}
+
+}  // namespace
