@@ -9,6 +9,7 @@
 #include "uAlsaTestServer.h"
 #include "uMMSystem.h"
 #include "uSimCard.h"
+#include "uWaveDriver.h"
 
 using namespace platform;
 
@@ -96,12 +97,14 @@ TEST_F(AlsaDevices, OpensWithTheExactFormatAndNamesWhatAlsaRefused) {
     ASSERT_EQ(waveOutOpen(&Handle, Device, &Good, 0, 0, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(waveOutClose(Handle), MMSYSERR_NOERROR);
 
+    // The code is the backend's own; its text (which the wave service's
+    // error text calls ask the backends for) names what alsa-lib refused.
     const WAVEFORMATEX Refused = Pcm16(1000000);
     const MMRESULT Result = waveOutOpen(&Handle, Device, &Refused, 0, 0, 0);
     ASSERT_NE(Result, MMSYSERR_NOERROR);
-    char Text[128] = {};
-    EXPECT_EQ(waveOutGetErrorTextA(Result, Text, sizeof Text), MMSYSERR_NOERROR);
-    EXPECT_STREQ(Text, "ALSA error: Invalid argument");
+    std::string Text;
+    EXPECT_TRUE(WaveDrivers().Drivers().front()->GetResultText(Result, Text));
+    EXPECT_EQ(Text, "ALSA error: Invalid argument");
 }
 
 TEST(AlsaNoCard, LeavesOnlyTheVirtualBench) {

@@ -4,11 +4,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "uMMSystem.h"
@@ -96,11 +96,16 @@ std::string Amixer(const std::string& Ctl, const std::string& Arguments) {
 }
 
 std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction) {
+    // Each channel line holds "<Direction> <raw> [<percent>] ...".
     const std::string Text = Amixer(Ctl, "sget '" + Element + "'");
-    const std::regex Value(Direction + " (\\d+) \\[");
+    const std::string Key = Direction + " ";
     std::string Result;
-    for (auto Match = std::sregex_iterator(Text.begin(), Text.end(), Value); Match != std::sregex_iterator(); ++Match)
-        Result += (Result.empty() ? "" : " ") + (*Match)[1].str();
+    for (std::size_t At = Text.find(Key); At != std::string::npos; At = Text.find(Key, At + 1)) {
+        std::size_t End = At + Key.size();
+        while (End < Text.size() && std::isdigit(static_cast<unsigned char>(Text[End]))) ++End;
+        if (End == At + Key.size() || Text.compare(End, 2, " [") != 0) continue;
+        Result += (Result.empty() ? "" : " ") + Text.substr(At + Key.size(), End - At - Key.size());
+    }
     return Result;
 }
 
