@@ -18,6 +18,18 @@ constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 // Bin k sits at transform point 2^k, i.e. at elements 2^(k+1) and 2^(k+1) + 1.
 constexpr std::size_t BinElement(int k) { return std::size_t{2} << k; }
 
+// The top tone of the measurement stimulus makes N/2 − N/2048 cycles per
+// block of N samples (N/2 − 1 at 2048, N/2 − 2 at 4096, N/2 − 4 at 8192) and
+// folds into transform point N/2048; the points below it hold only its
+// leakage. Bins 0 .. FirstFittedBin − 1, those with 2^k·1024 < N, carry no
+// tone of their own: labelled with their own frequencies they would dominate
+// the capacitance sums, so they are shown nowhere and kept out of the fit.
+int FirstFittedBin(std::uint32_t BlockSize) {
+    int k = 0;
+    while (k < TImpedanceEstimator::BinCount && (std::uint64_t{1024} << k) < BlockSize) ++k;
+    return k;
+}
+
 bool IsMeasurableBlock(const TDataMatrix& Block) {
     if (Block.size() < 2 || Block[0].size() != Block[1].size()) return false;
     const std::size_t length = Block[0].size();
@@ -70,12 +82,10 @@ void TImpedanceEstimator::Accumulate(const TDataVector& A, const TDataVector& B)
 }
 
 // Normalises the bins into admittances, plots the impedance points and fits a
-// series L or C. Bin 0 is accumulated and counts in the mean weight, but it
-// carries the top tone folded down (N/2 − 1 cycles per block), so it is shown
-// nowhere and kept out of the fit: labelled with its own frequency it would
-// dominate the capacitance sums. A bin with no weight, or every bin when the
-// resistor is not a positive finite value, is unusable: no point, no fit
-// share. Only finite values reach the view.
+// series L or C. The bins below FirstFittedBin are accumulated and count in
+// the mean weight, but are shown nowhere and kept out of the fit. A bin with
+// no weight, or every bin when the resistor is not a positive finite value,
+// is unusable: no point, no fit share. Only finite values reach the view.
 void TImpedanceEstimator::Output() {
     const bool resistorUsable = std::isfinite(RefResistor) && RefResistor > 0;
     std::array<bool, BinCount> usable{};
@@ -93,9 +103,10 @@ void TImpedanceEstimator::Output() {
 
     // Bins that get an impedance point and, later, a fit point.
     std::array<bool, BinCount> shown{};
+    const int firstFitted = FirstFittedBin(BlockSize);
     long double S2 = 0, S3 = 0, S4 = 0, S5 = 0;
     if (View) View->ClearCurves();
-    for (int k = 1; k < BinCount; ++k) {
+    for (int k = firstFitted; k < BinCount; ++k) {
         if (!usable[k]) continue;
         const long double W = FBins[k].Weight;
         const TComplex Y = FBins[k].Sum;
@@ -118,7 +129,7 @@ void TImpedanceEstimator::Output() {
     const long double C = S4 / S5;
     if (!View) return;
     const auto addFitPoints = [&](auto reactance) {
-        for (int k = 1; k < BinCount; ++k) {
+        for (int k = 0; k < BinCount; ++k) {
             if (!shown[k]) continue;
             const long double omega = static_cast<long double>(1u << k) * omega0;
             const double freq = static_cast<double>(omega / TwoPi);

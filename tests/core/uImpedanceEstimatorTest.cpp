@@ -187,19 +187,33 @@ TEST_F(ImpedanceEstimatorTest, ComponentEqualToTheResistorGivesPointsAtR) {
     }
 }
 
-// The top tone of the measurement stimulus folds into transform point 1 (bin
-// 0) from N/2 − 1 cycles per block. Labelled with bin 0's frequency it would
-// ruin a capacitance fit; it must show nowhere and leave the fit alone.
-TEST_F(ImpedanceEstimatorTest, FoldedTopToneInBinZeroStaysOutOfPointsAndFit) {
-    std::vector<TTone> tones{{Estimator.BlockSize / 2 - 1}};
-    for (std::size_t m = 2; m <= 512; m *= 2) tones.push_back({m});
-    ASSERT_TRUE(FeedDivider(Capacitor(4.7e-6L), tones));
-    EXPECT_EQ(View.Caption, "Cx= 4.7 \u00B5F");
-    ASSERT_FALSE(View.Points.empty());
-    EXPECT_NE(View.Points.front().Freq, BinFrequency(0));
-    ASSERT_EQ(View.FitPoints.size(), View.Points.size());
-    for (std::size_t p = 0; p < View.FitPoints.size(); ++p)
-        EXPECT_LT(Relative(FittedCapacitance(p), 4.7e-6L), 1e-9L);
+// The top tone of the measurement stimulus folds to N/2 − N/2048 cycles per
+// block, into transform point N/2048; the points below it hold only its
+// leakage, content near N/2 cycles per block. Labelled with their own
+// frequencies such bins would ruin a capacitance fit: they must show nowhere
+// and leave the fit alone. Here every bin below the first tone carries a
+// folded tone of that kind.
+TEST_F(ImpedanceEstimatorTest, BinsHoldingOnlyFoldedTonesStayOutOfPointsAndFit) {
+    const struct {
+        std::uint32_t Sampling, BlockSize;
+        int FirstTonedBin;
+    } cases[] = {{44100, 2048, 1}, {96000, 4096, 2}, {192000, 8192, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.BlockSize);
+        Estimator.Sampling = c.Sampling;
+        Estimator.BlockSize = c.BlockSize;
+        std::vector<TTone> tones;
+        for (int k = 0; k < c.FirstTonedBin; ++k) tones.push_back({c.BlockSize / 2 - (std::size_t{1} << k)});
+        for (int k = c.FirstTonedBin; k < 10; ++k) tones.push_back({std::size_t{1} << k});
+        Advance(1000);
+        ASSERT_TRUE(FeedDivider(Capacitor(4.7e-6L), tones));
+        EXPECT_EQ(View.Caption, "Cx= 4.7 \u00B5F");
+        ASSERT_FALSE(View.Points.empty());
+        EXPECT_GE(View.Points.front().Freq, BinFrequency(c.FirstTonedBin));
+        ASSERT_EQ(View.FitPoints.size(), View.Points.size());
+        for (std::size_t p = 0; p < View.FitPoints.size(); ++p)
+            EXPECT_LT(Relative(FittedCapacitance(p), 4.7e-6L), 1e-9L);
+    }
 }
 
 TEST_F(ImpedanceEstimatorTest, ParallelResonanceShowsNoResult) {

@@ -128,6 +128,6 @@ TEST_P(MultiSinDivider, RecoversIdealInductorsAndCapacitors) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, MultiSinDivider, ::testing::Values(44100u, 48000u));
+INSTANTIATE_TEST_SUITE_P(Rates, MultiSinDivider, ::testing::Values(44100u, 48000u, 96000u, 192000u));
 
 }  // namespace
