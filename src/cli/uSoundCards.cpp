@@ -1,13 +1,21 @@
 #include "uSoundCards.h"
 
+#ifdef TARVIK_WITH_ALSA
+#include "uAlsaBackend.h"
+#endif
+
 struct TSoundCards::TParts {
     explicit TParts(platform::sim::TClockMode Mode) : Card(Mode), Mixer(Card) {}
     platform::sim::TSimCard Card;
     platform::sim::TSimMixer Mixer;  // declared after the card it needs
 };
 
-TSoundCards::TSoundCards(platform::sim::TClockMode BenchClock)
-    : FParts(std::make_unique<TParts>(BenchClock)) {
+TSoundCards::TSoundCards(platform::sim::TClockMode BenchClock) {
+    // The real cards register before the first wave or mixer call.
+#ifdef TARVIK_WITH_ALSA
+    platform::alsa::Register();
+#endif
+    FParts = std::make_unique<TParts>(BenchClock);
     if (BenchClock == platform::sim::TClockMode::Virtual) FParts->Card.SetFreeRunning(true);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,8 @@ struct TRun {
     int Status = -1;
     std::string Out;
     std::string Err;
+    // The program's own lines on stderr (sound libraries may add theirs).
+    std::vector<std::string> Messages;
 };
 
 std::string Quote(const std::string& Text) {
@@ -71,6 +74,8 @@ class Cli : public ::testing::Test {
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
         Result.Out = ReadFile(Out);
         Result.Err = ReadFile(Err);
+        for (const std::string& Line : SplitLines(Result.Err))
+            if (Line.starts_with("tarvik-cli: ")) Result.Messages.push_back(Line);
         return Result;
     }
     std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
@@ -104,12 +109,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         SCOPED_TRACE(::testing::PrintToString(Case.Arguments));
         const TRun Result = Run(Case.Arguments);
         EXPECT_EQ(Result.Status, 2);
+        ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+        EXPECT_NE(Result.Messages[0].find(Case.Says), std::string::npos) << Result.Messages[0];
         const std::vector<std::string> Lines = SplitLines(Result.Err);
-        ASSERT_FALSE(Lines.empty());
-        EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: ")) << Lines[0];
-        EXPECT_NE(Lines[0].find(Case.Says), std::string::npos) << Lines[0];
-        ASSERT_GE(Lines.size(), 2u);
-        EXPECT_EQ(Lines[1], "Usage:");
+        const auto Message = std::find(Lines.begin(), Lines.end(), Result.Messages[0]);
+        ASSERT_NE(Message + 1, Lines.end());
+        EXPECT_EQ(Message[1], "Usage:");
         EXPECT_TRUE(Result.Out.empty());
     }
 }
@@ -117,18 +122,17 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
 TEST_F(Cli, ComponentTextItCannotReadIsOneLine) {
     const TRun Result = Run({"measure", "--virtual-time", "--component", "1mX"});
     EXPECT_EQ(Result.Status, 2);
-    const std::vector<std::string> Lines = SplitLines(Result.Err);
-    ASSERT_EQ(Lines.size(), 1u);
-    EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: --component: ")) << Lines[0];
+    ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+    EXPECT_TRUE(Result.Messages[0].starts_with("tarvik-cli: --component: ")) << Result.Messages[0];
 }
 
 TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
     for (const std::vector<std::string>& Arguments :
-         {std::vector<std::string>{"measure", "--virtual-time", "--output", "7"},
+         {std::vector<std::string>{"measure", "--virtual-time", "--output", "99"},
           std::vector<std::string>{"measure", "--virtual-time", "--input", "no such card"}}) {
         const TRun Result = Run(Arguments);
         EXPECT_EQ(Result.Status, 3);
-        EXPECT_EQ(SplitLines(Result.Err).size(), 1u) << Result.Err;
+        EXPECT_EQ(Result.Messages.size(), 1u) << Result.Err;
         EXPECT_TRUE(Result.Out.empty());
     }
 }
@@ -152,9 +156,7 @@ TEST_F(Cli, FilesThatCannotBeReadOrWrittenEndWithStatus5) {
         SCOPED_TRACE(::testing::PrintToString(Arguments));
         const TRun Result = Run(Arguments);
         EXPECT_EQ(Result.Status, 5);
-        const std::vector<std::string> Lines = SplitLines(Result.Err);
-        ASSERT_EQ(Lines.size(), 1u) << Result.Err;
-        EXPECT_TRUE(Lines[0].starts_with("tarvik-cli: ")) << Lines[0];
+        EXPECT_EQ(Result.Messages.size(), 1u) << Result.Err;
     }
 }
 
@@ -175,17 +177,18 @@ TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
 }
 
 TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
-    const TRun Text = Run({"measure", "--virtual-time"});
+    const TRun Text =
+        Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input", "Virtual bench"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
-    EXPECT_TRUE(Text.Err.empty()) << Text.Err;
+    EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
     const std::vector<std::string> Lines = SplitLines(Text.Out);
     // Three seconds of readings, about one a second, then the table.
     ASSERT_GE(Lines.size(), 3u + 2u + 8u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Lines[i].ends_with(" s  Lx= 1 mH")) << Lines[i];
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
-    const TRun Json = Run({"measure", "--virtual-time", "--format", "json", "--seconds", "2", "--component",
-                           "10uF", "--resistor", "4.7"});
+    const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
+                           "json", "--seconds", "2", "--component", "10uF", "--resistor", "4.7"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
@@ -201,8 +204,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
         EXPECT_TRUE(Reading["fit"][0].contains("x"));
     }
 
-    const TRun Csv = Run({"measure", "--virtual-time", "--format", "csv", "--seconds", "1", "--no-calibrate",
-                          "--ideal", "--component", "47ohm"});
+    const TRun Csv = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
+                          "csv", "--seconds", "1", "--no-calibrate", "--ideal", "--component", "47ohm"});
     EXPECT_EQ(Csv.Status, 0) << Csv.Err;
     const std::vector<std::string> Rows = SplitLines(Csv.Out);
     ASSERT_GE(Rows.size(), 9u);
@@ -215,7 +218,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
 }
 
 TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
-    const TRun Result = Run({"measure", "--virtual-time", "--seconds", "1", "--log"});
+    const TRun Result = Run(
+        {"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--seconds", "1", "--log"});
     EXPECT_EQ(Result.Status, 0);
     const std::vector<std::string> Lines = SplitLines(Result.Err);
     const std::vector<std::string> Expected = {
@@ -285,6 +289,7 @@ TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
     ASSERT_NE(Wave, 0u);
     ASSERT_EQ(Cards.Mixer().Defend(Wave, {0, 0}), 0u);
     TMeasureOptions Options;
+    Options.Output = Options.Input = "Virtual bench";
     Options.VirtualTime = true;
     Options.Yes = true;
     ::testing::internal::CaptureStdout();
