@@ -13,6 +13,7 @@ constexpr const char* KeyIdSampling = "IdSampling";
 constexpr const char* KeyRefResistor = "Reference resistor";
 constexpr const char* KeySwap = "Swap L<->R";
 constexpr const char* KeyRunMode = "Run mode";
+constexpr const char* KeyBenchComponent = "Component";
 
 }  // namespace
 
@@ -69,4 +70,13 @@ bool TSettingsFile::Write(const TSettingsValues& Values) {
            FIni.WriteFloat(Section, KeyRefResistor, Values.RefResistor) &&
            FIni.WriteBool(Section, KeySwap, Values.Swap) &&
            FIni.WriteInteger(Section, KeyRunMode, Values.RunMode);
+}
+
+std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const {
+    const auto Text = FIni.ReadString(BenchSection, KeyBenchComponent);
+    return Text && !Text->empty() ? *Text : Default;
+}
+
+bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
+    return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
 }

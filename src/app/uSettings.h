@@ -1,7 +1,8 @@
 // The window's settings file: the user's choices kept from one run to the
-// next in the section "Tarvik". The window reads each key when it applies it
-// (later defaults depend on what earlier keys selected) and writes all of them
-// at its first close request.
+// next in the section "Tarvik", and the virtual bench's component in a
+// section of its own. The window reads each key when it applies it (later
+// defaults depend on what earlier keys selected) and writes all of them at its
+// first close request.
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@ struct TSettingsValues {
 class TSettingsFile {
   public:
     static constexpr const char* Section = "Tarvik";
+    static constexpr const char* BenchSection = "VirtualBench";
 
     explicit TSettingsFile(std::string Path);
 
@@ -53,6 +55,12 @@ class TSettingsFile {
     // of a new file). Stops at the first write the file refuses and returns
     // false; the keys written before it stay written.
     bool Write(const TSettingsValues& Values);
+
+    // The component text of the virtual bench ("1mH", ...); Default when the
+    // key is missing or empty. Whether the bench can read it is the bench's
+    // business.
+    std::string ReadBenchComponent(const std::string& Default) const;
+    bool WriteBenchComponent(const std::string& Text);
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

@@ -122,6 +122,19 @@ TEST_F(SettingsFile, ARealKeepsFifteenDigitsAndTheDecimalPoint) {
     EXPECT_DOUBLE_EQ(Settings.ReadRefResistor(0), 0.333333333333333);
 }
 
+TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
+    TSettingsFile Settings(Path());
+    EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1mH");
+    ASSERT_TRUE(Settings.Write(Example));
+    ASSERT_TRUE(Settings.WriteBenchComponent("1kohm||100nF"));
+    const std::string Text = Stored();
+    EXPECT_LT(Text.find("Run mode=1\n"), Text.find("[VirtualBench]\nComponent=1kohm||100nF\n"));
+    EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1kohm||100nF");
+
+    Store("[virtualbench]\ncomponent=\n");
+    EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1mH") << "an empty value reads as the component in use";
+}
+
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
     TSettingsFile InMissingFolder((FFolder / "missing" / "tarvik.ini").string());
     EXPECT_FALSE(InMissingFolder.Write(Example));

@@ -19,6 +19,8 @@ constexpr int RowJunction = 100;
 constexpr int RowResistor = 112;  // top of the 15 x 40 resistor
 constexpr int RowGround = 164;
 constexpr int TerminalRadius = 3;
+constexpr int ColBench = 124;  // right of "Zx" and of the longest fit result
+constexpr int BenchFieldWidth = 84;
 constexpr int ColCredits = 152;
 constexpr int RowCredits = 126;
 
@@ -57,6 +59,16 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
     Label6 =
         AddLabel("Label6", "Ohm", {edR->geometry().right() + 5, 0}, palette().color(QPalette::WindowText));
     Label6->move(Label6->x(), edR->geometry().center().y() - Label6->height() / 2);
+
+    lblBench = AddLabel("lblBench", "Bench:", {ColBench, 0}, palette().color(QPalette::WindowText));
+    edBench = new QLineEdit(this);
+    edBench->setObjectName("edBench");
+    edBench->setToolTip("The component on the virtual bench: 1mH, 10uF, 47ohm, 2ohm+1mH, 1kohm||100nF");
+    edBench->setGeometry(lblBench->geometry().right() + 5, (RowTermUp + RowTermDown) / 2 - edR->height() / 2,
+                         BenchFieldWidth, edR->height());
+    lblBench->move(lblBench->x(), edBench->geometry().center().y() - lblBench->height() / 2);
+    lblBench->hide();
+    edBench->hide();
 
     // The credits fill the corner the circuit leaves free.
     const char* const Credits[] = {"Tarvik free 2", "Sound-card LCR meter", "GPL-3.0-or-later"};

@@ -55,6 +55,10 @@ class TCircuitView : public QWidget {
     QLineEdit* edR;    // reference resistor in ohms
     QLabel* Label6;    // "Ohm"
     QCheckBox* cbSwap;
+    // The component on the virtual bench, beside the terminals; hidden
+    // unless the bench is the device in use.
+    QLabel* lblBench;
+    QLineEdit* edBench;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;

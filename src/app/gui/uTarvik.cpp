@@ -1,9 +1,11 @@
 #include "uTarvik.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,8 +13,13 @@
 #include <cstdio>
 
 #include "uDecimalSeparator.h"
+#include "uMixerLog.h"
 #include "uNumberText.h"
+#include "uProgramFiles.h"
 #include "uSettings.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+#include "uSimCard.h"
 #include "uSystem.h"
 
 namespace {
@@ -40,14 +47,50 @@ T* Named(T* Widget, const char* Name) {
     return Widget;
 }
 
+// The index of Value among Items; -1 when it is none of them.
+int ItemOf(const auto& Items, std::uint32_t Value) {
+    const auto Found = std::find(Items.begin(), Items.end(), Value);
+    return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
+}
+
+std::string SettingsPath() { return ProgramFilePath(platform::ExecutablePath(), ".ini"); }
+
+template <class TChain>
+void FillDeviceList(QComboBox& Devices, const TChain& Chain) {
+    Devices.clear();
+    for (std::int32_t i = 0; i < Chain.GetDeviceCount(); ++i)
+        Devices.addItem(QString::fromStdString(Chain.GetDeviceName(i)));
+}
+
+// The device chosen in Devices, or the one the chain kept or chose instead;
+// then the source lines of that device's mixer, with the one in use chosen.
+template <class TChain>
+void ChooseDevice(QComboBox& Devices, QComboBox& Sources, TChain& Chain) {
+    if (Devices.currentIndex() >= 0) Chain.SetDeviceIndex(Devices.currentIndex());
+    if (Chain.GetDeviceIndex() != Devices.currentIndex()) Devices.setCurrentIndex(Chain.GetDeviceIndex());
+    Sources.clear();
+    for (std::int32_t i = 0; i < Chain.GetSourceCount(); ++i)
+        Sources.addItem(QString::fromStdString(Chain.GetSourceName(i)));
+    Sources.setCurrentIndex(Chain.GetSource());
+}
+
+template <class TChain>
+void ChooseSource(QComboBox& Sources, TChain& Chain) {
+    Chain.SetSource(Sources.currentIndex());
+    Sources.setCurrentIndex(Chain.GetSource());
+}
+
 }  // namespace
 
-TfmLCR::TfmLCR(QWidget* Parent) : QWidget(Parent) {
+TfmLCR::TfmLCR(platform::sim::TSimCard* BenchCard, QWidget* Parent) : QWidget(Parent), FBenchCard(BenchCard) {
     CreateControls();
     FormCreate();
 }
 
-TfmLCR::~TfmLCR() = default;
+TfmLCR::~TfmLCR() {
+    FreeChains();
+    RestoreDecimalSeparator();
+}
 
 // The controls as the window is designed, before FormCreate.
 void TfmLCR::CreateControls() {
@@ -100,8 +143,19 @@ void TfmLCR::CreateControls() {
     connect(cbGraphScale, &QCheckBox::clicked, this, &TfmLCR::cbGraphScaleClick);
     connect(cbFixAxis, &QCheckBox::clicked, this, &TfmLCR::cbFixAxisClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
+    connect(btnStart, &QPushButton::clicked, this, [this] { FRunControl->btnStartClick(this); });
+    connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
+    connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
+    // Only the user's choices: the handlers fill and set the lists themselves.
+    connect(cbOut, &QComboBox::activated, this, &TfmLCR::cbOutChange);
+    connect(cbIn, &QComboBox::activated, this, &TfmLCR::cbInChange);
+    connect(cbOutSrc, &QComboBox::activated, this, &TfmLCR::cbOutSrcChange);
+    connect(cbInSrc, &QComboBox::activated, this, &TfmLCR::cbInSrcChange);
     connect(edR, &QLineEdit::textChanged, this, &TfmLCR::edRChange);
     connect(cbSwap, &QCheckBox::clicked, this, &TfmLCR::cbSwapClick);
+    // Read when the user is done with the text, not at every keystroke.
+    connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
+    connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
 
     resize(800, 520);
     if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
@@ -144,6 +198,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Circuit = Named(new TCircuitView(Panel), "Circuit");
     cbSwap = Circuit->cbSwap;
     edR = Circuit->edR;
+    lblBench = Circuit->lblBench;
+    edBench = Circuit->edBench;
     lblZ = Circuit->lblZ;
     lblR = Circuit->lblR;
     lblLeft = Circuit->lblLeft;
@@ -189,8 +245,10 @@ QWidget* TfmLCR::CreateDevicePanel() {
 void TfmLCR::FormCreate() {
     FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
     FEstimator->View = this;
+    FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     setWindowTitle("Tarvik free 2");
     DelayTimer->setInterval(DelayIntervalMs);
+    DelayTimer->start();
     ForceDecimalPoint();
     Chart1->legend->setBrush(palette().color(QPalette::Button));
     edRChange();
@@ -198,6 +256,190 @@ void TfmLCR::FormCreate() {
     Chart1->yAxis2->grid()->setVisible(false);
     reMes->clear();
     reMes->setReadOnly(true);
+    FClosing = false;
+}
+
+void TfmLCR::OnDelayTimer() {
+    DelayTimer->stop();
+    try {
+        FStartup = RunStartup() ? TStartup::Ready : TStartup::Failed;
+    } catch (...) {
+        // The application's error report shows it; the window must still close.
+        FStartup = TStartup::Failed;
+        throw;
+    }
+}
+
+bool TfmLCR::RunStartup() {
+    AddMessage("SaveMixerToFile", true);
+    SaveMixerToFile(ProgramFilePath(platform::ExecutablePath(), ".txt"), MessageSink());
+
+    bool Ok = false;
+    FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
+    if (!Ok) return false;
+    FillDeviceList(*cbOut, *FSignalOut);
+    cbOut->setCurrentIndex(FSignalOut->GetDeviceIndex());
+    cbOutChange();
+
+    FSignalIn = std::make_unique<TSignalIn>(this, MessageSink(), Ok);
+    if (!Ok) return false;
+    FChainsOk = true;
+    FillDeviceList(*cbIn, *FSignalIn);
+    cbIn->setCurrentIndex(FSignalIn->GetDeviceIndex());
+    cbInChange();
+
+    FRunControl->AttachChains(*FSignalOut, *FSignalIn);
+    if (cbIn->count() == 0 || cbOut->count() == 0) {
+        btnStart->setEnabled(false);
+        AddMessage("Sound card not found.", false);
+    }
+    LoadSettings();
+    AddMessage("- Creation is done. -", true);
+    btnStart->setEnabled(true);
+    return true;
+}
+
+TMessageCallback TfmLCR::MessageSink() {
+    return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
+}
+
+// Each read is applied at once: the defaults of the later keys are what the
+// earlier ones selected.
+void TfmLCR::LoadSettings() {
+    const TSettingsFile Settings(SettingsPath());
+    FSignalOut->SetDeviceIndex(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
+    cbOut->setCurrentIndex(FSignalOut->GetDeviceIndex());
+    cbOutChange();
+    FSignalOut->SetSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
+    cbOutSrc->setCurrentIndex(FSignalOut->GetSource());
+    cbOutSrcChange();
+    FSignalIn->SetDeviceIndex(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
+    cbIn->setCurrentIndex(FSignalIn->GetDeviceIndex());
+    cbInChange();
+    FSignalIn->SetSource(Settings.ReadSourceIn(FSignalIn->GetSource()));
+    cbInSrc->setCurrentIndex(FSignalIn->GetSource());
+    cbInSrcChange();
+
+    const double Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
+    FEstimator->RefResistor = Resistor;
+    edR->setText(QString::fromStdString(FormatReal(Resistor)));
+    cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
+    cbSwapClick();
+
+    {
+        // The lists take the device's format first and the stored items
+        // after; both are applied together at the end.
+        const QSignalBlocker QuietBits(cbBits), QuietSampling(cbSampling);
+        if (const int Bits = ItemOf(BitsItems, FSignalIn->GetBits()); Bits >= 0)
+            cbBits->setCurrentIndex(Bits);
+        FSignalOut->SetBits(FSignalIn->GetBits());
+        if (const int Rate = ItemOf(SamplingItems, FSignalIn->GetSampling()); Rate >= 0)
+            cbSampling->setCurrentIndex(Rate);
+        FSignalOut->SetSampling(FSignalIn->GetSampling());
+        cbBits->setCurrentIndex(Settings.ReadIdBits(cbBits->currentIndex()));
+        cbSampling->setCurrentIndex(Settings.ReadIdSampling(cbSampling->currentIndex()));
+    }
+    cbBitsSamplingChange();
+
+    if (FBenchCard) {
+        edBench->setText(
+            QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
+        edBenchChange();
+    }
+}
+
+bool TfmLCR::SaveSettings() {
+    TSettingsFile Settings(SettingsPath());
+    const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
+                                 .SourceOut = FSignalOut->GetSource(),
+                                 .Input = FSignalIn->GetDeviceIndex(),
+                                 .SourceIn = FSignalIn->GetSource(),
+                                 .IdBits = cbBits->currentIndex(),
+                                 .IdSampling = cbSampling->currentIndex(),
+                                 .RefResistor = static_cast<double>(FEstimator->RefResistor),
+                                 .Swap = cbSwap->isChecked(),
+                                 .RunMode = GetRunMode()};
+    return Settings.Write(Values) &&
+           (!FBenchCard || Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()));
+}
+
+void TfmLCR::closeEvent(QCloseEvent* Event) {
+    bool CanClose = false;
+    FormCloseQuery(this, CanClose);
+    Event->setAccepted(CanClose);
+}
+
+void TfmLCR::FormCloseQuery(void*, bool& CanClose) {
+    CanClose = false;
+    if (FStartup == TStartup::Pending) return;
+    if (!FClosing) FClosing = !SaveAndRelease() || FStartup == TStartup::Failed;
+    RestoreDecimalSeparator();
+    CanClose = FClosing;
+    FClosing = true;
+}
+
+bool TfmLCR::SaveAndRelease() {
+    // Covered by the log, the controls could still be reached; nothing may
+    // act on the chains once they are freed.
+    FMainArea->setEnabled(false);
+    if (FChainsOk && !SaveSettings()) return false;
+    FreeChains();
+    CoverWithLog();
+    AddMessage("- Destruction is done. -", true);
+    return true;
+}
+
+void TfmLCR::FreeChains() {
+    FRunControl->DetachChains();
+    FChainsOk = false;
+    FSignalIn.reset();
+    FSignalOut.reset();
+}
+
+void TfmLCR::cbOutChange() {
+    if (!FSignalOut) return;
+    ChooseDevice(*cbOut, *cbOutSrc, *FSignalOut);
+    ShowBenchField();
+}
+
+void TfmLCR::cbInChange() {
+    if (!FSignalIn) return;
+    ChooseDevice(*cbIn, *cbInSrc, *FSignalIn);
+    ShowBenchField();
+}
+
+void TfmLCR::cbOutSrcChange() {
+    if (FSignalOut) ChooseSource(*cbOutSrc, *FSignalOut);
+}
+
+void TfmLCR::cbInSrcChange() {
+    if (FSignalIn) ChooseSource(*cbInSrc, *FSignalIn);
+}
+
+void TfmLCR::cbBitsSamplingChange() { FRunControl->cbBitsSamplingChange(this); }
+
+// The field belongs to the bench only when the bench both plays and records.
+void TfmLCR::ShowBenchField() {
+    const bool OnBench = FBenchCard && FSignalOut && FSignalIn &&
+                         FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
+                         FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+    lblBench->setVisible(OnBench);
+    edBench->setVisible(OnBench);
+}
+
+void TfmLCR::edBenchChange() {
+    if (!FBenchCard) return;
+    const QString Text = edBench->text().trimmed();
+    std::string Error;
+    if (FBenchCard->Bench().SetComponent(Text.toStdString(), Error)) {
+        FRejectedBenchText.clear();
+        MarkField(*edBench, true);
+        return;
+    }
+    // Enter and leaving the field both end the editing: one line per text.
+    if (Text != FRejectedBenchText) AddMessage("Virtual bench: " + Error, false);
+    FRejectedBenchText = Text;
+    MarkField(*edBench, false);
 }
 
 void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
@@ -216,6 +458,10 @@ void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
 void TfmLCR::ReportError(const QString& Text) {
     AddMessage(Text.toStdString(), false);
     std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
+}
+
+std::int32_t TfmLCR::PlotCalibrData(TDataMatrix& Block) {
+    return PlotCalibrData(Block, FSignalIn ? FSignalIn->GetSampling() : 0);
 }
 
 std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling) {
@@ -291,12 +537,7 @@ void TfmLCR::cbFixAxisClick() {
     Chart1->SetAutomatic(Chart1->yAxis2, !cbFixAxis->isChecked());
 }
 
-void TfmLCR::rgRunModeClick() {
-    const std::int32_t Mode = GetRunMode();
-    if (Mode == static_cast<std::int32_t>(TRunMode::Calibration) ||
-        Mode == static_cast<std::int32_t>(TRunMode::Measurement))
-        ShowWiring(static_cast<TRunMode>(Mode));
-}
+void TfmLCR::rgRunModeClick() { FRunControl->rgRunModeClick(this); }
 
 void TfmLCR::SetRunIndicator(bool Running) {
     shLED->SetBrushColor(Running ? QColor(Qt::red) : palette().color(QPalette::Button));
@@ -320,6 +561,9 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
         Circuit->ShowCalibrationWiring();
     else
         Circuit->ShowMeasuringCircuit();
+    if (FBenchCard)
+        FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
+                                                                     : platform::sim::TFixture::Measurement);
 }
 
 void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {
@@ -348,28 +592,32 @@ std::optional<std::uint32_t> TfmLCR::GetChosenSampling() const {
 }
 
 // A text that is not a number leaves the resistance in use; the field shows
-// the fault and the log says it once, not at every further keystroke.
+// the fault and the log says it once, not at every further keystroke. On the
+// virtual bench the resistor in the circuit is the one the field names.
 void TfmLCR::edRChange() {
     const QString Text = edR->text();
     if (Text.isEmpty()) {
-        MarkResistorText(true);
+        FResistorTextValid = true;
+        MarkField(*edR, true);
         return;
     }
     const auto Value = TryParseReal(Text.toStdString());
     if (!Value) {
         if (FResistorTextValid) ReportError(QString("'%1' is not a valid floating point value").arg(Text));
-        MarkResistorText(false);
+        FResistorTextValid = false;
+        MarkField(*edR, false);
         return;
     }
     FEstimator->RefResistor = *Value;
-    MarkResistorText(true);
+    if (FBenchCard) FBenchCard->Bench().SetRefResistor(*Value);
+    FResistorTextValid = true;
+    MarkField(*edR, true);
 }
 
-void TfmLCR::MarkResistorText(bool Valid) {
-    FResistorTextValid = Valid;
-    QPalette Palette = edR->palette();
+void TfmLCR::MarkField(QLineEdit& Field, bool Valid) {
+    QPalette Palette = Field.palette();
     Palette.setColor(QPalette::Base, Valid ? palette().color(QPalette::Base) : InvalidFieldColour);
-    edR->setPalette(Palette);
+    Field.setPalette(Palette);
 }
 
 void TfmLCR::cbSwapClick() {

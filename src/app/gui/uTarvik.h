@@ -1,9 +1,13 @@
 // The main window: the chart, the device panel with the run controls, the
 // device and format lists and the circuit drawing, and the message log.
 //
-// The window is the view of the impedance estimator it owns and the log sink
-// of every component (AddMessage). The output and input chains join it at the
-// deferred start-up that DelayTimer triggers, half a second after creation.
+// The window is the view of the impedance estimator it owns, the view of the
+// run control it owns, and the log sink of every component (AddMessage). The
+// output and input chains join it at the deferred start-up that DelayTimer
+// triggers, half a second after creation; the first close request saves the
+// settings and frees them, the second closes the window.
+//
+// Main thread only: every handler runs from the message loop.
 #pragma once
 
 #include <QCheckBox>
@@ -22,22 +26,36 @@
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
+#include "uCommon.h"
 #include "uDataTypes.h"
 #include "uImpedanceEstimator.h"
 #include "uRadioGroup.h"
+#include "uRunControl.h"
 #include "uRunControlView.h"
 #include "uShape.h"
 
-class TfmLCR : public QWidget, public TImpedanceView {
+class QCloseEvent;
+class TSignalIn;
+class TSignalOut;
+namespace platform::sim {
+class TSimCard;
+}
+
+class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     Q_OBJECT
   public:
-    explicit TfmLCR(QWidget* Parent = nullptr);
+    // BenchCard is the simulated sound card whose bench the window wires as
+    // it draws the circuit, and whose component it offers in a field while
+    // the bench is the device in use; nullptr for none. It must outlive the
+    // window.
+    explicit TfmLCR(platform::sim::TSimCard* BenchCard = nullptr, QWidget* Parent = nullptr);
+    // Frees the chains if no close request did.
     ~TfmLCR() override;
 
     // The log sink: appends Text (untrimmed) as a new line of reMes, red when
     // Ok is false; a text of nothing but blanks and control characters is
     // dropped. Bound as the message callback of the chains and their parts.
-    void AddMessage(const std::string& Text, bool Ok);
+    void AddMessage(const std::string& Text, bool Ok) override;
 
     // The default error report for errors raised in the window's handlers: a
     // red line in the log, and the same line on stderr.
@@ -48,6 +66,8 @@ class TfmLCR : public QWidget, public TImpedanceView {
     // Series2, against time in ms. Returns 0 (the input chain's calibration
     // data callback ignores it).
     std::int32_t PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling);
+    // At the input chain's sampling rate.
+    std::int32_t PlotCalibrData(TDataMatrix& Block) override;
 
     // The estimator's output; each call asks for a gathered redraw.
     void ClearCurves() override;
@@ -55,33 +75,55 @@ class TfmLCR : public QWidget, public TImpedanceView {
     void SetFitResult(const std::string& Caption, const std::string& FitTitle) override;
     void AddFitPoint(double Freq, double X) override;
 
-    // The controls as the run control drives them, with the signatures of
-    // TRunControlView.
-    void SetRunIndicator(bool Running);
-    void SetStartCaption(const std::string& Caption);
+    // The controls as the run control drives them.
+    void SetRunIndicator(bool Running) override;
+    void SetStartCaption(const std::string& Caption) override;
     // rgRunMode, cbOut and cbIn.
-    void SetRunSelectorsEnabled(bool Enabled);
-    std::int32_t GetRunMode() const;
+    void SetRunSelectorsEnabled(bool Enabled) override;
+    std::int32_t GetRunMode() const override;
     // Chooses the item without running rgRunModeClick.
-    void SetRunMode(std::int32_t ItemIndex);
+    void SetRunMode(std::int32_t ItemIndex) override;
     // Calibration: ShCC bridges the terminals, lblZ is hidden, the resistor
-    // and its leads are dotted. Measurement: the measuring circuit.
-    void ShowWiring(TRunMode Mode);
-    void SetBottomAxis(bool Logarithmic, const std::string& Title);
+    // and its leads are dotted. Measurement: the measuring circuit. The
+    // virtual bench is rewired to match.
+    void ShowWiring(TRunMode Mode) override;
+    void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
     // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
-    void SetCurveTitle(std::int32_t Curve, const std::string& Title);
-    std::optional<std::uint16_t> GetChosenBits() const;
-    std::optional<std::uint32_t> GetChosenSampling() const;
+    void SetCurveTitle(std::int32_t Curve, const std::string& Title) override;
+    std::optional<std::uint16_t> GetChosenBits() const override;
+    std::optional<std::uint32_t> GetChosenSampling() const override;
 
     // Display handlers.
     void Chart1ClickAxis(QCPAxis* Axis);
     void cbGraphScaleClick();
     void cbFixAxisClick();
-    // Draws the wiring of the chosen run mode; any other item index changes
-    // nothing.
+    // Binds the Start button to the run of the chosen mode and draws its
+    // wiring; any other item index changes nothing.
     void rgRunModeClick();
+
+    // The deferred start-up: the mixer dump, both chains, the device and
+    // source lists, the run control's wiring, the settings; Start is enabled
+    // at its end. Runs once.
+    void OnDelayTimer();
+    // The two-stage close. Before the start-up has ended nothing happens; the
+    // first request after it saves the settings, frees the chains and shows
+    // the log over the whole window; the next one closes. A start-up that
+    // failed, or settings that cannot be written, close at once.
+    void FormCloseQuery(void* Sender, bool& CanClose);
+
+    // The selection handlers keep the lists in step with the chains: each
+    // list shows what its chain really uses.
+    void cbOutChange();
+    void cbInChange();
+    void cbOutSrcChange();
+    void cbInSrcChange();
+    void cbBitsSamplingChange();
     void edRChange();
     void cbSwapClick();
+    // Puts the component text of edBench on the virtual bench; a text the
+    // bench cannot read is a red line, the field is marked and the bench
+    // keeps its component.
+    void edBenchChange();
 
     // Brings the log to the front over the whole window (the first close
     // request ends with it).
@@ -116,17 +158,46 @@ class TfmLCR : public QWidget, public TImpedanceView {
     QLabel* lblR;
     QLabel* lblLeft;
     QLabel* lblRight;
+    QLabel* lblBench;
+    QLineEdit* edBench;
     QTextEdit* reMes;
     // Triggers the deferred start-up, once, 500 ms after creation.
     QTimer* DelayTimer;
 
+  protected:
+    void closeEvent(QCloseEvent* Event) override;
+
   private:
+    // Pending until the deferred start-up has ended, at its last step (Ready)
+    // or earlier (Failed).
+    enum class TStartup { Pending, Ready, Failed };
+
     void CreateControls();
     QWidget* CreateDevicePanel();
     void FormCreate();
-    void MarkResistorText(bool Valid);
+    // The steps of OnDelayTimer; false when a chain could not be created.
+    bool RunStartup();
+    void LoadSettings();
+    // False when the settings file refuses a write.
+    bool SaveSettings();
+    // The first close request: false when it failed and the window is to
+    // close at once.
+    bool SaveAndRelease();
+    void FreeChains();
+    TMessageCallback MessageSink();
+    void ShowBenchField();
+    // A field whose text was refused gets a reddish background.
+    void MarkField(QLineEdit& Field, bool Valid);
 
+    platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
+    std::unique_ptr<TRunControl> FRunControl;
+    std::unique_ptr<TSignalOut> FSignalOut;
+    std::unique_ptr<TSignalIn> FSignalIn;  // created after FSignalOut, freed before it
+    bool FChainsOk = false;                // both chains were created with Ok true
+    TStartup FStartup = TStartup::Pending;
+    bool FClosing = false;
     QWidget* FMainArea = nullptr;  // everything above the log
     bool FResistorTextValid = true;
+    QString FRejectedBenchText;  // the last component text the bench could not read
 };

@@ -69,6 +69,7 @@ class TTarvikScreenshotTest : public QObject {
   private slots:
     void init() {
         Window = std::make_unique<TfmLCR>();
+        Window->DelayTimer->stop();  // the display alone, without the chains
         FillDeviceLists();
     }
     void cleanup() {

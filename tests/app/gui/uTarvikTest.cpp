@@ -57,7 +57,11 @@ class TTarvikTest : public QObject {
     void initTestCase() {
         QVERIFY2(DecimalPoint() == ',', "the test needs the de_DE.UTF-8 locale (LOCPATH, LC_ALL)");
     }
-    void init() { Window = std::make_unique<TfmLCR>(); }
+    void init() {
+        Window = std::make_unique<TfmLCR>();
+        // The display alone: no sound card, no start-up.
+        Window->DelayTimer->stop();
+    }
     void cleanup() {
         Window.reset();
         RestoreDecimalSeparator();

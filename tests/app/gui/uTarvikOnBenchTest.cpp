@@ -1,0 +1,345 @@
+// The whole window on the virtual bench, in virtual time: the deferred
+// start-up and its messages, the settings file as the window reads and writes
+// it, the two close requests, the bench's field and wiring, and a calibration
+// and a measurement driven by clicks on the Start button. Runs under a locale
+// whose decimal separator is a comma.
+#include <QTest>
+#include <QTextBlock>
+#include <algorithm>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "uApplication.h"
+#include "uDecimalSeparator.h"
+#include "uMMSystem.h"
+#include "uMessageLoop.h"
+#include "uMessagePump.h"
+#include "uProgramFiles.h"
+#include "uSimCard.h"
+#include "uSimMixer.h"
+#include "uSystem.h"
+#include "uTarvik.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::sim::TClockMode;
+using platform::sim::TFixture;
+
+char DecimalPoint() { return *std::localeconv()->decimal_point; }
+
+std::string SettingsPath() { return ProgramFilePath(platform::ExecutablePath(), ".ini"); }
+std::string DumpPath() { return ProgramFilePath(platform::ExecutablePath(), ".txt"); }
+
+std::string ReadFile(const std::string& Path) {
+    std::ostringstream Text;
+    Text << std::ifstream(Path).rdbuf();
+    return Text.str();
+}
+
+QStringList LogTexts(const QTextEdit* Log) {
+    QStringList Lines;
+    if (Log->document()->isEmpty()) return Lines;
+    for (QTextBlock Block = Log->document()->begin(); Block.isValid(); Block = Block.next())
+        Lines << Block.text();
+    return Lines;
+}
+
+QColor LineColour(const QTextEdit* Log, const QString& Text) {
+    for (QTextBlock Block = Log->document()->begin(); Block.isValid(); Block = Block.next())
+        if (Block.text() == Text) return Block.begin().fragment().charFormat().foreground().color();
+    return {};
+}
+
+// The position of the first line that begins with Prefix; -1 when none does.
+int LineIndex(const QStringList& Lines, const QString& Prefix) {
+    const auto Found = std::find_if(Lines.begin(), Lines.end(),
+                                    [&](const QString& Line) { return Line.startsWith(Prefix); });
+    return Found == Lines.end() ? -1 : static_cast<int>(Found - Lines.begin());
+}
+
+}  // namespace
+
+class TTarvikOnBenchTest : public QObject {
+    Q_OBJECT
+  private:
+    // A second card, registered before the window's bench, when a test needs
+    // two devices in each list.
+    std::unique_ptr<platform::sim::TSimCard> OtherCard;
+    std::unique_ptr<platform::sim::TSimMixer> OtherMixer;
+    std::unique_ptr<platform::sim::TSimCard> Card;
+    std::unique_ptr<platform::sim::TSimMixer> Mixer;
+    std::unique_ptr<TfmLCR> Window;
+
+    TfmLCR& fm() { return *Window; }
+    platform::sim::TSimBench& Bench() { return Card->Bench(); }
+    QStringList Log() { return LogTexts(fm().reMes); }
+    bool Logged(const QString& Text) { return Log().contains(Text); }
+
+    void AddOtherCard() {
+        OtherCard = std::make_unique<platform::sim::TSimCard>(TClockMode::Virtual);
+        OtherMixer = std::make_unique<platform::sim::TSimMixer>(*OtherCard);
+    }
+
+    // Creates the bench and the window on it; the start-up is still to come.
+    void CreateWindow() {
+        Card = std::make_unique<platform::sim::TSimCard>(TClockMode::Virtual);
+        Mixer = std::make_unique<platform::sim::TSimMixer>(*Card);
+        Card->SetFreeRunning(true);
+        Window = std::make_unique<TfmLCR>(Card.get());
+        fm().show();
+    }
+
+    // Runs the message loop (the bench's clock with it) until the deferred
+    // start-up has run, successfully or not.
+    bool WaitForStartup() {
+        return platform::RunUntil([this] { return !fm().DelayTimer->isActive(); }, 5s);
+    }
+
+    void StartWindow() {
+        CreateWindow();
+        QVERIFY(WaitForStartup());
+        QVERIFY(fm().btnStart->isEnabled());
+    }
+
+    bool RunUntil(const std::function<bool()>& Done, std::chrono::milliseconds Bound = 30s) {
+        return platform::RunUntil(Done, Bound);
+    }
+
+    void ClickStart() { QTest::mouseClick(fm().btnStart, Qt::LeftButton); }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY2(DecimalPoint() == ',', "the test needs the de_DE.UTF-8 locale (LOCPATH, LC_ALL)");
+    }
+    void init() {
+        std::filesystem::remove(SettingsPath());
+        std::filesystem::remove(DumpPath());
+    }
+    void cleanup() {
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+        OtherMixer.reset();
+        OtherCard.reset();
+        RestoreDecimalSeparator();
+    }
+
+    void theStartupRunsInOrderHalfASecondAfterCreation() {
+        CreateWindow();
+        QVERIFY(!fm().btnStart->isEnabled());
+        QVERIFY(fm().DelayTimer->isActive());
+        QVERIFY(fm().DelayTimer->isSingleShot());
+        // A close request before the start-up has ended does nothing at all.
+        QVERIFY(!fm().close());
+        QVERIFY(fm().isVisible());
+        QVERIFY(Log().isEmpty());
+        QCOMPARE(DecimalPoint(), '.');
+
+        QVERIFY(WaitForStartup());
+        QVERIFY(fm().btnStart->isEnabled());
+        const QStringList Lines = Log();
+        QCOMPARE(Lines.first(), QString("SaveMixerToFile"));
+        QCOMPARE(Lines.last(), QString("- Creation is done. -"));
+        const int OutputCreated = Lines.indexOf("SignalOut: Created.");
+        const int InputCreated = Lines.indexOf("SignalIn: Created.");
+        QVERIFY2(OutputCreated > 0 && InputCreated > OutputCreated, qPrintable(Lines.join('\n')));
+        QVERIFY(LineIndex(Lines, "WaveOut") > 0 && LineIndex(Lines, "WaveOut") < OutputCreated);
+        QVERIFY(LineIndex(Lines, "WaveIn") > OutputCreated && LineIndex(Lines, "WaveIn") < InputCreated);
+        QVERIFY(LineIndex(Lines, "Sound card not found.") < 0);
+        QVERIFY(ReadFile(DumpPath()).find("Virtual bench (simulated)") != std::string::npos);
+
+        // The lists show the devices, lines and format the chains chose.
+        QCOMPARE(fm().cbOut->count(), 1);
+        QCOMPARE(fm().cbOut->currentText(), QString("Virtual bench (simulated)"));
+        QCOMPARE(fm().cbIn->currentIndex(), 0);
+        QVERIFY(fm().cbOutSrc->count() > 0 && fm().cbOutSrc->currentIndex() >= 0);
+        QVERIFY(fm().cbInSrc->count() > 0 && fm().cbInSrc->currentIndex() >= 0);
+        QCOMPARE(fm().cbBits->currentText(), QString("16"));
+        QCOMPARE(fm().cbSampling->currentText(), QString("48000"));
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QVERIFY(!fm().cbSwap->isChecked());
+    }
+
+    void theFirstCloseRequestSavesAndFreesTheSecondCloses() {
+        StartWindow();
+        fm().edR->setText("4.7");
+        QVERIFY(!fm().close());
+        QVERIFY(fm().isVisible());
+        QCOMPARE(ReadFile(SettingsPath()),
+                 std::string("[Tarvik]\nOutput=0\nSourceOut=") +
+                     std::to_string(fm().cbOutSrc->currentIndex()) +
+                     "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
+                     "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n\n"
+                     "[VirtualBench]\nComponent=1mH\n");
+
+        const QStringList Lines = Log();
+        QCOMPARE(Lines.last(), QString("- Destruction is done. -"));
+        const int Input = Lines.indexOf("WaveIn destroyed."), Output = Lines.indexOf("WaveOut destroyed.");
+        QVERIFY(Input > Lines.indexOf("- Creation is done. -") && Output > Input);
+        QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
+        QCOMPARE(DecimalPoint(), ',');
+
+        // Nothing reaches the freed chains any more.
+        QVERIFY(!fm().btnStart->isEnabled() && !fm().cbOut->isEnabled() && !fm().cbBits->isEnabled());
+        fm().btnStart->click();
+        fm().cbOutChange();
+        fm().cbBitsSamplingChange();
+        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+
+        QVERIFY(fm().close());
+        QVERIFY(!fm().isVisible());
+        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+    }
+
+    void storedSettingsWithTheirEdgeCases() {
+        AddOtherCard();
+        {
+            std::ofstream(SettingsPath())
+                << "[Other]\nA=1\n\n[tarvik]\nOutput=0x1\nReference resistor=abc\nSwap L<->R=2\n"
+                   "IdSampling=9\nRun mode=1\nExtra=keep\n\n[VirtualBench]\nComponent=2ohm+1mH\n";
+        }
+        StartWindow();
+        QCOMPARE(fm().cbOut->count(), 2);
+        QCOMPARE(fm().cbOut->currentIndex(), 1);  // 0x1: the window's bench
+        QCOMPARE(fm().cbIn->currentIndex(), 0);
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QCOMPARE(fm().edR->text(), QString("10"));
+        QVERIFY(fm().cbSwap->isChecked());
+        QVERIFY(fm().Estimator().Swap);
+        QCOMPARE(fm().cbSampling->currentText(), QString("48000"));  // outside the list: the device's rate
+        QCOMPARE(fm().GetRunMode(), 0);
+        QVERIFY(fm().Circuit->Element("ShCC")->Visible);
+        QCOMPARE(Bench().GetComponentText(), std::string("2ohm+1mH"));
+        // The bench plays but another card records: no field for the bench.
+        QVERIFY(fm().edBench->isHidden());
+
+        QVERIFY(!fm().close());
+        const std::string Text = ReadFile(SettingsPath());
+        for (const char* Kept : {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n",
+                                 "Reference resistor=10\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n"})
+            QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
+    }
+
+    void aStartupThatFailedClosesAtOnce() {
+        Card = std::make_unique<platform::sim::TSimCard>(TClockMode::Virtual);
+        Mixer = std::make_unique<platform::sim::TSimMixer>(*Card);
+        Card->SetFreeRunning(true);
+        Card->OutputFaults()[platform::sim::TWaveCall::Open].FailFrom(platform::MMSYSERR_ALLOCATED);
+        Window = std::make_unique<TfmLCR>(Card.get());
+        fm().show();
+        QVERIFY(WaitForStartup());
+        QVERIFY(!fm().btnStart->isEnabled());
+        QVERIFY(!Logged("- Creation is done. -"));
+        QVERIFY(fm().cbIn->count() == 0);
+
+        QVERIFY(fm().close());
+        QVERIFY(!std::filesystem::exists(SettingsPath()));
+        QCOMPARE(DecimalPoint(), ',');
+    }
+
+    void theBenchFollowsTheFieldTheResistorAndTheRunMode() {
+        StartWindow();
+        QVERIFY(!fm().edBench->isHidden());
+        QCOMPARE(fm().edBench->text(), QString("1mH"));
+        QCOMPARE(Bench().GetFixture(), TFixture::Calibration);
+
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QCOMPARE(Bench().GetFixture(), TFixture::Measurement);
+        QVERIFY(!fm().Circuit->Element("ShCC")->Visible);
+        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        QCOMPARE(Bench().GetFixture(), TFixture::Calibration);
+        QVERIFY(fm().Circuit->Element("ShCC")->Visible);
+
+        fm().edR->setText("22");
+        QCOMPARE(Bench().GetRefResistor(), 22.0L);
+
+        const QColor Normal = fm().edBench->palette().color(QPalette::Base);
+        fm().edBench->setText("1mX");
+        emit fm().edBench->editingFinished();
+        emit fm().edBench->editingFinished();  // Enter, then leaving the field: one line
+        const QStringList Lines = Log();
+        QCOMPARE(Lines.filter("Virtual bench: ").size(), 1);
+        QVERIFY2(Lines.last().startsWith("Virtual bench: ") && Lines.last().contains("1mX"),
+                 qPrintable(Lines.last()));
+        QCOMPARE(LineColour(fm().reMes, Lines.last()), QColor(Qt::red));
+        QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
+        QVERIFY(fm().edBench->palette().color(QPalette::Base) != Normal);
+
+        fm().edBench->setText(" 10uF ");
+        emit fm().edBench->editingFinished();
+        QCOMPARE(Bench().GetComponentText(), std::string("10uF"));
+        QCOMPARE(fm().edBench->palette().color(QPalette::Base), Normal);
+        QCOMPARE(Log().filter("Virtual bench: ").size(), 1);
+    }
+
+    void aCalibrationThenAMeasurementByClicks() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+
+        ClickStart();
+        QVERIFY(Logged("Offset calibration..."));
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled());
+        QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
+        QVERIFY(!fm().Chart1->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        const QStringList Calibration = Log();
+        QVERIFY(Calibration.indexOf("Amplitude calibration...") >
+                Calibration.indexOf("Offset calibration..."));
+        QVERIFY(LineIndex(Calibration, "Saturation") < 0);
+        QVERIFY(!fm().Chart1->Series1->data()->isEmpty());  // the last calibration block
+        QCOMPARE(fm().GetRunMode(), 1);
+        QCOMPARE(Bench().GetFixture(), TFixture::Measurement);
+        QVERIFY(!fm().Circuit->Element("ShCC")->Visible);
+        QCOMPARE(fm().btnStart->text(), QString("Start"));
+        QVERIFY(fm().rgRunMode->isEnabled());
+
+        ClickStart();
+        QVERIFY(Logged("Start measurement..."));
+        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
+        // A first reading, and then two seconds more of bench time, so that
+        // the one shown comes from blocks captured at settled levels.
+        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Lx"); }));
+        const double FirstReading = platform::TimeOfDay();
+        QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
+        QVERIFY(fm().Chart1->Series3->dataCount() > 0);
+        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
+        QVERIFY(!fm().lblZ->isHidden());
+        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z) Ohm "));
+        QCOMPARE(fm().Chart1->Series3->name(), QString("Lx"));
+        QCOMPARE(fm().btnStart->text(), QString("Stop"));
+
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(Logged("Stop measurement."));
+        QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
+        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
+        QCOMPARE(fm().GetRunMode(), 1);
+    }
+
+    void closingDuringAMeasurementStopsIt() {
+        StartWindow();
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QVERIFY(!fm().close());
+        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+        QVERIFY(Log().contains("WaveIn destroyed."));
+        QVERIFY(fm().close());
+    }
+};
+
+int main(int argc, char** argv) {
+    TTarvikApplication Application(argc, argv);
+    TMessagePump Pump;
+    TTarvikOnBenchTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "uTarvikOnBenchTest.moc"
