@@ -6,14 +6,14 @@
 #include "uSimCard.h"
 #include "uSimMixer.h"
 #include "uTarvik.h"
-#ifdef TARVIK_ALSA
+#ifdef TARVIK_WITH_ALSA
 #include "uAlsaBackend.h"
 #endif
 
 int main(int argc, char** argv) {
     TTarvikApplication Application(argc, argv);
     TMessagePump Pump;
-#ifdef TARVIK_ALSA
+#ifdef TARVIK_WITH_ALSA
     platform::alsa::Register();
 #endif
     // The virtual bench, numbered after every real card, on the real clock and

@@ -116,7 +116,7 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY2(DecimalPoint() == ',', "the test needs the de_DE.UTF-8 locale (LOCPATH, LC_ALL)");
     }
     void init() {
-        std::filesystem::remove(SettingsPath());
+        std::filesystem::remove_all(SettingsPath());
         std::filesystem::remove(DumpPath());
     }
     void cleanup() {
@@ -222,6 +222,27 @@ class TTarvikOnBenchTest : public QObject {
         for (const char* Kept : {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n",
                                  "Reference resistor=10\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n"})
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
+    }
+
+    void settingsThatCannotBeWrittenCloseAtOnce() {
+        StartWindow();
+        std::filesystem::create_directory(SettingsPath());
+        QVERIFY(fm().close());
+        QVERIFY(!Logged("- Destruction is done. -"));
+        QCOMPARE(DecimalPoint(), ',');
+    }
+
+    void aDeviceThatCannotBeUsedLeavesTheListOnTheOneKept() {
+        AddOtherCard();
+        OtherCard->Output().Formats = 0;  // plays no format at all
+        StartWindow();
+        QCOMPARE(fm().cbOut->count(), 2);
+        QCOMPARE(fm().cbOut->currentIndex(), 1);  // the first usable device
+        const QString Line = fm().cbOutSrc->currentText();
+        fm().cbOut->setCurrentIndex(0);
+        emit fm().cbOut->activated(0);
+        QCOMPARE(fm().cbOut->currentIndex(), 1);
+        QCOMPARE(fm().cbOutSrc->currentText(), Line);
     }
 
     void aStartupThatFailedClosesAtOnce() {
