@@ -64,15 +64,20 @@ void TRunControl::btnStartClick(void* Sender) {
 }
 
 bool TRunControl::StopAndWait() {
+    // A click that arrives while an earlier start waits below is dropped.
+    if (FWaitingForClose) return false;
     FSignalIn->Stop();
     FSignalOut->Stop();
     // A device closes asynchronously, and while it is open its format setters
     // and table builders ignore every request; so a start right after a stop
     // (a quick second click) waits for the close instead of being lost.
     const auto Closed = [this] { return !FSignalIn->IsActive() && !FSignalOut->IsActive(); };
-    if (Closed() || platform::RunUntil(Closed, CloseWaitBound)) return true;
-    FView.AddMessage("Can not start: a device is still closing.", false);
-    return false;
+    if (Closed()) return true;
+    FWaitingForClose = true;
+    const bool Done = platform::RunUntil(Closed, CloseWaitBound);
+    FWaitingForClose = false;
+    if (!Done) FView.AddMessage("Can not start: a device is still closing.", false);
+    return Done;
 }
 
 void TRunControl::btnStartCalibrationClick(void* Sender) {

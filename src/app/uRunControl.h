@@ -73,7 +73,8 @@ class TRunControl {
   private:
     bool Attached() const { return FSignalOut != nullptr && FSignalIn != nullptr; }
     // Stops both chains and pumps messages until both devices have closed;
-    // false (logged) when that takes longer than CloseWaitBound.
+    // false (logged) when that takes longer than CloseWaitBound, and false
+    // for a click that comes in while another start waits.
     bool StopAndWait();
 
     TRunControlView& FView;
@@ -81,4 +82,5 @@ class TRunControl {
     TSignalOut* FSignalOut = nullptr;
     TSignalIn* FSignalIn = nullptr;
     TStartAction FStartAction = TStartAction::StartCalibration;
+    bool FWaitingForClose = false;
 };

@@ -383,14 +383,23 @@ TEST_F(RunControl, StartRightAfterAStopWaitsForTheDevicesToClose) {
     ASSERT_TRUE(platform::RunUntil([this] { return View.Running; }, 5s));
     Run.btnStartClick(nullptr);   // stop
     EXPECT_TRUE(In->IsActive());  // still closing
-    Run.btnStartClick(nullptr);   // and start again at once
+    // Start again at once; one more click arrives while the start waits
+    // (from inside its message pump, as the window's events do) and is
+    // dropped.
+    int Clicks = 0;
+    platform::SetProcessMessagesHook([&] {
+        if (Clicks++ == 0) Run.btnStartClick(nullptr);
+    });
+    Run.btnStartClick(nullptr);
+    platform::SetProcessMessagesHook({});
+    EXPECT_GT(Clicks, 0);
     EXPECT_EQ(Run.GetStartAction(), TStartAction::StopMeasurement);
     ASSERT_TRUE(platform::RunUntil([this] { return View.Running && Out->IsActive(); }, 5s));
     const std::vector<std::string> Lines = View.Lines();
     const auto Stopped = std::find(Lines.begin(), Lines.end(), "Stop measurement.");
     ASSERT_NE(Stopped, Lines.end());
     EXPECT_NE(std::find(Stopped, Lines.end(), "WaveOut: Stop."), Lines.end());
-    EXPECT_NE(std::find(Stopped, Lines.end(), "Start measurement..."), Lines.end());
+    EXPECT_EQ(std::count(Stopped, Lines.end(), "Start measurement..."), 1);
     EXPECT_EQ(std::count_if(Stopped, Lines.end(),
                             [](const std::string& Line) { return Line.starts_with("WaveOut: Start:"); }),
               1);
