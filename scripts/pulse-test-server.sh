@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # A private PulseAudio server that gives the tests a real, paced ALSA device
 # and mixer on a machine without sound hardware: a null sink whose monitor is
-# the capture side, so whatever is played comes back bit-exactly.
+# the capture side, so whatever is played comes back bit-exactly. An idle null
+# sink delivers nothing to the first streams for about two seconds; a keeper
+# (a loopback from the monitor into a second null sink, loaded while the sink
+# is suspended) keeps it running from the start.
 #
 #   pulse-test-server.sh start DIR [CTL_PLUGIN]   start (idempotent), write DIR/asoundrc
 #   pulse-test-server.sh stop DIR                 stop, remove the runtime folder
@@ -119,7 +122,9 @@ load-module module-native-protocol-unix auth-anonymous=1 socket=$runtime/native
 set-default-sink ci_sink
 set-default-source ci_sink.monitor
 load-module module-null-sink sink_name=ci_keeper rate=44100 channels=2 format=s16le
+suspend-sink ci_sink 1
 load-module module-loopback source=ci_sink.monitor sink=ci_keeper source_dont_move=true sink_dont_move=true
+suspend-sink ci_sink 0
 EOF
   rm -f "$dir/card.state"
   write_asoundrc "$runtime/native"

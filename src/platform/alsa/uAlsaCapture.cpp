@@ -68,7 +68,7 @@ TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
         FLastRead = TClock::now();
         snd_pcm_start(FPcm.get());
     }
-    return TNext::Again;
+    return TNext::Wait;
 }
 
 TAlsaStream::TNext TAlsaCapture::Transfer() {

@@ -44,7 +44,8 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
     snd_pcm_t* const Pcm = FPcm.get();
     if (FQueue.Empty()) {
         // Less than the start threshold was queued: play it all the same.
-        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED && snd_pcm_avail_update(Pcm) < static_cast<snd_pcm_sframes_t>(FSetup.BufferFrames))
+        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED &&
+            snd_pcm_avail_update(Pcm) < static_cast<snd_pcm_sframes_t>(FSetup.BufferFrames))
             snd_pcm_start(Pcm);
         FStarved = true;
         return TNext::Idle;
@@ -53,19 +54,25 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
     if (Room < 0) {
         const bool Recovered = Recover(static_cast<int>(Room), "Underrun", FStarved);
         FStarved = false;
-        return Recovered ? TNext::Again : TNext::Idle;
+        return Recovered ? TNext::Wait : TNext::Idle;
     }
     if (static_cast<snd_pcm_uframes_t>(Room) < FSetup.PeriodFrames) return TNext::Wait;
 
     FChunk.clear();
     const std::uint64_t Frames = FQueue.Advance(
         static_cast<std::uint64_t>(Room),
-        [this](const char* Data, std::uint64_t Count) { FChunk.insert(FChunk.end(), Data, Data + Count * FFormat.nBlockAlign); },
+        [this](const char* Data, std::uint64_t Count) {
+            FChunk.insert(FChunk.end(), Data, Data + Count * FFormat.nBlockAlign);
+        },
         [this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
+    if (Frames == 0) {
+        // A loop whose end header is not queued yet: the next Queue wakes us.
+        FStarved = true;
+        return TNext::Idle;
+    }
     FStarved = false;
-    if (Frames == 0) return TNext::Again;
     const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, FChunk.data(), Frames);
-    if (Written < 0 && !Recover(static_cast<int>(Written), "Underrun", false)) return TNext::Idle;
+    if (Written < 0) return Recover(static_cast<int>(Written), "Underrun", false) ? TNext::Wait : TNext::Idle;
     return TNext::Again;
 }
 

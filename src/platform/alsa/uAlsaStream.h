@@ -35,7 +35,7 @@ protected:
     void StopThread();
 
     enum class TNext {
-        Again,  // more to do at once
+        Again,  // data moved; there may be more at once
         Wait,   // the device has no room or no frames: a few milliseconds
         Idle,   // nothing to do until a call wakes the thread (FWake)
     };
