@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class TSink final : public TWaveBufferSink {
-public:
+  public:
     void BufferDone(WAVEHDR*, DWORD) override {
         std::lock_guard Guard(FLock);
         ++Done;
@@ -43,7 +43,7 @@ public:
     std::size_t Done = 0;
     std::vector<std::string> Errors;
 
-private:
+  private:
     std::mutex FLock;
     std::condition_variable FChanged;
 };
@@ -71,7 +71,7 @@ bool Lost(const TSink& Sink) {
 }
 
 class AlsaDeviceLoss : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_SERVER();
         alsa::Register();

@@ -46,12 +46,10 @@ int IndexOf(const std::vector<TDevice>& Devices, const std::string& Name) {
     return -1;
 }
 
-WAVEFORMATEX Pcm16(DWORD Rate) {
-    return {WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-}
+WAVEFORMATEX Pcm16(DWORD Rate) { return {WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0}; }
 
 class AlsaDevices : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_SERVER();
         alsa::Register();
@@ -110,10 +108,12 @@ TEST_F(AlsaDevices, OpensWithTheExactFormatAndNamesWhatAlsaRefused) {
 TEST(AlsaNoCard, LeavesOnlyTheVirtualBench) {
     // A configuration without the server: no sound card is left at all.
     std::string Output;
-    alsatest::Run("env ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf PULSE_SERVER=unix:/nonexistent " TARVIK_ALSA_PROBE
-                  " list",
-                  &Output);
-    EXPECT_NE(Output.find("output: Virtual bench (simulated)\ninput: Virtual bench (simulated)\n"), std::string::npos)
+    alsatest::Run(
+        "env ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf PULSE_SERVER=unix:/nonexistent " TARVIK_ALSA_PROBE
+        " list",
+        &Output);
+    EXPECT_NE(Output.find("output: Virtual bench (simulated)\ninput: Virtual bench (simulated)\n"),
+              std::string::npos)
         << Output;
     EXPECT_EQ(Output.find("output: Playback"), std::string::npos) << Output;
 }

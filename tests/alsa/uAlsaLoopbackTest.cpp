@@ -8,8 +8,8 @@
 
 #include "uAlsaBackend.h"
 #include "uAlsaTestServer.h"
-#include "uMMSystem.h"
 #include "uAlsaTestStreams.h"
+#include "uMMSystem.h"
 #include "uMessageLoop.h"
 
 using namespace platform;
@@ -29,7 +29,7 @@ std::vector<std::int16_t> Pattern(std::size_t Frames) {
 }
 
 class AlsaLoopback : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_SERVER();
         alsa::Register();
@@ -75,7 +75,8 @@ TEST_F(AlsaLoopback, LoopingPlaybackComesBackBitExactly) {
     const DWORD Position = Recorder.Position();
     const std::size_t Delivered = Recorder.Data.size() / 2;
     EXPECT_GE(Position, Delivered);
-    EXPECT_LE(Position - Delivered, (alsatest::TRecorder::BufferCount + 1) * alsatest::TRecorder::BufferFrames);
+    EXPECT_LE(Position - Delivered,
+              (alsatest::TRecorder::BufferCount + 1) * alsatest::TRecorder::BufferFrames);
 
     // Reset hands every queued buffer back at once, each exactly once.
     const std::size_t Before = Recorder.Returned;

@@ -2,7 +2,6 @@
 // plugin (Master and Capture, cubic, no dB) and the card-like test plugin
 // (dB ranges, sources, a capture-source enumeration).
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,12 +14,12 @@
 
 #include "uAlsaBackend.h"
 #include "uAlsaTestServer.h"
-#include "uMMSystem.h"
 #include "uAlsaTestStreams.h"
+#include "uMMSystem.h"
 #include "uMessageLoop.h"
 #include "uMixer.h"
-#include "uWaveIn.h"
 #include "uMixerLog.h"
+#include "uWaveIn.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -49,7 +48,7 @@ std::string MixerDump(const std::string& All, const std::string& Name) {
 }
 
 class AlsaMixer : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SKIP_WITHOUT_TEST_SERVER();
         alsa::Register();

@@ -32,8 +32,8 @@ std::string RawVolumes(const std::string& Ctl, const std::string& Element, const
 
 }  // namespace alsatest
 
-#define SKIP_WITHOUT_TEST_SERVER()                                                         \
-    do {                                                                                   \
-        if (const std::string Problem = alsatest::ServerProblem(); !Problem.empty())       \
-            GTEST_SKIP() << "test sound server unavailable: " << Problem;                  \
+#define SKIP_WITHOUT_TEST_SERVER()                                                   \
+    do {                                                                             \
+        if (const std::string Problem = alsatest::ServerProblem(); !Problem.empty()) \
+            GTEST_SKIP() << "test sound server unavailable: " << Problem;            \
     } while (false)

@@ -52,13 +52,15 @@ TRecorder::~TRecorder() {
 }
 
 MMRESULT TRecorder::Start(int Device) {
-    if (const MMRESULT Result = waveInOpen(&FHandle, Device, &Stereo16, FTarget, 0, CALLBACK_WINDOW)) return Result;
+    if (const MMRESULT Result = waveInOpen(&FHandle, Device, &Stereo16, FTarget, 0, CALLBACK_WINDOW))
+        return Result;
     for (std::size_t n = 0; n < BufferCount; ++n) {
         FBlocks[n].assign(BufferFrames * 2, 0);
         FHeaders[n] = {};
         FHeaders[n].lpData = reinterpret_cast<char*>(FBlocks[n].data());
         FHeaders[n].dwBufferLength = BufferFrames * 4;
-        if (const MMRESULT Result = waveInPrepareHeader(FHandle, &FHeaders[n], sizeof(WAVEHDR))) return Result;
+        if (const MMRESULT Result = waveInPrepareHeader(FHandle, &FHeaders[n], sizeof(WAVEHDR)))
+            return Result;
         if (const MMRESULT Result = waveInAddBuffer(FHandle, &FHeaders[n], sizeof(WAVEHDR))) return Result;
     }
     return waveInStart(FHandle);
@@ -85,10 +87,13 @@ double TRecorder::PeakAfter(std::chrono::milliseconds Settle, std::chrono::milli
     const std::size_t From = Data.size();
     PumpFor(Measure);
     int Peak = 0;
-    for (std::size_t i = From - From % 2; i < Data.size(); i += 2) Peak = std::max(Peak, std::abs(int{Data[i]}));
+    for (std::size_t i = From - From % 2; i < Data.size(); i += 2)
+        Peak = std::max(Peak, std::abs(int{Data[i]}));
     return Peak / 32768.0;
 }
 
-void PumpFor(std::chrono::milliseconds Time) { RunUntil([] { return false; }, Time); }
+void PumpFor(std::chrono::milliseconds Time) {
+    RunUntil([] { return false; }, Time);
+}
 
 }  // namespace alsatest

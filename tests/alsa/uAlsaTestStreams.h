@@ -17,20 +17,20 @@ const platform::WAVEFORMATEX Stereo16{platform::WAVE_FORMAT_PCM, 2, TestRate, Te
 // Plays Samples (stereo 16 bit, an even number of frames) in an endless
 // loop of two buffers, each with one half.
 class TLoopPlayer {
-public:
+  public:
     explicit TLoopPlayer(std::vector<std::int16_t> Samples);
     ~TLoopPlayer();
     platform::MMRESULT Start(int Device);
 
     const std::vector<std::int16_t> Samples;
 
-private:
+  private:
     platform::HWAVEOUT FHandle = 0;
     std::vector<platform::WAVEHDR> FHeaders{2};
 };
 
 class TRecorder {
-public:
+  public:
     static constexpr platform::DWORD BufferFrames = 2048;
     static constexpr std::size_t BufferCount = 20;
 
@@ -47,7 +47,7 @@ public:
     std::vector<std::int16_t> Data;  // everything recorded, in order
     std::size_t Returned = 0;
 
-private:
+  private:
     platform::HWAVEIN FHandle = 0;
     bool FKeep = true;
     std::vector<std::vector<std::int16_t>> FBlocks;

@@ -61,7 +61,7 @@ TEST(AlsaLevelMemory, ReadsBackWhatWasWrittenWhileTheStepHolds) {
     const TVolumeScale Card = CardFader();
     TLevelMemory Memory;
     const long Raw = Memory.Raw(0, Card, 40000);
-    EXPECT_EQ(Memory.Level(0, Card, Raw), 40000u);              // not the step's own level
+    EXPECT_EQ(Memory.Level(0, Card, Raw), 40000u);                         // not the step's own level
     EXPECT_EQ(Memory.Level(0, Card, Raw - 1), LevelOfRaw(Card, Raw - 1));  // somebody moved it
 }
 

@@ -7,8 +7,8 @@
 
 namespace platform::alsa {
 
-TAlsaCapture::TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
-                           std::string DeviceName)
+TAlsaCapture::TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format,
+                           TWaveBufferSink& Sink, std::string DeviceName)
     : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)),
       FQueue(Format.nBlockAlign),
       FChunk(Setup.BufferFrames * Format.nBlockAlign) {
@@ -30,7 +30,8 @@ MMRESULT TAlsaCapture::Start() {
     if (FStarted) return MMSYSERR_NOERROR;
     snd_pcm_t* const Pcm = FPcm.get();
     int Error = snd_pcm_state(Pcm) == SND_PCM_STATE_RUNNING ? 0 : snd_pcm_start(Pcm);
-    if ((Error == -EPIPE || Error == -ESTRPIPE) && Recover(Error, "Overrun", true)) Error = snd_pcm_start(Pcm);
+    if ((Error == -EPIPE || Error == -ESTRPIPE) && Recover(Error, "Overrun", true))
+        Error = snd_pcm_start(Pcm);
     if (Error < 0) {
         if (DeviceLost(Error)) Lose(Error);
         return AlsaResult(Error);
@@ -62,7 +63,8 @@ MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
 TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
     const auto Elapsed = std::chrono::duration<double>(TClock::now() - FLastRead).count();
     const auto Lost = static_cast<std::uint64_t>(Elapsed * FFormat.nSamplesPerSec + 0.5);
-    if (!Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false)) return TNext::Idle;
+    if (!Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false))
+        return TNext::Idle;
     if (Error == -EPIPE || Error == -ESTRPIPE) {
         FPosition += Lost;
         FLastRead = TClock::now();

@@ -14,7 +14,7 @@
 namespace platform::alsa {
 
 class TAlsaCapture final : public TAlsaStream {
-public:
+  public:
     TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
                  std::string DeviceName);
     ~TAlsaCapture() override;
@@ -24,7 +24,7 @@ public:
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
 
-private:
+  private:
     TNext Transfer() override;
     // Recovers an overrun (Error) and counts the frames it lost: all that
     // the device delivered since the last read, which the recovery drops.

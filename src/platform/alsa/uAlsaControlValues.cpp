@@ -10,7 +10,9 @@ snd_mixer_selem_channel_id_t ChannelId(std::size_t Channel) {
     return Channel == 0 ? SND_MIXER_SCHN_FRONT_LEFT : SND_MIXER_SCHN_FRONT_RIGHT;
 }
 
-bool AllEqual(const TRawValues& Raw) { return std::adjacent_find(Raw.begin(), Raw.end(), std::not_equal_to<>()) == Raw.end(); }
+bool AllEqual(const TRawValues& Raw) {
+    return std::adjacent_find(Raw.begin(), Raw.end(), std::not_equal_to<>()) == Raw.end();
+}
 
 bool Uniform(const TAlsaControl& Control) { return Control.Info.Control & MIXERCONTROL_CONTROLF_UNIFORM; }
 
@@ -47,7 +49,8 @@ int ReadRaw(const TAlsaControl& Control, TRawValues& Raw) {
             unsigned Item = 0;
             Error = snd_mixer_selem_get_enum_item(Element, ChannelId(0), &Item);
             Raw.push_back(Item);
-            if (Error >= 0 && snd_mixer_selem_get_enum_item(Element, ChannelId(1), &Item) >= 0) Raw.push_back(Item);
+            if (Error >= 0 && snd_mixer_selem_get_enum_item(Element, ChannelId(1), &Item) >= 0)
+                Raw.push_back(Item);
             break;
         }
         case TElementPart::CaptureGroup:
@@ -77,12 +80,14 @@ int WriteRaw(const TAlsaControl& Control, const TRawValues& Raw) {
                 Error = snd_mixer_selem_set_capture_volume(Element, ChannelId(c), Raw[c]);
             break;
         case TElementPart::PlaybackSwitch:
-            if (AllEqual(Raw)) return snd_mixer_selem_set_playback_switch_all(Element, static_cast<int>(Raw[0]));
+            if (AllEqual(Raw))
+                return snd_mixer_selem_set_playback_switch_all(Element, static_cast<int>(Raw[0]));
             for (std::size_t c = 0; c < Raw.size() && Error >= 0; ++c)
                 Error = snd_mixer_selem_set_playback_switch(Element, ChannelId(c), static_cast<int>(Raw[c]));
             break;
         case TElementPart::CaptureSwitch:
-            if (AllEqual(Raw)) return snd_mixer_selem_set_capture_switch_all(Element, static_cast<int>(Raw[0]));
+            if (AllEqual(Raw))
+                return snd_mixer_selem_set_capture_switch_all(Element, static_cast<int>(Raw[0]));
             for (std::size_t c = 0; c < Raw.size() && Error >= 0; ++c)
                 Error = snd_mixer_selem_set_capture_switch(Element, ChannelId(c), static_cast<int>(Raw[c]));
             break;
@@ -144,7 +149,8 @@ std::vector<DWORD> ToLevels(const TAlsaControl& Control, const TRawValues& Raw, 
     return Values;
 }
 
-bool ToRaw(const TAlsaControl& Control, const std::vector<DWORD>& Values, TLevelMemory& Memory, TRawValues& Raw) {
+bool ToRaw(const TAlsaControl& Control, const std::vector<DWORD>& Values, TLevelMemory& Memory,
+           TRawValues& Raw) {
     const std::size_t Channels = Control.Info.Channels;
     switch (Control.Info.ControlType) {
         case MIXERCONTROL_CONTROLTYPE_VOLUME:

@@ -26,11 +26,11 @@ int WriteRaw(const TAlsaControl& Control, const TRawValues& Raw);
 // step it was read from (a saved value given back restores the element
 // exactly).
 class TLevelMemory {
-public:
+  public:
     std::uint32_t Level(std::size_t Channel, const TVolumeScale& Scale, long Raw);
     long Raw(std::size_t Channel, const TVolumeScale& Scale, std::uint32_t Level);
 
-private:
+  private:
     struct TChannel {
         bool Written = false;
         std::uint32_t WrittenLevel = 0;
@@ -45,6 +45,7 @@ private:
 // raw state, and the raw state that a write of Values leaves, starting from
 // the current one. ToRaw returns false for values the control cannot take.
 std::vector<DWORD> ToLevels(const TAlsaControl& Control, const TRawValues& Raw, TLevelMemory& Memory);
-bool ToRaw(const TAlsaControl& Control, const std::vector<DWORD>& Values, TLevelMemory& Memory, TRawValues& Raw);
+bool ToRaw(const TAlsaControl& Control, const std::vector<DWORD>& Values, TLevelMemory& Memory,
+           TRawValues& Raw);
 
 }  // namespace platform::alsa

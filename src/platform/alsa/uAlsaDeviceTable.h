@@ -19,13 +19,13 @@ struct TMixerEntry {
 };
 
 class TAlsaDeviceTable {
-public:
+  public:
     const std::vector<TPcmDevice>& Devices(TWaveDirection Direction);
     const std::vector<TMixerEntry>& Mixers();
     // The mixer serving wave device Device of Direction; false when out of range.
     bool MixerOf(TWaveDirection Direction, UINT Device, UINT& Mixer);
 
-private:
+  private:
     void Load();
 
     std::once_flag FLoaded;

@@ -30,16 +30,19 @@ TVolumeLaw UnscaledLawOf(snd_mixer_t* Mixer, const std::string& Ctl) {
     snd_ctl_card_info_t* Info = nullptr;
     snd_ctl_card_info_alloca(&Info);
     if (snd_ctl_card_info(snd_hctl_ctl(Hctl), Info) < 0) return TVolumeLaw::Linear;
-    const std::string Id = Lower(snd_ctl_card_info_get_id(Info)) + " " + Lower(snd_ctl_card_info_get_driver(Info));
-    return Id.find("pulse") != std::string::npos || Id.find("pipewire") != std::string::npos ? TVolumeLaw::Cubic
-                                                                                             : TVolumeLaw::Linear;
+    const std::string Id =
+        Lower(snd_ctl_card_info_get_id(Info)) + " " + Lower(snd_ctl_card_info_get_driver(Info));
+    return Id.find("pulse") != std::string::npos || Id.find("pipewire") != std::string::npos
+               ? TVolumeLaw::Cubic
+               : TVolumeLaw::Linear;
 }
 
 int OpenSimpleMixer(const std::string& Ctl, snd_mixer_t*& Mixer) {
     int Error = snd_mixer_open(&Mixer, 0);
     if (Error < 0) return Error;
     if ((Error = snd_mixer_attach(Mixer, Ctl.c_str())) >= 0 &&
-        (Error = snd_mixer_selem_register(Mixer, nullptr, nullptr)) >= 0 && (Error = snd_mixer_load(Mixer)) >= 0)
+        (Error = snd_mixer_selem_register(Mixer, nullptr, nullptr)) >= 0 &&
+        (Error = snd_mixer_load(Mixer)) >= 0)
         return 0;
     snd_mixer_close(Mixer);
     Mixer = nullptr;
@@ -186,7 +189,8 @@ MMRESULT TAlsaMixer::GetDestination(DWORD Destination, TMixerLineInfo& Line) {
 MMRESULT TAlsaMixer::GetSource(DWORD Destination, DWORD Source, TMixerLineInfo& Line) {
     TLock Lock(FLock);
     Load();
-    if (Destination >= DestinationCount || Source >= FLayout.Sources[Destination].size()) return MIXERR_INVALLINE;
+    if (Destination >= DestinationCount || Source >= FLayout.Sources[Destination].size())
+        return MIXERR_INVALLINE;
     Line = FLayout.Sources[Destination][Source];
     return MMSYSERR_NOERROR;
 }

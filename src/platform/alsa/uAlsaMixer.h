@@ -23,7 +23,7 @@
 namespace platform::alsa {
 
 class TAlsaMixer {
-public:
+  public:
     explicit TAlsaMixer(TMixerEntry Entry);
     ~TAlsaMixer();
     TAlsaMixer(const TAlsaMixer&) = delete;
@@ -46,7 +46,7 @@ public:
     // lock. For the end of the program by a signal, from any thread.
     void RestoreChanged(std::chrono::milliseconds Bound);
 
-private:
+  private:
     using TLock = std::unique_lock<std::timed_mutex>;
 
     // The calls below run with FLock held.

@@ -9,7 +9,8 @@ TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, co
 
 const std::vector<std::unique_ptr<TAlsaMixer>>& TAlsaMixerDriver::Mixers() {
     std::call_once(FCreated, [this] {
-        for (const TMixerEntry& Entry : FDevices->Mixers()) FMixers.push_back(std::make_unique<TAlsaMixer>(Entry));
+        for (const TMixerEntry& Entry : FDevices->Mixers())
+            FMixers.push_back(std::make_unique<TAlsaMixer>(Entry));
     });
     return FMixers;
 }
@@ -32,7 +33,8 @@ MMRESULT TAlsaMixerDriver::GetDevCaps(UINT Mixer, TMixerCaps& Caps) {
 
 MMRESULT TAlsaMixerDriver::GetMixerOfWave(const TWaveDriver& WaveDriver, TWaveDirection Direction,
                                           UINT WaveDevice, UINT& Mixer) {
-    if (&WaveDriver != FWaveDriver || !FDevices->MixerOf(Direction, WaveDevice, Mixer)) return MMSYSERR_NODRIVER;
+    if (&WaveDriver != FWaveDriver || !FDevices->MixerOf(Direction, WaveDevice, Mixer))
+        return MMSYSERR_NODRIVER;
     return MMSYSERR_NOERROR;
 }
 
@@ -56,7 +58,8 @@ MMRESULT TAlsaMixerDriver::GetSource(UINT Mixer, DWORD Destination, DWORD Source
     return Found ? Found->GetSource(Destination, Source, Line) : MMSYSERR_BADDEVICEID;
 }
 
-MMRESULT TAlsaMixerDriver::GetLineControls(UINT Mixer, DWORD LineID, std::vector<TMixerControlInfo>& Controls) {
+MMRESULT TAlsaMixerDriver::GetLineControls(UINT Mixer, DWORD LineID,
+                                           std::vector<TMixerControlInfo>& Controls) {
     TAlsaMixer* Found = At(Mixer);
     return Found ? Found->GetLineControls(LineID, Controls) : MMSYSERR_BADDEVICEID;
 }

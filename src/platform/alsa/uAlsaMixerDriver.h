@@ -14,7 +14,7 @@
 namespace platform::alsa {
 
 class TAlsaMixerDriver final : public TMixerDriver {
-public:
+  public:
     // WaveDriver is the wave backend whose devices Devices describes.
     TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver);
 
@@ -35,7 +35,7 @@ public:
     // Every mixer's RestoreChanged (any thread).
     void RestoreChanged(std::chrono::milliseconds Bound);
 
-private:
+  private:
     const std::vector<std::unique_ptr<TAlsaMixer>>& Mixers();
     TAlsaMixer* At(UINT Mixer);
 

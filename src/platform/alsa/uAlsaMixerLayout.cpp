@@ -21,9 +21,9 @@ bool StartsWith(const std::string& Text, const char* Prefix) { return Text.rfind
 // Playback elements between the mixer and the jacks: muting one of them as a
 // source would silence the output the meter drives.
 bool OnOutputPath(const std::string& Name) {
-    static const char* const Prefixes[] = {"Master",   "Headphone", "Speaker",  "Bass Speaker", "Surround",
-                                           "Center",   "LFE",       "Side",     "IEC958",       "Line Out",
-                                           "Mono Out", "Desktop Speaker", "Auto-Mute"};
+    static const char* const Prefixes[] = {
+        "Master", "Headphone", "Speaker",  "Bass Speaker", "Surround",        "Center",   "LFE",
+        "Side",   "IEC958",    "Line Out", "Mono Out",     "Desktop Speaker", "Auto-Mute"};
     if (Name == "Front" || Name == "Mono" || StartsWith(Name, "Front Playback")) return true;
     return std::any_of(std::begin(Prefixes), std::end(Prefixes),
                        [&Name](const char* Prefix) { return StartsWith(Name, Prefix); });
@@ -32,7 +32,7 @@ bool OnOutputPath(const std::string& Name) {
 bool Contains(const std::string& Text, const char* Part) { return Text.find(Part) != std::string::npos; }
 
 class TBuilder {
-public:
+  public:
     TBuilder(TVolumeLaw AUnscaledLaw, const std::string& ATargetName)
         : UnscaledLaw(AUnscaledLaw), TargetName(ATargetName) {}
 
@@ -116,7 +116,7 @@ public:
         Selector.Info.MultipleItems = static_cast<DWORD>(Selector.Items.size());
     }
 
-private:
+  private:
     TVolumeScale ScaleOf(snd_mixer_elem_t* Element, bool Playback) const {
         TVolumeScale Scale;
         if (Playback)
@@ -157,7 +157,8 @@ DWORD CaptureChannels(snd_mixer_elem_t* Element) {
 void BuildSpeakers(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elements) {
     snd_mixer_elem_t* Master = nullptr;
     for (snd_mixer_elem_t* Element : Elements)
-        if (snd_mixer_selem_has_playback_volume(Element) && ElementName(Element) == "Master") Master = Element;
+        if (snd_mixer_selem_has_playback_volume(Element) && ElementName(Element) == "Master")
+            Master = Element;
     for (snd_mixer_elem_t* Element : Elements)
         if (!Master && snd_mixer_selem_has_playback_volume(Element)) Master = Element;
 
@@ -167,7 +168,8 @@ void BuildSpeakers(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elem
     if (Master) {
         const std::string Name = ElementName(Master);
         Builder.AddVolume(Speakers, Master, true, Name + " Volume");
-        if (snd_mixer_selem_has_playback_switch(Master)) Builder.AddMute(Speakers, Master, true, Name + " Mute");
+        if (snd_mixer_selem_has_playback_switch(Master))
+            Builder.AddMute(Speakers, Master, true, Name + " Mute");
     }
     for (snd_mixer_elem_t* Element : Elements) {
         if (Element == Master || snd_mixer_selem_is_enumerated(Element)) continue;
@@ -184,7 +186,8 @@ void BuildSpeakers(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Elem
 void AddCaptureControls(TBuilder& Builder, TMixerLineInfo& Line, snd_mixer_elem_t* Element) {
     const std::string Name = ElementName(Element);
     const std::string Prefix = Contains(Name, "Capture") ? Name : Name + " Capture";
-    if (snd_mixer_selem_has_capture_volume(Element)) Builder.AddVolume(Line, Element, false, Prefix + " Volume");
+    if (snd_mixer_selem_has_capture_volume(Element))
+        Builder.AddVolume(Line, Element, false, Prefix + " Volume");
     if (snd_mixer_selem_has_capture_switch(Element) && !snd_mixer_selem_has_capture_switch_exclusive(Element))
         Builder.AddMute(Line, Element, false, Prefix + " Mute");
 }
@@ -195,8 +198,8 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
     std::vector<snd_mixer_elem_t*> Group;
     for (snd_mixer_elem_t* Element : Elements) {
         const std::string Name = ElementName(Element);
-        if (Name == "Capture" && (snd_mixer_selem_has_capture_volume(Element) ||
-                                  snd_mixer_selem_has_capture_switch(Element)))
+        if (Name == "Capture" &&
+            (snd_mixer_selem_has_capture_volume(Element) || snd_mixer_selem_has_capture_switch(Element)))
             Capture = Element;
         else if (snd_mixer_selem_has_capture_switch_exclusive(Element) &&
                  (Group.empty() ||
@@ -208,16 +211,17 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
             Enumeration = Element;
     }
 
-    TMixerLineInfo& Recording =
-        Builder.Destination(RecordingDestination, "Recording Control", "Recording", MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-                            MIXERLINE_TARGETTYPE_WAVEIN, Capture ? CaptureChannels(Capture) : 2);
+    TMixerLineInfo& Recording = Builder.Destination(
+        RecordingDestination, "Recording Control", "Recording", MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+        MIXERLINE_TARGETTYPE_WAVEIN, Capture ? CaptureChannels(Capture) : 2);
     if (Capture) AddCaptureControls(Builder, Recording, Capture);
 
     TAlsaControl* Selector = nullptr;
     if (!Group.empty())
         Selector = &Builder.AddSelector(Recording, TElementPart::CaptureGroup, nullptr, "Capture Source");
     else if (Enumeration)
-        Selector = &Builder.AddSelector(Recording, TElementPart::CaptureEnum, Enumeration, ElementName(Enumeration));
+        Selector =
+            &Builder.AddSelector(Recording, TElementPart::CaptureEnum, Enumeration, ElementName(Enumeration));
 
     // The items of an enumeration first, each on the element of its name when
     // there is one; then every other capture element.
@@ -229,7 +233,8 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
             snd_mixer_selem_get_enum_item_name(Enumeration, Item, sizeof ItemName - 1, ItemName);
             snd_mixer_elem_t* Match = nullptr;
             for (snd_mixer_elem_t* Element : Elements)
-                if (ElementName(Element) == ItemName && std::find(Used.begin(), Used.end(), Element) == Used.end())
+                if (ElementName(Element) == ItemName &&
+                    std::find(Used.begin(), Used.end(), Element) == Used.end())
                     Match = Element;
             TMixerLineInfo& Source = Builder.Source(RecordingDestination, Match ? Match : Enumeration,
                                                     Match ? CaptureChannels(Match) : 1);
@@ -243,10 +248,12 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
         }
     }
     for (snd_mixer_elem_t* Element : Elements) {
-        if (std::find(Used.begin(), Used.end(), Element) != Used.end() || snd_mixer_selem_is_enumerated(Element))
+        if (std::find(Used.begin(), Used.end(), Element) != Used.end() ||
+            snd_mixer_selem_is_enumerated(Element))
             continue;
         const bool InGroup = std::find(Group.begin(), Group.end(), Element) != Group.end();
-        if (!InGroup && !snd_mixer_selem_has_capture_volume(Element) && !snd_mixer_selem_has_capture_switch(Element))
+        if (!InGroup && !snd_mixer_selem_has_capture_volume(Element) &&
+            !snd_mixer_selem_has_capture_switch(Element))
             continue;
         TMixerLineInfo& Source = Builder.Source(RecordingDestination, Element, CaptureChannels(Element));
         AddCaptureControls(Builder, Source, Element);
@@ -265,13 +272,20 @@ DWORD SourceComponentType(const std::string& Name) {
         DWORD Type;
     };
     static const TRule Rules[] = {
-        {"PCM", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},      {"Wave", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
-        {"Line", MIXERLINE_COMPONENTTYPE_SRC_LINE},        {"CD", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC},
-        {"Mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE},   {"Synth", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
-        {"MIDI", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER}, {"Aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},
-        {"Phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE},  {"Beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
-        {"PC Speaker", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER}, {"IEC958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
-        {"Digital", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},  {"Video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
+        {"PCM", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+        {"Wave", MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT},
+        {"Line", MIXERLINE_COMPONENTTYPE_SRC_LINE},
+        {"CD", MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC},
+        {"Mic", MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE},
+        {"Synth", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
+        {"MIDI", MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER},
+        {"Aux", MIXERLINE_COMPONENTTYPE_SRC_AUXILIARY},
+        {"Phone", MIXERLINE_COMPONENTTYPE_SRC_TELEPHONE},
+        {"Beep", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
+        {"PC Speaker", MIXERLINE_COMPONENTTYPE_SRC_PCSPEAKER},
+        {"IEC958", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
+        {"Digital", MIXERLINE_COMPONENTTYPE_SRC_DIGITAL},
+        {"Video", MIXERLINE_COMPONENTTYPE_SRC_ANALOG},
     };
     for (const TRule& Rule : Rules)
         if (Contains(Name, Rule.Part)) return Rule.Type;
@@ -281,7 +295,8 @@ DWORD SourceComponentType(const std::string& Name) {
 TAlsaLayout BuildLayout(snd_mixer_t* Mixer, TVolumeLaw UnscaledLaw, const std::string& TargetName) {
     std::vector<snd_mixer_elem_t*> Elements;
     if (Mixer)
-        for (snd_mixer_elem_t* Element = snd_mixer_first_elem(Mixer); Element; Element = snd_mixer_elem_next(Element))
+        for (snd_mixer_elem_t* Element = snd_mixer_first_elem(Mixer); Element;
+             Element = snd_mixer_elem_next(Element))
             if (snd_mixer_selem_is_active(Element)) Elements.push_back(Element);
     TBuilder Builder(UnscaledLaw, TargetName);
     BuildSpeakers(Builder, Elements);

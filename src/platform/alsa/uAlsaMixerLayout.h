@@ -44,10 +44,10 @@ enum class TElementPart {
 struct TAlsaControl {
     TMixerControlInfo Info;
     TElementPart Part = TElementPart::PlaybackVolume;
-    snd_mixer_elem_t* Element = nullptr;    // every part but CaptureGroup
-    std::vector<snd_mixer_elem_t*> Group;   // CaptureGroup: the element of each item
-    std::vector<TMixerListItem> Items;      // selectors: name and source line of each item
-    TVolumeScale Scale;                     // volumes
+    snd_mixer_elem_t* Element = nullptr;   // every part but CaptureGroup
+    std::vector<snd_mixer_elem_t*> Group;  // CaptureGroup: the element of each item
+    std::vector<TMixerListItem> Items;     // selectors: name and source line of each item
+    TVolumeScale Scale;                    // volumes
 };
 
 struct TAlsaLayout {

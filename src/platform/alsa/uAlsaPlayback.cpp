@@ -4,8 +4,8 @@
 
 namespace platform::alsa {
 
-TAlsaPlayback::TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
-                             std::string DeviceName)
+TAlsaPlayback::TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format,
+                             TWaveBufferSink& Sink, std::string DeviceName)
     : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)), FQueue(Format.nBlockAlign) {
     FChunk.reserve(Setup.BufferFrames * Format.nBlockAlign);
     StartThread();

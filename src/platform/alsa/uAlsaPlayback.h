@@ -10,7 +10,7 @@
 namespace platform::alsa {
 
 class TAlsaPlayback final : public TAlsaStream {
-public:
+  public:
     TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
                   std::string DeviceName);
     ~TAlsaPlayback() override;
@@ -20,7 +20,7 @@ public:
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
 
-private:
+  private:
     TNext Transfer() override;
 
     TWavePlayQueue FQueue;

@@ -35,7 +35,9 @@ MMRESULT TAlsaStream::Close() {
     return MMSYSERR_NOERROR;
 }
 
-void TAlsaStream::StartThread() { FThread = std::thread([this] { Run(); }); }
+void TAlsaStream::StartThread() {
+    FThread = std::thread([this] { Run(); });
+}
 
 void TAlsaStream::StopThread() {
     {
@@ -78,6 +80,8 @@ void TAlsaStream::Lose(int Error) {
 
 MMRESULT TAlsaStream::LostResult() const { return FLost ? AlsaResult(FLostError) : MMSYSERR_NOERROR; }
 
-void TAlsaStream::Notice(const std::string& Text, bool Ok) { FSink.DeviceNotice("\"" + FName + "\": " + Text, Ok); }
+void TAlsaStream::Notice(const std::string& Text, bool Ok) {
+    FSink.DeviceNotice("\"" + FName + "\": " + Text, Ok);
+}
 
 }  // namespace platform::alsa

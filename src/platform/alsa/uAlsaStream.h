@@ -18,7 +18,7 @@
 namespace platform::alsa {
 
 class TAlsaStream : public TWaveStream {
-public:
+  public:
     TAlsaStream(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
                 std::string DeviceName);
     ~TAlsaStream() override;
@@ -27,7 +27,7 @@ public:
     MMRESULT Unprepare(WAVEHDR* Header) override;
     MMRESULT Close() override;
 
-protected:
+  protected:
     // Starts the thread; the derived constructor calls it last.
     void StartThread();
     // Stops the thread; the derived destructor calls it first, so that
@@ -61,7 +61,7 @@ protected:
     const std::string FName;
     bool FLost = false;
 
-private:
+  private:
     void Run();
 
     int FLostError = 0;

@@ -32,7 +32,8 @@ MMRESULT TAlsaWaveDriver::Open(TWaveDirection Direction, UINT Device, const WAVE
     const TPcmDevice& Found = Devices[Device];
     TPcm Pcm;
     TPcmSetup Setup;
-    if (const int Error = OpenPcm(Found.Pcm, Direction, Format, Pcm, Setup); Error < 0) return AlsaResult(Error);
+    if (const int Error = OpenPcm(Found.Pcm, Direction, Format, Pcm, Setup); Error < 0)
+        return AlsaResult(Error);
     if (Direction == TWaveDirection::Output)
         Stream = std::make_unique<TAlsaPlayback>(std::move(Pcm), Setup, Format, Sink, Found.Name);
     else

@@ -10,7 +10,7 @@
 namespace platform::alsa {
 
 class TAlsaWaveDriver final : public TWaveDriver {
-public:
+  public:
     explicit TAlsaWaveDriver(std::shared_ptr<TAlsaDeviceTable> Devices);
 
     UINT GetNumDevs(TWaveDirection Direction) override;
@@ -19,7 +19,7 @@ public:
                   TWaveBufferSink& Sink, std::unique_ptr<TWaveStream>& Stream) override;
     bool GetResultText(MMRESULT Code, std::string& Text) override;
 
-private:
+  private:
     std::shared_ptr<TAlsaDeviceTable> FDevices;
 };
 

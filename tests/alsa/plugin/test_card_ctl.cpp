@@ -186,7 +186,8 @@ int Write(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, const TValue* Value) {
     TCard& Card = CardOf(Ext);
     const TElement& Element = Elements[Key];
     for (unsigned c = 0; c < Element.Channels; ++c)
-        if (static_cast<long>(Value[c]) < Element.Min || static_cast<long>(Value[c]) > Element.Max) return -EINVAL;
+        if (static_cast<long>(Value[c]) < Element.Min || static_cast<long>(Value[c]) > Element.Max)
+            return -EINVAL;
     flock(Card.StateFd, LOCK_EX);
     TValues Values = ReadValues(Card.StateFd);
     bool Changed = false;
@@ -200,7 +201,9 @@ int Write(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, const TValue* Value) {
 }
 
 int WriteInteger(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, long* Value) { return Write(Ext, Key, Value); }
-int WriteEnumerated(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, unsigned* Items) { return Write(Ext, Key, Items); }
+int WriteEnumerated(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, unsigned* Items) {
+    return Write(Ext, Key, Items);
+}
 
 void SubscribeEvents(snd_ctl_ext_t* Ext, int) {
     TCard& Card = CardOf(Ext);
@@ -289,7 +292,8 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
     Card->Ext.private_data = Card;
     Card->StateFd = open(StatePath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     Card->WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (Card->StateFd < 0 || Card->WatchFd < 0 || inotify_add_watch(Card->WatchFd, StatePath, IN_MODIFY) < 0) {
+    if (Card->StateFd < 0 || Card->WatchFd < 0 ||
+        inotify_add_watch(Card->WatchFd, StatePath, IN_MODIFY) < 0) {
         const int Error = -errno;
         Close(&Card->Ext);
         return Error;

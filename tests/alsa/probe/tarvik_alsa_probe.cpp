@@ -25,7 +25,8 @@ std::string OutputName(UINT Device) {
 }
 
 int List() {
-    for (UINT Device = 0; Device < waveOutGetNumDevs(); ++Device) std::printf("output: %s\n", OutputName(Device).c_str());
+    for (UINT Device = 0; Device < waveOutGetNumDevs(); ++Device)
+        std::printf("output: %s\n", OutputName(Device).c_str());
     for (UINT Device = 0; Device < waveInGetNumDevs(); ++Device) {
         WAVEINCAPSA Caps{};
         waveInGetDevCapsA(Device, &Caps, sizeof Caps);
@@ -47,13 +48,15 @@ int Hold(const char* Name) {
     UINT MixerId = 0;
     HMIXER Mixer = 0;
     const HWND Target = AllocateHWnd([](const TMessage&) {});
-    if (mixerGetID(Device, &MixerId, MIXER_OBJECTF_WAVEOUT) || mixerOpen(&Mixer, MixerId, Target, 0, CALLBACK_WINDOW))
+    if (mixerGetID(Device, &MixerId, MIXER_OBJECTF_WAVEOUT) ||
+        mixerOpen(&Mixer, MixerId, Target, 0, CALLBACK_WINDOW))
         return 2;
     MIXERLINEA Line{};
     Line.cbStruct = sizeof Line;
     if (mixerGetLineInfoA(Mixer, &Line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION)) return 2;
     std::vector<MIXERCONTROLA> Controls(Line.cControls);
-    MIXERLINECONTROLSA Query{sizeof Query, Line.dwLineID, {0}, Line.cControls, sizeof(MIXERCONTROLA), Controls.data()};
+    MIXERLINECONTROLSA Query{sizeof Query,   Line.dwLineID,         {0},
+                             Line.cControls, sizeof(MIXERCONTROLA), Controls.data()};
     if (mixerGetLineControlsA(Mixer, &Query, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ALL)) return 2;
     for (const MIXERCONTROLA& Control : Controls) {
         const DWORD Value = Control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME ? 16384 : 1;
