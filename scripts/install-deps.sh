@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth locales
+  xdotool imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
 )
 

@@ -53,7 +53,10 @@ int ItemOf(const auto& Items, std::uint32_t Value) {
     return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
 }
 
-std::string SettingsPath() { return ProgramFilePath(platform::ExecutablePath(), ".ini"); }
+// The settings file (".ini") and the mixer description (".txt").
+std::string ProgramFile(const char* Extension) {
+    return ProgramFilePath(platform::ExecutablePath(), Extension);
+}
 
 template <class TChain>
 void FillDeviceList(QComboBox& Devices, const TChain& Chain) {
@@ -272,7 +275,7 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFilePath(platform::ExecutablePath(), ".txt"), MessageSink());
+    SaveMixerToFile(ProgramFile(".txt"), MessageSink());
 
     bool Ok = false;
     FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
@@ -306,7 +309,7 @@ TMessageCallback TfmLCR::MessageSink() {
 // Each read is applied at once: the defaults of the later keys are what the
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
-    const TSettingsFile Settings(SettingsPath());
+    const TSettingsFile Settings(ProgramFile(".ini"));
     FSignalOut->SetDeviceIndex(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
     cbOut->setCurrentIndex(FSignalOut->GetDeviceIndex());
     cbOutChange();
@@ -349,7 +352,7 @@ void TfmLCR::LoadSettings() {
 }
 
 bool TfmLCR::SaveSettings() {
-    TSettingsFile Settings(SettingsPath());
+    TSettingsFile Settings(ProgramFile(".ini"));
     const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
                                  .SourceOut = FSignalOut->GetSource(),
                                  .Input = FSignalIn->GetDeviceIndex(),
