@@ -1,7 +1,6 @@
 #include "uMMWinControl.h"
 
 #include "uMessageLoop.h"
-#include "uSystem.h"
 
 TMMWinControl::TMMWinControl(void* AOwner, TMessageCallback AOnMessage) : Owner(AOwner) {
     OnMessage = std::move(AOnMessage);
@@ -19,18 +18,4 @@ platform::HWND TMMWinControl::Handle() {
 
 bool TMMWinControl::PumpWhile(const std::function<bool()>& Busy, std::chrono::milliseconds Bound) {
     return platform::RunUntil([&Busy] { return !Busy(); }, Bound);
-}
-
-void TMMWinControl::ReleaseHeaders(std::vector<platform::WAVEHDR>&& Headers) {
-    bool Held = false;
-    for (platform::WAVEHDR& Header : Headers) {
-        if (Header.dwFlags & platform::WHDR_INQUEUE)
-            Held = true;
-        else
-            Header.lpData = static_cast<char*>(platform::GlobalFree(Header.lpData));
-    }
-    if (!Held) return;
-    // Never destroyed: the driver may use these headers until the program ends.
-    static auto* const Kept = new std::vector<std::vector<platform::WAVEHDR>>;
-    Kept->push_back(std::move(Headers));
 }

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "uCommon.h"
 #include "uMMSystem.h"
@@ -35,16 +34,6 @@ class TMMWinControl : public TLogSource {
     // time; other handlers (this component's own included) run meanwhile.
     // Returns true when Busy() ended within the bound.
     static bool PumpWhile(const std::function<bool()>& Busy, std::chrono::milliseconds Bound);
-
-    // How long a wait for the device's own notification pumps (the format
-    // test's close, the destructor's close) before it gives up.
-    static constexpr std::chrono::milliseconds CloseWaitBound{2000};
-
-    // Frees the data blocks of the headers the driver does not hold. When
-    // the driver still has some queued (its device could not be closed), the
-    // headers and those blocks are kept for the rest of the program instead,
-    // so the driver never touches freed memory.
-    static void ReleaseHeaders(std::vector<platform::WAVEHDR>&& Headers);
 
     void* Owner;
 

@@ -10,9 +10,6 @@ using namespace platform;
 
 namespace {
 
-constexpr std::uint32_t BlockFlags = GMEM_FIXED | GMEM_DDESHARE | GMEM_NODISCARD | GMEM_NOCOMPACT;
-constexpr UINT HeaderSize = sizeof(WAVEHDR);
-
 long double ReadPcm8(const char* Sample) {
     return ReadSample8(reinterpret_cast<const std::uint8_t*>(Sample));
 }
@@ -26,141 +23,22 @@ long double ReadPcm16(const char* Sample) {
 }  // namespace
 
 TWaveIn::TWaveIn(void* AOwner, TMessageCallback AOnMessage, bool& Ok)
-    : TMMWinControl(AOwner, std::move(AOnMessage)) {
-    LogName = "WaveIn";
-    Ok = false;
-    LogInfo("Creating ...");
-    Position.wType = TIME_SAMPLES;
-    const std::int32_t Count = GetDeviceCount();
-    for (std::int32_t Index = 0; Index < Count; ++Index)
-        if (IsDeviceValid(Index)) {
-            DeviceIndex = Index;
-            break;
-        }
-    if (DeviceIndex == -1) {
-        LogError("Devices not found.");
-        return;
-    }
-    Ok = ChooseFormat();
+    : TWaveDevice(AOwner, std::move(AOnMessage), "WaveIn") {
+    Ok = ChooseFirstDevice();
 }
 
 TWaveIn::~TWaveIn() {
-    Close();
-    if (!PumpWhile([this] { return Active || FDeviceOpen; }, CloseWaitBound))
-        LogError("Destroy: Can not close device.");
-    ReleaseHeaders(std::move(Buffers));
+    CloseAndRelease();
     // The false buffer's header dies with the component; its block is kept if
     // the driver still has it queued.
     if (!(FalseBuffer.dwFlags & WHDR_INQUEUE))
         FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
 }
 
-std::int32_t TWaveIn::GetDeviceCount() const { return static_cast<std::int32_t>(waveInGetNumDevs()); }
-
-std::string TWaveIn::GetDeviceName(std::int32_t Index) {
-    Caps = {};
-    waveInGetDevCapsA(static_cast<UINT>(Index), &Caps, sizeof Caps);
-    return std::string(Caps.szPname, strnlen(Caps.szPname, sizeof Caps.szPname));
-}
-
-bool TWaveIn::IsDeviceValid(std::int32_t Index) {
-    if (Index < 0) return false;
-    Caps = {};
-    return waveInGetDevCapsA(static_cast<UINT>(Index), &Caps, sizeof Caps) == MMSYSERR_NOERROR &&
-           Caps.dwFormats != 0;
-}
-
-void TWaveIn::SetDeviceIndex(std::int32_t Index) {
-    if (Active || !IsDeviceValid(Index)) return;
-    DeviceIndex = Index;
-    ChooseFormat();
-}
-
-void TWaveIn::SetSampling(std::uint32_t Rate) {
-    if (!Active && IsDeviceValid(DeviceIndex)) Format.nSamplesPerSec = Rate;
-}
-
-void TWaveIn::SetBits(std::uint16_t Bits) {
-    if (!Active && IsDeviceValid(DeviceIndex)) Format.wBitsPerSample = Bits;
-}
+bool TWaveIn::CanSetFormat() { return !Active && IsDeviceValid(DeviceIndex); }
 
 void TWaveIn::SetBufferLength(std::uint32_t Frames) {
     if (!Active) BufferLength = static_cast<std::int32_t>(Frames);
-}
-
-std::string TWaveIn::GetFormatText() const {
-    return "Channels=" + std::to_string(GetChannels()) + ", Sampling=" + std::to_string(GetSampling()) +
-           ", Bits=" + std::to_string(GetBits());
-}
-
-std::string TWaveIn::GetErrorText() const {
-    if (LastResult == MMSYSERR_NOERROR) return {};
-    char Text[128] = {};
-    waveInGetErrorTextA(LastResult, Text, sizeof Text);
-    return std::string(Text, strnlen(Text, sizeof Text));
-}
-
-bool TWaveIn::ChooseFormat() {
-    if (Active || !IsDeviceValid(DeviceIndex)) return false;
-    Caps = {};
-    waveInGetDevCapsA(static_cast<UINT>(DeviceIndex), &Caps, sizeof Caps);
-    FormatFromCaps(Caps.dwFormats, Format);
-    OpenFlags = CALLBACK_WINDOW;
-    if (!TryFormat()) {
-        LogError("\"" + GetDeviceName(DeviceIndex) + "\": Invalid wave format: " + GetFormatText() + ".");
-        return false;
-    }
-    const DWORD SavedFlags = OpenFlags;
-    if (Format.nSamplesPerSec == 44100) {
-        Format.nSamplesPerSec = 48000;
-        if (!TryFormat()) {
-            Format.nSamplesPerSec = 44100;
-        } else {
-            OpenFlags |= WAVE_FORMAT_DIRECT;
-            if (!TryFormat()) OpenFlags = SavedFlags;
-            // Doubling stops at the first refused rate; past 200000 Hz the
-            // rate goes back to 48000.
-            DWORD Last;
-            for (;;) {
-                Last = Format.nSamplesPerSec;
-                Format.nSamplesPerSec = 2 * Last;
-                if (Format.nSamplesPerSec > 200000) {
-                    Last = 48000;
-                    break;
-                }
-                if (!TryFormat()) break;
-            }
-            Format.nSamplesPerSec = Last;
-        }
-    }
-    LogInfo("\"" + GetDeviceName(DeviceIndex) + "\": Set format: " + GetFormatText() + ".");
-    return true;
-}
-
-bool TWaveIn::TryFormat() {
-    CompleteFormat(Format);
-    Probing = true;
-    LastResult = waveInOpen(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
-    if (LastResult != MMSYSERR_NOERROR) return false;
-    // The open notification closes the test device and the close
-    // notification clears Probing. A device that cannot be closed must not
-    // hang the caller.
-    if (!PumpWhile([this] { return Probing; }, CloseWaitBound)) {
-        LogError("Format test: Can not close device.");
-        return false;
-    }
-    return true;
-}
-
-void TWaveIn::Open() {
-    if (DeviceIndex == -1 || Active || FDeviceOpen) return;
-    CompleteFormat(Format);
-    Probing = false;
-    LastResult = waveInOpen(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
-    if (LastResult != MMSYSERR_NOERROR)
-        LogError("Open: " + GetErrorText());
-    else
-        FDeviceOpen = true;
 }
 
 bool TWaveIn::AllocateBuffers() {
@@ -225,50 +103,11 @@ bool TWaveIn::Start() {
 }
 
 bool TWaveIn::ReleaseBuffers() {
-    for (std::size_t N = 0; N < Buffers.size(); ++N) {
-        WAVEHDR& Header = Buffers[N];
-        LastResult = waveInUnprepareHeader(DeviceHandle, &Header, HeaderSize);
-        if (LastResult != MMSYSERR_NOERROR) {
-            LogError("Unprepare header #" + std::to_string(N) + ": " + GetErrorText());
-            return false;
-        }
-        Header.lpData = static_cast<char*>(GlobalFree(Header.lpData));
-        if (Header.lpData != nullptr) {
-            LogError("Can not free handle #" + std::to_string(N) + ".");
-            return false;
-        }
-    }
-    LastResult = waveInUnprepareHeader(DeviceHandle, &FalseBuffer, HeaderSize);
-    if (LastResult != MMSYSERR_NOERROR) {
-        LogError("Unprepare false header: " + GetErrorText());
-        return false;
-    }
-    FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
-    if (FalseBuffer.lpData != nullptr) {
-        LogError("Can not free false handle.");
-        return false;
-    }
-    return true;
+    return TWaveDevice::ReleaseBuffers() && ReleaseBuffer(FalseBuffer, "false header", "false handle");
 }
 
 void TWaveIn::Close() {
-    if (Stopping) return;
-    if (QueuedCount > 0) {
-        // First stage: the buffers drain through MMWimData, the last one
-        // calls Close again.
-        Stopping = true;
-        LastResult = waveInReset(DeviceHandle);
-        if (LastResult != MMSYSERR_NOERROR) LogError("Close: Reset: " + GetErrorText());
-    } else if (FDeviceOpen) {
-        // Second stage; buffers never allocated or prepared release as no-ops.
-        if (!ReleaseBuffers()) return;
-        Stopping = false;
-        LastResult = waveInClose(DeviceHandle);
-        if (LastResult != MMSYSERR_NOERROR)
-            LogError("Close: " + GetErrorText());
-        else
-            FDeviceOpen = false;
-    }
+    if (!Stopping) TWaveDevice::Close();
 }
 
 void TWaveIn::Invalidate(void* /*Sender*/) {
@@ -282,45 +121,16 @@ void TWaveIn::Invalidate(void* /*Sender*/) {
     if (OnInvalidate) OnInvalidate(this);
 }
 
-void TWaveIn::WndProc(const TMessage& Message) {
-    switch (Message.Msg) {
-        case MM_WIM_OPEN:
-            MMWimOpen();
-            break;
-        case MM_WIM_DATA:
-            MMWimData(Message);
-            break;
-        case MM_WIM_CLOSE:
-            MMWimClose();
-            break;
-        default:
-            break;
-    }
-}
-
-void TWaveIn::MMWimOpen() {
-    if (Probing) {
-        waveInClose(DeviceHandle);
-        return;
-    }
-    // Closed again before this notification came.
-    if (!FDeviceOpen) return;
+void TWaveIn::DeviceOpened() {
+    // Before the buffers exist: after a failure below the device stays open
+    // and Active, and Close frees what was made.
     Active = true;
     if (!AllocateBuffers()) return;
-    LastResult = waveInPrepareHeader(DeviceHandle, &FalseBuffer, HeaderSize);
-    if (LastResult != MMSYSERR_NOERROR) {
-        LogError("Prepare false header: " + GetErrorText());
-        return;
-    }
+    if (!PrepareBuffer(FalseBuffer, "false header")) return;
     // Every queued frame minus a margin of Sampling div 256 + 2 frames.
     ExpectedPosition = 0xFFFFFFFE - (GetSampling() >> 8);
-    for (std::size_t N = 0; N < Buffers.size(); ++N) {
-        LastResult = waveInPrepareHeader(DeviceHandle, &Buffers[N], HeaderSize);
-        if (LastResult != MMSYSERR_NOERROR) {
-            LogError("Prepare header #" + std::to_string(N) + ": " + GetErrorText());
-            return;
-        }
-    }
+    for (std::size_t N = 0; N < Buffers.size(); ++N)
+        if (!PrepareBuffer(Buffers[N], "header #" + std::to_string(N))) return;
     Block.assign(GetChannels(), TDataVector(static_cast<std::size_t>(BufferLength)));
     ReadSample = GetBits() == 8 ? ReadPcm8 : ReadPcm16;
     if (Start()) {
@@ -361,7 +171,7 @@ std::int32_t TWaveIn::CheckLevels() {
     return Decision;
 }
 
-void TWaveIn::MMWimData(const TMessage& Message) {
+void TWaveIn::BufferReturned(const TMessage& Message) {
     auto* Header = reinterpret_cast<WAVEHDR*>(Message.LParam);
     const auto Device = static_cast<HWAVEIN>(Message.WParam);
     if (Header == &FalseBuffer) return;
@@ -438,11 +248,7 @@ void TWaveIn::MMWimData(const TMessage& Message) {
     ExpectedPosition += static_cast<DWORD>(BufferLength);
 }
 
-void TWaveIn::MMWimClose() {
-    if (Probing) {
-        Probing = false;
-        return;
-    }
+void TWaveIn::DeviceClosed() {
     Active = false;
     LogInfo("Stop.");
     if (OnStop) OnStop(this);

@@ -12,15 +12,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "uCommon.h"
 #include "uDataTypes.h"
 #include "uMMSystem.h"
-#include "uMMWinControl.h"
+#include "uWaveDevice.h"
 
-class TWaveIn : public TMMWinControl {
+class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
   public:
     // Finds the first usable device and chooses its format; Ok tells whether
     // both succeeded.
@@ -30,73 +28,46 @@ class TWaveIn : public TMMWinControl {
 
     using TSampleReader = long double (*)(const char* Sample);
 
-    platform::WAVEINCAPSA Caps{};
-    platform::WAVEFORMATEX Format{};
-    platform::MMTIME Position{};
+    platform::MMTIME Position{.wType = platform::TIME_SAMPLES, .u = {}};
     std::int32_t FalseLength = 0;
     platform::WAVEHDR FalseBuffer{};
-    std::int32_t BufferLength = 1024;
-    std::vector<platform::WAVEHDR> Buffers;
     std::int32_t BufferCount = 2;
-    std::uint32_t QueuedCount = 0;
     std::uint32_t ExpectedPosition = 0;
     TProcessorCallback Processor;
     bool Invalidated = false;
-    bool Stopping = false;
-    bool Probing = false;
-    TNotifyEvent OnStart;
-    TNotifyEvent OnStop;
     TNotifyEvent OnInvalidate;
     TLevelCallback OnSaturation;
     TLevelCallback OnLowLevel;
     TSampleReader ReadSample = nullptr;
     TDataMatrix Block;
-    platform::DWORD OpenFlags = 0;
 
-    std::int32_t GetDeviceCount() const;
-    std::string GetDeviceName(std::int32_t Index);
-    void SetDeviceIndex(std::int32_t Index);
-    std::uint16_t GetChannels() const { return Format.nChannels; }
-    std::uint32_t GetSampling() const { return Format.nSamplesPerSec; }
-    std::uint16_t GetBits() const { return Format.wBitsPerSample; }
-    void SetSampling(std::uint32_t Rate);
-    void SetBits(std::uint16_t Bits);
     void SetBufferLength(std::uint32_t Frames);
-    std::string GetFormatText() const;
 
     // Starts an asynchronous open; capture starts in the open notification
     // ("Start: ..."). Does nothing while the device is open.
-    void Open();
-    // Stops capture and closes the device ("Stop." once it has closed).
-    void Close();
+    using TWaveDevice::Open;
+    // Stops capture and closes the device ("Stop." once it has closed); does
+    // nothing while a close is under way.
+    void Close() override;
     // Discards the buffers in flight and restarts behind a new false buffer.
     // Sender is not used.
     void Invalidate(void* Sender);
 
-  protected:
-    void WndProc(const platform::TMessage& Message) override;
-
   private:
-    bool IsDeviceValid(std::int32_t Index);
-    bool ChooseFormat();
-    bool TryFormat();
+    // Rate and bits are kept as they are while no usable device is selected.
+    bool CanSetFormat() override;
     bool AllocateBuffers();
     bool AddBuffers();
     bool Start();
-    // Unprepares and frees the capture buffers and the false buffer; false
-    // (logged) at the first refusal.
-    bool ReleaseBuffers();
+    // Also the false buffer.
+    bool ReleaseBuffers() override;
     // Counts the frames lost before a restart as expected, so the position
     // check judges the restarted stream by itself.
     void ResyncExpectedPosition();
     bool PositionOverrun();
     std::int32_t CheckLevels();
-    std::string GetErrorText() const;
 
-    void MMWimOpen();
-    void MMWimData(const platform::TMessage& Message);
-    void MMWimClose();
-
-    // The open call succeeded and the close call has not yet.
-    bool FDeviceOpen = false;
+    void DeviceOpened() override;
+    void BufferReturned(const platform::TMessage& Message) override;
+    void DeviceClosed() override;
 };
