@@ -85,22 +85,25 @@ UINT GetNumDevs(TWaveDirection Direction) {
     return Count;
 }
 
-MMRESULT GetCaps(TWaveDirection Direction, UINT DeviceId, TWaveDeviceCaps& Caps) {
+// WAVEOUTCAPSA or WAVEINCAPSA; only the output record has dwSupport.
+template <class TCaps>
+MMRESULT GetDevCaps(TWaveDirection Direction, UINT DeviceId, TCaps* Caps, UINT Size) {
+    if (Caps == nullptr || Size < sizeof(TCaps)) return MMSYSERR_INVALPARAM;
     const TWaveDeviceRef Device = ResolveWaveDevice(Direction, DeviceId);
     if (!Device.Driver) return MMSYSERR_BADDEVICEID;
-    return Device.Driver->GetDevCaps(Direction, Device.Device, Caps);
-}
-
-template <class TCaps>
-void FillCaps(const TWaveDeviceCaps& From, TCaps& To) {
-    To = TCaps{};
-    To.wMid = From.Mid;
-    To.wPid = From.Pid;
-    To.vDriverVersion = From.DriverVersion;
-    const std::size_t Length = std::min(From.Name.size(), sizeof To.szPname - 1);
-    std::memcpy(To.szPname, From.Name.data(), Length);
-    To.dwFormats = From.Formats;
-    To.wChannels = From.Channels;
+    TWaveDeviceCaps Found;
+    const MMRESULT Result = Device.Driver->GetDevCaps(Direction, Device.Device, Found);
+    if (Result != MMSYSERR_NOERROR) return Result;
+    *Caps = TCaps{};
+    Caps->wMid = Found.Mid;
+    Caps->wPid = Found.Pid;
+    Caps->vDriverVersion = Found.DriverVersion;
+    const std::size_t Length = std::min(Found.Name.size(), sizeof Caps->szPname - 1);
+    std::memcpy(Caps->szPname, Found.Name.data(), Length);
+    Caps->dwFormats = Found.Formats;
+    Caps->wChannels = Found.Channels;
+    if constexpr (requires { Caps->dwSupport; }) Caps->dwSupport = Found.Support;
+    return MMSYSERR_NOERROR;
 }
 
 bool IsValidFormat(const WAVEFORMATEX& Format) {
@@ -226,13 +229,7 @@ MMRESULT Close(TWaveDirection Direction, std::uint32_t Id) {
 UINT waveOutGetNumDevs() { return GetNumDevs(TWaveDirection::Output); }
 
 MMRESULT waveOutGetDevCapsA(UINT DeviceId, WAVEOUTCAPSA* Caps, UINT Size) {
-    if (Caps == nullptr || Size < sizeof(WAVEOUTCAPSA)) return MMSYSERR_INVALPARAM;
-    TWaveDeviceCaps Found;
-    const MMRESULT Result = GetCaps(TWaveDirection::Output, DeviceId, Found);
-    if (Result != MMSYSERR_NOERROR) return Result;
-    FillCaps(Found, *Caps);
-    Caps->dwSupport = Found.Support;
-    return MMSYSERR_NOERROR;
+    return GetDevCaps(TWaveDirection::Output, DeviceId, Caps, Size);
 }
 
 MMRESULT waveOutOpen(HWAVEOUT* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
@@ -263,12 +260,7 @@ MMRESULT waveOutGetErrorTextA(MMRESULT Code, char* Text, UINT Size) {
 UINT waveInGetNumDevs() { return GetNumDevs(TWaveDirection::Input); }
 
 MMRESULT waveInGetDevCapsA(UINT DeviceId, WAVEINCAPSA* Caps, UINT Size) {
-    if (Caps == nullptr || Size < sizeof(WAVEINCAPSA)) return MMSYSERR_INVALPARAM;
-    TWaveDeviceCaps Found;
-    const MMRESULT Result = GetCaps(TWaveDirection::Input, DeviceId, Found);
-    if (Result != MMSYSERR_NOERROR) return Result;
-    FillCaps(Found, *Caps);
-    return MMSYSERR_NOERROR;
+    return GetDevCaps(TWaveDirection::Input, DeviceId, Caps, Size);
 }
 
 MMRESULT waveInOpen(HWAVEIN* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "uSimCore.h"
 #include "uWaveDriver.h"
@@ -12,16 +13,50 @@
 
 namespace platform::sim {
 
+// What both kinds of stream share: the card, the way back to the component,
+// the format and the fault table of their direction.
+class TSimStream : public TWaveStream {
+  public:
+    MMRESULT Prepare(WAVEHDR*) override { return Fault(TWaveCall::Prepare); }
+    MMRESULT Unprepare(WAVEHDR*) override { return Fault(TWaveCall::Unprepare); }
+
+    DWORD Rate() const { return FFormat.nSamplesPerSec; }
+
+  protected:
+    // Faults names the core's fault table of the stream's direction.
+    TSimStream(std::shared_ptr<TSimCore> Core, TWaveBufferSink& Sink, const WAVEFORMATEX& Format,
+               TFaultTable<TWaveCall> TSimCore::*Faults)
+        : FCore(std::move(Core)), FSink(Sink), FFormat(Format), FFaults((*FCore).*Faults) {}
+
+    // The code the fault table has Call fail with; 0 lets it go on.
+    MMRESULT Fault(TWaveCall Call) { return FFaults[Call].Check(); }
+    // A call that changes or reads the stream: unless the fault table fails
+    // it, Body runs under the core's lock once the streams have caught up.
+    template <class TBody>
+    MMRESULT CaughtUp(TWaveCall Call, TBody&& Body) {
+        if (const MMRESULT Code = Fault(Call)) return Code;
+        std::lock_guard Guard(FCore->Lock());
+        FCore->CatchUp();
+        Body();
+        return MMSYSERR_NOERROR;
+    }
+
+    const std::shared_ptr<TSimCore> FCore;
+    TWaveBufferSink& FSink;
+    const WAVEFORMATEX FFormat;
+
+  private:
+    TFaultTable<TWaveCall>& FFaults;
+};
+
 // Plays its headers on the card's clock from the moment it is opened (no
 // header queued: silence, the clock goes on) and drives the bench with the
 // loop it plays.
-class TSimOutStream final : public TWaveStream {
+class TSimOutStream final : public TSimStream {
   public:
     TSimOutStream(std::shared_ptr<TSimCore> Core, TWaveBufferSink& Sink, const WAVEFORMATEX& Format);
     ~TSimOutStream() override;
 
-    MMRESULT Prepare(WAVEHDR* Header) override;
-    MMRESULT Unprepare(WAVEHDR* Header) override;
     MMRESULT Queue(WAVEHDR* Header) override;
     MMRESULT Start() override;
     MMRESULT Reset() override;
@@ -29,7 +64,6 @@ class TSimOutStream final : public TWaveStream {
     MMRESULT Close() override;
 
     void Run(std::int64_t Time);
-    DWORD Rate() const { return FFormat.nSamplesPerSec; }
     std::int64_t OpenTime() const { return FOpened; }
     // Where the loop now driving the bench lies for an input stream started
     // at InputStart: input frame i meets the loop's frame (i + Offset) mod
@@ -38,11 +72,7 @@ class TSimOutStream final : public TWaveStream {
 
   private:
     void UpdateDrive();
-    MMRESULT Fault(TWaveCall Call);
 
-    std::shared_ptr<TSimCore> FCore;
-    TWaveBufferSink& FSink;
-    const WAVEFORMATEX FFormat;
     const std::int64_t FOpened;  // card time of the open: clock frame 0
     TWavePlayQueue FQueue;
     std::uint64_t FSilent = 0;  // clock frames that found the queue empty
@@ -52,13 +82,11 @@ class TSimOutStream final : public TWaveStream {
 };
 
 // Records on the card's clock from Start to Reset.
-class TSimInStream final : public TWaveStream {
+class TSimInStream final : public TSimStream {
   public:
     TSimInStream(std::shared_ptr<TSimCore> Core, TWaveBufferSink& Sink, const WAVEFORMATEX& Format);
     ~TSimInStream() override;
 
-    MMRESULT Prepare(WAVEHDR* Header) override;
-    MMRESULT Unprepare(WAVEHDR* Header) override;
     MMRESULT Queue(WAVEHDR* Header) override;
     MMRESULT Start() override;
     MMRESULT Reset() override;
@@ -68,15 +96,10 @@ class TSimInStream final : public TWaveStream {
     void Run(std::int64_t Time);
     bool Started() const { return FStarted; }
     std::int64_t StartTime() const { return FStart; }
-    DWORD Rate() const { return FFormat.nSamplesPerSec; }
 
   private:
     void Render(std::uint64_t FirstFrame, char* Data, std::uint64_t Frames);
-    MMRESULT Fault(TWaveCall Call);
 
-    std::shared_ptr<TSimCore> FCore;
-    TWaveBufferSink& FSink;
-    const WAVEFORMATEX FFormat;
     TWaveRecordQueue FQueue;
     bool FStarted = false;
     std::int64_t FStart = 0;

@@ -3,59 +3,40 @@
 namespace platform::sim {
 
 TSimInStream::TSimInStream(std::shared_ptr<TSimCore> Core, TWaveBufferSink& Sink, const WAVEFORMATEX& Format)
-    : FCore(std::move(Core)), FSink(Sink), FFormat(Format), FQueue(Format.nBlockAlign) {}
+    : TSimStream(std::move(Core), Sink, Format, &TSimCore::InputFaults), FQueue(Format.nBlockAlign) {}
 
 TSimInStream::~TSimInStream() {
     std::lock_guard Guard(FCore->Lock());
     if (FCore->InputStream == this) FCore->InputStream = nullptr;
 }
 
-MMRESULT TSimInStream::Fault(TWaveCall Call) { return FCore->InputFaults[Call].Check(); }
-
-MMRESULT TSimInStream::Prepare(WAVEHDR*) { return Fault(TWaveCall::Prepare); }
-
-MMRESULT TSimInStream::Unprepare(WAVEHDR*) { return Fault(TWaveCall::Unprepare); }
-
 MMRESULT TSimInStream::Queue(WAVEHDR* Header) {
-    if (const MMRESULT Code = Fault(TWaveCall::Queue)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    FQueue.Push(Header);
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::Queue, [&] { FQueue.Push(Header); });
 }
 
 MMRESULT TSimInStream::Start() {
-    if (const MMRESULT Code = Fault(TWaveCall::Start)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    if (!FStarted) {
+    return CaughtUp(TWaveCall::Start, [this] {
+        if (FStarted) return;
         FStarted = true;
         FStart = FCore->Now();
         FTaken = 0;
-    }
-    return MMSYSERR_NOERROR;
+    });
 }
 
 MMRESULT TSimInStream::Reset() {
-    if (const MMRESULT Code = Fault(TWaveCall::Reset)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    const std::uint64_t Unfilled =
-        FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
-    // The frames the returned headers had room for count as passed, so a
-    // caller adding up what it queued stays in step with the position.
-    FPosition += FTaken + Unfilled;
-    FTaken = 0;
-    FStarted = false;
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::Reset, [this] {
+        const std::uint64_t Unfilled =
+            FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
+        // The frames the returned headers had room for count as passed, so a
+        // caller adding up what it queued stays in step with the position.
+        FPosition += FTaken + Unfilled;
+        FTaken = 0;
+        FStarted = false;
+    });
 }
 
 MMRESULT TSimInStream::GetPosition(DWORD& Samples) {
-    if (const MMRESULT Code = Fault(TWaveCall::GetPosition)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    Samples = static_cast<DWORD>(FPosition + FTaken);
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::GetPosition, [&] { Samples = static_cast<DWORD>(FPosition + FTaken); });
 }
 
 MMRESULT TSimInStream::Close() {

@@ -6,9 +6,7 @@ namespace platform::sim {
 
 TSimOutStream::TSimOutStream(std::shared_ptr<TSimCore> Core, TWaveBufferSink& Sink,
                              const WAVEFORMATEX& Format)
-    : FCore(std::move(Core)),
-      FSink(Sink),
-      FFormat(Format),
+    : TSimStream(std::move(Core), Sink, Format, &TSimCore::OutputFaults),
       FOpened(FCore->Now()),
       FQueue(Format.nBlockAlign) {}
 
@@ -20,39 +18,25 @@ TSimOutStream::~TSimOutStream() {
     }
 }
 
-MMRESULT TSimOutStream::Fault(TWaveCall Call) { return FCore->OutputFaults[Call].Check(); }
-
-MMRESULT TSimOutStream::Prepare(WAVEHDR*) { return Fault(TWaveCall::Prepare); }
-
-MMRESULT TSimOutStream::Unprepare(WAVEHDR*) { return Fault(TWaveCall::Unprepare); }
-
 MMRESULT TSimOutStream::Queue(WAVEHDR* Header) {
-    if (const MMRESULT Code = Fault(TWaveCall::Queue)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    FQueue.Push(Header);
-    UpdateDrive();
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::Queue, [&] {
+        FQueue.Push(Header);
+        UpdateDrive();
+    });
 }
 
 MMRESULT TSimOutStream::Start() { return Fault(TWaveCall::Start); }
 
 MMRESULT TSimOutStream::Reset() {
-    if (const MMRESULT Code = Fault(TWaveCall::Reset)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    FQueue.Clear([this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
-    FSilent = FramesIn(FCore->Now() - FOpened, FFormat.nSamplesPerSec);
-    UpdateDrive();
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::Reset, [this] {
+        FQueue.Clear([this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
+        FSilent = FramesIn(FCore->Now() - FOpened, FFormat.nSamplesPerSec);
+        UpdateDrive();
+    });
 }
 
 MMRESULT TSimOutStream::GetPosition(DWORD& Samples) {
-    if (const MMRESULT Code = Fault(TWaveCall::GetPosition)) return Code;
-    std::lock_guard Guard(FCore->Lock());
-    FCore->CatchUp();
-    Samples = static_cast<DWORD>(FQueue.Played());
-    return MMSYSERR_NOERROR;
+    return CaughtUp(TWaveCall::GetPosition, [&] { Samples = static_cast<DWORD>(FQueue.Played()); });
 }
 
 MMRESULT TSimOutStream::Close() {
