@@ -102,6 +102,15 @@ pcm.tarvik_card {
   hint { show on; description "Tarvik test card" }
 }
 ctl.tarvik_card { type tarvik_test; state "$dir/card.state" }
+# The same with an onboard codec's layout: output-path volumes and an
+# "Input Source" enumeration.
+pcm.tarvik_hda {
+  type asym
+  playback.pcm "tarvik_loop"
+  capture.pcm "tarvik_monitor"
+  hint { show on; description "Tarvik HDA-like card" }
+}
+ctl.tarvik_hda { type tarvik_test; state "$dir/hda.state"; layout "hda" }
 EOF
   fi
 }
@@ -126,7 +135,7 @@ suspend-sink ci_sink 1
 load-module module-loopback source=ci_sink.monitor sink=ci_keeper source_dont_move=true sink_dont_move=true
 suspend-sink ci_sink 0
 EOF
-  rm -f "$dir/card.state"
+  rm -f "$dir/card.state" "$dir/hda.state"
   write_asoundrc "$runtime/native"
 
   # setsid and closed descriptors: the server must not hold the caller's

@@ -101,6 +101,47 @@ TEST_F(AlsaMixer, DumpsTheCardLikeMixer) {
         << Text;
 }
 
+TEST_F(AlsaMixer, DumpsAnOnboardCodecWithItsInputSource) {
+    // The headphone and speaker volumes are on the output path: no sources.
+    const std::string Text = MixerDump(Dump(), "Tarvik HDA-like card");
+    EXPECT_EQ(Text.substr(Text.find('\n') + 1),
+              " Destination 0, \"Speakers\": [WAVEOUT] <DST_SPEAKERS> Ch= 2 Ctrls= 2\n"
+              "   \"Master Volume\" <VOLUME> || Multi= 0 ID= 1\n"
+              "   \"Master Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 2\n"
+              "  Source 0, \"PCM\": [UNDEFINED] <SRC_WAVEOUT> Ch= 2 Ctrls= 1\n"
+              "   \"PCM Volume\" <VOLUME> || Multi= 0 ID= 3\n"
+              "  Source 1, \"Mic\": [UNDEFINED] <SRC_MICROPHONE> Ch= 2 Ctrls= 2\n"
+              "   \"Mic Volume\" <VOLUME> || Multi= 0 ID= 4\n"
+              "   \"Mic Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 5\n"
+              " Destination 1, \"Recording Control\": [WAVEIN] <DST_WAVEIN> Ch= 2 Ctrls= 3\n"
+              "   \"Capture Volume\" <VOLUME> || Multi= 0 ID= 6\n"
+              "   \"Capture Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 7\n"
+              "   \"Input Source\" <MUX> | MULTIPLE  UNIFORM | Multi= 3 ID= 8\n"
+              "  Source 0, \"Mic\": [UNDEFINED] <SRC_MICROPHONE> Ch= 2 Ctrls= 0\n"
+              "  Source 1, \"Line\": [UNDEFINED] <SRC_LINE> Ch= 2 Ctrls= 0\n"
+              "  Source 2, \"Front Mic\": [UNDEFINED] <SRC_MICROPHONE> Ch= 2 Ctrls= 0\n")
+        << Text;
+}
+
+TEST_F(AlsaMixer, SelectsTheLineInputAndLeavesTheOutputPathAlone) {
+    const std::string Before = alsatest::Amixer("tarvik_hda", "");
+    {
+        TMixer Out(nullptr, Collect);
+        TMixer In(nullptr, Collect);
+        ASSERT_TRUE(Out.SetWaveOut(alsatest::OutputNamed("Tarvik HDA-like card")));
+        ASSERT_TRUE(In.SetWaveIn(alsatest::InputNamed("Tarvik HDA-like card")));
+        EXPECT_EQ(In.GetSourceName(In.CurrentSource), "Line");
+        EXPECT_NE(alsatest::Amixer("tarvik_hda", "sget 'Input Source'").find("Item0: 'Line'"),
+                  std::string::npos);
+        // The sources were muted, but not the headphone and speaker outputs.
+        EXPECT_NE(alsatest::Amixer("tarvik_hda", "sget Mic").find("[off]"), std::string::npos);
+        EXPECT_EQ(alsatest::Amixer("tarvik_hda", "sget Headphone").find("[off]"), std::string::npos);
+        EXPECT_EQ(alsatest::Amixer("tarvik_hda", "sget Speaker").find("[off]"), std::string::npos);
+        EXPECT_EQ(alsatest::RawVolumes("tarvik_hda", "Headphone", "Playback"), "87 87");
+    }
+    EXPECT_EQ(alsatest::Amixer("tarvik_hda", ""), Before);
+}
+
 TEST_F(AlsaMixer, SetsTheCardThroughItsDbRangesAndGivesItBackOnInit) {
     const std::string Before = alsatest::Amixer("tarvik_card", "");
     {

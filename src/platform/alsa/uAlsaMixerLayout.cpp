@@ -223,8 +223,9 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
         Selector =
             &Builder.AddSelector(Recording, TElementPart::CaptureEnum, Enumeration, ElementName(Enumeration));
 
-    // The items of an enumeration first, each on the element of its name when
-    // there is one; then every other capture element.
+    // The items of an enumeration first, each with the capture controls of
+    // the element of its name when there is one; then every other capture
+    // element.
     std::vector<snd_mixer_elem_t*> Used{Capture, Enumeration};
     if (Enumeration) {
         const int Count = snd_mixer_selem_get_enum_items(Enumeration);
@@ -234,10 +235,12 @@ void BuildRecording(TBuilder& Builder, const std::vector<snd_mixer_elem_t*>& Ele
             snd_mixer_elem_t* Match = nullptr;
             for (snd_mixer_elem_t* Element : Elements)
                 if (ElementName(Element) == ItemName &&
-                    std::find(Used.begin(), Used.end(), Element) == Used.end())
+                    std::find(Used.begin(), Used.end(), Element) == Used.end() &&
+                    (snd_mixer_selem_has_capture_volume(Element) ||
+                     snd_mixer_selem_has_capture_switch(Element)))
                     Match = Element;
             TMixerLineInfo& Source = Builder.Source(RecordingDestination, Match ? Match : Enumeration,
-                                                    Match ? CaptureChannels(Match) : 1);
+                                                    Match ? CaptureChannels(Match) : Recording.Channels);
             Source.Name = Source.ShortName = ItemName;
             Source.ComponentType = SourceComponentType(ItemName);
             if (Match) {

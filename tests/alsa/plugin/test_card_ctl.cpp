@@ -1,7 +1,12 @@
-// An ALSA control plugin that looks like a typical analog sound card: a
-// master with a dB range and a mute switch, PCM/Line/Mic/CD playback sources,
-// a capture volume and switch, a "Capture Source" enumeration and a source
-// with a capture volume of its own.
+// An ALSA control plugin that looks like a typical analog sound card, in one
+// of two layouts (the "layout" key):
+// - "ac97" (the default): a master with a dB range and a mute switch,
+//   PCM/Line/Mic/CD playback sources, a capture volume and switch, a
+//   "Capture Source" enumeration (which alsa-lib turns into exclusive capture
+//   switches) and a source with a capture volume of its own;
+// - "hda": master, headphone and speaker volumes on the output path, PCM and
+//   a microphone loopback as sources, a capture volume and switch and an
+//   "Input Source" enumeration, as onboard codecs have.
 //
 // The values live in a state file (the "state" key of the ctl definition) so
 // that every process that opens the card sees one card, as with a real one:
@@ -11,7 +16,7 @@
 //
 // Loaded through the asoundrc of the test server:
 //   ctl_type.tarvik_test { lib "/path/to/this.so" }
-//   ctl.NAME { type tarvik_test; state "/path/to/card.state" }
+//   ctl.NAME { type tarvik_test; state "/path/to/card.state"; layout "hda" }
 #include <alsa/asoundlib.h>
 #include <alsa/control_external.h>
 #include <fcntl.h>
@@ -42,9 +47,7 @@ struct TElement {
     std::array<long, 2> Default;
 };
 
-const char* const SourceItems[] = {"Mic", "CD", "Line", "Mix"};
-
-const TElement Elements[] = {
+const TElement Ac97Elements[] = {
     {"Master Playback Volume", TKind::Integer, 2, 0, 31, -4650, 150, true, {24, 24}},
     {"Master Playback Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {1, 1}},
     {"PCM Playback Volume", TKind::Integer, 2, 0, 255, -5100, 20, false, {200, 200}},
@@ -60,27 +63,58 @@ const TElement Elements[] = {
     {"Capture Source", TKind::Enumerated, 2, 0, 3, 0, 0, false, {0, 0}},
     {"Line Capture Volume", TKind::Integer, 2, 0, 31, -1200, 150, false, {16, 16}},
 };
-constexpr unsigned ElementCount = sizeof(Elements) / sizeof(Elements[0]);
+const char* const Ac97Items[] = {"Mic", "CD", "Line", "Mix"};
 
-using TValues = std::array<std::array<long, 2>, ElementCount>;
+const TElement HdaElements[] = {
+    {"Master Playback Volume", TKind::Integer, 2, 0, 87, -6525, 75, false, {60, 60}},
+    {"Master Playback Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {1, 1}},
+    {"Headphone Playback Volume", TKind::Integer, 2, 0, 87, -6525, 75, false, {87, 87}},
+    {"Headphone Playback Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {1, 1}},
+    {"Speaker Playback Volume", TKind::Integer, 2, 0, 87, -6525, 75, false, {87, 87}},
+    {"Speaker Playback Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {1, 1}},
+    {"PCM Playback Volume", TKind::Integer, 2, 0, 255, -5100, 20, false, {255, 255}},
+    {"Mic Playback Volume", TKind::Integer, 2, 0, 31, -3450, 150, false, {23, 23}},
+    {"Mic Playback Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {0, 0}},
+    {"Capture Volume", TKind::Integer, 2, 0, 63, -1725, 75, false, {39, 39}},
+    {"Capture Switch", TKind::Boolean, 2, 0, 1, 0, 0, false, {1, 1}},
+    {"Input Source", TKind::Enumerated, 1, 0, 2, 0, 0, false, {0, 0}},
+};
+const char* const HdaItems[] = {"Mic", "Line", "Front Mic"};
+
+struct TLayout {
+    const char* Name;
+    const TElement* Elements;
+    unsigned Count;
+    const char* const* Items;  // of the one enumerated element
+    unsigned ItemCount;
+    const char* MixerName;
+};
+
+template <std::size_t N, std::size_t M>
+constexpr TLayout Layout(const char* Name, const TElement (&Elements)[N], const char* const (&Items)[M],
+                         const char* MixerName) {
+    return {Name, Elements, N, Items, M, MixerName};
+}
+
+const TLayout Layouts[] = {
+    Layout("ac97", Ac97Elements, Ac97Items, "Tarvik AC97-like mixer"),
+    Layout("hda", HdaElements, HdaItems, "Tarvik HDA-like mixer"),
+};
+
+using TValues = std::vector<std::array<long, 2>>;
 
 struct TCard {
     snd_ctl_ext_t Ext{};
+    const TLayout* Layout = &Layouts[0];
     int StateFd = -1;
     int WatchFd = -1;
     TValues Seen{};  // the values the last events were computed from
     std::deque<unsigned> Pending;
 };
 
-TValues DefaultValues() {
-    TValues Values{};
-    for (unsigned i = 0; i < ElementCount; ++i) Values[i] = Elements[i].Default;
-    return Values;
-}
-
 // The file holds one line per element: its two channel values. A file that
 // does not parse (new, or cut short) counts as the defaults.
-TValues ReadValues(int Fd) {
+TValues ReadValues(const TLayout& Layout, int Fd) {
     std::string Text;
     char Buffer[4096];
     off_t Offset = 0;
@@ -90,11 +124,13 @@ TValues ReadValues(int Fd) {
         Text.append(Buffer, static_cast<size_t>(Got));
         Offset += Got;
     }
-    TValues Values = DefaultValues();
     std::istringstream Lines(Text);
-    TValues Parsed{};
-    for (unsigned i = 0; i < ElementCount; ++i)
-        if (!(Lines >> Parsed[i][0] >> Parsed[i][1])) return Values;
+    TValues Parsed(Layout.Count);
+    for (auto& Value : Parsed)
+        if (!(Lines >> Value[0] >> Value[1])) {
+            for (unsigned i = 0; i < Layout.Count; ++i) Parsed[i] = Layout.Elements[i].Default;
+            break;
+        }
     return Parsed;
 }
 
@@ -106,12 +142,13 @@ void WriteValues(int Fd, const TValues& Values) {
 
 TValues LockedRead(TCard& Card) {
     flock(Card.StateFd, LOCK_SH);
-    TValues Values = ReadValues(Card.StateFd);
+    TValues Values = ReadValues(*Card.Layout, Card.StateFd);
     flock(Card.StateFd, LOCK_UN);
     return Values;
 }
 
 TCard& CardOf(snd_ctl_ext_t* Ext) { return *static_cast<TCard*>(Ext->private_data); }
+const TLayout& LayoutOf(snd_ctl_ext_t* Ext) { return *CardOf(Ext).Layout; }
 
 void Close(snd_ctl_ext_t* Ext) {
     TCard* Card = &CardOf(Ext);
@@ -120,27 +157,28 @@ void Close(snd_ctl_ext_t* Ext) {
     delete Card;
 }
 
-int ElemCount(snd_ctl_ext_t*) { return ElementCount; }
+int ElemCount(snd_ctl_ext_t* Ext) { return static_cast<int>(LayoutOf(Ext).Count); }
 
-int ElemList(snd_ctl_ext_t*, unsigned Offset, snd_ctl_elem_id_t* Id) {
-    if (Offset >= ElementCount) return -EINVAL;
+int ElemList(snd_ctl_ext_t* Ext, unsigned Offset, snd_ctl_elem_id_t* Id) {
+    if (Offset >= LayoutOf(Ext).Count) return -EINVAL;
     snd_ctl_elem_id_set_interface(Id, SND_CTL_ELEM_IFACE_MIXER);
-    snd_ctl_elem_id_set_name(Id, Elements[Offset].Name);
+    snd_ctl_elem_id_set_name(Id, LayoutOf(Ext).Elements[Offset].Name);
     return 0;
 }
 
-snd_ctl_ext_key_t FindElem(snd_ctl_ext_t*, const snd_ctl_elem_id_t* Id) {
+snd_ctl_ext_key_t FindElem(snd_ctl_ext_t* Ext, const snd_ctl_elem_id_t* Id) {
+    const TLayout& Layout = LayoutOf(Ext);
     const unsigned NumId = snd_ctl_elem_id_get_numid(Id);
-    if (NumId > 0 && NumId <= ElementCount) return NumId - 1;
+    if (NumId > 0 && NumId <= Layout.Count) return NumId - 1;
     const char* Name = snd_ctl_elem_id_get_name(Id);
-    for (unsigned i = 0; i < ElementCount; ++i)
-        if (std::strcmp(Name, Elements[i].Name) == 0) return i;
+    for (unsigned i = 0; i < Layout.Count; ++i)
+        if (std::strcmp(Name, Layout.Elements[i].Name) == 0) return i;
     return SND_CTL_EXT_KEY_NOT_FOUND;
 }
 
-int GetAttribute(snd_ctl_ext_t*, snd_ctl_ext_key_t Key, int* Type, unsigned* Access, unsigned* Count) {
-    if (Key >= ElementCount) return -EINVAL;
-    const TElement& Element = Elements[Key];
+int GetAttribute(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, int* Type, unsigned* Access, unsigned* Count) {
+    if (Key >= LayoutOf(Ext).Count) return -EINVAL;
+    const TElement& Element = LayoutOf(Ext).Elements[Key];
     *Type = Element.Kind == TKind::Integer   ? SND_CTL_ELEM_TYPE_INTEGER
             : Element.Kind == TKind::Boolean ? SND_CTL_ELEM_TYPE_BOOLEAN
                                              : SND_CTL_ELEM_TYPE_ENUMERATED;
@@ -150,33 +188,34 @@ int GetAttribute(snd_ctl_ext_t*, snd_ctl_ext_key_t Key, int* Type, unsigned* Acc
     return 0;
 }
 
-int GetIntegerInfo(snd_ctl_ext_t*, snd_ctl_ext_key_t Key, long* Min, long* Max, long* Step) {
-    *Min = Elements[Key].Min;
-    *Max = Elements[Key].Max;
+int GetIntegerInfo(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, long* Min, long* Max, long* Step) {
+    *Min = LayoutOf(Ext).Elements[Key].Min;
+    *Max = LayoutOf(Ext).Elements[Key].Max;
     *Step = 1;
     return 0;
 }
 
-int GetEnumeratedInfo(snd_ctl_ext_t*, snd_ctl_ext_key_t, unsigned* Items) {
-    *Items = sizeof(SourceItems) / sizeof(SourceItems[0]);
+int GetEnumeratedInfo(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t, unsigned* Items) {
+    *Items = LayoutOf(Ext).ItemCount;
     return 0;
 }
 
-int GetEnumeratedName(snd_ctl_ext_t*, snd_ctl_ext_key_t, unsigned Item, char* Name, size_t Size) {
-    if (Item >= sizeof(SourceItems) / sizeof(SourceItems[0])) return -EINVAL;
-    std::snprintf(Name, Size, "%s", SourceItems[Item]);
+int GetEnumeratedName(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t, unsigned Item, char* Name, size_t Size) {
+    if (Item >= LayoutOf(Ext).ItemCount) return -EINVAL;
+    std::snprintf(Name, Size, "%s", LayoutOf(Ext).Items[Item]);
     return 0;
 }
 
 int ReadInteger(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, long* Value) {
     const TValues Values = LockedRead(CardOf(Ext));
-    for (unsigned c = 0; c < Elements[Key].Channels; ++c) Value[c] = Values[Key][c];
+    for (unsigned c = 0; c < LayoutOf(Ext).Elements[Key].Channels; ++c) Value[c] = Values[Key][c];
     return 0;
 }
 
 int ReadEnumerated(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, unsigned* Items) {
     const TValues Values = LockedRead(CardOf(Ext));
-    for (unsigned c = 0; c < Elements[Key].Channels; ++c) Items[c] = static_cast<unsigned>(Values[Key][c]);
+    for (unsigned c = 0; c < LayoutOf(Ext).Elements[Key].Channels; ++c)
+        Items[c] = static_cast<unsigned>(Values[Key][c]);
     return 0;
 }
 
@@ -184,12 +223,12 @@ int ReadEnumerated(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, unsigned* Items) {
 template <class TValue>
 int Write(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, const TValue* Value) {
     TCard& Card = CardOf(Ext);
-    const TElement& Element = Elements[Key];
+    const TElement& Element = Card.Layout->Elements[Key];
     for (unsigned c = 0; c < Element.Channels; ++c)
         if (static_cast<long>(Value[c]) < Element.Min || static_cast<long>(Value[c]) > Element.Max)
             return -EINVAL;
     flock(Card.StateFd, LOCK_EX);
-    TValues Values = ReadValues(Card.StateFd);
+    TValues Values = ReadValues(*Card.Layout, Card.StateFd);
     bool Changed = false;
     for (unsigned c = 0; c < Element.Channels; ++c) {
         Changed = Changed || Values[Key][c] != static_cast<long>(Value[c]);
@@ -221,8 +260,8 @@ int ReadEvent(snd_ctl_ext_t* Ext, snd_ctl_elem_id_t* Id, unsigned* EventMask) {
         while (read(Card.WatchFd, Buffer, sizeof Buffer) > 0) Woken = true;
         if (Woken && Ext->subscribed) {
             const TValues Values = LockedRead(Card);
-            for (unsigned i = 0; i < ElementCount; ++i)
-                if (Values[i] != Card.Seen[i]) Card.Pending.push_back(i);
+            for (unsigned i = 0; i < Values.size(); ++i)
+                if (i >= Card.Seen.size() || Values[i] != Card.Seen[i]) Card.Pending.push_back(i);
             Card.Seen = Values;
         }
     }
@@ -230,17 +269,18 @@ int ReadEvent(snd_ctl_ext_t* Ext, snd_ctl_elem_id_t* Id, unsigned* EventMask) {
     const unsigned Key = Card.Pending.front();
     Card.Pending.pop_front();
     snd_ctl_elem_id_set_interface(Id, SND_CTL_ELEM_IFACE_MIXER);
-    snd_ctl_elem_id_set_name(Id, Elements[Key].Name);
+    snd_ctl_elem_id_set_name(Id, Card.Layout->Elements[Key].Name);
     snd_ctl_elem_id_set_numid(Id, Key + 1);
     *EventMask = SND_CTL_EVENT_MASK_VALUE;
     return 1;
 }
 
-int TlvCallback(snd_ctl_ext_t*, snd_ctl_ext_key_t Key, int OpFlag, unsigned, unsigned* Tlv, unsigned Size) {
+int TlvCallback(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, int OpFlag, unsigned, unsigned* Tlv,
+                unsigned Size) {
     if (OpFlag != 0) return -ENXIO;
-    if (Key >= ElementCount || Elements[Key].DbStep == 0) return -ENXIO;
+    if (Key >= LayoutOf(Ext).Count || LayoutOf(Ext).Elements[Key].DbStep == 0) return -ENXIO;
     if (Size < 4 * sizeof(unsigned)) return -ENOMEM;
-    const TElement& Element = Elements[Key];
+    const TElement& Element = LayoutOf(Ext).Elements[Key];
     Tlv[0] = SND_CTL_TLVT_DB_SCALE;
     Tlv[1] = 2 * sizeof(unsigned);
     Tlv[2] = static_cast<unsigned>(Element.DbMin);
@@ -272,6 +312,7 @@ const snd_ctl_ext_callback_t Callbacks = [] {
 extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
     (void)root;
     const char* StatePath = nullptr;
+    const char* LayoutName = "ac97";
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t* Node = snd_config_iterator_entry(i);
@@ -280,6 +321,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
         if (std::strcmp(Id, "comment") == 0 || std::strcmp(Id, "type") == 0 || std::strcmp(Id, "hint") == 0)
             continue;
         if (std::strcmp(Id, "state") == 0 && snd_config_get_string(Node, &StatePath) >= 0) continue;
+        if (std::strcmp(Id, "layout") == 0 && snd_config_get_string(Node, &LayoutName) >= 0) continue;
         SNDERR("Unknown field %s", Id);
         return -EINVAL;
     }
@@ -288,8 +330,17 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
         return -EINVAL;
     }
 
+    const TLayout* Chosen = nullptr;
+    for (const TLayout& Layout : Layouts)
+        if (std::strcmp(Layout.Name, LayoutName) == 0) Chosen = &Layout;
+    if (Chosen == nullptr) {
+        SNDERR("Unknown layout %s", LayoutName);
+        return -EINVAL;
+    }
+
     auto* Card = new TCard;
     Card->Ext.private_data = Card;
+    Card->Layout = Chosen;
     Card->StateFd = open(StatePath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     Card->WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (Card->StateFd < 0 || Card->WatchFd < 0 ||
@@ -299,7 +350,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
         return Error;
     }
     flock(Card->StateFd, LOCK_EX);
-    WriteValues(Card->StateFd, ReadValues(Card->StateFd));
+    WriteValues(Card->StateFd, ReadValues(*Chosen, Card->StateFd));
     flock(Card->StateFd, LOCK_UN);
 
     snd_ctl_ext_t& Ext = Card->Ext;
@@ -309,7 +360,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
     std::snprintf(Ext.driver, sizeof Ext.driver, "tarvik_test");
     std::snprintf(Ext.name, sizeof Ext.name, "Tarvik Test Card");
     std::snprintf(Ext.longname, sizeof Ext.longname, "Tarvik Test Card (card-like test mixer)");
-    std::snprintf(Ext.mixername, sizeof Ext.mixername, "Tarvik AC97-like mixer");
+    std::snprintf(Ext.mixername, sizeof Ext.mixername, "%s", Chosen->MixerName);
     Ext.poll_fd = Card->WatchFd;
     Ext.callback = &Callbacks;
     Ext.tlv.c = TlvCallback;
