@@ -2,6 +2,9 @@
 
 #include <alsa/asoundlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <memory>
 
@@ -60,6 +63,30 @@ THwParams NewHwParams() {
     return THwParams(Params);
 }
 
+// Some PCM plugins print to stderr themselves when their server is not
+// running (the JACK plugin says "Cannot connect to server socket" at every
+// open); probing each hinted PCM must not fill the user's terminal. The
+// probe runs on the GUI thread at start-up, before the program writes
+// anything of its own to stderr.
+class TQuietStderr {
+  public:
+    TQuietStderr() : FSaved(dup(STDERR_FILENO)) {
+        const int Null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (FSaved >= 0 && Null >= 0) dup2(Null, STDERR_FILENO);
+        if (Null >= 0) close(Null);
+    }
+    ~TQuietStderr() {
+        if (FSaved < 0) return;
+        dup2(FSaved, STDERR_FILENO);
+        close(FSaved);
+    }
+    TQuietStderr(const TQuietStderr&) = delete;
+    TQuietStderr& operator=(const TQuietStderr&) = delete;
+
+  private:
+    int FSaved;
+};
+
 }  // namespace
 
 DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, WORD& Channels) {
@@ -67,7 +94,10 @@ DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, WORD& Chann
     snd_pcm_t* Handle = nullptr;
     const snd_pcm_stream_t Stream =
         Direction == TWaveDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    if (snd_pcm_open(&Handle, Pcm.c_str(), Stream, SND_PCM_NONBLOCK) < 0) return 0;
+    {
+        const TQuietStderr Quiet;
+        if (snd_pcm_open(&Handle, Pcm.c_str(), Stream, SND_PCM_NONBLOCK) < 0) return 0;
+    }
 
     DWORD Formats = 0;
     THwParams Any = NewHwParams();
