@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cfloat>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -26,10 +27,9 @@
 //   the previous group's stores (same low address bits).
 // A stage count that is odd starts with a single stage, whose only twiddle
 // is (1, 0). Bit reversal moves points as plain bytes.
-static_assert(std::numeric_limits<long double>::digits == 64, "Four1 is written for the x87 extended type");
-#if !defined(__x86_64__)
-#error "Four1 is written for x86-64"
-#endif
+// Elsewhere (another processor, or a long double that is not the x87
+// extended type) Four1 is the textbook routine itself.
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
 
 namespace {
 
@@ -432,3 +432,9 @@ void Four1(TDataVector& Data, std::int32_t NN, std::int32_t ISign) {
     }
     for (; mmax < n; mmax *= 4) Radix4Pass(d, n, mmax, ISign);
 }
+
+#else
+
+void Four1(TDataVector& Data, std::int32_t NN, std::int32_t ISign) { Four1Textbook(Data, NN, ISign); }
+
+#endif

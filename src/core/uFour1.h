@@ -11,3 +11,7 @@
 // Allocates nothing; the twiddles come from the sine recurrence, two sines
 // per stage.
 void Four1(TDataVector& Data, std::int32_t NN, std::int32_t ISign);
+
+// The same transform written exactly as the textbook routine: the portable
+// form, and the reference the fast x86-64 Four1 is held to bit for bit.
+void Four1Textbook(TDataVector& Data, std::int32_t NN, std::int32_t ISign);

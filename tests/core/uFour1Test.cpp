@@ -31,52 +31,6 @@ std::vector<TPoint> DirectDft(const TDataVector& Data, std::size_t N, int ISign)
     return result;
 }
 
-// The routine written out line by line, 1-based; the optimised Four1 must give
-// exactly the same bits.
-void ReferenceFour1(TDataVector& Data, std::int32_t NN, std::int32_t ISign) {
-    std::vector<long double> d(2 * static_cast<std::size_t>(std::max(NN, 0)) + 2);
-    for (std::size_t i = 1; i < d.size() - 1; ++i) d[i] = Data[i - 1];
-    const long long n = 2LL * NN;
-    long long j = 1;
-    for (long long ii = 1; ii <= NN; ++ii) {
-        const long long i = 2 * ii - 1;
-        if (j > i) {
-            std::swap(d[j], d[i]);
-            std::swap(d[j + 1], d[i + 1]);
-        }
-        long long m = n / 2;
-        while (m >= 2 && j > m) {
-            j -= m;
-            m /= 2;
-        }
-        j += m;
-    }
-    long long mmax = 2;
-    while (n > mmax) {
-        const long long istep = 2 * mmax;
-        const long double theta = 2 * Pi / static_cast<long double>(ISign * mmax);
-        long double wtemp = std::sin(0.5L * theta);
-        const long double wpr = -2.0L * wtemp * wtemp;
-        const long double wpi = std::sin(theta);
-        long double wr = 1, wi = 0;
-        for (long long m = 1; m < mmax; m += 2) {
-            for (long long i = m; i <= n; i += istep) {
-                const long long jj = i + mmax;
-                const long double tempr = wr * d[jj] - wi * d[jj + 1];
-                const long double tempi = wr * d[jj + 1] + wi * d[jj];
-                d[jj] = d[i] - tempr;
-                d[jj + 1] = d[i + 1] - tempi;
-                d[i] = d[i] + tempr;
-                d[i + 1] = d[i + 1] + tempi;
-            }
-            wtemp = wr;
-            wr = wr * wpr - wi * wpi + wr;
-            wi = wi * wpr + wtemp * wpi + wi;
-        }
-        mmax = istep;
-    }
-    for (std::size_t i = 1; i < d.size() - 1; ++i) Data[i - 1] = d[i];
-}
 
 TEST(Four1, MatchesTheDirectTransformForRandomData) {
     for (const std::size_t n : {2u, 8u, 64u, 1024u}) {
@@ -103,7 +57,7 @@ TEST(Four1, IsBitIdenticalToTheTextbookRoutine) {
             if (n > 2) data[3] = -0.0L;
             TDataVector reference = data;
             Four1(data, n, sign);
-            ReferenceFour1(reference, n, sign);
+            Four1Textbook(reference, n, sign);
             for (std::size_t i = 0; i < data.size(); ++i) {
                 ASSERT_EQ(data[i], reference[i]) << "NN=" << n << " ISign=" << sign << " element " << i;
                 ASSERT_EQ(std::signbit(data[i]), std::signbit(reference[i]))
