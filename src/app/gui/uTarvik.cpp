@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "uDecimalSeparator.h"
+#include "uMessagePump.h"
 #include "uMixerLog.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
@@ -368,7 +369,13 @@ bool TfmLCR::SaveSettings() {
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
     bool CanClose = false;
-    FormCloseQuery(this, CanClose);
+    if (FStartup != TStartup::Pending && TMessagePump::IsWaiting())
+        // A component below still waits on the message loop, inside the
+        // chains the request would free: ask again once the wait has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    else
+        FormCloseQuery(this, CanClose);
     Event->setAccepted(CanClose);
 }
 

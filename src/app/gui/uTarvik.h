@@ -165,6 +165,9 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     QTimer* DelayTimer;
 
   protected:
+    // Runs FormCloseQuery. While a component waits on the platform's message
+    // loop (TMessagePump::IsWaiting) a request after the start-up is put off
+    // until the wait has returned; before it, the request does nothing anyway.
     void closeEvent(QCloseEvent* Event) override;
 
   private:

@@ -1,6 +1,6 @@
 // The platform's messages reach their targets from Qt's event loop, and a
 // component that pumps the platform loop while it waits keeps Qt's events
-// flowing.
+// flowing, marked as running inside that wait.
 #include <QTest>
 
 #include "uMessageLoop.h"
@@ -20,13 +20,20 @@ class TMessagePumpTest : public QObject {
         platform::DeallocateHWnd(Target);
     }
 
-    void waitingOnThePlatformLoopRunsQtEvents() {
+    void waitingOnThePlatformLoopRunsQtEventsMarkedAsInsideTheWait() {
         TMessagePump Pump;
-        bool Ran = false;
+        bool Ran = false, Waiting = false;
         QMetaObject::invokeMethod(
-            this, [&] { Ran = true; }, Qt::QueuedConnection);
+            this,
+            [&] {
+                Ran = true;
+                Waiting = TMessagePump::IsWaiting();
+            },
+            Qt::QueuedConnection);
         platform::ProcessMessages();
         QVERIFY(Ran);
+        QVERIFY(Waiting);
+        QVERIFY(!TMessagePump::IsWaiting());
     }
 };
 

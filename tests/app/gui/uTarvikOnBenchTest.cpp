@@ -1,6 +1,7 @@
 // The whole window on the virtual bench, in virtual time: the deferred
 // start-up and its messages, the settings file as the window reads and writes
-// it, the two close requests, the bench's field and wiring, and a calibration
+// it, the two close requests (also one asked for while an operation waits on
+// the message loop), the bench's field and wiring, and a calibration
 // and a measurement driven by clicks on the Start button. Runs under a locale
 // whose decimal separator is a comma.
 #include <QTest>
@@ -63,6 +64,12 @@ int LineIndex(const QStringList& Lines, const QString& Prefix) {
 
 }  // namespace
 
+class TTarvikOnBenchTest;
+// An operation of the window that waits on the platform's message loop with
+// a chain's code underneath; it asks for the close just before it waits.
+using TWaitingOperation = void (*)(TTarvikOnBenchTest& Test);
+Q_DECLARE_METATYPE(TWaitingOperation)
+
 class TTarvikOnBenchTest : public QObject {
     Q_OBJECT
   private:
@@ -110,6 +117,20 @@ class TTarvikOnBenchTest : public QObject {
     }
 
     void ClickStart() { QTest::mouseClick(fm().btnStart, Qt::LeftButton); }
+
+    // Asks for the window's close from the next round of Qt's events, which
+    // is the one inside the next wait.
+    bool CloseAsked = false;
+    void AskForCloseInTheNextWait() {
+        CloseAsked = false;
+        QMetaObject::invokeMethod(
+            &fm(),
+            [this] {
+                CloseAsked = true;
+                fm().close();
+            },
+            Qt::QueuedConnection);
+    }
 
   private slots:
     void initTestCase() {
@@ -342,6 +363,42 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
         QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
         QCOMPARE(fm().GetRunMode(), 1);
+    }
+
+    void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {
+        QTest::addColumn<TWaitingOperation>("Operation");
+        QTest::newRow("format test of the chosen output device") << +[](TTarvikOnBenchTest& T) {
+            T.AskForCloseInTheNextWait();
+            emit T.fm().cbOut->activated(T.fm().cbOut->currentIndex());
+        };
+        QTest::newRow("capture test of another output line") << +[](TTarvikOnBenchTest& T) {
+            QVERIFY(T.fm().cbOutSrc->count() > 1);
+            T.fm().cbOutSrc->setCurrentIndex(T.fm().cbOutSrc->currentIndex() == 0 ? 1 : 0);
+            T.AskForCloseInTheNextWait();
+            emit T.fm().cbOutSrc->activated(T.fm().cbOutSrc->currentIndex());
+        };
+        QTest::newRow("a start that waits for the closing devices") << +[](TTarvikOnBenchTest& T) {
+            QTest::mouseClick(T.fm().rgRunMode->Button(1), Qt::LeftButton);
+            T.ClickStart();
+            QVERIFY(T.RunUntil([&T] { return T.fm().btnStart->text() == "Stop"; }));
+            T.ClickStart();
+            T.AskForCloseInTheNextWait();
+            T.ClickStart();
+            QCOMPARE(T.Log().filter("Start measurement...").size(), 2);
+        };
+    }
+
+    void aCloseAskedForInsideAWaitIsHandledAfterIt() {
+        QFETCH(TWaitingOperation, Operation);
+        StartWindow();
+        Operation(*this);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(CloseAsked, "the operation did not wait");
+        // The chains outlived the wait; the request then takes its first stage.
+        QVERIFY(!Logged("- Destruction is done. -"));
+        QTRY_COMPARE(Log().last(), QString("- Destruction is done. -"));
+        QVERIFY(fm().isVisible());
+        QVERIFY(fm().close());
     }
 
     void closingDuringAMeasurementStopsIt() {
