@@ -85,8 +85,7 @@ void SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMess
     bool Written = false;
     try {
         std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
-        if (!File.is_open()) return;
-        TMixerDump(File).Write();
+        if (File.is_open()) TMixerDump(File).Write();
         File.close();
         Written = !File.fail();
     } catch (...) {

@@ -7,8 +7,8 @@
 
 #include "uCommon.h"
 
-// Writes the description into FileName. A file that cannot be created is
-// passed over silently; a write error is reported through OnMessage (Ok
-// false) and does not stop the caller. A mixer query that fails ends the
+// Writes the description into FileName. A file that cannot be created or
+// written is reported through OnMessage (Ok false) and does not stop the
+// caller. A mixer query that fails ends the
 // description early, without its end line.
 void SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMessage = {});

@@ -112,18 +112,16 @@ TEST_F(MixerDump, MixersFollowInNumberOrder) {
                                                  "Device 1, Virtual bench (simulated)"}));
 }
 
-TEST_F(MixerDump, FileThatCannotBeCreatedIsPassedOverSilently) {
+// A file that cannot be created and one that cannot be written are both a
+// red line; the caller goes on.
+TEST_F(MixerDump, FileThatCannotBeWrittenIsLoggedInRed) {
     TMixerBench Bench;
-    SaveMixerToFile("/nonexistent-folder/mixer.txt", Log.Sink());
-    EXPECT_TRUE(Log.Lines.empty());
-}
-
-TEST_F(MixerDump, WriteErrorIsLoggedInRedAndTheCallerGoesOn) {
-    TMixerBench Bench;
-    SaveMixerToFile("/dev/full", Log.Sink());
-    EXPECT_EQ(
-        Log.Lines,
-        (std::vector<std::pair<std::string, bool>>{{"SaveMixerToFile: Can not write /dev/full.", false}}));
+    for (const std::string File : {"/nonexistent-folder/mixer.txt", "/dev/full"}) {
+        Log.Lines.clear();
+        SaveMixerToFile(File, Log.Sink());
+        EXPECT_EQ(Log.Lines, (std::vector<std::pair<std::string, bool>>{
+                                 {"SaveMixerToFile: Can not write " + File + ".", false}}));
+    }
 }
 
 }  // namespace
