@@ -1,6 +1,7 @@
-// The sound devices tarvik-cli works with: the machine's real cards first
-// and, after them, the simulated sound card with its mixer (the virtual
-// bench), which is always there.
+// The sound devices both programs work with: the machine's real cards first
+// (through ALSA, when the program is built with it) and, after them, the
+// simulated sound card with its mixer (the virtual bench), which is always
+// there. Toolkit-free, so the window and tarvik-cli set them up alike.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@ class TSoundCards {
     TSoundCards(const TSoundCards&) = delete;
     TSoundCards& operator=(const TSoundCards&) = delete;
 
+    platform::sim::TSimCard& Card();
     platform::sim::TSimBench& Bench();
     platform::sim::TSimMixer& Mixer();
     // Both devices are the simulated card's.

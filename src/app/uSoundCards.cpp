@@ -21,6 +21,8 @@ TSoundCards::TSoundCards(platform::sim::TClockMode BenchClock) {
 
 TSoundCards::~TSoundCards() = default;
 
+platform::sim::TSimCard& TSoundCards::Card() { return FParts->Card; }
+
 platform::sim::TSimBench& TSoundCards::Bench() { return FParts->Card.Bench(); }
 
 platform::sim::TSimMixer& TSoundCards::Mixer() { return FParts->Mixer; }
