@@ -9,7 +9,10 @@
 // plug in).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "uMessageLoop.h"
 
@@ -52,6 +55,12 @@ constexpr UINT MM_WIM_OPEN = 0x3BE;
 constexpr UINT MM_WIM_CLOSE = 0x3BF;
 constexpr UINT MM_WIM_DATA = 0x3C0;
 constexpr UINT MM_MIXM_CONTROL_CHANGE = 0x3D1;
+// A backend's report on a running device is waiting in the handle named by
+// WParam (waveOutGetNotices / waveInGetNotices take it); LParam is 0. These
+// two are this platform layer's own, in the private range from 0x8000, clear
+// of every code of the multimedia services.
+constexpr UINT MM_WOM_NOTICE = 0x8001;
+constexpr UINT MM_WIM_NOTICE = 0x8002;
 
 // Open flags and capability bits.
 constexpr DWORD CALLBACK_WINDOW = 0x10000;
@@ -138,6 +147,22 @@ static_assert(sizeof(MMTIME) == 12);
 constexpr UINT TIME_MS = 1;
 constexpr UINT TIME_BYTES = 4;
 
+// A backend's report on a running device (an underrun it recovered, the
+// device lost), meant for the component's log; Ok false marks an error.
+struct TWaveNotice {
+    std::string Text;
+    bool Ok;
+    bool operator==(const TWaveNotice&) const = default;
+};
+
+// The notices of an open handle wait in it (at most WaveNoticeLimit, the
+// oldest dropped beyond) until taken; the first one that finds none waiting
+// posts MM_WOM_NOTICE / MM_WIM_NOTICE to the handle's target. Taking them
+// leaves in Notices all that waited, in the order they came; a closed handle
+// gives MMSYSERR_INVALHANDLE and none, so a closed device's notices are
+// never seen.
+constexpr std::size_t WaveNoticeLimit = 64;
+
 // Wave output.
 UINT waveOutGetNumDevs();
 MMRESULT waveOutGetDevCapsA(UINT DeviceId, WAVEOUTCAPSA* Caps, UINT Size);
@@ -148,7 +173,11 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT Handle, WAVEHDR* Header, UINT Size);
 MMRESULT waveOutWrite(HWAVEOUT Handle, WAVEHDR* Header, UINT Size);
 MMRESULT waveOutReset(HWAVEOUT Handle);
 MMRESULT waveOutClose(HWAVEOUT Handle);
+// The text of Code (cut to Size bytes with the final zero): a multimedia
+// code's own, else that of the backend defining the code; MMSYSERR_BADERRNUM
+// and an empty text for a code nobody defines. Likewise waveInGetErrorTextA.
 MMRESULT waveOutGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
+MMRESULT waveOutGetNotices(HWAVEOUT Handle, std::vector<TWaveNotice>& Notices);
 
 // Wave input.
 UINT waveInGetNumDevs();
@@ -163,6 +192,7 @@ MMRESULT waveInReset(HWAVEIN Handle);
 MMRESULT waveInGetPosition(HWAVEIN Handle, MMTIME* Time, UINT Size);
 MMRESULT waveInClose(HWAVEIN Handle);
 MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
+MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices);
 
 // Mixer records.
 constexpr DWORD MIXER_OBJECTF_HANDLE = 0x80000000;

@@ -48,10 +48,10 @@
 // - after Close returned 0, never call the sink again.
 //
 // Threads: every TWaveDriver and TWaveStream function is called on the GUI
-// thread. A backend's own threads touch only its state and call BufferDone.
-// BufferDone may be called from any thread, also from inside Reset or Queue;
-// the front end never holds a lock of its own while it calls a backend, so a
-// backend may call BufferDone while holding its stream lock.
+// thread. A backend's own threads touch only its state and call BufferDone
+// and DeviceNotice. Both may be called from any thread, also from inside
+// Reset or Queue; the front end never holds a lock of its own while it calls
+// a backend, so a backend may call them while holding its stream lock.
 #pragma once
 
 #include <cstdint>
@@ -87,7 +87,9 @@ class TWaveBufferSink {
 
     // A report of the backend on the running device (an underrun it
     // recovered, the device lost) for the component's log; Ok false marks an
-    // error. Any thread.
+    // error. The front end keeps the text in the handle and posts
+    // MM_WOM_NOTICE / MM_WIM_NOTICE, so the component logs it on the GUI
+    // thread. Any thread.
     virtual void DeviceNotice(const std::string& Text, bool Ok) {
         (void)Text;
         (void)Ok;
@@ -127,7 +129,10 @@ class TWaveDriver {
     // The text of a result code the backend defines for errors of its own
     // (an ALSA error, say); false for a code it does not define. The texts of
     // the MMSYSERR_* / WAVERR_* codes are the front end's; for any other code
-    // waveOutGetErrorTextA / waveInGetErrorTextA ask the backends.
+    // waveOutGetErrorTextA / waveInGetErrorTextA ask the registered backends
+    // in numbering order and take the first text, so a backend keeps its
+    // codes in a range of its own, above every multimedia code (ALSA's begin
+    // at 0x01000000).
     virtual bool GetResultText(MMRESULT Code, std::string& Text) {
         (void)Code;
         (void)Text;

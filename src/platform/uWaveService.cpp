@@ -3,9 +3,12 @@
 // (uWaveDriver.h is the contract).
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "uMMErrorText.h"
 #include "uMMSystem.h"
@@ -17,8 +20,9 @@ namespace {
 constexpr DWORD CALLBACK_TYPEMASK = 0x70000;
 constexpr DWORD OpenOptionFlags = WAVE_FORMAT_QUERY | WAVE_ALLOWSYNC | WAVE_FORMAT_DIRECT;
 
-// One open device: the backend's stream, the notification target, and the
-// count of queued headers, under one lock that BufferDone shares.
+// One open device: the backend's stream, the notification target, the count
+// of queued headers and the notices not yet taken, under one lock that the
+// backend's calls share.
 class THandle final : public TWaveBufferSink {
   public:
     THandle(TWaveDirection ADirection, std::uint32_t AId, HWND ATarget, const WAVEFORMATEX& AFormat)
@@ -36,6 +40,26 @@ class THandle final : public TWaveBufferSink {
                         reinterpret_cast<LPARAM>(Header));
     }
 
+    // The text waits here, not in the message, so a message dropped on its
+    // way (the target gone) takes nothing with it; the handle frees what is
+    // left when it is closed. One message stands for every notice that comes
+    // before the component takes them.
+    void DeviceNotice(const std::string& Text, bool Ok) override {
+        std::lock_guard Guard(Lock);
+        if (Notices.size() == WaveNoticeLimit) Notices.pop_front();
+        Notices.push_back({Text, Ok});
+        if (Notices.size() == 1 && Target != 0)
+            PostMessage(Target, Direction == TWaveDirection::Output ? MM_WOM_NOTICE : MM_WIM_NOTICE, Id, 0);
+    }
+
+    std::vector<TWaveNotice> TakeNotices() {
+        std::lock_guard Guard(Lock);
+        std::vector<TWaveNotice> Taken(std::make_move_iterator(Notices.begin()),
+                                       std::make_move_iterator(Notices.end()));
+        Notices.clear();
+        return Taken;
+    }
+
     const TWaveDirection Direction;
     const std::uint32_t Id;
     const HWND Target;
@@ -44,6 +68,7 @@ class THandle final : public TWaveBufferSink {
     std::unique_ptr<TWaveStream> Stream;
     std::mutex Lock;
     std::size_t Queued = 0;
+    std::deque<TWaveNotice> Notices;
 };
 
 class THandles {
@@ -209,6 +234,23 @@ MMRESULT Reset(TWaveDirection Direction, std::uint32_t Id) {
     return Handle->Stream->Reset();
 }
 
+MMRESULT GetNotices(TWaveDirection Direction, std::uint32_t Id, std::vector<TWaveNotice>& Notices) {
+    Notices.clear();
+    auto Handle = Handles().Find(Id, Direction);
+    if (!Handle) return MMSYSERR_INVALHANDLE;
+    Notices = Handle->TakeNotices();
+    return MMSYSERR_NOERROR;
+}
+
+// The front end's own texts first: a backend's code never shadows them.
+MMRESULT GetErrorText(MMRESULT Code, char* Text, UINT Size) {
+    if (const char* Known = WaveResultText(Code)) return CopyResultText(Known, Text, Size);
+    std::string Defined;
+    for (const auto& Driver : WaveDrivers().Drivers())
+        if (Driver->GetResultText(Code, Defined)) return CopyResultText(Defined.c_str(), Text, Size);
+    return CopyResultText(nullptr, Text, Size);
+}
+
 MMRESULT Close(TWaveDirection Direction, std::uint32_t Id) {
     auto Handle = Handles().Find(Id, Direction);
     if (!Handle) return MMSYSERR_INVALHANDLE;
@@ -253,8 +295,10 @@ MMRESULT waveOutReset(HWAVEOUT Handle) { return Reset(TWaveDirection::Output, Ha
 
 MMRESULT waveOutClose(HWAVEOUT Handle) { return Close(TWaveDirection::Output, Handle); }
 
-MMRESULT waveOutGetErrorTextA(MMRESULT Code, char* Text, UINT Size) {
-    return CopyResultText(WaveResultText(Code), Text, Size);
+MMRESULT waveOutGetErrorTextA(MMRESULT Code, char* Text, UINT Size) { return GetErrorText(Code, Text, Size); }
+
+MMRESULT waveOutGetNotices(HWAVEOUT Handle, std::vector<TWaveNotice>& Notices) {
+    return GetNotices(TWaveDirection::Output, Handle, Notices);
 }
 
 UINT waveInGetNumDevs() { return GetNumDevs(TWaveDirection::Input); }
@@ -308,8 +352,10 @@ MMRESULT waveInGetPosition(HWAVEIN Id, MMTIME* Time, UINT Size) {
 
 MMRESULT waveInClose(HWAVEIN Handle) { return Close(TWaveDirection::Input, Handle); }
 
-MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size) {
-    return CopyResultText(WaveResultText(Code), Text, Size);
+MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size) { return GetErrorText(Code, Text, Size); }
+
+MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices) {
+    return GetNotices(TWaveDirection::Input, Handle, Notices);
 }
 
 }  // namespace platform

@@ -113,4 +113,13 @@ void TSimCard::SetFreeRunning(bool On, std::chrono::nanoseconds Step) {
     });
 }
 
+bool TSimCard::RaiseDeviceNotice(TWaveDirection Direction, const std::string& Text, bool Ok) {
+    std::lock_guard Guard(FCore->Lock());
+    TSimStream* Stream = FCore->InputStream;
+    if (Direction == TWaveDirection::Output) Stream = FCore->OutputStream;
+    if (!Stream) return false;
+    Stream->Notice(Text, Ok);
+    return true;
+}
+
 }  // namespace platform::sim

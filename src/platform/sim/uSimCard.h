@@ -23,12 +23,14 @@
 // wave devices are this card's.
 //
 // Threads: everything here on the GUI thread (the thread that runs the
-// message loop), except Bench(), whose setters may be called from any thread.
+// message loop), except Bench(), whose setters may be called from any thread,
+// and RaiseDeviceNotice.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "uFaultInjection.h"
@@ -97,6 +99,11 @@ class TSimCard {
     // Virtual time only: while On, the message loop's idle hook advances the
     // clock by Step whenever no message is pending.
     void SetFreeRunning(bool On, std::chrono::nanoseconds Step = std::chrono::milliseconds(10));
+
+    // For tests: the open stream of Direction reports Text as a device notice
+    // (as a real card's thread reports an underrun or a lost device); false
+    // when no stream of Direction is open. Any thread.
+    bool RaiseDeviceNotice(TWaveDirection Direction, const std::string& Text, bool Ok);
 
   private:
     std::shared_ptr<TSimCore> FCore;

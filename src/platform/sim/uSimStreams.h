@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "uSimCore.h"
 #include "uWaveDriver.h"
@@ -21,6 +22,7 @@ class TSimStream : public TWaveStream {
     MMRESULT Unprepare(WAVEHDR*) override { return Fault(TWaveCall::Unprepare); }
 
     DWORD Rate() const { return FFormat.nSamplesPerSec; }
+    void Notice(const std::string& Text, bool Ok) { FSink.DeviceNotice(Text, Ok); }
 
   protected:
     // Faults names the core's fault table of the stream's direction.
