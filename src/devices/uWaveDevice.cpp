@@ -237,6 +237,20 @@ void TWaveDevice<TCaps, Calls>::WndProc(const TMessage& Message) {
             Probing = false;
         else
             DeviceClosed();
+    } else if (Message.Msg == Calls.NoticeMessage) {
+        LogNotices(static_cast<std::uint32_t>(Message.WParam));
+    }
+}
+
+template <class TCaps, const TWaveCalls<TCaps>& Calls>
+void TWaveDevice<TCaps, Calls>::LogNotices(std::uint32_t Device) {
+    std::vector<TWaveNotice> Notices;
+    Calls.GetNotices(Device, Notices);
+    for (const TWaveNotice& Notice : Notices) {
+        if (Notice.Ok)
+            LogInfo(Notice.Text);
+        else
+            LogError(Notice.Text);
     }
 }
 

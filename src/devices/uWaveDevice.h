@@ -31,11 +31,13 @@ struct TWaveCalls {
     platform::MMRESULT (*Reset)(std::uint32_t Handle);
     platform::MMRESULT (*Close)(std::uint32_t Handle);
     platform::MMRESULT (*GetErrorText)(platform::MMRESULT Code, char* Text, platform::UINT Size);
+    platform::MMRESULT (*GetNotices)(std::uint32_t Handle, std::vector<platform::TWaveNotice>& Notices);
     // WAVE_ALLOWSYNC when the capabilities mark a synchronous device, else 0.
     platform::DWORD (*SyncFlag)(const TCaps& Caps);
     platform::UINT OpenMessage;
     platform::UINT DoneMessage;  // a buffer handed back
     platform::UINT CloseMessage;
+    platform::UINT NoticeMessage;  // the backend reported on the device
 };
 
 inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
@@ -47,6 +49,7 @@ inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
     .Reset = platform::waveOutReset,
     .Close = platform::waveOutClose,
     .GetErrorText = platform::waveOutGetErrorTextA,
+    .GetNotices = platform::waveOutGetNotices,
     .SyncFlag = [](const platform::WAVEOUTCAPSA& Caps) -> platform::DWORD {
         return (Caps.dwSupport & platform::WAVECAPS_SYNC) == platform::WAVECAPS_SYNC
                    ? platform::WAVE_ALLOWSYNC
@@ -54,7 +57,8 @@ inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
     },
     .OpenMessage = platform::MM_WOM_OPEN,
     .DoneMessage = platform::MM_WOM_DONE,
-    .CloseMessage = platform::MM_WOM_CLOSE};
+    .CloseMessage = platform::MM_WOM_CLOSE,
+    .NoticeMessage = platform::MM_WOM_NOTICE};
 
 // Input devices have no synchronous-device flag.
 inline constexpr TWaveCalls<platform::WAVEINCAPSA> WaveInCalls{
@@ -66,14 +70,19 @@ inline constexpr TWaveCalls<platform::WAVEINCAPSA> WaveInCalls{
     .Reset = platform::waveInReset,
     .Close = platform::waveInClose,
     .GetErrorText = platform::waveInGetErrorTextA,
+    .GetNotices = platform::waveInGetNotices,
     .SyncFlag = [](const platform::WAVEINCAPSA&) -> platform::DWORD { return 0; },
     .OpenMessage = platform::MM_WIM_OPEN,
     .DoneMessage = platform::MM_WIM_DATA,
-    .CloseMessage = platform::MM_WIM_CLOSE};
+    .CloseMessage = platform::MM_WIM_CLOSE,
+    .NoticeMessage = platform::MM_WIM_NOTICE};
 
 // The base of TWaveOut and TWaveIn, over the calls of their direction. The
 // derived device allocates its buffers and handles the notifications of a
-// real open; the format tests' notifications are handled here.
+// real open; the format tests' notifications are handled here, and so are
+// the backend's notices on an open device (an underrun it recovered, the
+// device lost), each logged as one line, an error line unless the backend
+// marked it Ok.
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 class TWaveDevice : public TMMWinControl {
   public:
@@ -159,6 +168,8 @@ class TWaveDevice : public TMMWinControl {
 
   private:
     void WndProc(const platform::TMessage& Message) final;
+    // The notices waiting in Device; none once it is closed.
+    void LogNotices(std::uint32_t Device);
 
     // The open call succeeded and the close call has not yet, whether or not
     // the start succeeded.
