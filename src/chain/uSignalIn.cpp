@@ -24,6 +24,13 @@ TSignalIn::TSignalIn(void* Owner, TMessageCallback AOnMessage, bool& Ok) : OnMes
 }
 
 TSignalIn::~TSignalIn() {
+    // A run may still be going on. Freeing the wave input closes its device,
+    // and the close would call the chain's step-end handler, which steps the
+    // input volume (whose change event reaches the wave input being freed)
+    // and opens the device again: no handler of the chain stays bound.
+    if (MixerIn) MixerIn->OnMixerChange = nullptr;
+    WaveIn->OnStart = nullptr;
+    WaveIn->OnStop = nullptr;
     // None of the three destructors can throw, so each part always reports
     // "destroyed".
     WaveIn.reset();

@@ -26,7 +26,9 @@ class TSignalIn {
     // part that fails. Ok is true only when all three are ready.
     TSignalIn(void* Owner, TMessageCallback OnMessage, bool& Ok);
     // Frees the wave input (closing its device), the mixer (giving its
-    // controls back) and the calibrator, one message each.
+    // controls back) and the calibrator, one message each. A run still going
+    // on just ends: neither OnStart nor the stop handler fires, and a
+    // calibration takes no further step.
     ~TSignalIn();
     TSignalIn(const TSignalIn&) = delete;
     TSignalIn& operator=(const TSignalIn&) = delete;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -189,6 +190,16 @@ class CalibrationSchedule : public SignalChainsWithMixer {
         Card.Bench().SetFixture(platform::sim::TFixture::Calibration);
         bool Ok = false;
         Out = std::make_unique<TSignalOut>(nullptr, Sink(), Ok);
+        MakeInput();
+    }
+    ~CalibrationSchedule() override {
+        In.reset();
+        Out.reset();
+    }
+
+    void MakeInput() {
+        In.reset();
+        bool Ok = false;
         In = std::make_unique<TSignalIn>(nullptr, Sink(), Ok);
         In->OnStart = [this](void*) { ++Starts; };
         In->SetOnStop([this](void* Sender) {
@@ -199,10 +210,6 @@ class CalibrationSchedule : public SignalChainsWithMixer {
             Blocks.push_back({Block[0].size(), In->GetStep(0), In->GetStep(1)});
             return 0;
         });
-    }
-    ~CalibrationSchedule() override {
-        In.reset();
-        Out.reset();
     }
 
     void UseRate(std::uint32_t Rate) {
@@ -296,6 +303,44 @@ TEST_F(CalibrationSchedule, ReplacedStopHandlerEndsTheScheduleAtTheNextStop) {
     EXPECT_EQ(Starts, 1);
     EXPECT_NE(Sender, In.get());  // the wave input reports its own close
     EXPECT_FALSE(In->IsActive());
+}
+
+// The window's shutdown frees the chains without stopping a run first. The
+// close that freeing the wave input brings would otherwise call the chain's
+// step-end handler, which steps the input volume (reaching the wave input
+// being freed through the mixer's change event) and opens the device again.
+TEST_F(CalibrationSchedule, FreeingTheInputChainMidRunCallsNoHandler) {
+    struct TCase {
+        const char* Name;
+        std::function<void()> Start;
+        int Starts;  // captures begun before the chain is freed
+    };
+    const std::vector<TCase> Cases = {
+        {"offset calibration", [this] { In->StartOffsetCalibration(); }, 2},
+        {"measurement", [this] { In->StartMeasurement(); }, 1},
+        {"amplitude calibration, second phase", [this] { StartAmplitude(); }, 6},
+    };
+    UseRate(48000);
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        MakeInput();
+        Starts = Stops = 0;
+        Case.Start();
+        ASSERT_TRUE(platform::RunUntil([&] { return Starts >= Case.Starts; }, 10s));
+        ASSERT_TRUE(In->IsActive());
+        Log.clear();
+        const int StartsBefore = Starts;
+        In.reset();
+        EXPECT_EQ(Starts, StartsBefore);
+        EXPECT_EQ(Stops, 0);
+        std::vector<std::string> Destroyed;
+        for (const TLine& Line : Log)
+            if (Line.Text.ends_with(" destroyed.")) Destroyed.push_back(Line.Text);
+        EXPECT_EQ(Destroyed, (std::vector<std::string>{"WaveIn destroyed.", "MixerIn destroyed.",
+                                                       "CalibrIn destroyed."}));
+        EXPECT_EQ(Find("WaveIn: Start", true), -1);
+        EXPECT_TRUE(std::all_of(Log.begin(), Log.end(), [](const TLine& Line) { return Line.Ok; }));
+    }
 }
 
 TEST_F(CalibrationSchedule, ChannelWithoutSignalCutsTheTableAndTheScheduleFollows) {
