@@ -15,7 +15,10 @@ void TSignalProcessing::AddProcessor(TProcessorCallback Processor) {
 }
 
 std::int32_t TSignalProcessing::Process(TDataMatrix& Block) {
-    for (const TProcessorCallback& Processor : FProcessors) {
+    // By index and on a copy of the callback: a processor may register
+    // another one while it runs, which can move the list.
+    for (std::size_t Index = 0; Index < FProcessors.size(); ++Index) {
+        const TProcessorCallback Processor = FProcessors[Index];
         if (!Processor) continue;
         const std::int32_t Result = Processor(Block);
         if (Result != 0) return Result;

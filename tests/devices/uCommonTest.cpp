@@ -57,6 +57,23 @@ TEST(SignalProcessing, StopsAtTheFirstNonZeroResultAndPassesChangesOn) {
     EXPECT_EQ(Called, (std::vector<int>{1, 7}));
 }
 
+// A processor that registers others while it runs (the list grows and may
+// move) must not break the walk; the new ones run in the same pass.
+TEST(SignalProcessing, ProcessorMayRegisterAnotherWhileRunning) {
+    TSignalProcessing Processing;
+    int Added = 0;
+    Processing.AddProcessor([&](TDataMatrix&) {
+        for (int i = 0; i < 64; ++i) Processing.AddProcessor([&](TDataMatrix&) {
+            ++Added;
+            return 0;
+        });
+        return 0;
+    });
+    TDataMatrix Block{{0}};
+    EXPECT_EQ(Processing.Process(Block), 0);
+    EXPECT_EQ(Added, 64);
+}
+
 struct CapsCase {
     std::uint32_t Mask;
     std::uint32_t Rate;
