@@ -11,6 +11,7 @@
 #include "uCommands.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
+#include "uNumberText.h"
 #include "uReadings.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
@@ -190,6 +191,21 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         platform::RunUntil([&] { return SecondsSince(MeasuringBegan) >= Options.Seconds; },
                            std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+        // A device that failed to open or start, or stopped, is not running
+        // now: the output plays from its start to its stop, the input captures
+        // from its start (the run indicator) to its stop. Readings taken
+        // without the output's signal are noise.
+        if (!SignalOut->IsActive()) {
+            ReportError("the output device did not start or stopped (run with --log for details)");
+            Status = ExitNoDevice;
+        } else if (!Writer.HasWritten() && !View.Running()) {
+            ReportError("the input device did not start or stopped (run with --log for details)");
+            Status = ExitNoDevice;
+        } else if (!Writer.HasWritten()) {
+            ReportError("no reading in " + FormatReal(Options.Seconds) +
+                        " s of measuring; give it more --seconds");
+            Status = ExitNoReading;
+        }
     }
     if (Run.GetStartAction() == TStartAction::StopMeasurement ||
         Run.GetStartAction() == TStartAction::StopCalibration)

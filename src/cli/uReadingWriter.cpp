@@ -51,8 +51,7 @@ void TReadingWriter::Write(const TReading& Reading) {
             FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
             break;
         case TOutputFormat::Csv:
-            if (!FHeaderWritten) FOut << "t,f_hz,re_ohm,im_ohm,model,value\n";
-            FHeaderWritten = true;
+            WriteCsvHeader();
             for (const TImpedancePoint& P : Reading.Points) {
                 FOut << Printf("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
                      << ',' << (Reading.Value ? Printf("%.9g", *Reading.Value) : "") << '\n';
@@ -66,7 +65,17 @@ void TReadingWriter::Write(const TReading& Reading) {
     FLast = Reading;
 }
 
+void TReadingWriter::WriteCsvHeader() {
+    if (FHeaderWritten) return;
+    FOut << "t,f_hz,re_ohm,im_ohm,model,value\n";
+    FHeaderWritten = true;
+}
+
 void TReadingWriter::Finish() {
+    if (FFormat == TOutputFormat::Csv) {
+        WriteCsvHeader();
+        FOut.flush();
+    }
     if (FFormat != TOutputFormat::Text || !FLast) return;
     FOut << '\n'
          << Printf("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';

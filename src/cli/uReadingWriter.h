@@ -2,7 +2,8 @@
 //
 // text: one line per reading with the time and the result text, and at the
 //       end the points of the last reading as a small table;
-// csv:  a header, then one row per point: t,f_hz,re_ohm,im_ohm,model,value;
+// csv:  a header (also when no reading comes), then one row per point:
+//       t,f_hz,re_ohm,im_ohm,model,value;
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}]}.
 #pragma once
@@ -23,10 +24,13 @@ class TReadingWriter {
     TReadingWriter(TOutputFormat Format, std::ostream& Out);
 
     void Write(const TReading& Reading);
-    // The closing table of the text format.
+    // The closing table of the text format; the CSV header if no reading came.
     void Finish();
+    bool HasWritten() const { return FLast.has_value(); }
 
   private:
+    void WriteCsvHeader();
+
     TOutputFormat FFormat;
     std::ostream& FOut;
     bool FHeaderWritten = false;

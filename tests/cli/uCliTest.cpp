@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -279,6 +280,84 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
 }
 
+struct TMeasured {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// RunMeasure on Cards, its stdout and stderr captured.
+TMeasured MeasureOn(TSoundCards& Cards, const TMeasureOptions& Options) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    TMeasured Result;
+    Result.Status = RunMeasure(Options, Cards);
+    Result.Out = ::testing::internal::GetCapturedStdout();
+    Result.Err = ::testing::internal::GetCapturedStderr();
+    return Result;
+}
+
+TMeasureOptions OnTheBench() {
+    TMeasureOptions Options;
+    Options.Output = Options.Input = "Virtual bench";
+    Options.VirtualTime = true;
+    Options.Yes = true;
+    return Options;
+}
+
+// A measurement that made no reading, or ran without a device, is no
+// success: one line and a status, and the CSV header alone.
+TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
+    using platform::sim::TWaveCall;
+    struct TCase {
+        std::string Name;
+        std::function<void(TSoundCards&, TMeasureOptions&)> Set;
+        int Status;
+        std::string Says;
+        bool Rows;  // the noise the input recorded without the output's signal
+    };
+    const TCase Cases[] = {
+        {"too short to read", [](TSoundCards&, TMeasureOptions& Options) { Options.Seconds = 0.01; }, 6,
+         "tarvik-cli: no reading in 0.01 s of measuring", false},
+        {"input refuses the rate",
+         [](TSoundCards& Cards, TMeasureOptions& Options) {
+             Cards.Card().Input().Refused = {{96000}};
+             Options.Rate = 96000;
+         },
+         3, "tarvik-cli: the input device did not start or stopped", false},
+        {"input cannot start",
+         [](TSoundCards& Cards, TMeasureOptions&) {
+             Cards.Card().InputFaults()[TWaveCall::Start].FailFrom(platform::MMSYSERR_NOMEM);
+         },
+         3, "tarvik-cli: the input device did not start or stopped", false},
+        {"output refuses the rate",
+         [](TSoundCards& Cards, TMeasureOptions& Options) {
+             Cards.Card().Output().Refused = {{96000}};
+             Options.Rate = 96000;
+         },
+         3, "tarvik-cli: the output device did not start or stopped", true},
+        {"output cannot queue",
+         [](TSoundCards& Cards, TMeasureOptions&) {
+             Cards.Card().OutputFaults()[TWaveCall::Queue].FailFrom(platform::MMSYSERR_NOMEM);
+         },
+         3, "tarvik-cli: the output device did not start or stopped", true},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = OnTheBench();
+        Options.Calibrate = false;
+        Options.Seconds = 1;
+        Options.Format = TOutputFormat::Csv;
+        Case.Set(Cards, Options);
+        const TMeasured Result = MeasureOn(Cards, Options);
+        EXPECT_EQ(Result.Status, Case.Status);
+        EXPECT_NE(Result.Err.find(Case.Says), std::string::npos) << Result.Err;
+        EXPECT_TRUE(Result.Out.starts_with("t,f_hz,re_ohm,im_ohm,model,value\n")) << Result.Out;
+        EXPECT_EQ(SplitLines(Result.Out).size() > 1, Case.Rows) << Result.Out;
+    }
+}
+
 // Silence at the output (another program holds the wave volume at 0): the
 // calibration finds no signal and the measurement is not started.
 TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
@@ -288,18 +367,11 @@ TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
                                                          platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
     ASSERT_NE(Wave, 0u);
     ASSERT_EQ(Cards.Mixer().Defend(Wave, {0, 0}), 0u);
-    TMeasureOptions Options;
-    Options.Output = Options.Input = "Virtual bench";
-    Options.VirtualTime = true;
-    Options.Yes = true;
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    const int Status = RunMeasure(Options, Cards);
-    const std::string Out = ::testing::internal::GetCapturedStdout();
-    const std::string Err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Status, 4);
-    EXPECT_TRUE(Out.empty()) << Out;
-    EXPECT_NE(Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos) << Err;
+    const TMeasured Result = MeasureOn(Cards, OnTheBench());
+    EXPECT_EQ(Result.Status, 4);
+    EXPECT_TRUE(Result.Out.empty()) << Result.Out;
+    EXPECT_NE(Result.Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos)
+        << Result.Err;
 }
 
 }  // namespace
