@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "uGeneralFormat.h"
+
 namespace {
 
 constexpr bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
@@ -49,8 +51,4 @@ std::optional<long double> TryParseReal(std::string_view Text) {
     return Value;
 }
 
-std::string FormatReal(double X) {
-    char Buffer[32];
-    const auto Converted = std::to_chars(Buffer, Buffer + sizeof Buffer, X, std::chars_format::general, 15);
-    return std::string(Buffer, Converted.ptr);
-}
+std::string FormatReal(double X) { return FloatToGeneral(X, 15); }

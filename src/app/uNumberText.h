@@ -16,6 +16,6 @@ std::optional<std::int32_t> TryParseInteger(std::string_view Text);
 // blanks around it allowed. Infinities, NaN and every other text are nullopt.
 std::optional<long double> TryParseReal(std::string_view Text);
 
-// X in the general format with up to 15 significant digits: 10 as "10", 4.7
-// as "4.7", 1e20 as "1e+20".
+// X in the general number format with up to 15 significant digits: 10 as
+// "10", 4.7 as "4.7", 1e20 as "1E20" (see FloatToGeneral).
 std::string FormatReal(double X);

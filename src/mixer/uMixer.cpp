@@ -1,39 +1,14 @@
 #include "uMixer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "uGeneralFormat.h"
 #include "uMixerInfo.h"
 
 using namespace platform;
 
 namespace {
-
-// A value in general number format with up to 15 significant digits: fixed
-// notation from 0.00001 on, "1E-6" style below.
-std::string GeneralText(double Value) {
-    if (Value == 0) return "0";
-    char Buffer[64];
-    const bool Scientific = std::fabs(Value) < 1e-5 || std::fabs(Value) >= 1e15;
-    const int Decimals =
-        Scientific ? 14 : std::max(0, 14 - static_cast<int>(std::floor(std::log10(std::fabs(Value)))));
-    const auto Format = Scientific ? std::chars_format::scientific : std::chars_format::fixed;
-    char* End = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, Format, Decimals).ptr;
-    std::string Text(Buffer, End);
-    std::string Exponent;
-    if (const auto At = Text.find('e'); At != std::string::npos) {
-        const std::string Digits = Text.substr(At + 2);
-        Exponent = std::string("E") + (Text[At + 1] == '-' ? "-" : "") +
-                   Digits.substr(std::min(Digits.find_first_not_of('0'), Digits.size() - 1));
-        Text.erase(At);
-    }
-    if (Text.find('.') != std::string::npos) {
-        Text.erase(Text.find_last_not_of('0') + 1);
-        if (Text.back() == '.') Text.pop_back();
-    }
-    return Text + Exponent;
-}
 
 bool IsDefaultSource(DWORD DestinationType, DWORD ComponentType) {
     if (DestinationType == MIXERLINE_COMPONENTTYPE_DST_SPEAKERS)
@@ -355,7 +330,7 @@ void TMixer::SetVolume(std::int32_t Channel, double Value) {
     if (Value > 1) Value = 1;
     const auto Raw = static_cast<std::uint32_t>(std::nearbyint(Value * 65535));
     const std::string Text =
-        "Set volume: Channel: " + std::to_string(Channel) + ",  Value: " + GeneralText(Value);
+        "Set volume: Channel: " + std::to_string(Channel) + ",  Value: " + FloatToGeneral(Value, 15);
     try {
         if (CheckChannelIndex(Channel, "")) {
             const std::int32_t Source = CurrentSource;

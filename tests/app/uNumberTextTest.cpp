@@ -54,7 +54,8 @@ TEST(NumberText, RealsAreWrittenInGeneralFormatWith15Digits) {
     EXPECT_EQ(FormatReal(4.7), "4.7");
     EXPECT_EQ(FormatReal(0.1 + 0.2), "0.3");
     EXPECT_EQ(FormatReal(1.0 / 3), "0.333333333333333");
-    EXPECT_EQ(FormatReal(-1e20), "-1e+20");
+    EXPECT_EQ(FormatReal(-1e20), "-1E20");
+    EXPECT_EQ(FormatReal(1e-12), "1E-12");
     for (const double X : {1.0 / 3, 47e3, 1e-12, 123456.789012345})
         EXPECT_NEAR(static_cast<double>(*TryParseReal(FormatReal(X))), X, X * 1e-14);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "uFloatToEng.h"
@@ -23,6 +24,7 @@ TEST(FloatToEng, PrefixRangesAndTheirBoundaries) {
         {-2500, "-2.5 k"},
         {1000, "1E3 "},
         {999.95L, "1E3 "},
+        {9.995L, "10 "},
         {12.345L, "12.3 "},
         {1, "1 "},
         {-1, "-1 "},
@@ -40,6 +42,9 @@ TEST(FloatToEng, PrefixRangesAndTheirBoundaries) {
         {1e-17L, "0.00001 p"},
         {1.5e-18L, "1.5E-6 p"},
         {0, "0 p"},
+        {std::numeric_limits<long double>::infinity(), "INF M"},
+        {-std::numeric_limits<long double>::infinity(), "-INF M"},
+        {std::numeric_limits<long double>::quiet_NaN(), "NAN p"},
     };
     for (const auto& c : cases) EXPECT_EQ(FloatToEng(c.X), c.Expected) << static_cast<double>(c.X);
 }
