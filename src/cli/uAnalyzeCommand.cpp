@@ -4,6 +4,7 @@
 #include "uCommands.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
+#include "uNumberText.h"
 #include "uReadings.h"
 #include "uWavFile.h"
 
@@ -16,17 +17,13 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     }
     const std::size_t BlockSize = MeasurementTable(Recording.Sampling, 1).front().size();
     const std::size_t Frames = Recording.Channels[0].size();
-    if (Frames < BlockSize) {
-        ReportError(Options.File + ": shorter than one measurement block (" + std::to_string(BlockSize) +
-                    " frames at " + std::to_string(Recording.Sampling) + " Hz)");
-        return ExitFileError;
-    }
 
     // The estimator's one-second window runs on the file's own time: the end
-    // of the block being processed, counted from noon.
+    // of the block being processed, counted from 0 as the estimator's time of
+    // its last output is, so the first output comes once a second of audio
+    // has been taken in.
     double AudioTime = 0;
-    constexpr double Noon = 0.5;
-    TImpedanceEstimator Estimator([&AudioTime] { return Noon + AudioTime / 86400; });
+    TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
     TReadingCollector Collector;
     Estimator.View = &Collector;
     Estimator.RefResistor = Options.Resistor;
@@ -46,5 +43,12 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         if (auto Reading = Collector.Take(AudioTime)) Writer.Write(*Reading);
     }
     Writer.Finish();
+    if (!Writer.HasWritten()) {
+        ReportError(Options.File + ": no reading: one takes a second of audio in whole blocks of " +
+                    std::to_string(BlockSize) + " frames at " + std::to_string(Recording.Sampling) +
+                    " Hz; the file holds " + FormatReal(static_cast<double>(Frames) / Recording.Sampling) +
+                    " s");
+        return ExitNoReading;
+    }
     return ExitDone;
 }

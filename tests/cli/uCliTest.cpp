@@ -143,13 +143,10 @@ TEST_F(Cli, FilesThatCannotBeReadOrWrittenEndWithStatus5) {
     const std::vector<std::int16_t> Mono(4096, 0);
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("mono.wav"), 48000, 1, Mono.data(), Mono.size(), Error)) << Error;
-    const std::vector<std::int16_t> Short(2 * 100, 0);
-    ASSERT_TRUE(WriteWav16(PathOf("short.wav"), 48000, 2, Short.data(), 100, Error)) << Error;
     const std::vector<std::vector<std::string>> Cases = {
         {"analyze", PathOf("missing.wav")},
         {"analyze", PathOf("text.wav")},
         {"analyze", PathOf("mono.wav")},
-        {"analyze", PathOf("short.wav")},
         {"stimulus", "--rate", "48000", PathOf("no/such/folder/x.wav")},
         {"mixers", PathOf("no/such/folder/mixers.txt")},
     };
@@ -262,7 +259,9 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
     const std::vector<std::string> Lines = SplitLines(Analysed.Out);
-    ASSERT_EQ(Lines.size(), 3u);  // one output per second of audio
+    // A reading each second of audio in whole blocks; the last 0.94 s of the
+    // three make no third.
+    ASSERT_EQ(Lines.size(), 2u);
     for (const std::string& Line : Lines) {
         const auto Reading = nlohmann::json::parse(Line);
         EXPECT_EQ(Reading["result"].get<std::string>().substr(0, 4), "Lx= ");
@@ -278,6 +277,47 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap"});
     EXPECT_EQ(Swapped.Status, 0);
     EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
+}
+
+// The first reading comes once a second of audio has come in whole blocks,
+// the next a second of audio after it.
+TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
+    for (const std::uint32_t Rate : {44100u, 48000u, 96000u}) {
+        SCOPED_TRACE(Rate);
+        const std::string File = PathOf(std::to_string(Rate) + ".wav");
+        ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), File, "--seconds", "3.5"}).Status, 0);
+        const TRun Analysed = Run({"analyze", File, "--format", "json"});
+        ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
+        const double BlockTime = static_cast<double>(MeasurementTable(Rate, 1).front().size()) / Rate;
+        const double First = std::ceil(1 / BlockTime) * BlockTime;
+        const std::vector<std::string> Lines = SplitLines(Analysed.Out);
+        ASSERT_EQ(Lines.size(), 3u);
+        for (std::size_t i = 0; i < Lines.size(); ++i)
+            EXPECT_NEAR(nlohmann::json::parse(Lines[i])["t"].get<double>(), (i + 1) * First, 1e-9) << i;
+    }
+}
+
+// Too little audio for a reading is a failure, with one line; the CSV still
+// has its header.
+TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
+    struct TCase {
+        std::uint32_t Rate;
+        std::size_t Frames;
+    };
+    // Less than one block; one second, which is 23.4 blocks of 2048 frames.
+    const TCase Cases[] = {{48000, 100}, {48000, 48000}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Frames);
+        const std::vector<std::int16_t> Frames(2 * Case.Frames, 1000);
+        std::string Error;
+        ASSERT_TRUE(WriteWav16(PathOf("short.wav"), Case.Rate, 2, Frames.data(), Case.Frames, Error))
+            << Error;
+        const TRun Result = Run({"analyze", PathOf("short.wav"), "--format", "csv"});
+        EXPECT_EQ(Result.Status, 6);
+        ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+        EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
+        EXPECT_EQ(Result.Out, "t,f_hz,re_ohm,im_ohm,model,value\n");
+    }
 }
 
 struct TMeasured {
