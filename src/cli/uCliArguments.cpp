@@ -44,15 +44,15 @@ TOutputFormat CheckFormat(const std::string& Name) {
     throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json"};
 }
 
-int BadArguments(const std::string& Message) {
-    ReportError(Message);
-    std::cerr << Usage;
-    return ExitBadArguments;
-}
-
 }  // namespace
 
 void ReportError(const std::string& Text) { std::cerr << "tarvik-cli: " << Text << std::endl; }
+
+int ReportBadArguments(const std::string& Text) {
+    ReportError(Text);
+    std::cerr << Usage;
+    return ExitBadArguments;
+}
 
 int RunCli(int argc, char** argv) {
     CLI::App App{"Tarvik: a sound-card impedance (LCR) meter", "tarvik-cli"};
@@ -140,8 +140,8 @@ int RunCli(int argc, char** argv) {
     } catch (const CLI::CallForHelp& Help) {
         return App.exit(Help);
     } catch (const CLI::ParseError& Error) {
-        return BadArguments(Error.what());
+        return ReportBadArguments(Error.what());
     } catch (const TBadArgument& Bad) {
-        return BadArguments(Bad.Message);
+        return ReportBadArguments(Bad.Message);
     }
 }

@@ -55,3 +55,6 @@ int RunAnalyze(const TAnalyzeOptions& Options);
 
 // "tarvik-cli: " and Text on stderr.
 void ReportError(const std::string& Text);
+// Bad arguments: Text as ReportError writes it, then the usage; returns
+// ExitBadArguments.
+int ReportBadArguments(const std::string& Text);

@@ -111,10 +111,8 @@ int RunMeasure(const TMeasureOptions& Options) {
 
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     std::string Error;
-    if (!Cards.Bench().SetComponent(Options.Component, Error)) {
-        ReportError("--component: " + Error);
-        return ExitBadArguments;
-    }
+    if (!Cards.Bench().SetComponent(Options.Component, Error))
+        return ReportBadArguments("--component: " + Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
     Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
                                                  : platform::sim::TImperfections::Realistic());

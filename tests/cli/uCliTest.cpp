@@ -101,6 +101,7 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
+        {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
         {{"stimulus", "x.wav"}, "--rate is required"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
         {{"analyze"}, "FILE is required"},
@@ -118,13 +119,6 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         EXPECT_EQ(Message[1], "Usage:");
         EXPECT_TRUE(Result.Out.empty());
     }
-}
-
-TEST_F(Cli, ComponentTextItCannotReadIsOneLine) {
-    const TRun Result = Run({"measure", "--virtual-time", "--component", "1mX"});
-    EXPECT_EQ(Result.Status, 2);
-    ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
-    EXPECT_TRUE(Result.Messages[0].starts_with("tarvik-cli: --component: ")) << Result.Messages[0];
 }
 
 TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
