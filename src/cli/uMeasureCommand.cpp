@@ -18,6 +18,7 @@
 #include "uSignalOut.h"
 #include "uSoundCards.h"
 #include "uSystem.h"
+#include "uWiringText.h"
 
 namespace {
 
@@ -85,20 +86,6 @@ void AskForWiring(const std::string& Text, bool Yes) {
     std::cerr << "Press Enter to go on." << std::endl;
     std::string Line;
     std::getline(std::cin, Line);
-}
-
-std::string CalibrationWiring() {
-    return "Calibration: join both inputs to the output (left channel), with the component's terminals "
-           "bridged and no resistor.";
-}
-
-std::string MeasurementWiring(const TMeasureOptions& Options) {
-    const std::string Driven = Options.Swap ? "right" : "left";
-    const std::string Junction = Options.Swap ? "left" : "right";
-    return "Measurement: the output (left channel) drives the component in series with the reference "
-           "resistor (" +
-           std::to_string(Options.Resistor) + " ohm) to ground; the " + Driven +
-           " input at the driven end, the " + Junction + " input at the junction.";
 }
 
 }  // namespace
@@ -183,7 +170,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     }
 
     if (Status == ExitDone) {
-        if (!OnBench) AskForWiring(MeasurementWiring(Options), Options.Yes);
+        if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
         platform::RunUntil([&] { return SecondsSince(MeasuringBegan) >= Options.Seconds; },

@@ -20,6 +20,7 @@
 #include "uSimBench.h"
 #include "uSoundCards.h"
 #include "uWavFile.h"
+#include "uWiringText.h"
 
 namespace {
 
@@ -311,6 +312,25 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
         EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
         EXPECT_EQ(Result.Out, "t,f_hz,re_ohm,im_ohm,model,value\n");
+    }
+}
+
+TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {
+    struct TCase {
+        double Resistor;
+        bool Swap;
+        std::string Says;
+    };
+    const TCase Cases[] = {
+        {10, false,
+         "resistor (10 ohm) to ground; the left input at the driven end, the right input at the junction."},
+        {4.7, true,
+         "resistor (4.7 ohm) to ground; the right input at the driven end, the left input at the junction."},
+        {1000, false, "resistor (1000 ohm) to ground"},
+    };
+    for (const TCase& Case : Cases) {
+        const std::string Text = MeasurementWiring(Case.Resistor, Case.Swap);
+        EXPECT_NE(Text.find(Case.Says), std::string::npos) << Text;
     }
 }
 
