@@ -27,6 +27,9 @@ void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
 }
 
 void TRunControl::DetachChains() {
+    // The front ends free the input chain first; a change of an output
+    // control while the output chain closes must not reach it.
+    if (FSignalOut != nullptr) FSignalOut->SetOnMixerChange(nullptr);
     FSignalOut = nullptr;
     FSignalIn = nullptr;
 }

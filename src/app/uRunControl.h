@@ -32,7 +32,9 @@ class TRunControl {
     // measurement block, the chain's start and stop reach OnStart and OnStop,
     // and the block size starts at a tenth of a second. Call once per pair.
     void AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn);
-    // Before the chains are freed; every handler is a no-op afterwards.
+    // Before the chains are freed, in either order: the output chain's mixer
+    // change no longer reaches the input chain, and every handler is a no-op
+    // afterwards.
     void DetachChains();
 
     // Binds the button to the run of the selected mode and draws its circuit.

@@ -17,6 +17,9 @@ TSignalOut::TSignalOut(void* Owner, TMessageCallback AOnMessage, bool& Ok)
 }
 
 TSignalOut::~TSignalOut() {
+    // Freeing the wave output waits for its close, and a mixer change coming
+    // in meanwhile must not reach the handler's owner, which may be gone.
+    if (MixerOut) MixerOut->OnMixerChange = nullptr;
     // Neither destructor can throw, so each part always reports "destroyed".
     WaveOut.reset();
     Send("WaveOut destroyed.", true);

@@ -23,7 +23,8 @@ class TSignalOut {
     // of the chain and of its parts.
     TSignalOut(void* Owner, TMessageCallback OnMessage, bool& Ok);
     // Frees the wave output (closing its device) before the mixer, so the
-    // mixer's borrowed controls are given back with the device closed.
+    // mixer's borrowed controls are given back with the device closed. The
+    // mixer-change handler is dropped first and never fires from here.
     ~TSignalOut();
     TSignalOut(const TSignalOut&) = delete;
     TSignalOut& operator=(const TSignalOut&) = delete;

@@ -169,6 +169,29 @@ TEST_F(SignalChainsWithMixer, OutputVolumeSteps) {
     EXPECT_EQ(Out.GetVolumeStep(1), 0);
 }
 
+// Another program changes the wave volume that the output mixer captured; the
+// mixer puts it back and fires its change event. A change whose notification
+// comes in while freeing the chain waits for the playback device to close
+// no longer reaches the bound handler.
+TEST_F(SignalChainsWithMixer, FreeingTheOutputChainFiresNoMixerChange) {
+    bool Ok = false;
+    auto Out = std::make_unique<TSignalOut>(nullptr, Sink(), Ok);
+    int Changes = 0;
+    Out->SetOnMixerChange([&Changes](void*) { ++Changes; });
+    Out->Trapezium(0.0001L, 0.001L);
+    const platform::DWORD Wave = Mixer.ControlID(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                                                 platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
+                                                 platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
+    ASSERT_EQ(Mixer.ChangeFromOutside(Wave, {0, 0}), 0u);
+    platform::ProcessMessages();
+    ASSERT_EQ(Changes, 1);
+    ASSERT_TRUE(Out->IsActive());
+    Changes = 0;
+    ASSERT_EQ(Mixer.ChangeFromOutside(Wave, {0, 0}), 0u);
+    Out.reset();
+    EXPECT_EQ(Changes, 0);
+}
+
 TEST_F(SignalChainsWithMixer, AnInvalidDeviceKeepsTheOldOneAndItsMixer) {
     bool Ok = false;
     TSignalOut Out(nullptr, Sink(), Ok);

@@ -424,6 +424,28 @@ TEST_F(RunControl, ClickDuringTheOffsetStageAbortsTheCalibration) {
     EXPECT_TRUE(View.Lines("Amplitude calibration...").empty());
 }
 
+// The front ends free the input chain first, then the output chain; freeing
+// either pumps messages while its device closes. Another program changing the
+// output's wave volume meanwhile makes the output mixer put it back and fire
+// its change event, which must reach neither the input chain being freed nor
+// the freed one (a use after free under ASan).
+TEST_F(RunControl, OutputMixerChangesAfterDetachingDoNotReachTheInputChain) {
+    View.SetRunMode(1);
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return View.Running && Out->IsActive(); }, 5s));
+    const platform::DWORD Wave = Mixer.ControlID(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                                                 platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
+                                                 platform::MIXERCONTROL_CONTROLTYPE_VOLUME);
+    Run.DetachChains();
+    ASSERT_EQ(Mixer.ChangeFromOutside(Wave, {0, 0}), 0u);
+    In.reset();
+    ASSERT_EQ(Mixer.ChangeFromOutside(Wave, {0, 0}), 0u);
+    ASSERT_TRUE(Out->IsActive());
+    Out.reset();
+    EXPECT_EQ(View.Lines("WaveOut destroyed.").size(), 1u);
+}
+
 // Channel 1 without any signal: the amplitude stage cuts the step table to
 // nothing at its first block and ends there; a measurement afterwards runs
 // uncorrected and still gives readings.
