@@ -57,7 +57,7 @@ void TSignalOut::SetSource(std::int32_t Index) {
 std::int32_t TSignalOut::GetChannelCount() const { return MixerOut ? MixerOut->GetChannelCount() : 0; }
 
 std::int32_t TSignalOut::GetVolumeStep(std::int32_t Channel) const {
-    const double Volume = MixerOut ? MixerOut->GetVolume(Channel) : 0;
+    const long double Volume = MixerOut ? MixerOut->GetVolume(Channel) : 0;
     if (Volume == 0) return 255;
     return static_cast<std::int32_t>(std::nearbyint(std::log2(1 / Volume)));
 }

@@ -162,11 +162,17 @@ TEST_F(SignalChainsWithMixer, OutputVolumeSteps) {
     Out.SetVolumeStep(0, 3);
     EXPECT_EQ(Out.GetVolumeStep(0), 3);
     EXPECT_NEAR(static_cast<double>(Card.Bench().GetOutputLevel()), 0.125, 1 / 65535.0);
-    // A step so large that the volume comes out as exactly 0 reads as 255.
-    Out.SetVolumeStep(1, 2000);
-    EXPECT_EQ(Out.GetVolumeStep(1), 255);
-    Out.SetVolumeStep(1, 0);
-    EXPECT_EQ(Out.GetVolumeStep(1), 0);
+    // Step set -> step read back.
+    const std::vector<std::pair<std::int32_t, std::int32_t>> Cases = {
+        {0, 0},
+        {1030, 1030},  // a subnormal volume, whose inverse a double cannot hold
+        {1074, 1074},  // the smallest volume above 0
+        {2000, 255},   // the volume comes out as exactly 0
+    };
+    for (const auto& [Step, Read] : Cases) {
+        Out.SetVolumeStep(1, Step);
+        EXPECT_EQ(Out.GetVolumeStep(1), Read) << Step;
+    }
 }
 
 // Another program changes the wave volume that the output mixer captured; the
