@@ -77,7 +77,7 @@ bool TWaveDevice<TCaps, Calls>::IsDeviceValid(std::int32_t Index) {
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 void TWaveDevice<TCaps, Calls>::SetDeviceIndex(std::int32_t Index) {
-    if (Active || !IsDeviceValid(Index)) return;
+    if (InUse() || !IsDeviceValid(Index)) return;
     DeviceIndex = Index;
     ChooseFormat();
 }
@@ -108,7 +108,8 @@ std::string TWaveDevice<TCaps, Calls>::GetErrorText() const {
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 bool TWaveDevice<TCaps, Calls>::ChooseFormat() {
-    if (Active || !IsDeviceValid(DeviceIndex)) return false;
+    // A format test on a device in use would take over its handle.
+    if (InUse() || !IsDeviceValid(DeviceIndex)) return false;
     Caps = {};
     Calls.GetDevCaps(static_cast<UINT>(DeviceIndex), &Caps, sizeof Caps);
     FormatFromCaps(Caps.dwFormats, Format);
@@ -162,7 +163,7 @@ bool TWaveDevice<TCaps, Calls>::TryFormat() {
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 void TWaveDevice<TCaps, Calls>::Open() {
-    if (DeviceIndex == -1 || Active || FDeviceOpen) return;
+    if (DeviceIndex == -1 || InUse()) return;
     CompleteFormat(Format);
     Probing = false;
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);

@@ -99,14 +99,14 @@ class TWaveDevice : public TMMWinControl {
 
     std::int32_t GetDeviceCount() const;
     std::string GetDeviceName(std::int32_t Index);
-    // Ignored while Active or for a device that is not usable; the result of
-    // the format choice is not passed on.
+    // Ignored while the device is in use (see InUse) or for a device that is
+    // not usable; the result of the format choice is not passed on.
     void SetDeviceIndex(std::int32_t Index);
     std::uint16_t GetChannels() const { return Format.nChannels; }
     std::uint32_t GetSampling() const { return Format.nSamplesPerSec; }
     std::uint16_t GetBits() const { return Format.wBitsPerSample; }
     // Unchecked; a value the device refuses makes the next open fail.
-    // Ignored when CanSetFormat() is false (by default: while Active).
+    // Ignored when CanSetFormat() is false (by default: while in use).
     void SetSampling(std::uint32_t Rate);
     void SetBits(std::uint16_t Bits);
     std::string GetFormatText() const;
@@ -139,8 +139,13 @@ class TWaveDevice : public TMMWinControl {
     // destructors of the derived devices, since Close is virtual.
     void CloseAndRelease();
 
+    // Active, or the open call succeeded and the close call has not: also
+    // while the open notification is pending and, on the output, after a
+    // failure inside the open handler. The device, its format and the
+    // handle stay as they are meanwhile.
+    bool InUse() const { return Active || FDeviceOpen; }
     bool IsDeviceValid(std::int32_t Index);
-    virtual bool CanSetFormat() { return !Active; }
+    virtual bool CanSetFormat() { return !InUse(); }
     bool ChooseFormat();
     bool TryFormat();
     // Starts an asynchronous open; the open notification starts the device.

@@ -35,7 +35,7 @@ TWaveIn::~TWaveIn() {
         FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
 }
 
-bool TWaveIn::CanSetFormat() { return !Active && IsDeviceValid(DeviceIndex); }
+bool TWaveIn::CanSetFormat() { return TWaveDevice::CanSetFormat() && IsDeviceValid(DeviceIndex); }
 
 void TWaveIn::SetBufferLength(std::uint32_t Frames) {
     if (!Active) BufferLength = static_cast<std::int32_t>(Frames);

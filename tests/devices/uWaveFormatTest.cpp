@@ -1,5 +1,7 @@
 // How both wave devices find their device and choose the format, against
 // what the simulated card accepts.
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,81 @@ TEST_F(FormatChoice, ProbeThatCannotCloseIsBounded) {
     EXPECT_TRUE(Logged(
         {"WaveIn: \"Virtual bench (simulated)\": Invalid wave format: Channels=2, Sampling=44100, Bits=16.",
          false}));
+}
+
+// While the device is open but not Active (the open notification still
+// pending, or on the output a failure inside the open handler), the device
+// and format setters change nothing: a format test then would take over the
+// handle of the open device, which could then never be closed or opened again.
+class FormatWhileInUse : public TWaveBench {
+  protected:
+    template <class TDevice>
+    void ExpectSettersIgnored(TDevice& Device) {
+        const WAVEFORMATEX Format = Device.Format;
+        const std::uint32_t Handle = Device.DeviceHandle;
+        const DWORD Flags = Device.OpenFlags;
+        Log.clear();
+        Device.SetDeviceIndex(Device.DeviceIndex);
+        Device.SetSampling(11025);
+        Device.SetBits(8);
+        EXPECT_EQ(std::memcmp(&Device.Format, &Format, sizeof Format), 0);
+        EXPECT_EQ(Device.DeviceHandle, Handle);
+        EXPECT_EQ(Device.OpenFlags, Flags);
+        EXPECT_FALSE(Device.Probing);
+        EXPECT_TRUE(Log.empty());
+    }
+    // The device closes with "Stop." and then opens again.
+    template <class TDevice>
+    void ExpectClosesAndReopens(TDevice& Device, const std::function<void()>& Open) {
+        Log.clear();
+        Device.Close();
+        Pump();
+        EXPECT_EQ(Log, (std::vector<TLogLine>{{Device.LogName + ": Stop.", true}}));
+        Log.clear();
+        Open();
+        Pump();
+        EXPECT_TRUE(Device.Active);
+        EXPECT_EQ(
+            Log,
+            (std::vector<TLogLine>{{Device.LogName + ": Start: " + Device.GetFormatText() + ".", true}}));
+    }
+};
+
+TEST_F(FormatWhileInUse, OutputOpenPending) {
+    bool Ok = false;
+    TWaveOut Out(nullptr, Sink, Ok);
+    const auto Play = [&Out] { Out.MultiSin(9, 1, 1024); };
+    Play();
+    ExpectSettersIgnored(Out);
+    Pump();
+    EXPECT_TRUE(Out.Active);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveOut: Start: Channels=2, Sampling=48000, Bits=16.", true}}));
+    ExpectClosesAndReopens(Out, Play);
+}
+
+TEST_F(FormatWhileInUse, OutputStartFailed) {
+    bool Ok = false;
+    TWaveOut Out(nullptr, Sink, Ok);
+    const auto Play = [&Out] { Out.MultiSin(9, 1, 1024); };
+    Card.OutputFaults()[sim::TWaveCall::Prepare].FailOnce(MMSYSERR_NOMEM);
+    Play();
+    Pump();
+    ASSERT_FALSE(Out.Active);
+    ExpectSettersIgnored(Out);
+    ExpectClosesAndReopens(Out, Play);
+}
+
+TEST_F(FormatWhileInUse, InputOpenPending) {
+    bool Ok = false;
+    TWaveIn In(nullptr, Sink, Ok);
+    const auto Capture = [&In] { In.Open(); };
+    In.Processor = [](TDataMatrix&) { return 0; };
+    Capture();
+    ExpectSettersIgnored(In);
+    Pump();
+    EXPECT_TRUE(In.Active);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Start: Channels=2, Sampling=48000, Bits=16.", true}}));
+    ExpectClosesAndReopens(In, Capture);
 }
 
 }  // namespace
