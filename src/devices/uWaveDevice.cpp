@@ -1,5 +1,6 @@
 #include "uWaveDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace platform;
@@ -50,6 +51,7 @@ bool TWaveDevice<TCaps, Calls>::ChooseFirstDevice() {
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 void TWaveDevice<TCaps, Calls>::CloseAndRelease() {
     Close();
+    CloseAbandonedTests();
     if (!PumpWhile([this] { return Active || FDeviceOpen; }, CloseWaitBound))
         LogError("Destroy: Can not close device.");
     ReleaseHeaders(std::move(Buffers));
@@ -149,12 +151,14 @@ template <class TCaps, const TWaveCalls<TCaps>& Calls>
 bool TWaveDevice<TCaps, Calls>::TryFormat() {
     CompleteFormat(Format);
     Probing = true;
+    CloseAbandonedTests();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
     if (LastResult != MMSYSERR_NOERROR) return false;
     // The open notification closes the test device and the close
     // notification clears Probing. A device that cannot be closed must not
     // hang the caller.
     if (!PumpWhile([this] { return Probing; }, CloseWaitBound)) {
+        FAbandonedTests.push_back({DeviceHandle, false});
         LogError("Format test: Can not close device.");
         return false;
     }
@@ -166,6 +170,7 @@ void TWaveDevice<TCaps, Calls>::Open() {
     if (DeviceIndex == -1 || InUse()) return;
     CompleteFormat(Format);
     Probing = false;
+    CloseAbandonedTests();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
     if (LastResult != MMSYSERR_NOERROR)
         LogError("Open: " + GetErrorText());
@@ -234,7 +239,12 @@ void TWaveDevice<TCaps, Calls>::WndProc(const TMessage& Message) {
     } else if (Message.Msg == Calls.DoneMessage) {
         BufferReturned(Message);
     } else if (Message.Msg == Calls.CloseMessage) {
-        if (Probing)
+        const auto Abandoned =
+            std::find_if(FAbandonedTests.begin(), FAbandonedTests.end(),
+                         [&Message](const TAbandonedTest& Test) { return Test.Handle == Message.WParam; });
+        if (Abandoned != FAbandonedTests.end())
+            FAbandonedTests.erase(Abandoned);
+        else if (Probing)
             Probing = false;
         else
             DeviceClosed();
@@ -253,6 +263,12 @@ void TWaveDevice<TCaps, Calls>::LogNotices(std::uint32_t Device) {
         else
             LogError(Notice.Text);
     }
+}
+
+template <class TCaps, const TWaveCalls<TCaps>& Calls>
+void TWaveDevice<TCaps, Calls>::CloseAbandonedTests() {
+    for (TAbandonedTest& Test : FAbandonedTests)
+        if (!Test.Closed) Test.Closed = Calls.Close(Test.Handle) == MMSYSERR_NOERROR;
 }
 
 template class TWaveDevice<WAVEOUTCAPSA, WaveOutCalls>;

@@ -175,10 +175,22 @@ class TWaveDevice : public TMMWinControl {
     void WndProc(const platform::TMessage& Message) final;
     // The notices waiting in Device; none once it is closed.
     void LogNotices(std::uint32_t Device);
+    // Tries again to close the abandoned format-test devices that are still
+    // open, so that they free the device for the next open.
+    void CloseAbandonedTests();
 
     // The open call succeeded and the close call has not yet, whether or not
     // the start succeeded.
     bool FDeviceOpen = false;
+
+    // A format-test device whose close did not come within the bound. Its
+    // close notification, whenever it comes, is told apart by the handle it
+    // carries and dropped: it is not the close of the device opened since.
+    struct TAbandonedTest {
+        std::uint32_t Handle;
+        bool Closed;  // the close call succeeded; its notification is on the way
+    };
+    std::vector<TAbandonedTest> FAbandonedTests;
 };
 
 extern template class TWaveDevice<platform::WAVEOUTCAPSA, WaveOutCalls>;

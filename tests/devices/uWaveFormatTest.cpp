@@ -168,16 +168,68 @@ TEST_F(FormatChoice, NoUsableDevice) {
 }
 
 // A format test whose device cannot be closed again ends after the bound
-// instead of hanging the program, and counts as refused.
+// instead of hanging the program, and counts as refused. The test device is
+// closed again before the next open; its close notification then comes after
+// that open and is not taken for the close of the device opened since.
 TEST_F(FormatChoice, ProbeThatCannotCloseIsBounded) {
-    Card.InputFaults()[sim::TWaveCall::Close].FailOnce(MMSYSERR_ERROR);
+    Card.InputFaults()[sim::TWaveCall::Close].FailFrom(MMSYSERR_ERROR);
     bool Ok = true;
     TWaveIn In(nullptr, Sink, Ok);
+    int Stops = 0;
+    In.OnStop = [&Stops](void*) { ++Stops; };
     EXPECT_FALSE(Ok);
     EXPECT_TRUE(Logged({"WaveIn: Format test: Can not close device.", false}));
     EXPECT_TRUE(Logged(
         {"WaveIn: \"Virtual bench (simulated)\": Invalid wave format: Channels=2, Sampling=44100, Bits=16.",
          false}));
+
+    // Still open: the test device keeps the card's input.
+    Log.clear();
+    In.Open();
+    Pump();
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Open: " + ErrorText(MMSYSERR_ALLOCATED), false}}));
+
+    Card.InputFaults()[sim::TWaveCall::Close].Clear();
+    Log.clear();
+    In.Open();
+    Pump();
+    EXPECT_TRUE(In.Active);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Start: Channels=2, Sampling=44100, Bits=16.", true}}));
+    EXPECT_EQ(Stops, 0);
+    In.Close();
+    Pump();
+    EXPECT_FALSE(In.Active);
+    EXPECT_EQ(Log.back(), (TLogLine{"WaveIn: Stop.", true}));
+    EXPECT_EQ(Stops, 1);
+}
+
+// The same for a higher-rate test: the rate it tested is given up and the
+// device is used at the last accepted one.
+TEST_F(FormatChoice, HigherRateProbeThatCannotCloseIsBounded) {
+    Card.OutputFaults()[sim::TWaveCall::Close].FailOnce(MMSYSERR_ERROR, 2);
+    bool Ok = false;
+    TWaveOut Out(nullptr, Sink, Ok);
+    int Stops = 0;
+    Out.OnStop = [&Stops](void*) { ++Stops; };
+    EXPECT_TRUE(Ok);
+    const std::vector<TLogLine> Created = {
+        {"WaveOut: Creating ...", true},
+        {"WaveOut: Format test: Can not close device.", false},
+        {"WaveOut: \"Virtual bench (simulated)\": Set format: Channels=2, Sampling=44100, Bits=16.", true}};
+    EXPECT_EQ(Log, Created);
+    EXPECT_EQ(Out.OpenFlags, CALLBACK_WINDOW);
+
+    Log.clear();
+    Out.MultiSin(9, 1, 1024);
+    Pump();
+    EXPECT_TRUE(Out.Active);
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveOut: Start: Channels=2, Sampling=44100, Bits=16.", true}}));
+    EXPECT_EQ(Stops, 0);
+    Out.Close();
+    Pump();
+    EXPECT_FALSE(Out.Active);
+    EXPECT_EQ(Log.back(), (TLogLine{"WaveOut: Stop.", true}));
+    EXPECT_EQ(Stops, 1);
 }
 
 // While the device is open but not Active (the open notification still
