@@ -5,27 +5,6 @@
 
 using namespace platform;
 
-namespace {
-
-// Frees the data blocks of the headers the driver does not hold. When it
-// still has some queued (its device could not be closed), the headers and
-// those blocks are kept instead.
-void ReleaseHeaders(std::vector<WAVEHDR>&& Headers) {
-    bool Held = false;
-    for (WAVEHDR& Header : Headers) {
-        if (Header.dwFlags & WHDR_INQUEUE)
-            Held = true;
-        else
-            Header.lpData = static_cast<char*>(GlobalFree(Header.lpData));
-    }
-    if (!Held) return;
-    // Never destroyed: the driver may use these headers until the program ends.
-    static auto* const Kept = new std::vector<std::vector<WAVEHDR>>;
-    Kept->push_back(std::move(Headers));
-}
-
-}  // namespace
-
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
 TWaveDevice<TCaps, Calls>::TWaveDevice(void* AOwner, TMessageCallback AOnMessage, const char* Name)
     : TMMWinControl(AOwner, std::move(AOnMessage)) {
@@ -209,6 +188,28 @@ bool TWaveDevice<TCaps, Calls>::ReleaseBuffers() {
         if (!ReleaseBuffer(Buffers[N], "header " + Number, "handle " + Number)) return false;
     }
     return true;
+}
+
+template <class TCaps, const TWaveCalls<TCaps>& Calls>
+bool TWaveDevice<TCaps, Calls>::IsQueued(const WAVEHDR& Header) const {
+    bool Queued = false;
+    Calls.IsHeaderQueued(DeviceHandle, &Header, Queued);
+    return Queued;
+}
+
+template <class TCaps, const TWaveCalls<TCaps>& Calls>
+void TWaveDevice<TCaps, Calls>::ReleaseHeaders(std::vector<WAVEHDR>&& Headers) const {
+    bool Held = false;
+    for (WAVEHDR& Header : Headers) {
+        if (IsQueued(Header))
+            Held = true;
+        else
+            Header.lpData = static_cast<char*>(GlobalFree(Header.lpData));
+    }
+    if (!Held) return;
+    // Never destroyed: the driver may use these headers until the program ends.
+    static auto* const Kept = new std::vector<std::vector<WAVEHDR>>;
+    Kept->push_back(std::move(Headers));
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>

@@ -32,6 +32,7 @@ struct TWaveCalls {
     platform::MMRESULT (*Close)(std::uint32_t Handle);
     platform::MMRESULT (*GetErrorText)(platform::MMRESULT Code, char* Text, platform::UINT Size);
     platform::MMRESULT (*GetNotices)(std::uint32_t Handle, std::vector<platform::TWaveNotice>& Notices);
+    platform::MMRESULT (*IsHeaderQueued)(std::uint32_t Handle, const platform::WAVEHDR* Header, bool& Queued);
     // WAVE_ALLOWSYNC when the capabilities mark a synchronous device, else 0.
     platform::DWORD (*SyncFlag)(const TCaps& Caps);
     platform::UINT OpenMessage;
@@ -50,6 +51,7 @@ inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
     .Close = platform::waveOutClose,
     .GetErrorText = platform::waveOutGetErrorTextA,
     .GetNotices = platform::waveOutGetNotices,
+    .IsHeaderQueued = platform::waveOutIsHeaderQueued,
     .SyncFlag = [](const platform::WAVEOUTCAPSA& Caps) -> platform::DWORD {
         return (Caps.dwSupport & platform::WAVECAPS_SYNC) == platform::WAVECAPS_SYNC
                    ? platform::WAVE_ALLOWSYNC
@@ -71,6 +73,7 @@ inline constexpr TWaveCalls<platform::WAVEINCAPSA> WaveInCalls{
     .Close = platform::waveInClose,
     .GetErrorText = platform::waveInGetErrorTextA,
     .GetNotices = platform::waveInGetNotices,
+    .IsHeaderQueued = platform::waveInIsHeaderQueued,
     .SyncFlag = [](const platform::WAVEINCAPSA&) -> platform::DWORD { return 0; },
     .OpenMessage = platform::MM_WIM_OPEN,
     .DoneMessage = platform::MM_WIM_DATA,
@@ -163,6 +166,14 @@ class TWaveDevice : public TMMWinControl {
     // Unprepares and frees every buffer; false (logged) at the first refusal.
     // Buffers never allocated or prepared release as no-ops.
     virtual bool ReleaseBuffers();
+    // Whether the driver still holds Header. Its thread hands headers back
+    // while the device runs, so the flag is asked of the wave service rather
+    // than read here.
+    bool IsQueued(const platform::WAVEHDR& Header) const;
+    // Frees the data blocks of the headers the driver does not hold. When it
+    // still has some queued (its device could not be closed), the headers and
+    // those blocks are kept for the rest of the program instead.
+    void ReleaseHeaders(std::vector<platform::WAVEHDR>&& Headers) const;
 
     // The notifications of a real open, not of a format test: the device
     // opened (and was not closed again before the notification came), a

@@ -31,8 +31,7 @@ TWaveIn::~TWaveIn() {
     CloseAndRelease();
     // The false buffer's header dies with the component; its block is kept if
     // the driver still has it queued.
-    if (!(FalseBuffer.dwFlags & WHDR_INQUEUE))
-        FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
+    if (!IsQueued(FalseBuffer)) FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
 }
 
 bool TWaveIn::CanSetFormat() { return TWaveDevice::CanSetFormat() && IsDeviceValid(DeviceIndex); }

@@ -178,6 +178,11 @@ MMRESULT waveOutClose(HWAVEOUT Handle);
 // and an empty text for a code nobody defines. Likewise waveInGetErrorTextA.
 MMRESULT waveOutGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
 MMRESULT waveOutGetNotices(HWAVEOUT Handle, std::vector<TWaveNotice>& Notices);
+// Whether Header is in Handle's queue (WHDR_INQUEUE), read under the lock the
+// backend's thread hands headers back under, so it may be asked while the
+// device runs. A handle that is not open holds no header: Queued false and
+// MMSYSERR_INVALHANDLE. Likewise waveInIsHeaderQueued.
+MMRESULT waveOutIsHeaderQueued(HWAVEOUT Handle, const WAVEHDR* Header, bool& Queued);
 
 // Wave input.
 UINT waveInGetNumDevs();
@@ -193,6 +198,7 @@ MMRESULT waveInGetPosition(HWAVEIN Handle, MMTIME* Time, UINT Size);
 MMRESULT waveInClose(HWAVEIN Handle);
 MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
 MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices);
+MMRESULT waveInIsHeaderQueued(HWAVEIN Handle, const WAVEHDR* Header, bool& Queued);
 
 // Mixer records.
 constexpr DWORD MIXER_OBJECTF_HANDLE = 0x80000000;

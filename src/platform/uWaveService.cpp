@@ -242,6 +242,16 @@ MMRESULT GetNotices(TWaveDirection Direction, std::uint32_t Id, std::vector<TWav
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT IsHeaderQueued(TWaveDirection Direction, std::uint32_t Id, const WAVEHDR* Header, bool& Queued) {
+    Queued = false;
+    auto Handle = Handles().Find(Id, Direction);
+    if (!Handle) return MMSYSERR_INVALHANDLE;
+    if (Header == nullptr) return MMSYSERR_INVALPARAM;
+    std::lock_guard Guard(Handle->Lock);
+    Queued = (Header->dwFlags & WHDR_INQUEUE) != 0;
+    return MMSYSERR_NOERROR;
+}
+
 // The front end's own texts first: a backend's code never shadows them.
 MMRESULT GetErrorText(MMRESULT Code, char* Text, UINT Size) {
     if (const char* Known = WaveResultText(Code)) return CopyResultText(Known, Text, Size);
@@ -301,6 +311,10 @@ MMRESULT waveOutGetNotices(HWAVEOUT Handle, std::vector<TWaveNotice>& Notices) {
     return GetNotices(TWaveDirection::Output, Handle, Notices);
 }
 
+MMRESULT waveOutIsHeaderQueued(HWAVEOUT Handle, const WAVEHDR* Header, bool& Queued) {
+    return IsHeaderQueued(TWaveDirection::Output, Handle, Header, Queued);
+}
+
 UINT waveInGetNumDevs() { return GetNumDevs(TWaveDirection::Input); }
 
 MMRESULT waveInGetDevCapsA(UINT DeviceId, WAVEINCAPSA* Caps, UINT Size) {
@@ -356,6 +370,10 @@ MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size) { return GetE
 
 MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices) {
     return GetNotices(TWaveDirection::Input, Handle, Notices);
+}
+
+MMRESULT waveInIsHeaderQueued(HWAVEIN Handle, const WAVEHDR* Header, bool& Queued) {
+    return IsHeaderQueued(TWaveDirection::Input, Handle, Header, Queued);
 }
 
 }  // namespace platform

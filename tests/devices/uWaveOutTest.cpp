@@ -155,6 +155,20 @@ TEST_F(WaveOut, DestructorWaitIsBounded) {
     EXPECT_TRUE(AllBlocksFreed());
 }
 
+// Destroyed while the driver still plays both buffers (its reset refused):
+// they are kept with their blocks for the rest of the program, and the card
+// goes on playing from them.
+TEST_F(WaveOut, DestroyedWhileTheDriverHoldsTheBuffers) {
+    auto Out = Play();
+    Card.OutputFaults()[TWaveCall::Reset].FailFrom(MMSYSERR_ERROR);
+    Out.reset();
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveOut: Close: Reset: " + ErrorText(MMSYSERR_ERROR), false},
+                                          {"WaveOut: Destroy: Can not close device.", false}}));
+    EXPECT_EQ(GlobalBlockCount(), BlocksBefore + 2);
+    Card.Advance(std::chrono::seconds(1));
+    Pump();
+}
+
 // A failure inside the open handler leaves the device open and not playing;
 // Close then closes it, and the next start works.
 struct TStartFailure {
