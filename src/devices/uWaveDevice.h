@@ -166,10 +166,6 @@ class TWaveDevice : public TMMWinControl {
     // Unprepares and frees every buffer; false (logged) at the first refusal.
     // Buffers never allocated or prepared release as no-ops.
     virtual bool ReleaseBuffers();
-    // Whether the driver still holds Header. Its thread hands headers back
-    // while the device runs, so the flag is asked of the wave service rather
-    // than read here.
-    bool IsQueued(const platform::WAVEHDR& Header) const;
     // Frees the data blocks of the headers the driver does not hold. When it
     // still has some queued (its device could not be closed), the headers and
     // those blocks are kept for the rest of the program instead.
@@ -186,6 +182,10 @@ class TWaveDevice : public TMMWinControl {
     void WndProc(const platform::TMessage& Message) final;
     // The notices waiting in Device; none once it is closed.
     void LogNotices(std::uint32_t Device);
+    // Whether the driver still holds Header. Its thread hands headers back
+    // while the device runs, so the flag is asked of the wave service rather
+    // than read here.
+    bool IsQueued(const platform::WAVEHDR& Header) const;
     // Tries again to close the abandoned format-test devices that are still
     // open, so that they free the device for the next open.
     void CloseAbandonedTests();

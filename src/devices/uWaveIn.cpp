@@ -29,9 +29,7 @@ TWaveIn::TWaveIn(void* AOwner, TMessageCallback AOnMessage, bool& Ok)
 
 TWaveIn::~TWaveIn() {
     CloseAndRelease();
-    // The false buffer's header dies with the component; its block is kept if
-    // the driver still has it queued.
-    if (!IsQueued(FalseBuffer)) FalseBuffer.lpData = static_cast<char*>(GlobalFree(FalseBuffer.lpData));
+    ReleaseHeaders(std::move(FFalseHeader));
 }
 
 bool TWaveIn::CanSetFormat() { return TWaveDevice::CanSetFormat() && IsDeviceValid(DeviceIndex); }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "uCommon.h"
 #include "uDataTypes.h"
@@ -19,6 +20,10 @@
 #include "uWaveDevice.h"
 
 class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
+    // The false buffer's header, in an array of its own so that, like the
+    // buffers, it outlives the component if the driver still holds it then.
+    std::vector<platform::WAVEHDR> FFalseHeader = std::vector<platform::WAVEHDR>(1);
+
   public:
     // Finds the first usable device and chooses its format; Ok tells whether
     // both succeeded.
@@ -30,7 +35,7 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
 
     platform::MMTIME Position{.wType = platform::TIME_SAMPLES, .u = {}};
     std::int32_t FalseLength = 0;
-    platform::WAVEHDR FalseBuffer{};
+    platform::WAVEHDR& FalseBuffer = FFalseHeader.front();
     std::int32_t BufferCount = 2;
     std::uint32_t ExpectedPosition = 0;
     TProcessorCallback Processor;

@@ -358,6 +358,22 @@ TEST_F(WaveIn, DestructorWaitIsBounded) {
     EXPECT_TRUE(AllBlocksFreed());
 }
 
+// Destroyed while the driver still holds every buffer, the false buffer too
+// (its reset refused, before the false buffer was filled): they are kept with
+// their blocks for the rest of the program, and the card goes on filling them.
+TEST_F(WaveIn, DestroyedWhileTheDriverHoldsTheBuffers) {
+    Start();
+    Run(FalseFrames / 2);
+    Card.InputFaults()[TWaveCall::Reset].FailFrom(MMSYSERR_ERROR);
+    Log.clear();
+    In.reset();
+    EXPECT_EQ(Log, (std::vector<TLogLine>{{"WaveIn: Close: Reset: " + ErrorText(MMSYSERR_ERROR), false},
+                                          {"WaveIn: Destroy: Can not close device.", false}}));
+    EXPECT_EQ(GlobalBlockCount(), BlocksBefore + 2 + 1 + RingBuffers);
+    Run(2 * Rate);
+    EXPECT_EQ(Blocks, 0);
+}
+
 // A failure inside the open handler leaves the device open and Active with
 // nothing queued (or, for the queuing steps, makes the handler close it);
 // Close then frees what was allocated and closes the device.
