@@ -42,12 +42,12 @@ double SecondsSince(double Start) {
 
 // A device given as its index or as part of its name (case-insensitive, the
 // first match); -1 when none fits.
-std::int32_t FindDevice(const std::string& Spec, std::int32_t Count,
+std::int32_t FindDevice(const std::string& Choice, std::int32_t Count,
                         const std::function<std::string(std::int32_t)>& Name) {
-    if (!Spec.empty() &&
-        std::all_of(Spec.begin(), Spec.end(), [](unsigned char c) { return std::isdigit(c); })) {
-        if (Spec.size() > 9) return -1;
-        const std::int32_t Index = std::stoi(Spec);
+    if (!Choice.empty() &&
+        std::all_of(Choice.begin(), Choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (Choice.size() > 9) return -1;
+        const std::int32_t Index = std::stoi(Choice);
         return Index < Count ? Index : -1;
     }
     const auto Lower = [](std::string Text) {
@@ -56,19 +56,19 @@ std::int32_t FindDevice(const std::string& Spec, std::int32_t Count,
         return Text;
     };
     for (std::int32_t i = 0; i < Count; ++i)
-        if (Lower(Name(i)).find(Lower(Spec)) != std::string::npos) return i;
+        if (Lower(Name(i)).find(Lower(Choice)) != std::string::npos) return i;
     return -1;
 }
 
-// Moves Chain to the device Spec names; false (reported) when there is no
+// Moves Chain to the device Choice names; false (reported) when there is no
 // such device or it cannot be used.
 template <class TChain>
-bool ChooseDevice(TChain& Chain, const std::string& Spec, const std::string& Direction) {
-    if (Spec.empty()) return true;
+bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& Direction) {
+    if (Choice.empty()) return true;
     const std::int32_t Index =
-        FindDevice(Spec, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
+        FindDevice(Choice, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
-        ReportError("no " + Direction + " device matches \"" + Spec + "\" (see 'tarvik-cli devices')");
+        ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {

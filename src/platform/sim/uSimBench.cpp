@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "uSimSpectrum.h"
+#include "uSimPeriodDft.h"
 
 namespace platform::sim {
 

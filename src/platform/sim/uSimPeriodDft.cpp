@@ -1,4 +1,4 @@
-#include "uSimSpectrum.h"
+#include "uSimPeriodDft.h"
 
 #include <cmath>
 #include <numbers>

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "uSimSpectrum.h"
+#include "uSimPeriodDft.h"
 
 using namespace platform::sim;
 
@@ -22,7 +22,7 @@ TSpectrum SlowDft(const TSpectrum& X) {
 
 }  // namespace
 
-TEST(SimSpectrum, MatchesTheDefinitionForLengthsOfAnyFactorsAndInvertsIt) {
+TEST(SimPeriodDft, MatchesTheDefinitionForLengthsOfAnyFactorsAndInvertsIt) {
     for (std::size_t N : {1u, 2u, 7u, 12u, 96u, 106u, 210u, 1024u}) {
         TSpectrum X(N);
         for (std::size_t I = 0; I < N; ++I) X[I] = {std::sin(0.37L * I * I), std::cos(1.3L * I)};
