@@ -44,13 +44,14 @@ MMRESULT TAlsaCapture::Start() {
 
 MMRESULT TAlsaCapture::Reset() {
     std::lock_guard Guard(FLock);
-    FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
+    // The frames the returned headers had room for count as passed, so a
+    // caller adding up what it queued stays in step with the position.
+    FPosition += FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
     if (!FLost) {
         snd_pcm_drop(FPcm.get());
         snd_pcm_prepare(FPcm.get());
     }
     FStarted = false;
-    FPosition = 0;
     return MMSYSERR_NOERROR;
 }
 

@@ -47,7 +47,9 @@ int OpenPcm(const std::string& Name, TWaveDirection Direction, const WAVEFORMATE
     const snd_pcm_stream_t Stream =
         Direction == TWaveDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
     if (Format.wBitsPerSample != 8 && Format.wBitsPerSample != 16) return -EINVAL;
-    int Error = snd_pcm_open(&Handle, Name.c_str(), Stream, 0);
+    // Non-blocking: a device held by another program answers "busy" at once
+    // instead of stalling the GUI thread (a format test is a real open).
+    int Error = snd_pcm_open(&Handle, Name.c_str(), Stream, SND_PCM_NONBLOCK);
     if (Error < 0) return Error;
     TPcm Opened(Handle);
     if ((Error = Configure(Handle, Direction, Format, Setup)) < 0) return Error;

@@ -37,8 +37,11 @@ void RestoreThenRaise(const std::function<void()>& Restore) {
     sigaddset(&Unblocked, SIGTERM);
     pthread_sigmask(SIG_UNBLOCK, &Unblocked, nullptr);
     unsigned char Byte = 0;
-    while (read(SignalPipe[0], &Byte, 1) < 0 && errno == EINTR) {
+    ssize_t Got;
+    while ((Got = read(SignalPipe[0], &Byte, 1)) < 0 && errno == EINTR) {
     }
+    // Only a signal's byte restores; a broken pipe leaves the mixers alone.
+    if (Got != 1) return;
     Restore();
     signal(Byte, SIG_DFL);
     kill(getpid(), Byte);
