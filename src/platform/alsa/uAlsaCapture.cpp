@@ -30,8 +30,13 @@ MMRESULT TAlsaCapture::Start() {
     if (FStarted) return MMSYSERR_NOERROR;
     snd_pcm_t* const Pcm = FPcm.get();
     int Error = snd_pcm_state(Pcm) == SND_PCM_STATE_RUNNING ? 0 : snd_pcm_start(Pcm);
-    if ((Error == -EPIPE || Error == -ESTRPIPE) && Recover(Error, "Overrun", true))
-        Error = snd_pcm_start(Pcm);
+    if (Error == -EPIPE || Error == -ESTRPIPE) {
+        const TRecovery Recovery = Recover(Error, "Overrun", true);
+        if (Recovery == TRecovery::Recovered) Error = snd_pcm_start(Pcm);
+        // A card still suspended: the thread resumes and starts the stream
+        // once the card is back.
+        if (Recovery == TRecovery::Later) Error = 0;
+    }
     if (Error < 0) {
         if (DeviceLost(Error)) Lose(Error);
         return AlsaResult(Error);
@@ -64,9 +69,9 @@ MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
 TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
     const auto Elapsed = std::chrono::duration<double>(TClock::now() - FLastRead).count();
     const auto Lost = static_cast<std::uint64_t>(Elapsed * FFormat.nSamplesPerSec + 0.5);
-    if (!Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false))
-        return TNext::Idle;
-    if (Error == -EPIPE || Error == -ESTRPIPE) {
+    const TRecovery Recovery = Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false);
+    if (Recovery == TRecovery::Lost) return TNext::Idle;
+    if (Recovery == TRecovery::Recovered) {
         FPosition += Lost;
         FLastRead = TClock::now();
         snd_pcm_start(FPcm.get());

@@ -52,9 +52,9 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
     }
     const snd_pcm_sframes_t Room = snd_pcm_avail_update(Pcm);
     if (Room < 0) {
-        const bool Recovered = Recover(static_cast<int>(Room), "Underrun", FStarved);
-        FStarved = false;
-        return Recovered ? TNext::Wait : TNext::Idle;
+        const TRecovery Recovery = Recover(static_cast<int>(Room), "Underrun", FStarved);
+        if (Recovery == TRecovery::Recovered) FStarved = false;
+        return Recovery == TRecovery::Lost ? TNext::Idle : TNext::Wait;
     }
     if (static_cast<snd_pcm_uframes_t>(Room) < FSetup.PeriodFrames) return TNext::Wait;
 
@@ -72,7 +72,8 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
     }
     FStarved = false;
     const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, FChunk.data(), Frames);
-    if (Written < 0) return Recover(static_cast<int>(Written), "Underrun", false) ? TNext::Wait : TNext::Idle;
+    if (Written < 0)
+        return Recover(static_cast<int>(Written), "Underrun", false) == TRecovery::Lost ? TNext::Idle : TNext::Wait;
     return TNext::Again;
 }
 

@@ -59,15 +59,23 @@ void TAlsaStream::Run() {
     }
 }
 
-bool TAlsaStream::Recover(int Error, const char* What, bool Quiet) {
-    const bool Xrun = Error == -EPIPE || Error == -ESTRPIPE;
-    if (Xrun && snd_pcm_recover(FPcm.get(), Error, 1) >= 0) {
-        if (!Quiet) Notice(std::string(What) + ", recovered.", false);
-        return true;
+TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* What, bool Quiet) {
+    if (Error == -EAGAIN) return TRecovery::Later;
+    int Result = Error;
+    if (Error == -EPIPE) {
+        Result = snd_pcm_recover(FPcm.get(), Error, 1);
+    } else if (Error == -ESTRPIPE) {
+        Result = snd_pcm_resume(FPcm.get());
+        if (Result == -EAGAIN) return TRecovery::Later;
+        // A card that cannot resume its stream starts it afresh.
+        if (Result < 0) Result = snd_pcm_prepare(FPcm.get());
     }
-    if (Error == -EAGAIN) return true;
+    if (Result >= 0) {
+        if (!Quiet) Notice(std::string(What) + ", recovered.", false);
+        return TRecovery::Recovered;
+    }
     Lose(Error);
-    return false;
+    return TRecovery::Lost;
 }
 
 void TAlsaStream::Lose(int Error) {

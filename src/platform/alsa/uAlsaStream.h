@@ -42,10 +42,16 @@ class TAlsaStream : public TWaveStream {
     // One round of the thread's work, with the lock held.
     virtual TNext Transfer() = 0;
 
+    enum class TRecovery {
+        Recovered,  // the stream is prepared (or resumed) again
+        Later,      // nothing done yet (no room, or the card still suspended)
+        Lost,       // the device is gone
+    };
     // Handles a negative result of a transfer call. An under- or overrun (and
     // a suspend) is recovered and, unless Quiet, reported; anything else
-    // loses the device. Returns true when the stream can go on.
-    bool Recover(int Error, const char* What, bool Quiet);
+    // loses the device. A suspended card is asked to resume once per call,
+    // never waited for, so the lock is not held while the system sleeps.
+    TRecovery Recover(int Error, const char* What, bool Quiet);
     // Marks the device lost (Error is why) and reports it.
     void Lose(int Error);
     // What a call on a lost device returns: 0 while the device is there.
