@@ -30,6 +30,7 @@ MMRESULT TAlsaPlayback::Reset() {
         snd_pcm_drop(FPcm.get());
         snd_pcm_prepare(FPcm.get());
     }
+    FUnwritten = 0;
     FStarved = false;
     return MMSYSERR_NOERROR;
 }
@@ -40,9 +41,20 @@ MMRESULT TAlsaPlayback::GetPosition(DWORD& Samples) {
     return MMSYSERR_NOERROR;
 }
 
+bool TAlsaPlayback::Fill(snd_pcm_uframes_t Room) {
+    FChunk.clear();
+    FUnwritten = FQueue.Advance(
+        static_cast<std::uint64_t>(Room),
+        [this](const char* Data, std::uint64_t Count) {
+            FChunk.insert(FChunk.end(), Data, Data + Count * FFormat.nBlockAlign);
+        },
+        [this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
+    return FUnwritten > 0;
+}
+
 TAlsaStream::TNext TAlsaPlayback::Transfer() {
     snd_pcm_t* const Pcm = FPcm.get();
-    if (FQueue.Empty()) {
+    if (FUnwritten == 0 && FQueue.Empty()) {
         // Less than the start threshold was queued: play it all the same.
         if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED &&
             snd_pcm_avail_update(Pcm) < static_cast<snd_pcm_sframes_t>(FSetup.BufferFrames))
@@ -58,22 +70,21 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
     }
     if (static_cast<snd_pcm_uframes_t>(Room) < FSetup.PeriodFrames) return TNext::Wait;
 
-    FChunk.clear();
-    const std::uint64_t Frames = FQueue.Advance(
-        static_cast<std::uint64_t>(Room),
-        [this](const char* Data, std::uint64_t Count) {
-            FChunk.insert(FChunk.end(), Data, Data + Count * FFormat.nBlockAlign);
-        },
-        [this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
-    if (Frames == 0) {
+    if (FUnwritten == 0 && !Fill(static_cast<snd_pcm_uframes_t>(Room))) {
         // A loop whose end header is not queued yet: the next Queue wakes us.
         FStarved = true;
         return TNext::Idle;
     }
     FStarved = false;
-    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, FChunk.data(), Frames);
-    if (Written < 0)
-        return Recover(static_cast<int>(Written), "Underrun", false) == TRecovery::Lost ? TNext::Idle : TNext::Wait;
+    // What an earlier round could not write goes first, so no frame is skipped.
+    const std::uint64_t Frames = std::min<std::uint64_t>(FUnwritten, static_cast<std::uint64_t>(Room));
+    const char* const Data = FChunk.data() + FChunk.size() - FUnwritten * FFormat.nBlockAlign;
+    const snd_pcm_sframes_t Written = snd_pcm_writei(Pcm, Data, Frames);
+    if (Written < 0) {
+        const TRecovery Recovery = Recover(static_cast<int>(Written), "Underrun", false);
+        return Recovery == TRecovery::Lost ? TNext::Idle : TNext::Wait;
+    }
+    FUnwritten -= static_cast<std::uint64_t>(Written);
     return TNext::Again;
 }
 

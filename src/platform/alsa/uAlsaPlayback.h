@@ -2,6 +2,7 @@
 // loops of the queue played without gaps, as fast as the device takes them.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "uAlsaStream.h"
@@ -23,8 +24,15 @@ class TAlsaPlayback final : public TAlsaStream {
   private:
     TNext Transfer() override;
 
+    // Refills FChunk from the queue with up to Room frames; false when the
+    // queue holds none to play yet.
+    bool Fill(snd_pcm_uframes_t Room);
+
     TWavePlayQueue FQueue;
+    // The frames taken from the queue (whose headers went back already); its
+    // last FUnwritten frames the device has not taken yet.
     std::vector<char> FChunk;
+    std::uint64_t FUnwritten = 0;
     // The queue ran empty: the underrun that follows is the end of the
     // data, not a fault.
     bool FStarved = false;
