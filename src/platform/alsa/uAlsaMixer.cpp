@@ -65,9 +65,10 @@ void TAlsaMixer::Load() {
     Unload();
     FLoaded = true;
     TVolumeLaw Law = TVolumeLaw::Linear;
-    if (!FEntry.Ctl.empty() && OpenSimpleMixer(FEntry.Ctl, FMixer) >= 0)
+    if (!FEntry.Ctl.empty() && OpenSimpleMixer(FEntry.Ctl, FMixer) >= 0) {
         Law = UnscaledLawOf(FMixer, FEntry.Ctl);
-    else
+        WatchRemovals();
+    } else
         FRetryAt = Now + RetryDelay;
     FLayout = BuildLayout(FMixer, Law, FEntry.Name);
     ReadKnown();
@@ -93,6 +94,23 @@ const TAlsaControl* TAlsaMixer::Find(DWORD ControlID) const {
     return Found == FLayout.Controls.end() ? nullptr : &Found->second;
 }
 
+void TAlsaMixer::WatchRemovals() {
+    for (snd_mixer_elem_t* Element = snd_mixer_first_elem(FMixer); Element;
+         Element = snd_mixer_elem_next(Element)) {
+        snd_mixer_elem_set_callback_private(Element, this);
+        snd_mixer_elem_set_callback(Element, ElementEvent);
+    }
+}
+
+// Called from snd_mixer_handle_events (and snd_mixer_close), with FLock held
+// by the thread that called it. A removed element makes the whole mixer lost:
+// no element of the layout is used again until the mixer is loaded anew.
+int TAlsaMixer::ElementEvent(snd_mixer_elem_t* Element, unsigned int Mask) {
+    if (Mask == SND_CTL_EVENT_MASK_REMOVE)
+        static_cast<TAlsaMixer*>(snd_mixer_elem_get_callback_private(Element))->FLost = true;
+    return 0;
+}
+
 MMRESULT TAlsaMixer::Failed(int Error) {
     if (DeviceLost(Error)) FLost = true;
     return FLost ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
@@ -105,6 +123,7 @@ void TAlsaMixer::DispatchEvents() {
         Failed(Error);
         return;
     }
+    if (FLost) return;
     for (const auto& [Id, Control] : FLayout.Controls) {
         TRawValues Raw;
         if (ReadRaw(Control, Raw) < 0 || Raw == FKnown[Id]) continue;

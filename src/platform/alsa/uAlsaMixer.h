@@ -58,6 +58,10 @@ class TAlsaMixer {
     void DispatchEvents();
     void ReadKnown();
     MMRESULT Failed(int Error);
+    // Has every element report its removal (ElementEvent): the layout holds
+    // the elements, which alsa-lib frees once they are removed.
+    void WatchRemovals();
+    static int ElementEvent(snd_mixer_elem_t* Element, unsigned int Mask);
 
     void Watch();
     void StopWatch(TLock& Lock);
