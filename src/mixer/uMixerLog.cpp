@@ -3,6 +3,7 @@
 #include <fstream>
 #include <vector>
 
+#include "uLineControls.h"
 #include "uMixerInfo.h"
 
 using namespace platform;
@@ -61,17 +62,8 @@ class TMixerDump {
     }
 
     bool WriteControls(UINT Device, const MIXERLINEA& Line) {
-        if (Line.cControls == 0) return true;
-        std::vector<MIXERCONTROLA> Controls(Line.cControls);
-        MIXERLINECONTROLSA Query{};
-        Query.cbStruct = sizeof Query;
-        Query.dwLineID = Line.dwLineID;
-        Query.cControls = Line.cControls;
-        Query.cbmxctrl = sizeof(MIXERCONTROLA);
-        Query.pamxctrl = Controls.data();
-        if (mixerGetLineControlsA(Device, &Query, MIXER_GETLINECONTROLSF_ALL | MIXER_OBJECTF_MIXER) !=
-            MMSYSERR_NOERROR)
-            return false;
+        std::vector<MIXERCONTROLA> Controls;
+        if (GetLineControls(Device, Line, MIXER_OBJECTF_MIXER, Controls) != MMSYSERR_NOERROR) return false;
         for (const MIXERCONTROLA& Control : Controls) this->Line("   " + ControlInfoText(Control));
         return true;
     }

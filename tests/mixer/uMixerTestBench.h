@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "uCommon.h"
+#include "uLineControls.h"
 #include "uMMSystem.h"
 #include "uMessageLoop.h"
 #include "uSimCard.h"
@@ -92,15 +93,8 @@ struct TControlRecord {
 };
 
 inline std::vector<MIXERCONTROLA> LineControls(UINT MixerId, const MIXERLINEA& Line) {
-    std::vector<MIXERCONTROLA> Controls(Line.cControls);
-    MIXERLINECONTROLSA Query{};
-    Query.cbStruct = sizeof Query;
-    Query.dwLineID = Line.dwLineID;
-    Query.cControls = Line.cControls;
-    Query.cbmxctrl = sizeof(MIXERCONTROLA);
-    Query.pamxctrl = Controls.data();
-    if (Line.cControls == 0 || mixerGetLineControlsA(MixerId, &Query, MIXER_GETLINECONTROLSF_ALL) != 0)
-        return {};
+    std::vector<MIXERCONTROLA> Controls;
+    GetLineControls(MixerId, Line, MIXER_OBJECTF_MIXER, Controls);
     return Controls;
 }
 

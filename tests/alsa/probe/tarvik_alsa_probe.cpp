@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "uAlsaBackend.h"
+#include "uLineControls.h"
 #include "uMMSystem.h"
 #include "uMessageLoop.h"
 #include "uSimCard.h"
@@ -54,10 +55,8 @@ int Hold(const char* Name) {
     MIXERLINEA Line{};
     Line.cbStruct = sizeof Line;
     if (mixerGetLineInfoA(Mixer, &Line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_DESTINATION)) return 2;
-    std::vector<MIXERCONTROLA> Controls(Line.cControls);
-    MIXERLINECONTROLSA Query{sizeof Query,   Line.dwLineID,         {0},
-                             Line.cControls, sizeof(MIXERCONTROLA), Controls.data()};
-    if (mixerGetLineControlsA(Mixer, &Query, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ALL)) return 2;
+    std::vector<MIXERCONTROLA> Controls;
+    if (GetLineControls(Mixer, Line, MIXER_OBJECTF_HMIXER, Controls)) return 2;
     for (const MIXERCONTROLA& Control : Controls) {
         const DWORD Value = Control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME ? 16384 : 1;
         if (Set(Mixer, Control, Line.cChannels, Value)) return 2;
