@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "uComponentReading.h"
 #include "uDataTypes.h"
 
 // Receiver of the estimator's output (the main window's chart and result
@@ -31,6 +32,9 @@ class TImpedanceView {
     virtual void SetFitResult(const std::string& Caption, const std::string& FitTitle) = 0;
     // Add (Freq, X) to the fit curve.
     virtual void AddFitPoint(double Freq, double X) = 0;
+    // The whole reading of the precise mode, after the curves of the same
+    // output. Views that show only the described result ignore it.
+    virtual void ShowReading(const TComponentReading& Reading) { (void)Reading; }
 };
 
 // Time of day as a fraction of a day (0 = midnight).

@@ -1,0 +1,49 @@
+// The whole reading of the precise estimator for one averaging window: the
+// equivalent circuit chosen, its values, Q and D, the impedance at the spot
+// frequency and the uncertainty of the main value. A plain record; the
+// window, the command-line program and analyze each format it their own way.
+#pragma once
+
+#include <string>
+
+// The equivalent circuits the fit chooses from.
+enum class TCircuitModel {
+    R,          // a resistance alone
+    SeriesL,    // Rs + Ls
+    SeriesC,    // Rs + Cs
+    ParallelC,  // Rp || Cp
+    ParallelL,  // Rp || Lp
+};
+
+// What the user lets the fit choose: every model, or only the series or the
+// parallel ones (R alone is always a candidate).
+enum class TModelChoice { Auto, Series, Parallel };
+
+// The estimator's reading: the described one (packed transform, gain-only
+// calibration, series L/C headline) or the precise one.
+enum class TEstimatorMode { Precise, Described };
+
+struct TSpotImpedance {
+    long double Freq = 0;      // Hz: the read bin nearest the chosen spot frequency
+    long double ZAbs = 0;      // ohms
+    long double PhaseDeg = 0;  // degrees, positive for an inductive part
+    long double Re = 0;        // ohms
+    long double Im = 0;        // ohms
+};
+
+struct TComponentReading {
+    TCircuitModel Model = TCircuitModel::R;
+    long double R = 0;  // ohms: R, Rs (series models) or Rp (parallel models)
+    long double L = 0;  // henries; meaningful for SeriesL and ParallelL only
+    long double C = 0;  // farads; meaningful for SeriesC and ParallelC only
+    // Quality and dissipation factors of the fitted model at the spot
+    // frequency; Q = 0 (D infinite) for a resistor.
+    long double Q = 0;
+    long double D = 0;
+    // Relative standard uncertainty of the main value (L, C or R) from the
+    // window's own block-to-block scatter.
+    long double URel = 0;
+    TSpotImpedance Spot;
+    // The headline text: "Ls= 1.0001 mH", "Cp= 100.02 nF", "Rx= 47.000 Ω".
+    std::string Headline;
+};
