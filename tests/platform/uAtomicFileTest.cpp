@@ -1,0 +1,99 @@
+#include "uAtomicFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+class AtomicFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() /
+              ("tarvik-atomic-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(Dir);
+        fs::create_directories(Dir);
+    }
+    void TearDown() override {
+        chmod(Dir.c_str(), 0755);
+        fs::remove_all(Dir);
+    }
+    std::size_t Entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(Dir), {}));
+    }
+    fs::path Dir;
+};
+
+TEST_F(AtomicFile, WritesNewAndReplacesKeepingTheMode) {
+    const fs::path File = Dir / "a.ini";
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(File, std::string("one\0two", 7), Error)) << Error;
+    EXPECT_EQ(ReadAll(File), std::string("one\0two", 7));
+    chmod(File.c_str(), 0640);
+    ASSERT_TRUE(platform::WriteFileAtomically(File, "three", Error)) << Error;
+    EXPECT_EQ(ReadAll(File), "three");
+    struct stat St {};
+    ASSERT_EQ(stat(File.c_str(), &St), 0);
+    EXPECT_EQ(St.st_mode & 0777, 0640u);
+    EXPECT_EQ(Entries(), 1u);
+}
+
+TEST_F(AtomicFile, AFolderThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
+    if (geteuid() == 0) {
+        // root writes anywhere; a missing folder fails the same way
+        std::string Error;
+        EXPECT_FALSE(platform::WriteFileAtomically(Dir / "no" / "a.ini", "x", Error));
+        EXPECT_NE(Error.find("No such file or directory"), std::string::npos) << Error;
+        EXPECT_NE(Error.find((Dir / "no" / "a.ini").string()), std::string::npos) << Error;
+        return;
+    }
+    const fs::path File = Dir / "a.ini";
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(File, "old", Error));
+    chmod(Dir.c_str(), 0555);
+    EXPECT_FALSE(platform::WriteFileAtomically(File, "new", Error));
+    EXPECT_NE(Error.find("Permission denied"), std::string::npos) << Error;
+    EXPECT_EQ(ReadAll(File), "old");
+}
+
+TEST_F(AtomicFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary) {
+    // /dev/full-like behaviour needs a small file system; a tmpfs needs root
+    // and a mount namespace, so use a size limit instead.
+    const fs::path File = Dir / "a.ini";
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(File, "old contents", Error));
+    const std::string Big(1 << 20, 'x');
+    const pid_t Child = fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        struct rlimit Limit {64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &Limit);
+        signal(SIGXFSZ, SIG_IGN);
+        std::string ChildError;
+        const bool Ok = platform::WriteFileAtomically(File, Big, ChildError);
+        _exit(!Ok && ChildError.find("File too large") != std::string::npos ? 0 : 1);
+    }
+    int Status = 0;
+    waitpid(Child, &Status, 0);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    EXPECT_EQ(ReadAll(File), "old contents");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+}  // namespace
