@@ -10,6 +10,8 @@ TComplex CAdd(TComplex A, TComplex B) { return {A.Re + B.Re, A.Im + B.Im}; }
 
 TComplex CSub(TComplex A, TComplex B) { return {A.Re - B.Re, A.Im - B.Im}; }
 
+TComplex CMul(TComplex A, TComplex B) { return {A.Re * B.Re - A.Im * B.Im, A.Re * B.Im + A.Im * B.Re}; }
+
 TComplex CScale(TComplex A, long double X) { return {A.Re * X, A.Im * X}; }
 
 TComplex CConj(TComplex A) { return {A.Re, -A.Im}; }

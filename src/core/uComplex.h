@@ -13,6 +13,7 @@ TComplex CLoad(const TDataVector& V, std::size_t I);
 long double CSqrAbs(TComplex A);
 TComplex CAdd(TComplex A, TComplex B);
 TComplex CSub(TComplex A, TComplex B);
+TComplex CMul(TComplex A, TComplex B);
 TComplex CScale(TComplex A, long double X);
 TComplex CConj(TComplex A);
 // 1/A; (0, 0) when A is zero.
