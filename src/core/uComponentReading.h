@@ -4,7 +4,11 @@
 // window, the command-line program and analyze each format it their own way.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+#include "uDataTypes.h"
 
 // The equivalent circuits the fit chooses from.
 enum class TCircuitModel {
@@ -46,4 +50,29 @@ struct TComponentReading {
     TSpotImpedance Spot;
     // The headline text: "Ls= 1.0001 mH", "Cp= 100.02 nF", "Rx= 47.000 Ω".
     std::string Headline;
+};
+
+// The averaged impedance of one read bin in one window, before any fixture
+// compensation: what the compensation steps measure and correct.
+struct TBinImpedance {
+    long double Freq = 0;  // Hz
+    TComplex Z;            // ohms
+    bool Usable = false;   // the bin had signal and a finite value
+};
+
+// The tone calibration: per read bin, the complex ratio of the junction
+// channel to the driven channel with both on the same signal. Precise
+// measurements divide the junction channel's value by it.
+struct TToneRatios {
+    std::vector<long double> Freq;  // Hz, one per read bin
+    std::vector<TComplex> Ratio;    // same length as Freq
+};
+
+// Corrects the impedance measured at a read bin for the fixture (open,
+// short and load compensation). Returns Zm itself where it has nothing for
+// that bin.
+class TImpedanceCorrection {
+  public:
+    virtual ~TImpedanceCorrection() = default;
+    virtual TComplex Correct(std::size_t Bin, long double Freq, TComplex Zm) const = 0;
 };
