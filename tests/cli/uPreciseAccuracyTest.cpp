@@ -72,6 +72,45 @@ TEST_P(PreciseAccuracy, EveryPartWithinTwoHundredthsOfAPercentOrItsOwnUncertaint
     EXPECT_GE(Honest, Readings - 1);
 }
 
+// Parts with a resistance: the secondary value too, and the resistor's
+// model and value in every reading, not only the last.
+TEST(PreciseAccuracy, ResistancesAndParallelPartsOnTheRealisticBench) {
+    struct TCase {
+        const char* Text;
+        const char* Model;
+        double Main, MainTolerance;  // relative
+        double R, RTolerance;        // ohms, absolute
+    };
+    const TCase Cases[] = {
+        {"0.1ohm+10uF", "Rs+Cs", 10e-6, 2e-4, 0.1, 0.005},
+        {"47ohm", "R", 47, 1e-4, 47, 47e-4},
+        {"1kohm||100nF", "Rp||Cp", 100e-9, 1e-3, 1000, 1.0},
+        {"5ohm+1mH", "Rs+Ls", 1e-3, 2e-4, 5, 5e-3},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = OnTheBench();
+        Options.Component = Case.Text;
+        Options.Format = TOutputFormat::Json;
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        std::istringstream Lines(Result.Out);
+        std::string Line;
+        int Count = 0;
+        while (std::getline(Lines, Line)) {
+            const nlohmann::json Reading = nlohmann::json::parse(Line);
+            // The first reading comes from a partial window; every later
+            // one must hold.
+            if (Count++ == 0) continue;
+            EXPECT_EQ(Reading["reading"]["model"], Case.Model) << Reading["result"];
+            EXPECT_NEAR(MainValue(Reading) / Case.Main - 1, 0, Case.MainTolerance) << Reading["result"];
+            EXPECT_NEAR(Reading["reading"]["r"].get<double>(), Case.R, Case.RTolerance);
+        }
+        EXPECT_GE(Count, 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, PreciseAccuracy, ::testing::Values(44100u, 48000u, 96000u));
 
 }  // namespace
