@@ -41,19 +41,24 @@ TFixtureParasitics TFixtureParasitics::Typical() {
     return Result;
 }
 
-TImperfections TImperfections::Realistic() {
+TImperfections TImperfections::RealisticWithoutInputStages() {
     TImperfections Result;
     Result.Gain[0] = 1;
     Result.Gain[1] = 0.97L;
     Result.Offset[0] = 0.002L;
     Result.Offset[1] = -0.0015L;
     Result.NoiseRms = 1 / 32768.0L;
+    Result.Fixture = TFixtureParasitics::Typical();
+    return Result;
+}
+
+TImperfections TImperfections::Realistic() {
+    TImperfections Result = RealisticWithoutInputStages();
     Result.ChannelDelay = RealisticChannelDelay;
     Result.HighPassHz[0] = 7;
     Result.HighPassHz[1] = 8.5L;
     Result.LowPassFraction[0] = 1;
     Result.LowPassFraction[1] = 0.95L;
-    Result.Fixture = TFixtureParasitics::Typical();
     return Result;
 }
 

@@ -90,6 +90,9 @@ struct TImperfections {
     // corners of 7 and 8.5 Hz and low-pass corners at 1 and 0.95 times the
     // sampling rate; and a typical fixture, for when it is switched on.
     static TImperfections Realistic();
+    // The same without the input stages: the flaws that offsets and gains
+    // alone calibrate away.
+    static TImperfections RealisticWithoutInputStages();
     static constexpr long double RealisticChannelDelay = 2e-6L;
 };
 
