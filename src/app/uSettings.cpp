@@ -14,6 +14,7 @@ constexpr const char* KeyRefResistor = "Reference resistor";
 constexpr const char* KeySwap = "Swap L<->R";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
+constexpr const char* KeyBenchFixture = "Fixture";
 
 }  // namespace
 
@@ -80,3 +81,9 @@ std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const 
 bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
     return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
 }
+
+bool TSettingsFile::ReadBenchFixture(bool Default) const {
+    return FIni.ReadBool(BenchSection, KeyBenchFixture, Default);
+}
+
+bool TSettingsFile::WriteBenchFixture(bool On) { return FIni.WriteBool(BenchSection, KeyBenchFixture, On); }
