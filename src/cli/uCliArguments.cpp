@@ -89,7 +89,8 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
     double BenchSkew = 0;
     CLI::Option* BenchSkewOption = MeasureCmd->add_option(
-        "--bench-skew", BenchSkew, "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)");
+        "--bench-skew", BenchSkew,
+        "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)");
     MeasureCmd->add_flag("--bench-fixture", Measure.BenchFixture,
                          "Virtual bench: test leads, stray capacitance and input loading (not with --ideal)");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");

@@ -187,8 +187,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(Lines[i], ReadingLine)) << Lines[i];
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
-    const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format", "json",
-                           "--seconds", "2", "--ideal", "--component", "10uF", "--resistor", "4.7"});
+    const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
+                           "json", "--seconds", "2", "--ideal", "--component", "10uF", "--resistor", "4.7"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
@@ -223,7 +223,7 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
 // on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
 TEST_F(Cli, BenchOptionsReachTheVirtualBench) {
     const auto Value = [this](std::vector<std::string> Options) {
-        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output", "bench", "--input",
+        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output", "bench",     "--input",
                                               "bench",   "--format",       "json",     "--seconds", "1"};
         Arguments.insert(Arguments.end(), Options.begin(), Options.end());
         const TRun Result = Run(Arguments);

@@ -262,13 +262,15 @@ TEST_F(Bench, InputStagesFollowTheirResponses) {
              I.HighPassHz[0] = 7;
              I.HighPassHz[1] = 8.5L;
          },
-         [](long double F) { return 1.0L / Z(1, -7 / F); }, [](long double F) { return 1.0L / Z(1, -8.5L / F); }},
+         [](long double F) { return 1.0L / Z(1, -7 / F); },
+         [](long double F) { return 1.0L / Z(1, -8.5L / F); }},
         {"low-pass at 0.5 and 0.4 of the rate",
          [](TImperfections& I) {
              I.LowPassFraction[0] = 0.5L;
              I.LowPassFraction[1] = 0.4L;
          },
-         [](long double F) { return 1.0L / Z(1, F / 24000); }, [](long double F) { return 1.0L / Z(1, F / 19200); }},
+         [](long double F) { return 1.0L / Z(1, F / 24000); },
+         [](long double F) { return 1.0L / Z(1, F / 19200); }},
     };
     Card.Bench().SetFixture(TFixture::Calibration);
     PlayTones({1, 10, 100, 1000, 2000, 2390}, 0.15L);
@@ -282,8 +284,10 @@ TEST_F(Bench, InputStagesFollowTheirResponses) {
             const long double F = K * static_cast<long double>(Rate) / Period;
             const Z Expected[2] = {Case.Left(F), Case.Right(F)};
             for (unsigned C = 0; C < 2; ++C) {
-                EXPECT_LT(std::abs(BinOf(B, C, K) / ToneBin(0.15L) - Expected[C]), 1e-4L) << "channel " << C << ", " << F << " Hz";
-                EXPECT_LT(std::abs(Card.Bench().Transfer(C, F) - Expected[C]), 1e-15L) << "channel " << C << ", " << F << " Hz";
+                EXPECT_LT(std::abs(BinOf(B, C, K) / ToneBin(0.15L) - Expected[C]), 1e-4L)
+                    << "channel " << C << ", " << F << " Hz";
+                EXPECT_LT(std::abs(Card.Bench().Transfer(C, F) - Expected[C]), 1e-15L)
+                    << "channel " << C << ", " << F << " Hz";
             }
         }
     }
@@ -345,11 +349,13 @@ TEST_F(Bench, FixtureAndClipsMatchANodalAnalysis) {
     for (const bool Fitted : {true, false})
         for (const long double R : {10.0L, 1000.0L})
             for (const auto& State : States) {
-                SCOPED_TRACE(::testing::Message() << (Fitted ? "fixture, " : "no fixture, ") << R << " ohm, state "
-                                                  << static_cast<int>(State.Clips) << ", " << State.Part);
+                SCOPED_TRACE(::testing::Message()
+                             << (Fitted ? "fixture, " : "no fixture, ") << R << " ohm, state "
+                             << static_cast<int>(State.Clips) << ", " << State.Part);
                 std::string Error;
-                ASSERT_TRUE(State.Clips == TBenchClips::Load ? Card.Bench().SetLoadComponent(State.Part, Error)
-                                                             : Card.Bench().SetComponent(State.Part, Error));
+                ASSERT_TRUE(State.Clips == TBenchClips::Load
+                                ? Card.Bench().SetLoadComponent(State.Part, Error)
+                                : Card.Bench().SetComponent(State.Part, Error));
                 TImperfections I;  // the sound card ideal, its fixture typical
                 I.Fixture = P;
                 Card.Bench().SetImperfections(I);

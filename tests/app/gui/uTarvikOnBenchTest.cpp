@@ -244,9 +244,9 @@ class TTarvikOnBenchTest : public QObject {
 
         QVERIFY(!fm().close());
         const std::string Text = ReadFile(SettingsPath());
-        for (const char* Kept : {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n",
-                                 "Reference resistor=10\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n",
-                                 "Fixture=1\n"})
+        for (const char* Kept :
+             {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n", "Reference resistor=10\n",
+              "Swap L<->R=1\n", "Component=2ohm+1mH\n", "Fixture=1\n"})
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
     }
 
