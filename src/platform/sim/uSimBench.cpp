@@ -69,41 +69,19 @@ TSimBench::TSimBench() {
     FNoiseSource.seed(FImperfections.NoiseSeed);
 }
 
-void TSimBench::SetFixture(TFixture Fixture) {
-    std::lock_guard Guard(FLock);
-    FFixture = Fixture;
-    Recompute();
-}
+void TSimBench::SetFixture(TFixture Fixture) { Rewire(FFixture, Fixture); }
 
-TFixture TSimBench::GetFixture() const {
-    std::lock_guard Guard(FLock);
-    return FFixture;
-}
+TFixture TSimBench::GetFixture() const { return Read(FFixture); }
 
 bool TSimBench::SetComponent(const std::string& Text, std::string& Error) {
-    TSimComponent Component;
-    if (!TSimComponent::Parse(Text, Component, Error)) return false;
-    std::lock_guard Guard(FLock);
-    FComponent = std::move(Component);
-    Recompute();
-    return true;
+    return SetPart(FComponent, Text, Error);
 }
 
-std::string TSimBench::GetComponentText() const {
-    std::lock_guard Guard(FLock);
-    return FComponent.Text();
-}
+std::string TSimBench::GetComponentText() const { return Read(FComponent).Text(); }
 
-void TSimBench::SetRefResistor(long double Ohms) {
-    std::lock_guard Guard(FLock);
-    FRefResistor = Ohms;
-    Recompute();
-}
+void TSimBench::SetRefResistor(long double Ohms) { Rewire(FRefResistor, Ohms); }
 
-long double TSimBench::GetRefResistor() const {
-    std::lock_guard Guard(FLock);
-    return FRefResistor;
-}
+long double TSimBench::GetRefResistor() const { return Read(FRefResistor); }
 
 void TSimBench::SetImperfections(const TImperfections& Imperfections) {
     std::lock_guard Guard(FLock);
@@ -113,56 +91,31 @@ void TSimBench::SetImperfections(const TImperfections& Imperfections) {
     Recompute();
 }
 
-TImperfections TSimBench::GetImperfections() const {
-    std::lock_guard Guard(FLock);
-    return FImperfections;
-}
+TImperfections TSimBench::GetImperfections() const { return Read(FImperfections); }
 
-void TSimBench::SetInputsSwapped(bool Swapped) {
-    std::lock_guard Guard(FLock);
-    FInputsSwapped = Swapped;
-    Recompute();
-}
+void TSimBench::SetInputsSwapped(bool Swapped) { Rewire(FInputsSwapped, Swapped); }
 
-bool TSimBench::GetInputsSwapped() const {
-    std::lock_guard Guard(FLock);
-    return FInputsSwapped;
-}
+bool TSimBench::GetInputsSwapped() const { return Read(FInputsSwapped); }
 
-void TSimBench::SetBenchFixture(bool On) {
-    std::lock_guard Guard(FLock);
-    FBenchFixture = On;
-    Recompute();
-}
+void TSimBench::SetBenchFixture(bool On) { Rewire(FBenchFixture, On); }
 
-bool TSimBench::GetBenchFixture() const {
-    std::lock_guard Guard(FLock);
-    return FBenchFixture;
-}
+bool TSimBench::GetBenchFixture() const { return Read(FBenchFixture); }
 
-void TSimBench::SetClips(TBenchClips Clips) {
-    std::lock_guard Guard(FLock);
-    FClips = Clips;
-    Recompute();
-}
+void TSimBench::SetClips(TBenchClips Clips) { Rewire(FClips, Clips); }
 
-TBenchClips TSimBench::GetClips() const {
-    std::lock_guard Guard(FLock);
-    return FClips;
-}
+TBenchClips TSimBench::GetClips() const { return Read(FClips); }
 
 bool TSimBench::SetLoadComponent(const std::string& Text, std::string& Error) {
-    TSimComponent Component;
-    if (!TSimComponent::Parse(Text, Component, Error)) return false;
-    std::lock_guard Guard(FLock);
-    FLoadComponent = std::move(Component);
-    Recompute();
-    return true;
+    return SetPart(FLoadComponent, Text, Error);
 }
 
-std::string TSimBench::GetLoadComponentText() const {
-    std::lock_guard Guard(FLock);
-    return FLoadComponent.Text();
+std::string TSimBench::GetLoadComponentText() const { return Read(FLoadComponent).Text(); }
+
+bool TSimBench::SetPart(TSimComponent& Part, const std::string& Text, std::string& Error) {
+    TSimComponent Component;
+    if (!TSimComponent::Parse(Text, Component, Error)) return false;
+    Rewire(Part, std::move(Component));
+    return true;
 }
 
 void TSimBench::SetOutputLevel(long double Factor) {

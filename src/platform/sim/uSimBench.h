@@ -40,6 +40,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uMMSystem.h"
@@ -153,6 +154,22 @@ class TSimBench {
     void Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Driven, char* Data, DWORD Frames);
 
   private:
+    // Sets a part of the circuit and recomputes the response, under FLock.
+    template <class T>
+    void Rewire(T& Field, T Value) {
+        std::lock_guard Guard(FLock);
+        Field = std::move(Value);
+        Recompute();
+    }
+    // A field read under FLock.
+    template <class T>
+    T Read(const T& Field) const {
+        std::lock_guard Guard(FLock);
+        return Field;
+    }
+    // Reads Text into Part (the component or the load part).
+    bool SetPart(TSimComponent& Part, const std::string& Text, std::string& Error);
+
     // Under FLock:
     std::complex<long double> TransferLocked(unsigned Channel, long double Hz, DWORD Rate) const;
     std::complex<long double> JunctionLocked(long double Hz) const;
