@@ -1,8 +1,8 @@
 // The window's settings file: the user's choices kept from one run to the
 // next in the section "Tarvik", and the virtual bench's component and fixture
-// switch in a section of its own. The window reads each key when it applies it (later
-// defaults depend on what earlier keys selected) and writes all of them at its
-// first close request.
+// switch in a section of its own. The window reads each key when it applies
+// it (later defaults depend on what earlier keys selected) and writes all of
+// them at its first close request.
 #pragma once
 
 #include <array>

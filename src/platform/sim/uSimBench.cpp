@@ -54,7 +54,7 @@ TImperfections TImperfections::RealisticWithoutInputStages() {
 
 TImperfections TImperfections::Realistic() {
     TImperfections Result = RealisticWithoutInputStages();
-    Result.ChannelDelay = RealisticChannelDelay;
+    Result.ChannelDelay = 2e-6L;
     Result.HighPassHz[0] = 7;
     Result.HighPassHz[1] = 8.5L;
     Result.LowPassFraction[0] = 1;

@@ -94,7 +94,6 @@ struct TImperfections {
     // The same without the input stages: the flaws that offsets and gains
     // alone calibrate away.
     static TImperfections RealisticWithoutInputStages();
-    static constexpr long double RealisticChannelDelay = 2e-6L;
 };
 
 class TSimBench {
