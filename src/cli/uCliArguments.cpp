@@ -91,8 +91,9 @@ int RunCli(int argc, char** argv) {
     CLI::Option* BenchSkewOption = MeasureCmd->add_option(
         "--bench-skew", BenchSkew,
         "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)");
-    MeasureCmd->add_flag("--bench-fixture", Measure.BenchFixture,
-                         "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
+    MeasureCmd->add_flag(
+        "--bench-fixture", Measure.BenchFixture,
+        "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
 
     std::uint32_t StimulusRate = 0;
