@@ -23,6 +23,9 @@ constexpr std::uint32_t MinRate = 11025;
 constexpr std::uint32_t MaxRate = 192000;
 // An hour of stereo 16-bit audio at the highest rate is 2.7 GB already.
 constexpr int MaxStimulusSeconds = 3600;
+// A sound card's inputs are skewed by fractions of a sample; a millisecond is
+// far beyond any.
+constexpr double MaxBenchSkew = 1000;
 
 // A check that failed after parsing: its message, as CLI11 reports its own.
 struct TBadArgument {
@@ -118,6 +121,13 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_flag("--yes", Measure.Yes, "No prompts");
     MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
     MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
+    double BenchSkew = 0;
+    CLI::Option* BenchSkewOption = MeasureCmd->add_option(
+        "--bench-skew", BenchSkew,
+        "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)");
+    MeasureCmd->add_flag(
+        "--bench-fixture", Measure.BenchFixture,
+        "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
@@ -163,6 +173,11 @@ int RunCli(int argc, char** argv) {
             }
             CheckPositive("--resistor", Measure.Resistor);
             CheckPositive("--seconds", Measure.Seconds);
+            if (*BenchSkewOption) {
+                if (!(std::fabs(BenchSkew) <= MaxBenchSkew))
+                    throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
+                Measure.BenchSkew = BenchSkew;
+            }
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);

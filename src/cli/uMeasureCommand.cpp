@@ -101,8 +101,12 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     if (!Cards.Bench().SetComponent(Options.Component, Error))
         return ReportBadArguments("--component: " + Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
-    Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
-                                                 : platform::sim::TImperfections::Realistic());
+    platform::sim::TImperfections Flaws =
+        Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
+    if (Options.BenchSkew) Flaws.ChannelDelay = *Options.BenchSkew * 1e-6;
+    Cards.Bench().SetImperfections(Flaws);
+    Cards.Bench().SetBenchFixture(Options.BenchFixture);
+    Cards.Bench().SetInputsSwapped(Options.Swap);
 
     TCliLog Log(Options.Log);
     TImpedanceEstimator Estimator(platform::TimeOfDay);

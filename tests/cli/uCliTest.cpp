@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
+        {{"measure", "--bench-skew", "abc"}, "--bench-skew"},
+        {{"measure", "--bench-skew", "5000"}, "--bench-skew: must be a number from -1000 to 1000"},
+        {{"measure", "--bench-skew", "nan"}, "--bench-skew: must be a number from -1000 to 1000"},
         {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
@@ -184,14 +188,17 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
     const std::vector<std::string> Lines = SplitLines(Text.Out);
-    // Three seconds of readings, about one a second, then the table.
+    // Three seconds of readings, about one a second, then the table. The
+    // value is the described reading of the realistic bench, which its input
+    // skew moves off 1 mH (the JSON run shows the value on the ideal bench).
     ASSERT_GE(Lines.size(), 3u + 2u + 8u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Lines[i].ends_with(" s  Lx= 1 mH")) << Lines[i];
+    const std::regex ReadingLine(R"( +\d+\.\d\d s  Lx= \d+(\.\d+)? (mH|µH))");
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(Lines[i], ReadingLine)) << Lines[i];
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
     const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
-                           "json", "--seconds", "2", "--component", "10uF", "--resistor", "4.7", "--estimator",
-                           "described"});
+                           "json", "--seconds", "2", "--ideal", "--component", "10uF", "--resistor", "4.7",
+                           "--estimator", "described"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
@@ -222,6 +229,33 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         ASSERT_EQ(std::sscanf(Rows[i].c_str(), "%lf,%lf,%lf,%lf,", &T, &F, &Re, &Im), 4) << Rows[i];
         EXPECT_NEAR(Re, 47, 47 * 0.005) << Rows[i];
     }
+}
+
+// The bench options reach the bench (seen through the described reading,
+// which corrects none of them): a swapped bench reads as the plain one
+// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the ideal bench and
+// on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
+TEST_F(Cli, BenchOptionsReachTheVirtualBench) {
+    const auto Value = [this](std::vector<std::string> Options) {
+        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output",    "bench",
+                                              "--input", "bench",          "--format",    "json",
+                                              "--seconds", "1",            "--estimator", "described"};
+        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 0) << Result.Err;
+        const std::vector<std::string> Lines = SplitLines(Result.Out);
+        return Lines.empty() ? 0.0 : nlohmann::json::parse(Lines.back())["value"].get<double>();
+    };
+    const double Ideal = Value({"--ideal"});
+    EXPECT_NEAR(Ideal, 1e-3, 1e-3 * 0.005);
+    EXPECT_EQ(Value({"--ideal", "--swap"}), Ideal);
+    EXPECT_NEAR(Value({"--ideal", "--bench-skew", "2"}), Ideal + 10 * 2e-6, 1e-6);
+    EXPECT_NEAR(Value({"--ideal", "--bench-skew", "-2"}), Ideal - 10 * 2e-6, 1e-6);
+    EXPECT_EQ(Value({"--ideal", "--bench-fixture"}), Ideal);
+    const std::vector<std::string> Part = {"--bench-skew", "0", "--resistor", "1000", "--component", "100mH"};
+    std::vector<std::string> Fitted = Part;
+    Fitted.push_back("--bench-fixture");
+    EXPECT_NEAR(Value(Fitted) / Value(Part), 1 + 1000.0 / 10000, 0.002);
 }
 
 TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {

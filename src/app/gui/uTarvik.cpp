@@ -160,6 +160,7 @@ void TfmLCR::CreateControls() {
     connect(cbPrecise, &QCheckBox::clicked, this, &TfmLCR::cbPreciseClick);
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
+    connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
 
     resize(800, 520);
@@ -205,6 +206,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     edR = Circuit->edR;
     lblBench = Circuit->lblBench;
     edBench = Circuit->edBench;
+    cbBenchFixture = Circuit->cbBenchFixture;
     lblZ = Circuit->lblZ;
     lblR = Circuit->lblR;
     lblLeft = Circuit->lblLeft;
@@ -357,6 +359,8 @@ void TfmLCR::LoadSettings() {
         edBench->setText(
             QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
         edBenchChange();
+        cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
+        cbBenchFixtureClick();
     }
 }
 
@@ -372,7 +376,8 @@ bool TfmLCR::SaveSettings() {
                                  .Swap = cbSwap->isChecked(),
                                  .RunMode = GetRunMode()};
     return Settings.Write(Values) && Settings.WritePrecise(cbPrecise->isChecked()) &&
-           (!FBenchCard || Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()));
+           (!FBenchCard || (Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()) &&
+                            Settings.WriteBenchFixture(FBenchCard->Bench().GetBenchFixture())));
 }
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
@@ -443,6 +448,7 @@ void TfmLCR::ShowBenchField() {
                          FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
     lblBench->setVisible(OnBench);
     edBench->setVisible(OnBench);
+    cbBenchFixture->setVisible(OnBench);
 }
 
 void TfmLCR::edBenchChange() {
@@ -458,6 +464,10 @@ void TfmLCR::edBenchChange() {
     if (Text != FRejectedBenchText) AddMessage("Virtual bench: " + Error, false);
     FRejectedBenchText = Text;
     MarkField(*edBench, false);
+}
+
+void TfmLCR::cbBenchFixtureClick() {
+    if (FBenchCard) FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
 }
 
 void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
@@ -645,6 +655,8 @@ void TfmLCR::cbPreciseClick() {
 void TfmLCR::cbSwapClick() {
     Circuit->SetInputsSwapped(cbSwap->isChecked());
     FEstimator->Swap = cbSwap->isChecked();
+    // The bench is wired as the drawing shows.
+    if (FBenchCard) FBenchCard->Bench().SetInputsSwapped(cbSwap->isChecked());
 }
 
 void TfmLCR::CoverWithLog() {

@@ -126,6 +126,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // bench cannot read is a red line, the field is marked and the bench
     // keeps its component.
     void edBenchChange();
+    // Switches the virtual bench's fixture as cbBenchFixture says.
+    void cbBenchFixtureClick();
 
     // Brings the log to the front over the whole window (the first close
     // request ends with it).
@@ -163,6 +165,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     QLabel* lblRight;
     QLabel* lblBench;
     QLineEdit* edBench;
+    QCheckBox* cbBenchFixture;
     QTextEdit* reMes;
     // Triggers the deferred start-up, once, 500 ms after creation.
     QTimer* DelayTimer;
