@@ -122,9 +122,12 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
     MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
     double BenchSkew = 0;
-    CLI::Option* BenchSkewOption = MeasureCmd->add_option(
-        "--bench-skew", BenchSkew,
-        "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)");
+    CLI::Option* BenchSkewOption =
+        MeasureCmd
+            ->add_option(
+                "--bench-skew", BenchSkew,
+                "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)")
+            ->type_name("US");
     MeasureCmd->add_flag(
         "--bench-fixture", Measure.BenchFixture,
         "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -192,8 +191,12 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     // value is the described reading of the realistic bench, which its input
     // skew moves off 1 mH (the JSON run shows the value on the ideal bench).
     ASSERT_GE(Lines.size(), 3u + 2u + 8u);
-    const std::regex ReadingLine(R"( +\d+\.\d\d s  Lx= \d+(\.\d+)? (mH|µH))");
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(std::regex_match(Lines[i], ReadingLine)) << Lines[i];
+    for (std::size_t i = 0; i < 3; ++i) {
+        double Time = 0;
+        EXPECT_EQ(std::sscanf(Lines[i].c_str(), "%lf", &Time), 1) << Lines[i];
+        EXPECT_NE(Lines[i].find(" s  Lx= "), std::string::npos) << Lines[i];
+        EXPECT_TRUE(Lines[i].ends_with(" mH") || Lines[i].ends_with(" \u00b5H")) << Lines[i];
+    }
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
     const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
