@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the given groups (build, package and test
-# when none is given), one step line on stderr, apt's whole output in build/logs/install.log.
+# when none is given), one step line on stderr, apt's whole output in
+# build/logs/install.log.
 # Idempotent: installs only what is missing. Uses apt-get as root, sudo otherwise.
 #
 #   install-deps.sh [build] [package] [test] [fresh]
@@ -9,7 +10,8 @@
 #            with the -dev packages); what scripts/run.sh installs
 #   package  building the Debian package (scripts/package.sh)
 #   test     the extras of the tests and the screenshots: a private X server,
-#            a PulseAudio loopback, and the checkers of the package's files
+#            a PulseAudio loopback, the checkers of the package's files and
+#            bash-completion (the completion test)
 #   fresh    the throw-away Debian root of scripts/fresh-machine-check.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -23,7 +25,7 @@ declare -A groups=(
   [package]="dpkg-dev file"
   [test]="xvfb xauth locales xdotool imagemagick
           pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-          lintian desktop-file-utils appstream"
+          lintian desktop-file-utils appstream bash-completion"
   [fresh]="debootstrap"
 )
 [ $# -gt 0 ] || set -- build package test

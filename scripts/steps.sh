@@ -38,7 +38,9 @@ step() {
     sleep 0.25
   done
   if wait "$pid"; then status=0; else status=$?; fi
-  progress="$(step_progress "$kind" "$log")"
+  # A build's count stays meaningful at the end; apt's last percentage does not.
+  progress=""
+  [ "$kind" = apt ] || progress="$(step_progress "$kind" "$log")"
   local seconds
   seconds="$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f s", b - a }')"
   if [ "$tty" -eq 1 ]; then
