@@ -14,6 +14,6 @@ export CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFL
 export LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
 step "Configuring" "$dir/logs/configure.log" none \
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_TESTS=OFF -DTARVIK_BENCH=OFF
-step "Building tarvik and tarvik-cli" "$dir/logs/build.log" ninja cmake --build "$dir" --parallel "$(nproc)"
+step "Building tarvik and tarvik-cli" "$dir/logs/build.log" ninja cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 step "Packaging" "$dir/logs/package.log" none sh -c "cd '$dir' && cpack --config CPackConfig.cmake"
 ls "$dir"/tarvik_*.deb

@@ -65,5 +65,5 @@ build_targets() {
   local names="$1"
   [ $# -gt 1 ] && names="$(printf '%s, ' "${@:1:$#-1}")" && names="${names%, } and ${!#}"
   step "Configuring" "$dir/logs/configure.log" none cmake -S "$root" -B "$dir" -G Ninja
-  step "Building $names" "$dir/logs/build.log" ninja cmake --build "$dir" --parallel "$(nproc)" --target "$@"
+  step "Building $names" "$dir/logs/build.log" ninja cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target "$@"
 }
