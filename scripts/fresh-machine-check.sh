@@ -27,11 +27,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A fresh root: a copy of the debootstrapped base, with /proc.
+# A fresh root: a copy of the debootstrapped base, with /proc and /dev/pts
+# as a machine has them (apt runs dpkg on a pseudo-terminal; without one,
+# maintainer scripts that print fail).
 fresh_root() {
   cp -a "$work/base" "$work/$1"
   mount -t proc proc "$work/$1/proc"
   mounted+=("$work/$1/proc")
+  mount -t devpts devpts "$work/$1/dev/pts"
+  mounted+=("$work/$1/dev/pts")
 }
 in_root() { local name="$1"; shift; chroot "$work/$name" /usr/bin/env -i HOME=/root TERM=dumb \
   PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

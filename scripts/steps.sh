@@ -53,7 +53,7 @@ step() {
   else
     printf 'failed (status %d) after %s%s\n' "$status" "$seconds" "$clear" >&2
     echo "The last lines of $log:" >&2
-    tail -n 30 "$log" | sed 's/^/  /' >&2
+    grep -v -E "^(pm|dl)status:" "$log" | tail -n 30 | sed "s/^/  /" >&2
   fi
   return "$status"
 }
