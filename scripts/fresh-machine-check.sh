@@ -23,7 +23,7 @@ cleanup() {
   for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || umount -l "$m" || true; done
   # Only a root with nothing mounted in it is removed.
   if [ "$keep" -eq 0 ] && ! findmnt -rn -o TARGET | grep -q "^$work/"; then rm -rf "$work"; fi
-  [ "$keep" -eq 1 ] && echo "roots kept in $work"
+  if [ "$keep" -eq 1 ]; then echo "roots kept in $work"; fi
 }
 trap cleanup EXIT
 

@@ -8,8 +8,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -61,13 +59,33 @@ THelp ParseHelp(const std::string& Text) {
     return Help;
 }
 
+// Text with every From replaced by To.
+std::string ReplaceAll(std::string Text, const std::string& From, const std::string& To) {
+    for (std::size_t At = 0; (At = Text.find(From, At)) != std::string::npos; At += To.size())
+        Text.replace(At, From.size(), To);
+    return Text;
+}
+
 // The page as plain text: font changes dropped, \- as -, quotes around
 // macro arguments dropped.
 std::string PlainRoff(std::string Line) {
-    Line = std::regex_replace(Line, std::regex(R"(\\f[BIRP])"), "");
-    Line = std::regex_replace(Line, std::regex(R"(\\-)"), "-");
-    Line = std::regex_replace(Line, std::regex("\""), "");
-    return Line;
+    for (const char* Font : {"\\fB", "\\fI", "\\fR", "\\fP"}) Line = ReplaceAll(Line, Font, "");
+    Line = ReplaceAll(Line, "\\-", "-");
+    return ReplaceAll(Line, "\"", "");
+}
+
+// The long options a line names: "--" and a lower-case letter or digit,
+// then letters, digits and dashes.
+std::vector<std::string> LongOptions(const std::string& Line) {
+    std::vector<std::string> Options;
+    const auto IsNameChar = [](char C) { return (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-'; };
+    for (std::size_t At = 0; (At = Line.find("--", At)) != std::string::npos;) {
+        std::size_t End = At + 2;
+        while (End < Line.size() && IsNameChar(Line[End])) ++End;
+        if (End > At + 2 && Line[At + 2] != '-') Options.push_back(Line.substr(At, End - At));
+        At = End;
+    }
+    return Options;
 }
 
 // The page's parts: ".SH OPTIONS" as "OPTIONS", each ".SS" under its title;
@@ -89,9 +107,8 @@ std::vector<TPagePart> ReadPage(const std::string& Path) {
         } else if (Line == ".TP") {
             ItemLine = true;
         } else if (ItemLine) {
-            static const std::regex Option("--[a-z0-9][a-z0-9-]*");
-            for (std::sregex_iterator It(Line.begin(), Line.end(), Option), End; It != End; ++It)
-                if (!Parts.empty()) Parts.back().ItemOptions.insert(It->str());
+            for (const std::string& Option : LongOptions(Line))
+                if (!Parts.empty()) Parts.back().ItemOptions.insert(Option);
             ItemLine = false;
         }
     }
