@@ -10,3 +10,7 @@
 // ProgramFilePath("/opt/tarvik/tarvik", ".ini") is "/opt/tarvik/tarvik.ini"
 // when /opt/tarvik is writable, else "~/.config/tarvik/tarvik.ini".
 std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension);
+
+// The folder of the data a user keeps with the program Name (calibrations):
+// "$XDG_DATA_HOME/Name/", else "~/.local/share/Name/". Not created here.
+std::string ProgramDataFolder(const std::string& Name);

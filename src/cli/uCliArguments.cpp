@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "uCommands.h"
+#include "uVersion.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr const char* Usage =
     "                                     the measurement multi-sine as played\n"
     "  tarvik-cli analyze FILE.wav [--bridged FILE.wav] [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
+    "  tarvik-cli --version               the program's version\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
 constexpr std::uint32_t MinRate = 11025;
@@ -94,6 +96,7 @@ int ReportBadArguments(const std::string& Text) {
 int RunCli(int argc, char** argv) {
     CLI::App App{"Tarvik: a sound-card impedance (LCR) meter", "tarvik-cli"};
     App.require_subcommand(1);
+    App.set_version_flag("--version", std::string("tarvik-cli ") + TarvikVersion, "The program's version");
 
     CLI::App* Devices = App.add_subcommand("devices", "Output and input devices: index, name, chosen format");
 
@@ -198,8 +201,8 @@ int RunCli(int argc, char** argv) {
         Analyze.Format = CheckFormat(AnalyzeFormat);
         Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
         return RunAnalyze(Analyze);
-    } catch (const CLI::CallForHelp& Help) {
-        return App.exit(Help);
+    } catch (const CLI::Success& HelpOrVersion) {
+        return App.exit(HelpOrVersion);
     } catch (const CLI::ParseError& Error) {
         return ReportBadArguments(Error.what());
     } catch (const TBadArgument& Bad) {

@@ -10,6 +10,7 @@
 #include "uCliView.h"
 #include "uCommands.h"
 #include "uImpedanceEstimator.h"
+#include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
 #include "uReadings.h"
@@ -88,6 +89,33 @@ void AskForWiring(const std::string& Text, bool Yes) {
     std::getline(std::cin, Line);
 }
 
+// The conditions come first: with text readings on stdout, followed by a
+// blank line; CSV and JSON keep stdout for data, so there they go to stderr.
+void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
+               bool OnBench) {
+    TMeasurementSetup Setup;
+    Setup.OutputIndex = SignalOut.GetDeviceIndex();
+    Setup.OutputName = SignalOut.GetDeviceName(Setup.OutputIndex);
+    Setup.InputIndex = SignalIn.GetDeviceIndex();
+    Setup.InputName = SignalIn.GetDeviceName(Setup.InputIndex);
+    if (OnBench) Setup.BenchPart = Options.Component;
+    Setup.IdealBench = Options.Ideal;
+    Setup.Resistor = Options.Resistor;
+    Setup.Swap = Options.Swap;
+    Setup.Sampling = SignalIn.GetSampling();
+    Setup.Bits = SignalIn.GetBits();
+    Setup.Calibrate = Options.Calibrate;
+    Setup.Seconds = Options.Seconds;
+    Setup.Mode = Options.Estimator.Mode;
+    Setup.Model = Options.Estimator.Model;
+    Setup.Spot = Options.Estimator.Spot;
+    const bool Text = Options.Format == TOutputFormat::Text;
+    std::ostream& Out = Text ? std::cout : std::cerr;
+    for (const std::string& Line : MeasurementSetupLines(Setup)) Out << Line << '\n';
+    if (Text) Out << '\n';
+    Out.flush();
+}
+
 }  // namespace
 
 int RunMeasure(const TMeasureOptions& Options) {
@@ -154,6 +182,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     View.SetRunMode(static_cast<std::int32_t>(TRunMode::Calibration));
     Run.rgRunModeClick(nullptr);
+    TellSetup(Options, *SignalOut, *SignalIn, OnBench);
     int Status = ExitDone;
     if (Options.Calibrate) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);

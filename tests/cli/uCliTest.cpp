@@ -129,6 +129,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
     }
 }
 
+TEST_F(Cli, VersionIsTheProjectVersion) {
+    const TRun Result = Run({"--version"});
+    EXPECT_EQ(Result.Status, 0);
+    EXPECT_EQ(Result.Out, std::string("tarvik-cli ") + TARVIK_VERSION + "\n");
+}
+
 TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
     for (const std::vector<std::string>& Arguments :
          {std::vector<std::string>{"measure", "--virtual-time", "--output", "99"},
@@ -186,11 +192,25 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
                            "--estimator", "described"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
-    const std::vector<std::string> Lines = SplitLines(Text.Out);
-    // Three seconds of readings, about one a second, then the table. The
-    // value is the described reading of the realistic bench, which its input
-    // skew moves off 1 mH (the JSON run shows the value on the ideal bench).
-    ASSERT_GE(Lines.size(), 3u + 2u + 8u);
+    const std::vector<std::string> AllLines = SplitLines(Text.Out);
+    // What is measured, a blank line, three seconds of readings, about one a
+    // second, then the table. The value is the described reading of the
+    // realistic bench, which its input skew moves off 1 mH (the JSON run
+    // shows the value on the ideal bench).
+    const std::vector<std::string> Setup = {
+        "Output:      #0 Virtual bench (simulated)",
+        "Input:       #0 Virtual bench (simulated)",
+        "Part:        1mH on the virtual bench (realistic: 3 % channel mismatch, offsets, 16-bit noise, "
+        "input stages that differ)",
+        "Resistor:    10 ohm",
+        "Format:      48000 Hz, 16 bits",
+        "Estimator:   described (ten octave-spaced tones, series L or C fit)",
+        "Calibration: offset, then amplitude",
+        "Measuring:   3 s",
+        ""};
+    ASSERT_GE(AllLines.size(), Setup.size() + 3u + 2u + 8u);
+    EXPECT_EQ(std::vector<std::string>(AllLines.begin(), AllLines.begin() + Setup.size()), Setup);
+    const std::vector<std::string> Lines(AllLines.begin() + Setup.size(), AllLines.end());
     for (std::size_t i = 0; i < 3; ++i) {
         double Time = 0;
         EXPECT_EQ(std::sscanf(Lines[i].c_str(), "%lf", &Time), 1) << Lines[i];
@@ -205,6 +225,9 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
+    // With data formats the conditions go to stderr.
+    EXPECT_NE(Json.Err.find("Part:        10uF on the virtual bench"), std::string::npos) << Json.Err;
+    EXPECT_NE(Json.Err.find("Resistor:    4.7 ohm\n"), std::string::npos) << Json.Err;
     for (const std::string& Line : Objects) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
@@ -508,7 +531,8 @@ TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
     ASSERT_EQ(Cards.Mixer().Defend(Wave, {0, 0}), 0u);
     const TMeasured Result = MeasureOn(Cards, OnTheBench());
     EXPECT_EQ(Result.Status, 4);
-    EXPECT_TRUE(Result.Out.empty()) << Result.Out;
+    // What was to be measured, and no reading after it.
+    EXPECT_TRUE(Result.Out.ends_with("Measuring:   3 s\n\n")) << Result.Out;
     EXPECT_NE(Result.Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos)
         << Result.Err;
 }

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "uAboutBox.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
@@ -106,6 +108,7 @@ void TfmLCR::CreateControls() {
     Chart1 = Named(new TChart(this), "Chart1");
     cbGraphScale = Named(new QCheckBox("Left axis for all", this), "cbGraphScale");
     cbFixAxis = Named(new QCheckBox("Fix scale", this), "cbFixAxis");
+    btnAbout = Named(new QPushButton("About", this), "btnAbout");
     PnlDeviceConnection = CreateDevicePanel();
 
     reMes = Named(new QTextEdit(this), "reMes");
@@ -123,6 +126,7 @@ void TfmLCR::CreateControls() {
     ChartOptions->addSpacing(12);
     ChartOptions->addWidget(cbFixAxis);
     ChartOptions->addStretch(1);
+    ChartOptions->addWidget(btnAbout);
     ChartColumn->addLayout(ChartOptions);
 
     FMainArea = new QWidget(this);
@@ -162,9 +166,16 @@ void TfmLCR::CreateControls() {
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
     connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
+    connect(btnAbout, &QPushButton::clicked, this, &TfmLCR::btnAboutClick);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &TfmLCR::btnAboutClick);
 
     resize(800, 520);
     if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
+}
+
+void TfmLCR::btnAboutClick() {
+    ShowAboutBox(this, {ProgramFile(".ini"), ProgramFile(".txt"), ProgramDataFolder("tarvik")});
 }
 
 QWidget* TfmLCR::CreateDevicePanel() {

@@ -129,6 +129,9 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // Switches the virtual bench's fixture as cbBenchFixture says.
     void cbBenchFixtureClick();
 
+    // The About box: version, licence, where the files are kept (also F1).
+    void btnAboutClick();
+
     // Brings the log to the front over the whole window (the first close
     // request ends with it).
     void CoverWithLog();
@@ -139,6 +142,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     TChart* Chart1;
     QCheckBox* cbGraphScale;
     QCheckBox* cbFixAxis;
+    QPushButton* btnAbout;
     QWidget* PnlDeviceConnection;
     TRadioGroup* rgRunMode;
     TShape* shLED;
