@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "uCalibrationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
 #include "uSignalIn.h"
@@ -87,6 +88,7 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
     if (!Attached() || !StopAndWait()) return;
     cbBitsSamplingChange(Sender);
     FView.AddMessage("Offset calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Offset);
     FSignalIn->SetOnStop([this](void* S) { OnStopOffSetCalibr(S); });
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
     FSignalIn->SetOnLowLevel(nullptr);
@@ -101,7 +103,9 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
 
 void TRunControl::OnStopOffSetCalibr(void*) {
     if (!Attached()) return;
+    FView.ShowCalibrationResult(TCalibrationStage::Offset, OffsetSummary(FSignalIn->CalibrIn.get()));
     FView.AddMessage("Amplitude calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Amplitude);
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->Trapezium(0.0001L, 0.001L);
     FSignalIn->SetOnStop([this](void* S) { OnStopAmplitudeCalibr(S); });
@@ -111,6 +115,7 @@ void TRunControl::OnStopOffSetCalibr(void*) {
 
 void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     if (!Attached()) return;
+    FView.ShowCalibrationResult(TCalibrationStage::Amplitude, GainSummary(FSignalIn->CalibrIn.get()));
     FSignalIn->Stop();
     FSignalOut->Stop();
     FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
@@ -119,6 +124,7 @@ void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     FView.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
     rgRunModeClick(Sender);
     FView.AddMessage("Calibration done.", true);
+    FView.ShowCalibrationEnd(true);
 }
 
 void TRunControl::btnStopCalibrationClick(void*) {
@@ -128,6 +134,7 @@ void TRunControl::btnStopCalibrationClick(void*) {
     FSignalOut->Stop();
     FStartAction = TStartAction::StartCalibration;
     FView.AddMessage("Calibration aborted.", false);
+    FView.ShowCalibrationEnd(false);
 }
 
 void TRunControl::btnStartMeasurementClick(void*) {

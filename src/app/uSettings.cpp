@@ -14,6 +14,7 @@ constexpr const char* KeyRefResistor = "Reference resistor";
 constexpr const char* KeySwap = "Swap L<->R";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
+constexpr const char* KeyLastFolder = "Last folder";
 
 }  // namespace
 
@@ -79,4 +80,12 @@ std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const 
 
 bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
     return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
+}
+
+std::string TSettingsFile::ReadLastFolder() const {
+    return FIni.ReadString(FilesSection, KeyLastFolder).value_or(std::string());
+}
+
+bool TSettingsFile::WriteLastFolder(const std::string& Folder) {
+    return FIni.WriteString(FilesSection, KeyLastFolder, Folder);
 }
