@@ -103,7 +103,7 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
 
 void TRunControl::OnStopOffSetCalibr(void*) {
     if (!Attached()) return;
-    FView.ShowCalibrationResult(TCalibrationStage::Offset, OffsetSummary(FSignalIn->CalibrIn.get()));
+    FView.ShowCalibrationResult(TCalibrationStage::Offset, OffsetSummary(FSignalIn->Calibration()));
     FView.AddMessage("Amplitude calibration...", true);
     FView.ShowCalibrationStage(TCalibrationStage::Amplitude);
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
@@ -115,7 +115,7 @@ void TRunControl::OnStopOffSetCalibr(void*) {
 
 void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     if (!Attached()) return;
-    FView.ShowCalibrationResult(TCalibrationStage::Amplitude, GainSummary(FSignalIn->CalibrIn.get()));
+    FView.ShowCalibrationResult(TCalibrationStage::Amplitude, GainSummary(FSignalIn->Calibration()));
     FSignalIn->Stop();
     FSignalOut->Stop();
     FSignalIn->SetOnStop([this](void* S) { OnStop(S); });

@@ -125,6 +125,11 @@ void TReadingPanel::MarkStale(const QString& Why) {
     ShowTexts();
 }
 
+void TReadingPanel::SetHeld(bool Held) {
+    FHeld = Held;
+    ShowStability();
+}
+
 bool TReadingPanel::IsSettled() const {
     if (!FReading || FRecent.size() < SettledAfter) return false;
     const auto [Low, High] = std::minmax_element(FRecent.begin(), FRecent.end());
@@ -192,7 +197,11 @@ void TReadingPanel::ShowTexts() {
 void TReadingPanel::ShowStability() {
     QString Mark;
     QColor Colour = StaleInk;
-    if (FStale) {
+    if (FHeld) {
+        Mark = "HOLD";
+        Colour = QColor(0, 70, 160);
+        if (FStale) Mark += " (stale: " + FStaleReason + ")";
+    } else if (FStale) {
         Mark = "stale: " + FStaleReason;
     } else if (FReading) {
         const bool Stable = IsSettled();

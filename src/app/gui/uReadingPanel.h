@@ -40,6 +40,9 @@ class TReadingPanel : public QWidget {
     // without a reading or when it is stale already.
     void MarkStale(const QString& Why);
     bool IsStale() const { return FStale; }
+    // Held: the window no longer passes readings on; the mark says "HOLD".
+    void SetHeld(bool Held);
+    bool IsHeld() const { return FHeld; }
     bool HasReading() const { return FReading.has_value(); }
     // Stable: the last readings agree within their spread (see the .cpp).
     bool IsSettled() const;
@@ -73,6 +76,7 @@ class TReadingPanel : public QWidget {
 
     std::optional<TComponentReading> FReading;
     bool FStale = false;
+    bool FHeld = false;
     QString FStaleReason;
     // Main values of the last readings of the current model, newest last.
     std::deque<long double> FRecent;

@@ -138,28 +138,55 @@ class TTarvikTest : public QObject {
         QVERIFY(!fm().Estimator().Swap);
     }
 
-    void theResistorFieldTakesNumbersOnly() {
+    // Types Text into the resistor field, key by key, and ends with Enter.
+    void EnterResistor(const QString& Text) {
+        fm().edR->clear();
+        QTest::keyClicks(fm().edR, Text);
+        QTest::keyClick(fm().edR, Qt::Key_Return);
+    }
+
+    void theResistorFieldIsReadWhenTheUserIsDone_data() {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<double>("Resistor");  // 0: refused, 10 ohm kept
+        QTest::addColumn<QString>("Line");
+        QTest::newRow("10") << "10" << 10.0 << "";
+        QTest::newRow("4.7") << "4.7" << 4.7 << "";
+        QTest::newRow("1k") << "1k" << 1000.0 << "";
+        QTest::newRow("2.2 kohm") << "2.2 kohm" << 2200.0 << "";
+        QTest::newRow("1e9") << "1e9" << 1e9 << "";
+        QTest::newRow("12abc") << "12abc" << 0.0 << "Reference resistor: '12abc' is not a resistance; 10 ohm kept.";
+        QTest::newRow("0") << "0" << 0.0 << "Reference resistor: '0' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("-5") << "-5" << 0.0 << "Reference resistor: '-5' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("inf") << "inf" << 0.0 << "Reference resistor: 'inf' is not a resistance; 10 ohm kept.";
+        QTest::newRow("empty") << "" << 0.0 << "Reference resistor: '' is not a resistance; 10 ohm kept.";
+        // The comma of the system's locale is no separator here.
+        QTest::newRow("4,7") << "4,7" << 0.0 << "Reference resistor: '4,7' is not a resistance; 10 ohm kept.";
+    }
+    void theResistorFieldIsReadWhenTheUserIsDone() {
+        QFETCH(QString, Text);
+        QFETCH(double, Resistor);
+        QFETCH(QString, Line);
+        ShowWindow();
         const QColor Normal = fm().edR->palette().color(QPalette::Base);
-        fm().edR->setText("4.7");
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-
-        fm().edR->setText("abc");
-        fm().edR->setText("abcd");  // still wrong: no second line
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        QVERIFY(fm().edR->palette().color(QPalette::Base) != Normal);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        fm().edR->setFocus();
+        fm().edR->clear();
+        QTest::keyClicks(fm().edR, Text);
+        // Nothing is applied while typing.
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QVERIFY(LogLines(fm().reMes).isEmpty());
+        QTest::keyClick(fm().edR, Qt::Key_Return);
+        QCOMPARE(static_cast<double>(fm().Estimator().RefResistor), Resistor == 0 ? 10.0 : Resistor);
+        QCOMPARE(fm().edR->palette().color(QPalette::Base) != Normal, Resistor == 0);
         const auto Lines = LogLines(fm().reMes);
-        QCOMPARE(Lines.size(), 1);
-        QCOMPARE(Lines[0].first, QString("'abc' is not a valid floating point value"));
-        QCOMPARE(Lines[0].second, QColor(Qt::red));
-
-        fm().edR->setText("");
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        fm().edR->setText("4,7");  // the comma of the system's locale is no separator here
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        QCOMPARE(LogLines(fm().reMes).size(), 2);
-
-        fm().edR->setText("22");
+        QCOMPARE(Lines.size(), Line.isEmpty() ? 0 : 1);
+        if (Line.isEmpty()) return;
+        QCOMPARE(Lines[0], qMakePair(Line, QColor(Qt::red)));
+        // Leaving the field after Enter ends the same editing: no second line.
+        fm().cbSwap->setFocus();
+        QCOMPARE(LogLines(fm().reMes).size(), 1);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // A good value clears the mark.
+        EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
     }
@@ -292,7 +319,7 @@ class TTarvikTest : public QObject {
         QCOMPARE(Chart.Series1->data()->at(1)->value, 0.5);
         QCOMPARE(Chart.Series2->data()->at(1)->value, 6.28);
         QCOMPARE(Chart.Series3->data()->size(), 2);
-        QCOMPARE(Chart.Series3->name(), QString("Lx"));
+        QCOMPARE(Chart.Series3->name(), QString("X of the fit, \u03a9"));
         QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
         QVERIFY(fm().lblZ->width() >= fm().lblZ->sizeHint().width());
 
@@ -365,24 +392,52 @@ class TTarvikTest : public QObject {
         fm().SetCurveTitle(0, "Re(Z) Ohm ");
         fm().SetCurveTitle(1, "Im(Z) Ohm ");
         fm().AddImpedancePoint(43.07, 0.5, 0.27);
-        fm().AddImpedancePoint(86.13, 0.5, 0.54);
+        fm().AddImpedancePoint(86.13, 0.5, -0.5);
         fm().SetFitResult("Lx= 1 mH", "Lx");
         fm().AddFitPoint(86.13, 0.541);
 
         const QString Csv = Folder.filePath("points.csv");
-        QVERIFY(fm().Chart1->SaveCurvesCsv(Csv));
+        QVERIFY(fm().SaveChartCsv(Csv));
         QFile File(Csv);
         QVERIFY(File.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(File.readAll()),
-                 QString("Hz,Re(Z) Ohm,Im(Z) Ohm,Lx\n43.07,0.5,0.27,\n86.13,0.5,0.54,0.541\n"));
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n');
+        // The conditions, then the points with |Z| and the phase.
+        QVERIFY2(Lines[0].startsWith("# Date: " + QDate::currentDate().toString("yyyy-MM-dd")), qPrintable(Lines[0]));
+        for (const char* Condition : {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16",
+                                      "# Resistor: 10 ohm", "# Estimator: described", "# Calibration: Not calibrated"})
+            QVERIFY2(Lines.filter(Condition).size() == 1, Condition);
+        QVERIFY(Lines.filter("# Bench part").isEmpty());
+        const int Head = static_cast<int>(Lines.indexOf("f_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,fit_x_ohm"));
+        QVERIFY(Head > 0);
+        QCOMPARE(Lines.mid(Head + 1),
+                 QStringList({"43.07,0.5,0.27,0.568242905807015,28.3690462932786,", "86.13,0.5,-0.5,0.707106781186548,-45,0.541", ""}));
 
         const QString Png = Folder.filePath("chart.png");
-        QVERIFY(fm().Chart1->SaveImage(Png));
-        QVERIFY(!QImage(Png).isNull());
+        QVERIFY(fm().SaveChartImage(Png));
+        const QImage Picture(Png);
+        QVERIFY(!Picture.isNull());
+        // The reading and the conditions in a band above the chart.
+        QVERIFY(Picture.height() > fm().Chart1->height() + 30);
+        QCOMPARE(Picture.width(), fm().Chart1->width());
         QCOMPARE(LogLines(fm().reMes).size(), 2);
 
-        QVERIFY(!fm().Chart1->SaveCurvesCsv(Folder.filePath("missing/points.csv")));
+        QVERIFY(!fm().SaveChartCsv(Folder.filePath("missing/points.csv")));
         QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+    }
+
+    void noPointsNoFile() {
+        ShowWindow();
+        QTemporaryDir Folder;
+        fm().SetBottomAxis(true, "Hz");
+        fm().ClearCurves();
+        const QString Csv = Folder.filePath("points.csv");
+        QVERIFY(!fm().SaveChartCsv(Csv));
+        QVERIFY(!QFile::exists(Csv));
+        QCOMPARE(LogLines(fm().reMes).last(), qMakePair(QString("No points to save: the chart is empty."), QColor(Qt::red)));
+        // The keyboard's save asks for no file either.
+        QTest::keyClick(&fm(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(LogLines(fm().reMes).size(), 2);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void theLogCanCoverTheWindow() {
