@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "uGeneralFormat.h"
 #include "uReadingText.h"
 
 namespace {
@@ -45,9 +46,10 @@ QString Age(qint64 Seconds) {
     return QString("%1 d").arg(Seconds / 86400);
 }
 
+// Q and D have no unit: plain numbers with 4 digits.
 QString Factor(long double X) {
     if (!std::isfinite(X)) return "\u221e";
-    return Text(FormatEngineering(X, 4).Mantissa + FormatEngineering(X, 4).Prefix);
+    return Text(FloatToGeneral(X, 4));
 }
 
 }  // namespace
