@@ -47,15 +47,15 @@ std::pair<double, int> RoundSignificant(long double X, int Digits) {
 int DecadeOf(long double X, int Digits) { return RoundSignificant(X, Digits).second; }
 
 TValueText Format(long double Value, int Digits, long double Uncertainty) {
-    if (!std::isfinite(Value)) return {std::isnan(Value) ? "nan" : (Value > 0 ? "inf" : "-inf"), "", ""};
+    if (!std::isfinite(Value)) return {std::isnan(Value) ? "nan" : (Value > 0 ? "inf" : "-inf"), "", "", 0};
     Digits = std::clamp(Digits, 1, 15);
-    if (Value == 0) return {"0", "", ""};
+    if (Value == 0) return {"0", "", "", 0};
     const auto [Rounded, Decade] = RoundSignificant(Value, Digits);
     const int Exponent = std::clamp(3 * FloorDiv3(Decade), LowestPrefixExponent, HighestPrefixExponent);
     const double Scale = std::pow(10.0, Exponent);
     const int Decimals = std::max(Digits - 1 - (Decade - Exponent), 0);
     const std::size_t Prefix = static_cast<std::size_t>((Exponent - LowestPrefixExponent) / 3);
-    TValueText Text{Fixed(Rounded / Scale, Decimals), Prefixes[Prefix], ""};
+    TValueText Text{Fixed(Rounded / Scale, Decimals), Prefixes[Prefix], "", Exponent};
     if (Uncertainty > 0 && std::isfinite(Uncertainty)) Text.Uncertainty = Fixed(Uncertainty / Scale, Decimals);
     return Text;
 }

@@ -13,6 +13,7 @@ struct TValueText {
     std::string Mantissa;     // "-1.0001"
     std::string Prefix;       // "k", "", "m", "µ" (UTF-8), ...
     std::string Uncertainty;  // "0.0002"; empty when none was given
+    int Exponent = 0;         // the prefix's power of ten: -3 for "m"
 };
 
 // Value in engineering notation with Digits significant digits (1 .. 15),

@@ -32,6 +32,8 @@ TEST(ReadingText, EngineeringRoundsBeforeChoosingThePrefix) {
     };
     for (const auto& Case : Cases)
         EXPECT_EQ(Joined(FormatEngineering(Case.X, Case.Digits)), Case.Expected) << static_cast<double>(Case.X);
+    EXPECT_EQ(FormatEngineering(999.996e-6L, 5).Exponent, -3);
+    EXPECT_EQ(FormatEngineering(4.7e15L, 2).Exponent, 12);
     EXPECT_EQ(FormatEngineering(std::numeric_limits<long double>::infinity(), 5).Mantissa, "inf");
     EXPECT_EQ(FormatEngineering(std::numeric_limits<long double>::quiet_NaN(), 5).Mantissa, "nan");
 }

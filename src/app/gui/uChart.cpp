@@ -72,6 +72,10 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     xAxis->grid()->setSubGridPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
     StyleAxis(yAxis, Qt::red);
     StyleAxis(yAxis2, Qt::blue);
+    // Plain numbers on the vertical axes ("0.005", "1e-05"): one line of
+    // text, the size the tick spacing reckons with.
+    yAxis->setNumberFormat("g");
+    yAxis2->setNumberFormat("g");
     yAxis2->setVisible(true);
     yAxis2->grid()->setVisible(true);
     FLogTicker = QSharedPointer<TLogTicker>::create();

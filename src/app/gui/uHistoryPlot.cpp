@@ -32,7 +32,8 @@ THistoryPlot::THistoryPlot(QWidget* Parent) : QWidget(Parent) {
     Plot->xAxis->setTickLabels(false);
     Plot->xAxis->setLabel(QString("last %1 min").arg(Minutes));
     Plot->xAxis->setLabelFont(Small);
-    Plot->yAxis->setNumberFormat("gb");
+    Plot->yAxis->setNumberFormat("g");
+    Plot->yAxis->setLabelFont(Small);
     Plot->addGraph();
     Plot->graph(0)->setPen(QPen(QColor(0, 90, 160), 1));
     Plot->graph(0)->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
@@ -80,21 +81,30 @@ QString THistoryPlot::Statistics() const {
         .arg(FValues.size());
 }
 
+// The values in the prefix of their latest one ("mH"), so the axis has short
+// plain labels.
 void THistoryPlot::Show() {
     QVector<double> Seconds, Values;
+    long double Scale = 1;
+    QString Prefix;
     if (!FValues.empty()) {
-        const QDateTime Last = FValues.back().When;
+        const TValueText Last = FormatEngineering(FValues.back().Value, 5);
+        Prefix = QString::fromUtf8(Last.Prefix.c_str());
+        Scale = std::pow(10.0L, Last.Exponent);
+        const QDateTime Newest = FValues.back().When;
         for (const TSample& Sample : FValues) {
-            Seconds << Last.msecsTo(Sample.When) / 1000.0;
-            Values << static_cast<double>(Sample.Value);
+            Seconds << Newest.msecsTo(Sample.When) / 1000.0;
+            Values << static_cast<double>(Sample.Value / Scale);
         }
     }
     Plot->graph(0)->setData(Seconds, Values, true);
     Plot->xAxis->setRange(-Minutes * 60.0, 0);
-    Plot->yAxis->rescale();
-    if (Plot->yAxis->range().size() == 0) {
-        const double Centre = Plot->yAxis->range().center();
-        const double Half = std::max(std::fabs(Centre) * 1e-4, 1e-15);
+    Plot->yAxis->setLabel(Prefix + FUnit);
+    if (!Values.isEmpty()) {
+        const auto [Low, High] = std::minmax_element(Values.begin(), Values.end());
+        // A flat history still gets a readable span: 0.01 % of its value.
+        const double Half = std::max((*High - *Low) * 0.55, std::max(std::fabs(*High) * 1e-4, 1e-12));
+        const double Centre = (*High + *Low) / 2;
         Plot->yAxis->setRange(Centre - Half, Centre + Half);
     }
     Plot->replot();

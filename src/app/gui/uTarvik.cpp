@@ -373,6 +373,8 @@ bool TfmLCR::RunStartup() {
     LoadSettings();
     AddMessage("- Creation is done. -", true);
     btnStart->setEnabled(true);
+    // Space or Enter runs the mode chosen, the next Tab leads back to the chart.
+    btnStart->setFocus();
     return true;
 }
 
@@ -597,6 +599,7 @@ void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) { Chart1->AddI
 void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitle) {
     const QString Headline = QString::fromStdString(Caption);
     if (!btnHold->isChecked()) {
+        FResultShown = true;
         lblZ->setText(Headline);
         lblZ->adjustSize();
         lblZ->setStyleSheet(QString());
@@ -723,7 +726,7 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     QStringList Lines;
     if (ReadingPanel->HasReading()) {
         Lines << ReadingPanel->MainText() << ReadingPanel->DetailLines().join("   ");
-    } else if (Chart1->IsBottomAxisLogarithmic() && !lblZ->text().isEmpty()) {
+    } else if (FResultShown) {
         Lines << lblZ->text();
     }
     const QStringList Conditions = ConditionLines(MeasurementConditions());
@@ -833,8 +836,8 @@ void TfmLCR::SetRunIndicator(bool Running) {
 
 void TfmLCR::MarkReadingStale(const QString& Why) {
     ReadingPanel->MarkStale(Why);
-    // The described result text greys with it.
-    if (!lblZ->text().isEmpty()) lblZ->setStyleSheet("color: gray;");
+    // The described result text greys with it, once there is one.
+    if (FResultShown) lblZ->setStyleSheet("color: gray;");
 }
 
 void TfmLCR::SetStartCaption(const std::string& Caption) {

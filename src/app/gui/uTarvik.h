@@ -282,6 +282,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // (which may follow it) before it is recorded alone.
     std::optional<QString> FPendingHeadline;
     bool FPreciseReadings = false;  // the estimator sends whole readings
+    bool FResultShown = false;      // lblZ holds a described result, not its caption "Zx"
     // The guide stays in front from a calibration's start until the user
     // chooses a mode or starts a measurement, so its results stay in view.
     bool FKeepGuide = false;
