@@ -75,7 +75,8 @@ QString THistoryPlot::Statistics() const {
     const long double Mean = Sum / FValues.size();
     long double Squares = 0;
     for (const TSample& Sample : FValues) Squares += (Sample.Value - Mean) * (Sample.Value - Mean);
-    const long double Sd = FValues.size() > 1 ? std::sqrt(Squares / (FValues.size() - 1)) : 0;
+    // Equal values have no spread, whatever the rounding of their mean.
+    const long double Sd = FValues.size() > 1 && High > Low ? std::sqrt(Squares / (FValues.size() - 1)) : 0;
     return QString("%1: min %2  max %3  mean %4  sd %5 (%6)")
         .arg(FSymbol, Value(Low, FUnit), Value(High, FUnit), Value(Mean, FUnit), Value(Sd, FUnit))
         .arg(FValues.size());

@@ -6,9 +6,9 @@
 
 namespace {
 
-// The labels of a 1-2-5 decade take this many label widths (three labels
-// and the gaps between them on the narrowest step, 2 to 5).
-constexpr double OneTwoFiveWidths = 7;
+// The narrowest step of a 1-2-5 decade, 1 to 2, is 0.301 of it: a decade of
+// this many label widths leaves a third of a label between those two.
+constexpr double OneTwoFiveWidths = 4.5;
 constexpr double DecadeWidths = 1.6;
 
 int FirstDecade(const QCPRange& Range) { return static_cast<int>(std::floor(std::log10(Range.lower))); }

@@ -77,9 +77,12 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblMain->setMinimumWidth(0);
     for (QLabel* Line : {lblSecondary, lblQD, lblSpot}) Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    // The uncertainty right after the main value: the main label is no
+    // wider than its text (FitMainFont), the rest of the row stays empty.
     auto* MainRow = new QHBoxLayout;
     MainRow->addWidget(lblMain, 1);
     MainRow->addWidget(lblUncertainty, 0, Qt::AlignBottom);
+    MainRow->addStretch(0);
     auto* ModelRow = new QHBoxLayout;
     ModelRow->addWidget(lblModel);
     ModelRow->addStretch(1);
@@ -252,4 +255,5 @@ void TReadingPanel::FitMainFont() {
     }
     Main.setPixelSize(Pixels);
     lblMain->setFont(Main);
+    lblMain->setMaximumWidth(QFontMetrics(Main).horizontalAdvance(lblMain->text()) + 2 * lblMain->margin() + 4);
 }

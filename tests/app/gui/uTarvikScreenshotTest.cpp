@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -175,7 +176,7 @@ class TTarvikScreenshotTest : public QObject {
         fm.SetCurveTitle(1, "Im(Z) Ohm ");
         fm.ClearCurves();
         for (int k = 1; k < 10; ++k) {
-            const std::complex<double> Point = Z(ToneFrequency(k)) * (1 + 0.002 * std::sin(3 * k));
+            const std::complex<double> Point = Z(ToneFrequency(k)) * (1 + 0.0003 * std::sin(3 * k));
             fm.AddImpedancePoint(ToneFrequency(k), Point.real(), Point.imag());
         }
         fm.SetFitResult(Described, Inductive ? "Lx" : "Cx");
@@ -210,6 +211,7 @@ class TTarvikScreenshotTest : public QObject {
         Reading.R = 47.0003L;
         Reading.URel = 2e-5L;
         Reading.Spot = {.Freq = 1033.6L, .ZAbs = 47.0003L, .PhaseDeg = 0.0012L, .Re = 47.0003L, .Im = 0.001L};
+        Reading.D = std::numeric_limits<long double>::infinity();
         Reading.Headline = "Rx= 47.000 \u03a9";
         Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading, "Lx= 9.38 nH", true);
     }
