@@ -169,7 +169,7 @@ QStringList TReadingPanel::DetailLines() const {
 
 void TReadingPanel::ShowTexts() {
     if (!FReading) {
-        lblMain->setText("\u2014");
+        lblMain->setText("No reading");
         lblUncertainty->clear();
         for (QLabel* Line : {lblSecondary, lblQD, lblSpot, lblModel}) Line->setText(" ");
     } else {
@@ -186,7 +186,7 @@ void TReadingPanel::ShowTexts() {
         lblSpot->setText(Lines[HasSecondary ? 2 : 1]);
         lblModel->setText(Lines.last());
     }
-    const QColor Ink = FStale ? StaleInk : palette().color(QPalette::WindowText);
+    const QColor Ink = FStale || !FReading ? StaleInk : palette().color(QPalette::WindowText);
     for (QLabel* Line : {lblMain, lblUncertainty, lblSecondary, lblQD, lblSpot, lblModel}) {
         QPalette Colours = Line->palette();
         Colours.setColor(QPalette::WindowText, Ink);

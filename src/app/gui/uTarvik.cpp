@@ -182,6 +182,10 @@ void TfmLCR::CreateControls() {
     connect(new QShortcut(QKeySequence("Ctrl+S"), this), &QShortcut::activated, this, &TfmLCR::AskAndSaveImage);
     connect(new QShortcut(QKeySequence("Ctrl+Shift+S"), this), &QShortcut::activated, this,
             &TfmLCR::AskAndSaveCsv);
+    // F5 is the button's click, whichever control has the focus.
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] {
+        if (btnStart->isEnabled() && FMainArea->isEnabled()) btnStartClick();
+    });
     connect(btnHold, &QPushButton::clicked, this, &TfmLCR::btnHoldClick);
     connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
@@ -214,6 +218,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     shLED->setFixedSize(28, 25);
     btnStart = Named(new QPushButton("Start", Panel), "btnStart");
     btnStart->setMinimumWidth(75);
+    btnStart->setToolTip("Start or stop the run of the chosen mode (F5)");
     btnStart->setEnabled(false);
 
     Label11 = Named(new QLabel("Output/Input settings->", Panel), "Label11");

@@ -142,7 +142,7 @@ class TReadingPanelTest : public QObject {
 
         // A new measurement clears it.
         Panel().Clear();
-        QCOMPARE(Panel().lblMain->text(), QString("\u2014"));
+        QCOMPARE(Panel().lblMain->text(), QString("No reading"));
         fm().SetRunIndicator(false);
         QVERIFY(!Panel().IsStale());  // nothing to mark
     }

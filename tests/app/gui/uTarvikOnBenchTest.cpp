@@ -390,6 +390,16 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().GetRunMode(), 1);
     }
 
+    void F5StartsAndStops() {
+        StartWindow();
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return Logged("Calibration aborted."); }));
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return Log().filter("Offset calibration...").size() == 2; }));
+    }
+
     void aFormatChangeOrNoCalibrationIsSaid() {
         StartWindow();
         QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
