@@ -597,9 +597,13 @@ void TfmLCR::ClearCurves() {
     // whole reading followed it, is recorded alone.
     RecordPendingHeadline();
     Chart1->ClearCurves();
+    FPointsThisOutput = 0;
 }
 
-void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) { Chart1->AddImpedancePoint(Freq, Re, Im); }
+void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) {
+    Chart1->AddImpedancePoint(Freq, Re, Im);
+    ++FPointsThisOutput;
+}
 
 void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitle) {
     const QString Headline = QString::fromStdString(Caption);
@@ -609,6 +613,10 @@ void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitl
         lblZ->adjustSize();
         lblZ->setStyleSheet(QString());
     }
+    // The estimator leaves out the tones below its weight rule: those the
+    // output lacks against the most this measurement has shown.
+    FMostPoints = std::max(FMostPoints, FPointsThisOutput);
+    Chart1->SetLeftOutPoints(FMostPoints - FPointsThisOutput);
     const bool Fitted = !QString::fromStdString(FitTitle).trimmed().isEmpty();
     Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
     Chart1->RequestReplot();
@@ -801,6 +809,7 @@ void TfmLCR::btnStartClick() {
     FRunControl->btnStartClick(this);
     if (Action == TStartAction::StartMeasurement && FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
         FKeepGuide = false;
+        FMostPoints = 0;
         ReadingPanel->Clear();
         ReadingStack->setCurrentWidget(ReadingPanel);
     }

@@ -282,7 +282,9 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // (which may follow it) before it is recorded alone.
     std::optional<QString> FPendingHeadline;
     bool FPreciseReadings = false;  // the estimator sends whole readings
-    bool FResultShown = false;      // lblZ holds a described result, not its caption "Zx"
+    bool FResultShown = false;
+    int FPointsThisOutput = 0;  // impedance points of the output under way
+    int FMostPoints = 0;        // the most points one output of this measurement had      // lblZ holds a described result, not its caption "Zx"
     // The guide stays in front from a calibration's start until the user
     // chooses a mode or starts a measurement, so its results stay in view.
     bool FKeepGuide = false;

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
 #include <QTextBlock>
 #include <clocale>
 #include <cstdio>
@@ -328,6 +329,68 @@ class TTarvikTest : public QObject {
         for (QCPGraph* Series : {Chart.Series1, Chart.Series2, Chart.Series3})
             QVERIFY(Series->data()->isEmpty());
         QCOMPARE(Chart.Series3->name(), QString(" "));
+    }
+
+    void pointsLeftOutAndOffTheScaleAreNoted() {
+        fm().SetBottomAxis(true, "Hz");
+        const auto Output = [this](int Points) {
+            fm().ClearCurves();
+            for (int k = 0; k < Points; ++k) fm().AddImpedancePoint(100 << k, 1 + k, 2 + k);
+            fm().SetFitResult("Lx= 1 mH", "Lx");
+            fm().Chart1->Refresh();
+        };
+        Output(9);
+        QCOMPARE(fm().Chart1->Notes(), QString());
+        Output(7);
+        QCOMPARE(fm().Chart1->Notes(), QString("2 points below the noise are not shown"));
+        Output(8);
+        QCOMPARE(fm().Chart1->Notes(), QString("1 point below the noise is not shown"));
+
+        Output(9);
+        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        fm().ClearCurves();
+        for (int k = 0; k < 9; ++k) fm().AddImpedancePoint(100 << k, k == 3 ? 100 : 1 + k, k == 4 ? -50 : 2 + k);
+        fm().SetFitResult("Lx= 1 mH", "Lx");
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Notes(), QString("\u2195 2 points off the fixed scale"));
+    }
+
+    void theChartViewShowsZAndPhase() {
+        fm().SetBottomAxis(true, "Hz");
+        fm().AddImpedancePoint(100, 3, 4);
+        fm().AddImpedancePoint(200, 1, -1);
+        fm().AddFitPoint(100, 4);
+        fm().cbChartView->setCurrentIndex(1);
+        emit fm().cbChartView->activated(1);
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Series1->data()->at(0)->value, 5.0);
+        QCOMPARE(fm().Chart1->Series2->data()->at(1)->value, -45.0);
+        QVERIFY(fm().Chart1->Series3->data()->isEmpty());
+        QCOMPARE(fm().Chart1->yAxis->label(), QString("|Z|, \u03a9"));
+        QCOMPARE(fm().Chart1->yAxis2->label(), QString("Phase, \u00b0"));
+        emit fm().cbChartView->activated(0);
+        fm().cbChartView->setCurrentIndex(0);
+        emit fm().cbChartView->activated(0);
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Series2->data()->at(0)->value, 4.0);
+        QCOMPARE(fm().Chart1->Series3->data()->size(), 1);
+    }
+
+    void theChartsMenuIsReachedFromTheKeyboard() {
+        ShowWindow();
+        fm().Chart1->setFocus();
+        QVERIFY(fm().Chart1->hasFocus());
+        bool Shown = false;
+        QTimer::singleShot(100, [&Shown] {
+            QMenu* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(Menu != nullptr);
+            Shown = true;
+            QCOMPARE(Menu->actions().size(), 2);
+            QCOMPARE(Menu->actions()[1]->text(), QString("Save points as CSV..."));
+            Menu->close();
+        });
+        QTest::keyClick(fm().Chart1, Qt::Key_Menu);
+        QVERIFY(Shown);
     }
 
     void calibrationBlocksPlotTheirFirst10ms_data() {
