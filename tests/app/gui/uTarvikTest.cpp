@@ -376,6 +376,22 @@ class TTarvikTest : public QObject {
         QCOMPARE(fm().Chart1->Series3->data()->size(), 1);
     }
 
+    void tabFollowsTheVisualOrderToStart() {
+        const QList<QWidget*> Expected{fm().Chart1,   fm().cbChartView, fm().cbGraphScale, fm().cbFixAxis,
+                                       fm().cbOut,    fm().cbIn,        fm().cbOutSrc,     fm().cbInSrc,
+                                       fm().cbBits,   fm().cbSampling,  fm().cbSwap,       fm().edBench,
+                                       fm().edR,      fm().btnHold,     fm().btnRecord,    fm().rgRunMode->Button(0),
+                                       fm().rgRunMode->Button(1), fm().btnStart};
+        QList<QWidget*> Chain;
+        QWidget* At = fm().Chart1;
+        do {
+            if (Expected.contains(At)) Chain << At;
+            At = At->nextInFocusChain();
+        } while (At != fm().Chart1 && Chain.size() < Expected.size());
+        QCOMPARE(Chain, Expected);
+        for (QWidget* Control : Expected) QVERIFY2(Control->focusPolicy() & Qt::TabFocus, qPrintable(Control->objectName()));
+    }
+
     void theChartsMenuIsReachedFromTheKeyboard() {
         ShowWindow();
         fm().Chart1->setFocus();
