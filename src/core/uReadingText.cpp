@@ -19,9 +19,8 @@ constexpr int HighestPrefixExponent = 12;
 // X with Decimals digits after the point, '.' whatever the locale.
 std::string Fixed(long double X, int Decimals) {
     std::array<char, 64> Text{};
-    const auto [End, Error] =
-        std::to_chars(Text.data(), Text.data() + Text.size(), static_cast<double>(X), std::chars_format::fixed,
-                      std::max(Decimals, 0));
+    const auto [End, Error] = std::to_chars(Text.data(), Text.data() + Text.size(), static_cast<double>(X),
+                                            std::chars_format::fixed, std::max(Decimals, 0));
     if (Error != std::errc{}) return "?";
     return std::string(Text.data(), End);
 }
@@ -56,7 +55,8 @@ TValueText Format(long double Value, int Digits, long double Uncertainty) {
     const int Decimals = std::max(Digits - 1 - (Decade - Exponent), 0);
     const std::size_t Prefix = static_cast<std::size_t>((Exponent - LowestPrefixExponent) / 3);
     TValueText Text{Fixed(Rounded / Scale, Decimals), Prefixes[Prefix], "", Exponent};
-    if (Uncertainty > 0 && std::isfinite(Uncertainty)) Text.Uncertainty = Fixed(Uncertainty / Scale, Decimals);
+    if (Uncertainty > 0 && std::isfinite(Uncertainty))
+        Text.Uncertainty = Fixed(Uncertainty / Scale, Decimals);
     return Text;
 }
 
@@ -69,61 +69,82 @@ TValueText FormatWithUncertainty(long double Value, long double URel) {
     if (!(Uncertainty > 0) || !std::isfinite(Uncertainty) || Value == 0 || !std::isfinite(Value))
         return Format(Value, DefaultDigits, 0);
     // The last digit shown is the uncertainty's second significant one.
-    const int Digits = std::clamp(DecadeOf(Value, MaxDigits) - DecadeOf(Uncertainty, 2) + 2, MinDigits, MaxDigits);
+    const int Digits =
+        std::clamp(DecadeOf(Value, MaxDigits) - DecadeOf(Uncertainty, 2) + 2, MinDigits, MaxDigits);
     return Format(Value, Digits, Uncertainty);
 }
 
 std::string CircuitModelName(TCircuitModel Model) {
     switch (Model) {
-        case TCircuitModel::R: return "R";
-        case TCircuitModel::SeriesL: return "Rs+Ls";
-        case TCircuitModel::SeriesC: return "Rs+Cs";
-        case TCircuitModel::ParallelC: return "Rp||Cp";
-        case TCircuitModel::ParallelL: return "Rp||Lp";
+        case TCircuitModel::R:
+            return "R";
+        case TCircuitModel::SeriesL:
+            return "Rs+Ls";
+        case TCircuitModel::SeriesC:
+            return "Rs+Cs";
+        case TCircuitModel::ParallelC:
+            return "Rp||Cp";
+        case TCircuitModel::ParallelL:
+            return "Rp||Lp";
     }
     return "?";
 }
 
 std::string MainSymbol(TCircuitModel Model) {
     switch (Model) {
-        case TCircuitModel::R: return "R";
-        case TCircuitModel::SeriesL: return "Ls";
-        case TCircuitModel::SeriesC: return "Cs";
-        case TCircuitModel::ParallelC: return "Cp";
-        case TCircuitModel::ParallelL: return "Lp";
+        case TCircuitModel::R:
+            return "R";
+        case TCircuitModel::SeriesL:
+            return "Ls";
+        case TCircuitModel::SeriesC:
+            return "Cs";
+        case TCircuitModel::ParallelC:
+            return "Cp";
+        case TCircuitModel::ParallelL:
+            return "Lp";
     }
     return "?";
 }
 
 std::string MainUnit(TCircuitModel Model) {
     switch (Model) {
-        case TCircuitModel::R: return "\u03a9";
+        case TCircuitModel::R:
+            return "\u03a9";
         case TCircuitModel::SeriesL:
-        case TCircuitModel::ParallelL: return "H";
+        case TCircuitModel::ParallelL:
+            return "H";
         case TCircuitModel::SeriesC:
-        case TCircuitModel::ParallelC: return "F";
+        case TCircuitModel::ParallelC:
+            return "F";
     }
     return "";
 }
 
 long double MainValue(const TComponentReading& Reading) {
     switch (Reading.Model) {
-        case TCircuitModel::R: return Reading.R;
+        case TCircuitModel::R:
+            return Reading.R;
         case TCircuitModel::SeriesL:
-        case TCircuitModel::ParallelL: return Reading.L;
+        case TCircuitModel::ParallelL:
+            return Reading.L;
         case TCircuitModel::SeriesC:
-        case TCircuitModel::ParallelC: return Reading.C;
+        case TCircuitModel::ParallelC:
+            return Reading.C;
     }
     return 0;
 }
 
 std::string SecondarySymbol(TCircuitModel Model) {
     switch (Model) {
-        case TCircuitModel::R: return "";
-        case TCircuitModel::SeriesL: return "Rs";
-        case TCircuitModel::SeriesC: return "ESR";
+        case TCircuitModel::R:
+            return "";
+        case TCircuitModel::SeriesL:
+            return "Rs";
+        case TCircuitModel::SeriesC:
+            return "ESR";
         case TCircuitModel::ParallelC:
-        case TCircuitModel::ParallelL: return "Rp";
+        case TCircuitModel::ParallelL:
+            return "Rp";
     }
     return "";
 }

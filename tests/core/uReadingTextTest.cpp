@@ -31,7 +31,8 @@ TEST(ReadingText, EngineeringRoundsBeforeChoosingThePrefix) {
         {0, 5, "0 "},
     };
     for (const auto& Case : Cases)
-        EXPECT_EQ(Joined(FormatEngineering(Case.X, Case.Digits)), Case.Expected) << static_cast<double>(Case.X);
+        EXPECT_EQ(Joined(FormatEngineering(Case.X, Case.Digits)), Case.Expected)
+            << static_cast<double>(Case.X);
     EXPECT_EQ(FormatEngineering(999.996e-6L, 5).Exponent, -3);
     EXPECT_EQ(FormatEngineering(4.7e15L, 2).Exponent, 12);
     EXPECT_EQ(FormatEngineering(std::numeric_limits<long double>::infinity(), 5).Mantissa, "inf");
@@ -52,7 +53,8 @@ TEST(ReadingText, UncertaintySetsTheLastDigit) {
         {-10.0L, 0.01L, "-10.00  ± 0.10"},
     };
     for (const auto& Case : Cases)
-        EXPECT_EQ(Joined(FormatWithUncertainty(Case.X, Case.URel)), Case.Expected) << static_cast<double>(Case.X);
+        EXPECT_EQ(Joined(FormatWithUncertainty(Case.X, Case.URel)), Case.Expected)
+            << static_cast<double>(Case.X);
 }
 
 TEST(ReadingText, NamesOfTheModels) {

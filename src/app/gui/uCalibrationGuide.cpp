@@ -35,7 +35,8 @@ TCalibrationGuide::TCalibrationGuide(QWidget* Parent) : QWidget(Parent) {
     lblResults->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblResults->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lblResults->setWordWrap(true);
-    for (QLabel* Line : {lblStep, lblConnect, lblResults}) Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* Line : {lblStep, lblConnect, lblResults})
+        Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
@@ -49,9 +50,12 @@ TCalibrationGuide::TCalibrationGuide(QWidget* Parent) : QWidget(Parent) {
 
 QString TCalibrationGuide::StageName(TCalibrationStage Stage) {
     switch (Stage) {
-        case TCalibrationStage::Offset: return "Offset calibration";
-        case TCalibrationStage::Amplitude: return "Amplitude calibration";
-        case TCalibrationStage::Tone: return "Tone calibration";
+        case TCalibrationStage::Offset:
+            return "Offset calibration";
+        case TCalibrationStage::Amplitude:
+            return "Amplitude calibration";
+        case TCalibrationStage::Tone:
+            return "Tone calibration";
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #include "uChart.h"
 
 #include <QKeyEvent>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -264,20 +264,23 @@ void TChart::SpaceTicks() {
         const QCPRange Range = xAxis->range();
         const double Decades = Range.lower > 0 ? std::log10(Range.upper / Range.lower) : 0;
         const double DecadePixels = Decades > 0 ? axisRect()->width() / Decades : axisRect()->width();
-        FLogTicker->SetDensity(TLogTicker::DensityFor(DecadePixels, Metrics.horizontalAdvance(WidestLogLabel)));
+        FLogTicker->SetDensity(
+            TLogTicker::DensityFor(DecadePixels, Metrics.horizontalAdvance(WidestLogLabel)));
     } else {
         const int Label = Metrics.horizontalAdvance(WidestTimeLabel) * HorizontalTickSpacing;
         xAxis->ticker()->setTickCount(std::max(axisRect()->width() / std::max(Label, 1), 2));
     }
     const int Step = Metrics.height() * VerticalTickSpacing;
-    for (QCPAxis* Axis : {yAxis, yAxis2}) Axis->ticker()->setTickCount(std::max(axisRect()->height() / Step, 2));
+    for (QCPAxis* Axis : {yAxis, yAxis2})
+        Axis->ticker()->setTickCount(std::max(axisRect()->height() / Step, 2));
 }
 
 int TChart::PointsOffScale(const QCPAxis* Axis) const {
     int Count = 0;
     for (const QCPGraph* Series : {Series1, Series2, Series3}) {
         if (Series->valueAxis() != Axis) continue;
-        for (const QCPGraphData& Point : *Series->data()) Count += Axis->range().contains(Point.value) ? 0 : 1;
+        for (const QCPGraphData& Point : *Series->data())
+            Count += Axis->range().contains(Point.value) ? 0 : 1;
     }
     return Count;
 }
@@ -309,7 +312,8 @@ void TChart::ShowContextMenu(const QPoint& At) {
 
 void TChart::keyPressEvent(QKeyEvent* Event) {
     // The menu key and Shift+F10 open the context menu at the plot's centre.
-    if (Event->key() == Qt::Key_Menu || (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier)) {
+    if (Event->key() == Qt::Key_Menu ||
+        (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier)) {
         ShowContextMenu(axisRect()->rect().center());
         return;
     }

@@ -71,8 +71,6 @@ class TChart : public QCustomPlot {
     QCPGraph* Series3;
 
   signals:
-    // A line for the window's log; Ok false marks an error.
-    void Message(const QString& Text, bool Ok);
     // The context menu's items.
     void SaveImageRequested();
     void SaveCsvRequested();

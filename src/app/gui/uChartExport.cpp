@@ -23,8 +23,9 @@ std::optional<QString> ChartCsv(const TChart& Chart, const TMeasurementCondition
         for (const auto& [Freq, Point] : Chart.ImpedancePoints()) {
             const double Phase = std::atan2(Point.Im, Point.Re) * 180 / std::numbers::pi;
             Text += QString("%1,%2,%3,%4,%5,%6\n")
-                        .arg(Number(Freq), Number(Point.Re), Number(Point.Im), Number(std::hypot(Point.Re, Point.Im)),
-                             Number(Phase), Point.X ? Number(*Point.X) : QString());
+                        .arg(Number(Freq), Number(Point.Re), Number(Point.Im),
+                             Number(std::hypot(Point.Re, Point.Im)), Number(Phase),
+                             Point.X ? Number(*Point.X) : QString());
         }
         return Text;
     }
@@ -48,7 +49,8 @@ QImage ChartPicture(TChart& Chart, const QStringList& Lines) {
     Headline.setBold(true);
     Headline.setPointSizeF(Font.pointSizeF() * 1.6);
     const QFontMetrics Small(Font), Large(Headline);
-    const int Band = Lines.isEmpty() ? 0 : 2 * BandMargin + Large.lineSpacing() + (Lines.size() - 1) * Small.lineSpacing();
+    const int Band =
+        Lines.isEmpty() ? 0 : 2 * BandMargin + Large.lineSpacing() + (Lines.size() - 1) * Small.lineSpacing();
     QImage Picture(Plot.width(), Plot.height() + Band, QImage::Format_RGB32);
     Picture.fill(Qt::white);
     QPainter Painter(&Picture);

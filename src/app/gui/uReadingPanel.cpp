@@ -1,6 +1,5 @@
 #include "uReadingPanel.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -75,7 +74,8 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblMain->setFont(Bold);
     lblMain->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lblMain->setMinimumWidth(0);
-    for (QLabel* Line : {lblSecondary, lblQD, lblSpot}) Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* Line : {lblSecondary, lblQD, lblSpot})
+        Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     // The uncertainty right after the main value: the main label is no
     // wider than its text (FitMainFont), the rest of the row stays empty.
@@ -161,8 +161,9 @@ QStringList TReadingPanel::DetailLines() const {
     const std::string Secondary = SecondarySymbol(R.Model);
     if (!Secondary.empty()) Lines << Text(Secondary) + "= " + Engineering(R.R, "\u03a9");
     Lines << "Q= " + Factor(R.Q) + "   D= " + Factor(R.D);
-    Lines << "|Z|= " + Engineering(R.Spot.ZAbs, "\u03a9") + " \u2220 " + QString::number(static_cast<double>(R.Spot.PhaseDeg), 'f', 2) +
-                 "\u00b0 at " + Engineering(R.Spot.Freq, "Hz");
+    Lines << "|Z|= " + Engineering(R.Spot.ZAbs, "\u03a9") + " \u2220 " +
+                 QString::number(static_cast<double>(R.Spot.PhaseDeg), 'f', 2) + "\u00b0 at " +
+                 Engineering(R.Spot.Freq, "Hz");
     Lines << "Model " + Text(CircuitModelName(R.Model));
     return Lines;
 }
@@ -176,9 +177,9 @@ void TReadingPanel::ShowTexts() {
         const TValueText Value = FormatWithUncertainty(MainValue(*FReading), FReading->URel);
         const std::string Unit = MainUnit(FReading->Model);
         lblMain->setText(Text(MainSymbol(FReading->Model)) + "= " + WithUnit(Value, Unit));
-        lblUncertainty->setText(Value.Uncertainty.empty()
-                                    ? QString()
-                                    : "\u00b1 " + Text(Value.Uncertainty) + " " + Text(Value.Prefix) + Text(Unit));
+        lblUncertainty->setText(Value.Uncertainty.empty() ? QString()
+                                                          : "\u00b1 " + Text(Value.Uncertainty) + " " +
+                                                                Text(Value.Prefix) + Text(Unit));
         const QStringList Lines = DetailLines();
         const bool HasSecondary = !SecondarySymbol(FReading->Model).empty();
         lblSecondary->setText(HasSecondary ? Lines[0] : " ");
@@ -224,7 +225,8 @@ void TReadingPanel::SetCalibration(const std::optional<TCalibrationState>& State
 
 QString TReadingPanel::CalibrationText() const {
     if (!FCalibration) return "Not calibrated";
-    QString Line = QString("Calibration of %1 Hz, %2 bits").arg(FCalibration->Sampling).arg(FCalibration->Bits);
+    QString Line =
+        QString("Calibration of %1 Hz, %2 bits").arg(FCalibration->Sampling).arg(FCalibration->Bits);
     if (FCalibration->When.isValid())
         Line += " (" + Age(FCalibration->When.secsTo(QDateTime::currentDateTime())) + ")";
     if (!FCalibration->Matches) Line += ": not the chosen format";
@@ -255,5 +257,6 @@ void TReadingPanel::FitMainFont() {
     }
     Main.setPixelSize(Pixels);
     lblMain->setFont(Main);
-    lblMain->setMaximumWidth(QFontMetrics(Main).horizontalAdvance(lblMain->text()) + 2 * lblMain->margin() + 4);
+    lblMain->setMaximumWidth(QFontMetrics(Main).horizontalAdvance(lblMain->text()) + 2 * lblMain->margin() +
+                             4);
 }

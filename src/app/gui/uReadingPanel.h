@@ -53,7 +53,7 @@ class TReadingPanel : public QWidget {
     QString CalibrationText() const;
 
     // The texts shown, for the export of the reading and the PNG.
-    QString MainText() const;       // "Ls= 1.00010 mH ± 0.00020 mH"
+    QString MainText() const;         // "Ls= 1.00010 mH ± 0.00020 mH"
     QStringList DetailLines() const;  // secondary, Q/D, spot, model
 
     QLabel* lblMain;

@@ -167,8 +167,6 @@ void TfmLCR::CreateControls() {
     Root->addWidget(FMainArea, 1);
     Root->addWidget(reMes);
 
-    connect(Chart1, &TChart::Message, this,
-            [this](const QString& Text, bool Ok) { AddMessage(Text.toStdString(), Ok); });
     connect(Chart1, &QCustomPlot::axisClick, this,
             [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent* Event) {
                 // The right button opens the chart's menu and leaves the grids alone.
@@ -179,7 +177,8 @@ void TfmLCR::CreateControls() {
     connect(cbChartView, &QComboBox::activated, this, &TfmLCR::cbChartViewChange);
     connect(Chart1, &TChart::SaveImageRequested, this, &TfmLCR::AskAndSaveImage);
     connect(Chart1, &TChart::SaveCsvRequested, this, &TfmLCR::AskAndSaveCsv);
-    connect(new QShortcut(QKeySequence("Ctrl+S"), this), &QShortcut::activated, this, &TfmLCR::AskAndSaveImage);
+    connect(new QShortcut(QKeySequence("Ctrl+S"), this), &QShortcut::activated, this,
+            &TfmLCR::AskAndSaveImage);
     connect(new QShortcut(QKeySequence("Ctrl+Shift+S"), this), &QShortcut::activated, this,
             &TfmLCR::AskAndSaveCsv);
     // F5 is the button's click, whichever control has the focus.
@@ -317,9 +316,23 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
 // The visual order: the chart and its options, then the device panel from
 // top to bottom, ending at Start.
 void TfmLCR::SetTabOrder() {
-    const QList<QWidget*> Order{Chart1,  cbChartView, cbGraphScale, cbFixAxis, cbOut,   cbIn,
-                                cbOutSrc, cbInSrc,   cbBits,       cbSampling, cbSwap,  edBench,
-                                edR,     btnHold,     btnRecord,    rgRunMode->Button(0), rgRunMode->Button(1),
+    const QList<QWidget*> Order{Chart1,
+                                cbChartView,
+                                cbGraphScale,
+                                cbFixAxis,
+                                cbOut,
+                                cbIn,
+                                cbOutSrc,
+                                cbInSrc,
+                                cbBits,
+                                cbSampling,
+                                cbSwap,
+                                edBench,
+                                edR,
+                                btnHold,
+                                btnRecord,
+                                rgRunMode->Button(0),
+                                rgRunMode->Button(1),
                                 btnStart};
     for (int i = 1; i < Order.size(); ++i) setTabOrder(Order[i - 1], Order[i]);
 }
@@ -404,7 +417,8 @@ void TfmLCR::LoadSettings() {
     cbInSrc->setCurrentIndex(FSignalIn->GetSource());
     cbInSrcChange();
 
-    edR->setText(QString::fromStdString(FormatReal(Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor)))));
+    edR->setText(QString::fromStdString(
+        FormatReal(Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor)))));
     edRChange();
     FLastFolder = QString::fromStdString(Settings.ReadLastFolder());
     cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
@@ -516,13 +530,15 @@ void TfmLCR::cbBitsSamplingChange() {
     if (!CheckCalibrationFormat() && Matched) {
         const auto Bits = GetChosenBits();
         const auto Sampling = GetChosenSampling();
-        if (Bits && Sampling) AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
+        if (Bits && Sampling)
+            AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
     }
 }
 
 bool TfmLCR::CheckCalibrationFormat() {
     if (!FCalibration) return false;
-    FCalibration->Matches = GetChosenBits() == FCalibration->Bits && GetChosenSampling() == FCalibration->Sampling;
+    FCalibration->Matches =
+        GetChosenBits() == FCalibration->Bits && GetChosenSampling() == FCalibration->Sampling;
     ReadingPanel->SetCalibration(FCalibration);
     return FCalibration->Matches;
 }
@@ -631,7 +647,8 @@ void TfmLCR::AddFitPoint(double Freq, double X) { Chart1->AddFitPoint(Freq, X); 
 void TfmLCR::ShowReading(const TComponentReading& Reading) {
     FPreciseReadings = true;
     if (!btnHold->isChecked()) ReadingPanel->ShowReading(Reading);
-    History->Add(QDateTime::currentDateTime(), MainValue(Reading), QString::fromStdString(MainSymbol(Reading.Model)),
+    History->Add(QDateTime::currentDateTime(), MainValue(Reading),
+                 QString::fromStdString(MainSymbol(Reading.Model)),
                  QString::fromStdString(MainUnit(Reading.Model)));
     RecordReading(Reading);
 }
@@ -641,18 +658,18 @@ void TfmLCR::RecordPendingHeadline() {
 }
 
 void TfmLCR::RecordReading(const std::optional<TComponentReading>& Reading) {
-    const QString Headline = Reading ? QString::fromStdString(Reading->Headline) : FPendingHeadline.value_or(QString());
+    const QString Headline =
+        Reading ? QString::fromStdString(Reading->Headline) : FPendingHeadline.value_or(QString());
     FPendingHeadline.reset();
     if (!FRecorder.IsRecording()) return;
     QString Error;
-    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading, Headline, Error)) return;
+    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading, Headline, Error))
+        return;
     ReportError("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
     btnRecord->setChecked(false);
 }
 
-void TfmLCR::btnHoldClick() {
-    ReadingPanel->SetHeld(btnHold->isChecked());
-}
+void TfmLCR::btnHoldClick() { ReadingPanel->SetHeld(btnHold->isChecked()); }
 
 void TfmLCR::btnRecordClick() {
     if (!btnRecord->isChecked()) {
@@ -693,7 +710,8 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
     Conditions.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
     Conditions.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);
     Conditions.Resistor = static_cast<double>(FEstimator->RefResistor);
-    if (FBenchCard && edBench->isVisible()) Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
+    if (FBenchCard && edBench->isVisible())
+        Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
     Conditions.Estimator = FPreciseReadings ? "precise" : "described";
     Conditions.Calibration = ReadingPanel->CalibrationText();
     return Conditions;
@@ -728,7 +746,8 @@ bool TfmLCR::SaveChartCsv(const QString& Path) {
     }
     std::string Error;
     const QByteArray Bytes = Text->toUtf8();
-    const bool Ok = platform::WriteFileAtomically(Path.toStdString(), std::string_view(Bytes.constData(), Bytes.size()), Error);
+    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
+                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
     AddMessage(Ok ? ("Points saved to " + Path).toStdString()
                   : ("Can not save the points to " + Path).toStdString() + ": " + Error,
                Ok);
@@ -747,7 +766,9 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     const int Half = static_cast<int>((Conditions.size() + 1) / 2);
     Lines << Conditions.mid(0, Half).join("; ") << Conditions.mid(Half).join("; ");
     const bool Ok = ChartPicture(*Chart1, Lines).save(Path, "PNG");
-    AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : ("Can not save the chart to " + Path).toStdString(), Ok);
+    AddMessage(
+        Ok ? ("Chart saved to " + Path).toStdString() : ("Can not save the chart to " + Path).toStdString(),
+        Ok);
     return Ok;
 }
 
@@ -799,7 +820,8 @@ void TfmLCR::btnStartClick() {
     const TStartAction Action = FRunControl->GetStartAction();
     if (Action == TStartAction::StartMeasurement) {
         if (!FCalibration)
-            AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).", false);
+            AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
+                       false);
         else if (!CheckCalibrationFormat())
             AddMessage(("The calibration is of " + FormatText(FCalibration->Sampling, FCalibration->Bits) +
                         ": recalibrate to use the chosen format.")
@@ -807,7 +829,8 @@ void TfmLCR::btnStartClick() {
                        false);
     }
     FRunControl->btnStartClick(this);
-    if (Action == TStartAction::StartMeasurement && FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
+    if (Action == TStartAction::StartMeasurement &&
+        FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
         FKeepGuide = false;
         FMostPoints = 0;
         ReadingPanel->Clear();
@@ -924,7 +947,8 @@ void TfmLCR::edRChange() {
     // Enter and leaving the field both end the editing: one line per text.
     if (Text != FRejectedResistorText) {
         const QString Why = Value ? "is not a resistance above 0 ohm" : "is not a resistance";
-        ReportError(QString("Reference resistor: '%1' %2; %3 kept.").arg(Text, Why, Ohms(FEstimator->RefResistor)));
+        ReportError(
+            QString("Reference resistor: '%1' %2; %3 kept.").arg(Text, Why, Ohms(FEstimator->RefResistor)));
     }
     FRejectedResistorText = Text;
     MarkField(*edR, false);

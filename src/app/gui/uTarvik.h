@@ -272,9 +272,9 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool FChainsOk = false;                // both chains were created with Ok true
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
-    QWidget* FMainArea = nullptr;  // everything above the log
+    QWidget* FMainArea = nullptr;                  // everything above the log
     std::optional<QString> FRejectedResistorText;  // the last resistor text refused
-    QString FRejectedBenchText;  // the last component text the bench could not read
+    QString FRejectedBenchText;                    // the last component text the bench could not read
     std::optional<TCalibrationState> FCalibration;
     QString FLastFolder;
     TReadingRecorder FRecorder;
@@ -284,7 +284,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool FPreciseReadings = false;  // the estimator sends whole readings
     bool FResultShown = false;
     int FPointsThisOutput = 0;  // impedance points of the output under way
-    int FMostPoints = 0;        // the most points one output of this measurement had      // lblZ holds a described result, not its caption "Zx"
+    int FMostPoints = 0;  // the most points one output of this measurement had      // lblZ holds a described
+                          // result, not its caption "Zx"
     // The guide stays in front from a calibration's start until the user
     // chooses a mode or starts a measurement, so its results stay in view.
     bool FKeepGuide = false;

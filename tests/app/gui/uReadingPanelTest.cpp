@@ -12,7 +12,8 @@
 
 namespace {
 
-TComponentReading Reading(TCircuitModel Model, long double R, long double L, long double C, long double URel) {
+TComponentReading Reading(TCircuitModel Model, long double R, long double L, long double C,
+                          long double URel) {
     TComponentReading Result;
     Result.Model = Model;
     Result.R = R;
@@ -68,15 +69,24 @@ class TReadingPanelTest : public QObject {
         QTest::addColumn<QString>("Secondary");
         using M = TCircuitModel;
         QTest::newRow("Rs+Ls") << int(M::SeriesL) << 0.5 << 0.99978e-3 << 2e-5 << "Ls= 999.780 \u00b5H"
-                               << "\u00b1 0.020 \u00b5H" << "Rs= 500.00 m\u03a9";
-        QTest::newRow("no mantissa of 1000") << int(M::SeriesL) << 0.5 << 0.9999996e-3 << 1e-4 << "Ls= 1.0000 mH"
-                                             << "\u00b1 0.0001 mH" << "Rs= 500.00 m\u03a9";
+                               << "\u00b1 0.020 \u00b5H"
+                               << "Rs= 500.00 m\u03a9";
+        QTest::newRow("no mantissa of 1000")
+            << int(M::SeriesL) << 0.5 << 0.9999996e-3 << 1e-4 << "Ls= 1.0000 mH"
+            << "\u00b1 0.0001 mH"
+            << "Rs= 500.00 m\u03a9";
         QTest::newRow("Rs+Cs") << int(M::SeriesC) << 0.1 << 10e-6 << 1e-4 << "Cs= 10.0000 \u00b5F"
-                               << "\u00b1 0.0010 \u00b5F" << "ESR= 100.00 m\u03a9";
+                               << "\u00b1 0.0010 \u00b5F"
+                               << "ESR= 100.00 m\u03a9";
         QTest::newRow("Rp||Cp") << int(M::ParallelC) << 1000.0 << 100e-9 << 1e-3 << "Cp= 100.00 nF"
-                                << "\u00b1 0.10 nF" << "Rp= 1.0000 k\u03a9";
-        QTest::newRow("Rp||Lp") << int(M::ParallelL) << 2e3 << 1.0 << 0.0 << "Lp= 1.0000 H" << "" << "Rp= 2.0000 k\u03a9";
-        QTest::newRow("R") << int(M::R) << 47.0 << 47.0 << 1e-5 << "R= 47.00000 \u03a9" << "\u00b1 0.00047 \u03a9" << " ";
+                                << "\u00b1 0.10 nF"
+                                << "Rp= 1.0000 k\u03a9";
+        QTest::newRow("Rp||Lp") << int(M::ParallelL) << 2e3 << 1.0 << 0.0 << "Lp= 1.0000 H"
+                                << ""
+                                << "Rp= 2.0000 k\u03a9";
+        QTest::newRow("R") << int(M::R) << 47.0 << 47.0 << 1e-5 << "R= 47.00000 \u03a9"
+                           << "\u00b1 0.00047 \u03a9"
+                           << " ";
     }
     void eachModelShowsItsValues() {
         QFETCH(int, Model);
@@ -107,7 +117,8 @@ class TReadingPanelTest : public QObject {
 
     void theMarkSaysWhetherTheReadingHasSettled() {
         // Within 0.01 % over the last four readings (the coil's 2e-5 allows no less).
-        const long double Values[] = {1.0100e-3L, 1.0000e-3L, 1.00003e-3L, 0.99998e-3L, 1.00001e-3L, 1.00002e-3L};
+        const long double Values[] = {1.0100e-3L,  1.0000e-3L,  1.00003e-3L,
+                                      0.99998e-3L, 1.00001e-3L, 1.00002e-3L};
         const bool Settled[] = {false, false, false, false, true, true};
         for (int i = 0; i < 6; ++i) {
             fm().ShowReading(Coil(Values[i]));
@@ -208,8 +219,9 @@ class TReadingPanelTest : public QObject {
         QCOMPARE(Row.size(), 18);
         QCOMPARE(Row.mid(1, 3), QStringList({"10", "44100", "16"}));
         QCOMPARE(Row[5], QString("Not calibrated"));
-        QCOMPARE(Row.mid(6), QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
-                                          "12.566", "0.079579818558", "1033.6", "6.5129", "85.45"}));
+        QCOMPARE(Row.mid(6),
+                 QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
+                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45"}));
 
         // A described result alone, when no whole reading follows it.
         fm().ClearCurves();

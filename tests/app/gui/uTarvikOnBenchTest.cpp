@@ -344,9 +344,13 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
         const QStringList Results = fm().CalibrationGuide->Results();
         QCOMPARE(Results.size(), 2);
-        QVERIFY2(Results[0].startsWith("Offsets: channel 1 ") && Results[0].contains(", channel 2 "), qPrintable(Results[0]));
-        QVERIFY2(Results[1].startsWith("Gains: channel 1 ") && Results[1].contains(", channel 2 "), qPrintable(Results[1]));
-        QCOMPARE(LineIndex(Calibration, "Amplitude calibration: channel 1 ") > Calibration.indexOf("Amplitude calibration..."), true);
+        QVERIFY2(Results[0].startsWith("Offsets: channel 1 ") && Results[0].contains(", channel 2 "),
+                 qPrintable(Results[0]));
+        QVERIFY2(Results[1].startsWith("Gains: channel 1 ") && Results[1].contains(", channel 2 "),
+                 qPrintable(Results[1]));
+        QCOMPARE(LineIndex(Calibration, "Amplitude calibration: channel 1 ") >
+                     Calibration.indexOf("Amplitude calibration..."),
+                 true);
         QVERIFY(fm().Calibration().has_value());
         QVERIFY2(fm().ReadingPanel->lblCalibration->text().startsWith("Calibration of 48000 Hz, 16 bits ("),
                  qPrintable(fm().ReadingPanel->lblCalibration->text()));
@@ -362,7 +366,8 @@ class TTarvikOnBenchTest : public QObject {
 
         ClickStart();
         QVERIFY(Logged("Start measurement..."));
-        QVERIFY(!Logged("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start)."));
+        QVERIFY(
+            !Logged("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start)."));
         QCOMPARE(fm().ReadingStack->currentWidget(), fm().ReadingPanel);
         QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
         QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
@@ -404,7 +409,11 @@ class TTarvikOnBenchTest : public QObject {
         StartWindow();
         QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
         ClickStart();
-        QCOMPARE(Log().filter("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).").size(), 1);
+        QCOMPARE(
+            Log()
+                .filter("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).")
+                .size(),
+            1);
         QCOMPARE(LineColour(fm().reMes, Log().filter("Not calibrated").first()), QColor(Qt::red));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));

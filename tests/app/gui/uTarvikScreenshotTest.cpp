@@ -62,7 +62,8 @@ QList<QRect> TickLabelRects(const QCPAxis* Axis) {
                 Rects << QRect(At - Size.width() / 2, Plot.bottom() + Gap, Size.width(), Size.height());
                 break;
             case QCPAxis::atLeft:
-                Rects << QRect(Plot.left() - Gap - Size.width(), At - Size.height() / 2, Size.width(), Size.height());
+                Rects << QRect(Plot.left() - Gap - Size.width(), At - Size.height() / 2, Size.width(),
+                               Size.height());
                 break;
             default:
                 Rects << QRect(Plot.right() + Gap, At - Size.height() / 2, Size.width(), Size.height());
@@ -123,10 +124,10 @@ class TTarvikScreenshotTest : public QObject {
         const QRect Whole = Chart.rect();
         for (const QCPAxis* Axis : {Chart.xAxis, Chart.yAxis, Chart.yAxis2}) {
             QList<QRect> Rects = TickLabelRects(Axis);
-            QVERIFY2(Rects.size() >= 2, qPrintable(QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(Rects.size())));
-            std::sort(Rects.begin(), Rects.end(), [](const QRect& A, const QRect& B) {
-                return A.left() + A.top() < B.left() + B.top();
-            });
+            QVERIFY2(Rects.size() >= 2,
+                     qPrintable(QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(Rects.size())));
+            std::sort(Rects.begin(), Rects.end(),
+                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
             for (int i = 0; i < Rects.size(); ++i) {
                 QVERIFY2(Whole.contains(Rects[i]), qPrintable(Axis->tickVectorLabels().toList().join(' ')));
                 if (i > 0)
@@ -134,7 +135,8 @@ class TTarvikScreenshotTest : public QObject {
                              qPrintable(Axis->tickVectorLabels().toList().join(' ')));
             }
             const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
-            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width() : Axis->axisRect()->height();
+            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
+                                                                     : Axis->axisRect()->height();
             QVERIFY2(Title <= Length, qPrintable(Axis->label()));
         }
         QVERIFY(Whole.contains(Chart.legend->outerRect()));
@@ -213,7 +215,8 @@ class TTarvikScreenshotTest : public QObject {
         Reading.Spot = {.Freq = 1033.6L, .ZAbs = 47.0003L, .PhaseDeg = 0.0012L, .Re = 47.0003L, .Im = 0.001L};
         Reading.D = std::numeric_limits<long double>::infinity();
         Reading.Headline = "Rx= 47.000 \u03a9";
-        Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading, "Lx= 9.38 nH", true);
+        Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading, "Lx= 9.38 nH",
+                    true);
     }
 
   private slots:
@@ -242,7 +245,10 @@ class TTarvikScreenshotTest : public QObject {
         if (Scene == "calibration") CalibrationInProgress();
         if (Scene == "coil") CoilWithItsWinding();
         if (Scene == "resistor") Resistor();
-        const QString Name = QString("window-%1-%2.png").arg(Scene, Size.isEmpty() ? "minimum" : QString("%1x%2").arg(Size.width()).arg(Size.height()));
+        const QString Name =
+            QString("window-%1-%2.png")
+                .arg(Scene,
+                     Size.isEmpty() ? "minimum" : QString("%1x%2").arg(Size.width()).arg(Size.height()));
         const QImage Picture = Render(Name, Size);
         QVERIFY(!Picture.isNull());
         if (!Size.isEmpty()) QCOMPARE(Picture.size(), Size);

@@ -1,10 +1,10 @@
 // The window's display: the circuit drawing per run mode, the chart's axis
 // handlers, the log, the estimator's view, the resistor and format fields.
 // Runs under a locale whose decimal separator is a comma.
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QMenu>
 #include <QTextBlock>
 #include <clocale>
 #include <cstdio>
@@ -155,9 +155,12 @@ class TTarvikTest : public QObject {
         QTest::newRow("1k") << "1k" << 1000.0 << "";
         QTest::newRow("2.2 kohm") << "2.2 kohm" << 2200.0 << "";
         QTest::newRow("1e9") << "1e9" << 1e9 << "";
-        QTest::newRow("12abc") << "12abc" << 0.0 << "Reference resistor: '12abc' is not a resistance; 10 ohm kept.";
-        QTest::newRow("0") << "0" << 0.0 << "Reference resistor: '0' is not a resistance above 0 ohm; 10 ohm kept.";
-        QTest::newRow("-5") << "-5" << 0.0 << "Reference resistor: '-5' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("12abc") << "12abc" << 0.0
+                               << "Reference resistor: '12abc' is not a resistance; 10 ohm kept.";
+        QTest::newRow("0") << "0" << 0.0
+                           << "Reference resistor: '0' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("-5") << "-5" << 0.0
+                            << "Reference resistor: '-5' is not a resistance above 0 ohm; 10 ohm kept.";
         QTest::newRow("inf") << "inf" << 0.0 << "Reference resistor: 'inf' is not a resistance; 10 ohm kept.";
         QTest::newRow("empty") << "" << 0.0 << "Reference resistor: '' is not a resistance; 10 ohm kept.";
         // The comma of the system's locale is no separator here.
@@ -349,7 +352,8 @@ class TTarvikTest : public QObject {
         Output(9);
         QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
         fm().ClearCurves();
-        for (int k = 0; k < 9; ++k) fm().AddImpedancePoint(100 << k, k == 3 ? 100 : 1 + k, k == 4 ? -50 : 2 + k);
+        for (int k = 0; k < 9; ++k)
+            fm().AddImpedancePoint(100 << k, k == 3 ? 100 : 1 + k, k == 4 ? -50 : 2 + k);
         fm().SetFitResult("Lx= 1 mH", "Lx");
         fm().Chart1->Refresh();
         QCOMPARE(fm().Chart1->Notes(), QString("\u2195 2 points off the fixed scale"));
@@ -377,11 +381,24 @@ class TTarvikTest : public QObject {
     }
 
     void tabFollowsTheVisualOrderToStart() {
-        const QList<QWidget*> Expected{fm().Chart1,   fm().cbChartView, fm().cbGraphScale, fm().cbFixAxis,
-                                       fm().cbOut,    fm().cbIn,        fm().cbOutSrc,     fm().cbInSrc,
-                                       fm().cbBits,   fm().cbSampling,  fm().cbSwap,       fm().edBench,
-                                       fm().edR,      fm().btnHold,     fm().btnRecord,    fm().rgRunMode->Button(0),
-                                       fm().rgRunMode->Button(1), fm().btnStart};
+        const QList<QWidget*> Expected{fm().Chart1,
+                                       fm().cbChartView,
+                                       fm().cbGraphScale,
+                                       fm().cbFixAxis,
+                                       fm().cbOut,
+                                       fm().cbIn,
+                                       fm().cbOutSrc,
+                                       fm().cbInSrc,
+                                       fm().cbBits,
+                                       fm().cbSampling,
+                                       fm().cbSwap,
+                                       fm().edBench,
+                                       fm().edR,
+                                       fm().btnHold,
+                                       fm().btnRecord,
+                                       fm().rgRunMode->Button(0),
+                                       fm().rgRunMode->Button(1),
+                                       fm().btnStart};
         QList<QWidget*> Chain;
         QWidget* At = fm().Chart1;
         do {
@@ -389,7 +406,8 @@ class TTarvikTest : public QObject {
             At = At->nextInFocusChain();
         } while (At != fm().Chart1 && Chain.size() < Expected.size());
         QCOMPARE(Chain, Expected);
-        for (QWidget* Control : Expected) QVERIFY2(Control->focusPolicy() & Qt::TabFocus, qPrintable(Control->objectName()));
+        for (QWidget* Control : Expected)
+            QVERIFY2(Control->focusPolicy() & Qt::TabFocus, qPrintable(Control->objectName()));
     }
 
     void theChartsMenuIsReachedFromTheKeyboard() {
@@ -481,15 +499,17 @@ class TTarvikTest : public QObject {
         QVERIFY(File.open(QIODevice::ReadOnly));
         const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n');
         // The conditions, then the points with |Z| and the phase.
-        QVERIFY2(Lines[0].startsWith("# Date: " + QDate::currentDate().toString("yyyy-MM-dd")), qPrintable(Lines[0]));
-        for (const char* Condition : {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16",
-                                      "# Resistor: 10 ohm", "# Estimator: described", "# Calibration: Not calibrated"})
+        QVERIFY2(Lines[0].startsWith("# Date: " + QDate::currentDate().toString("yyyy-MM-dd")),
+                 qPrintable(Lines[0]));
+        for (const char* Condition :
+             {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16", "# Resistor: 10 ohm",
+              "# Estimator: described", "# Calibration: Not calibrated"})
             QVERIFY2(Lines.filter(Condition).size() == 1, Condition);
         QVERIFY(Lines.filter("# Bench part").isEmpty());
         const int Head = static_cast<int>(Lines.indexOf("f_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,fit_x_ohm"));
         QVERIFY(Head > 0);
-        QCOMPARE(Lines.mid(Head + 1),
-                 QStringList({"43.07,0.5,0.27,0.568242905807015,28.3690462932786,", "86.13,0.5,-0.5,0.707106781186548,-45,0.541", ""}));
+        QCOMPARE(Lines.mid(Head + 1), QStringList({"43.07,0.5,0.27,0.568242905807015,28.3690462932786,",
+                                                   "86.13,0.5,-0.5,0.707106781186548,-45,0.541", ""}));
 
         const QString Png = Folder.filePath("chart.png");
         QVERIFY(fm().SaveChartImage(Png));
@@ -512,7 +532,8 @@ class TTarvikTest : public QObject {
         const QString Csv = Folder.filePath("points.csv");
         QVERIFY(!fm().SaveChartCsv(Csv));
         QVERIFY(!QFile::exists(Csv));
-        QCOMPARE(LogLines(fm().reMes).last(), qMakePair(QString("No points to save: the chart is empty."), QColor(Qt::red)));
+        QCOMPARE(LogLines(fm().reMes).last(),
+                 qMakePair(QString("No points to save: the chart is empty."), QColor(Qt::red)));
         // The keyboard's save asks for no file either.
         QTest::keyClick(&fm(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(LogLines(fm().reMes).size(), 2);
