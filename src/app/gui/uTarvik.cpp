@@ -524,15 +524,19 @@ void TfmLCR::cbInSrcChange() {
     if (FSignalIn) ChooseSource(*cbInSrc, *FSignalIn);
 }
 
+// The chosen format reaches the chains only while their devices are closed
+// and is calibrated only by a calibration: either way the user is told when
+// the choice is not what the next measurement uses.
 void TfmLCR::cbBitsSamplingChange() {
     FRunControl->cbBitsSamplingChange(this);
+    const auto Bits = GetChosenBits();
+    const auto Sampling = GetChosenSampling();
+    if (!Bits || !Sampling) return;
     const bool Matched = FCalibration && FCalibration->Matches;
-    if (!CheckCalibrationFormat() && Matched) {
-        const auto Bits = GetChosenBits();
-        const auto Sampling = GetChosenSampling();
-        if (Bits && Sampling)
-            AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
-    }
+    const bool Matches = CheckCalibrationFormat();
+    const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
+    if ((Matched && !Matches) || (!FCalibration && !InUse))
+        AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
 
 bool TfmLCR::CheckCalibrationFormat() {
