@@ -415,6 +415,12 @@ class TTarvikOnBenchTest : public QObject {
                 .size(),
             1);
         QCOMPARE(LineColour(fm().reMes, Log().filter("Not calibrated").first()), QColor(Qt::red));
+        // A format chosen while the devices are open is not the one in use.
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("44100"));  // the list's change
+        QCOMPARE(Log().filter("Recalibrate to use 44100 Hz, 16 bits.").size(), 1);
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("48000"));
+        QCOMPARE(Log().filter("Recalibrate to use").size(), 1);
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
 
@@ -431,7 +437,7 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().ReadingPanel->lblCalibration->text().endsWith(": not the chosen format"));
         fm().cbBits->setCurrentIndex(fm().cbBits->findText("8"));
         emit fm().cbBits->Changed();
-        QCOMPARE(Log().filter("Recalibrate to use").size(), 1);
+        QVERIFY(Log().filter("Recalibrate to use 96000 Hz, 8 bits.").isEmpty());
         ClickStart();  // a measurement: said again
         QVERIFY(Logged("The calibration is of 48000 Hz, 16 bits: recalibrate to use the chosen format."));
         ClickStart();
