@@ -16,6 +16,7 @@ constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
 constexpr const char* KeyBenchFixture = "Fixture";
+constexpr const char* KeyLastFolder = "Last folder";
 
 }  // namespace
 
@@ -92,3 +93,11 @@ bool TSettingsFile::ReadBenchFixture(bool Default) const {
 }
 
 bool TSettingsFile::WriteBenchFixture(bool On) { return FIni.WriteBool(BenchSection, KeyBenchFixture, On); }
+
+std::string TSettingsFile::ReadLastFolder() const {
+    return FIni.ReadString(FilesSection, KeyLastFolder).value_or(std::string());
+}
+
+bool TSettingsFile::WriteLastFolder(const std::string& Folder) {
+    return FIni.WriteString(FilesSection, KeyLastFolder, Folder);
+}

@@ -1,8 +1,9 @@
 // The window's settings file: the user's choices kept from one run to the
-// next in the section "Tarvik", and the virtual bench's component and fixture
-// switch in a section of its own. The window reads each key when it applies
-// it (later defaults depend on what earlier keys selected) and writes all of
-// them at its first close request.
+// next in the section "Tarvik", the virtual bench's component and fixture
+// switch, the estimator and the folder of the last saved file in sections of
+// their own. The window reads each key when it applies it (later defaults
+// depend on what earlier keys selected) and writes all of them at its first
+// close request.
 #pragma once
 
 #include <array>
@@ -34,6 +35,7 @@ class TSettingsFile {
     static constexpr const char* Section = "Tarvik";
     static constexpr const char* BenchSection = "VirtualBench";
     static constexpr const char* EstimatorSection = "Estimator";
+    static constexpr const char* FilesSection = "Files";
 
     explicit TSettingsFile(std::string Path);
 
@@ -71,6 +73,10 @@ class TSettingsFile {
     // (precise) when the key is missing or unreadable.
     bool ReadPrecise(bool Default) const;
     bool WritePrecise(bool Precise);
+
+    // The folder the last export or recording went to; empty when none.
+    std::string ReadLastFolder() const;
+    bool WriteLastFolder(const std::string& Folder);
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

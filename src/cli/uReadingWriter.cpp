@@ -28,7 +28,7 @@ bool HasCapacitance(TCircuitModel M) { return M == TCircuitModel::SeriesC || M =
 
 nlohmann::ordered_json ToJson(const TComponentReading& R) {
     nlohmann::ordered_json Object;
-    Object["model"] = ModelName(R.Model);
+    Object["model"] = CircuitModelName(R.Model);
     Object["r"] = Number(R.R);
     Object["l"] = HasInductance(R.Model) ? Number(R.L) : nlohmann::ordered_json(nullptr);
     Object["c"] = HasCapacitance(R.Model) ? Number(R.C) : nlohmann::ordered_json(nullptr);
@@ -55,7 +55,7 @@ std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReadin
     std::string Row = EstimatorName(Mode);
     if (!Component) return Row + ",,,,,,,,,,,,";
     const TComponentReading& R = *Component;
-    Row += "," + ModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) + "," +
+    Row += "," + CircuitModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) + "," +
            CsvNumber(R.C, HasCapacitance(R.Model)) + "," + CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," +
            CsvNumber(R.URel) + "," + CsvNumber(R.Spot.Freq) + "," + CsvNumber(R.Spot.ZAbs) + "," +
            CsvNumber(R.Spot.PhaseDeg) + "," + CsvNumber(R.Spot.Re) + "," + CsvNumber(R.Spot.Im);

@@ -142,6 +142,15 @@ TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
     EXPECT_FALSE(Settings.ReadBenchFixture(false)) << "an unreadable value reads as the switch in use";
 }
 
+TEST_F(SettingsFile, TheLastFolderHasASectionOfItsOwn) {
+    TSettingsFile Settings(Path());
+    EXPECT_EQ(Settings.ReadLastFolder(), "");
+    ASSERT_TRUE(Settings.Write(Example));
+    ASSERT_TRUE(Settings.WriteLastFolder("/home/user/Messungen 2"));
+    EXPECT_NE(Stored().find("[Files]\nLast folder=/home/user/Messungen 2\n"), std::string::npos);
+    EXPECT_EQ(Settings.ReadLastFolder(), "/home/user/Messungen 2");
+}
+
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
     TSettingsFile InMissingFolder((FFolder / "missing" / "tarvik.ini").string());
     EXPECT_FALSE(InMissingFolder.Write(Example));
