@@ -1,6 +1,10 @@
 #include "uSettings.h"
 
+#include <cmath>
 #include <utility>
+#include <vector>
+
+#include "uNumberText.h"
 
 namespace {
 
@@ -46,8 +50,19 @@ std::int32_t TSettingsFile::ReadSourceIn(std::int32_t Default) const {
     return FIni.ReadInteger(Section, KeySourceIn, Default);
 }
 
-double TSettingsFile::ReadRefResistor(double Default) const {
-    return FIni.ReadFloat(Section, KeyRefResistor, Default);
+TStoredResistor TSettingsFile::ReadRefResistor(double Default) const {
+    TStoredResistor Stored{.Value = Default, .Usable = true, .Text = {}};
+    const auto Text = FIni.ReadString(Section, KeyRefResistor);
+    if (!Text || Text->empty()) return Stored;
+    const auto Value = TryParseReal(*Text);
+    const double Resistance = Value ? static_cast<double>(*Value) : 0;
+    if (std::isfinite(Resistance) && Resistance > 0)
+        Stored.Value = Resistance;
+    else {
+        Stored.Usable = false;
+        Stored.Text = *Text;
+    }
+    return Stored;
 }
 
 bool TSettingsFile::ReadSwap(bool Default) const { return FIni.ReadBool(Section, KeySwap, Default); }
@@ -60,23 +75,22 @@ std::int32_t TSettingsFile::ReadIdSampling(std::int32_t Default) const {
     return ReadItemIndex(KeyIdSampling, Default, SamplingItems.size());
 }
 
-bool TSettingsFile::Write(const TSettingsValues& Values) {
-    return FIni.WriteInteger(Section, KeyOutput, Values.Output) &&
-           FIni.WriteInteger(Section, KeySourceOut, Values.SourceOut) &&
-           FIni.WriteInteger(Section, KeyInput, Values.Input) &&
-           FIni.WriteInteger(Section, KeySourceIn, Values.SourceIn) &&
-           FIni.WriteInteger(Section, KeyIdBits, Values.IdBits) &&
-           FIni.WriteInteger(Section, KeyIdSampling, Values.IdSampling) &&
-           FIni.WriteFloat(Section, KeyRefResistor, Values.RefResistor) &&
-           FIni.WriteBool(Section, KeySwap, Values.Swap) &&
-           FIni.WriteInteger(Section, KeyRunMode, Values.RunMode);
+bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
+    std::vector<TIniEntry> Entries{
+        {Section, KeyOutput, TIniFile::IntegerText(Values.Output)},
+        {Section, KeySourceOut, TIniFile::IntegerText(Values.SourceOut)},
+        {Section, KeyInput, TIniFile::IntegerText(Values.Input)},
+        {Section, KeySourceIn, TIniFile::IntegerText(Values.SourceIn)},
+        {Section, KeyIdBits, TIniFile::IntegerText(Values.IdBits)},
+        {Section, KeyIdSampling, TIniFile::IntegerText(Values.IdSampling)},
+        {Section, KeyRefResistor, TIniFile::FloatText(Values.RefResistor)},
+        {Section, KeySwap, TIniFile::BoolText(Values.Swap)},
+        {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
+    if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
+    return FIni.Write(Entries, Error);
 }
 
 std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const {
     const auto Text = FIni.ReadString(BenchSection, KeyBenchComponent);
     return Text && !Text->empty() ? *Text : Default;
-}
-
-bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
-    return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "uIniFile.h"
@@ -27,6 +28,18 @@ struct TSettingsValues {
     double RefResistor = 10;      // ohms
     bool Swap = false;
     std::int32_t RunMode = 0;  // written only: every run starts in Calibration mode
+    // The virtual bench's component text; not written when the bench is not
+    // there.
+    std::optional<std::string> BenchComponent;
+};
+
+// The reference resistor as the file gives it.
+struct TStoredResistor {
+    double Value = 10;  // the stored value, or the default when it is not usable
+    // False when the key holds something that is not a finite resistance
+    // greater than 0 (Text says what); a missing key is usable.
+    bool Usable = true;
+    std::string Text;
 };
 
 class TSettingsFile {
@@ -45,22 +58,21 @@ class TSettingsFile {
     std::int32_t ReadSourceOut(std::int32_t Default) const;
     std::int32_t ReadInput(std::int32_t Default) const;
     std::int32_t ReadSourceIn(std::int32_t Default) const;
-    double ReadRefResistor(double Default) const;
+    TStoredResistor ReadRefResistor(double Default) const;
     bool ReadSwap(bool Default) const;
     std::int32_t ReadIdBits(std::int32_t Default) const;
     std::int32_t ReadIdSampling(std::int32_t Default) const;
 
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
-    // of a new file). Stops at the first write the file refuses and returns
-    // false; the keys written before it stay written.
-    bool Write(const TSettingsValues& Values);
+    // of a new file), and the bench's component, in one save. On failure the
+    // old file stays whole and Error says why (see TIniFile::Write).
+    bool Write(const TSettingsValues& Values, std::string& Error);
 
     // The component text of the virtual bench ("1mH", ...); Default when the
     // key is missing or empty. Whether the bench can read it is the bench's
     // business.
     std::string ReadBenchComponent(const std::string& Default) const;
-    bool WriteBenchComponent(const std::string& Text);
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

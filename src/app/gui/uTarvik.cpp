@@ -324,9 +324,15 @@ void TfmLCR::LoadSettings() {
     cbInSrc->setCurrentIndex(FSignalIn->GetSource());
     cbInSrcChange();
 
-    const double Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
-    FEstimator->RefResistor = Resistor;
-    edR->setText(QString::fromStdString(FormatReal(Resistor)));
+    const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
+    FEstimator->RefResistor = Resistor.Value;
+    edR->setText(QString::fromStdString(FormatReal(Resistor.Value)));
+    if (!Resistor.Usable) {
+        AddMessage("Settings: Reference resistor=" + Resistor.Text +
+                       " is not a resistance greater than 0; " + FormatReal(Resistor.Value) + " ohm is used.",
+                   false);
+        MarkField(*edR, false);
+    }
     cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
     cbSwapClick();
 
@@ -346,13 +352,15 @@ void TfmLCR::LoadSettings() {
     cbBitsSamplingChange();
 
     if (FBenchCard) {
-        edBench->setText(
-            QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
-        edBenchChange();
+        // The bench reads the whole text: one longer than the field takes is
+        // refused by its length, not cut.
+        const std::string Text = Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText());
+        edBench->setText(QString::fromStdString(Text));
+        ApplyBenchText(QString::fromStdString(Text).trimmed().toStdString());
     }
 }
 
-bool TfmLCR::SaveSettings() {
+bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
     const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
                                  .SourceOut = FSignalOut->GetSource(),
@@ -362,9 +370,10 @@ bool TfmLCR::SaveSettings() {
                                  .IdSampling = cbSampling->currentIndex(),
                                  .RefResistor = static_cast<double>(FEstimator->RefResistor),
                                  .Swap = cbSwap->isChecked(),
-                                 .RunMode = GetRunMode()};
-    return Settings.Write(Values) &&
-           (!FBenchCard || Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()));
+                                 .RunMode = GetRunMode(),
+                                 .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText())
+                                                              : std::nullopt};
+    return Settings.Write(Values, Error);
 }
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
@@ -382,21 +391,25 @@ void TfmLCR::closeEvent(QCloseEvent* Event) {
 void TfmLCR::FormCloseQuery(void*, bool& CanClose) {
     CanClose = false;
     if (FStartup == TStartup::Pending) return;
-    if (!FClosing) FClosing = !SaveAndRelease() || FStartup == TStartup::Failed;
+    if (!FClosing) {
+        SaveAndRelease();
+        // After a failed start-up the first request closes.
+        FClosing = FStartup == TStartup::Failed;
+    }
     RestoreDecimalSeparator();
     CanClose = FClosing;
     FClosing = true;
 }
 
-bool TfmLCR::SaveAndRelease() {
+void TfmLCR::SaveAndRelease() {
     // Covered by the log, the controls could still be reached; nothing may
     // act on the chains once they are freed.
     FMainArea->setEnabled(false);
-    if (FChainsOk && !SaveSettings()) return false;
+    if (std::string Error; FChainsOk && !SaveSettings(Error))
+        ReportError(QString::fromStdString("The settings were not saved (the file is as it was): " + Error));
     FreeChains();
     CoverWithLog();
     AddMessage("- Destruction is done. -", true);
-    return true;
 }
 
 void TfmLCR::FreeChains() {
@@ -438,10 +451,12 @@ void TfmLCR::ShowBenchField() {
 }
 
 void TfmLCR::edBenchChange() {
-    if (!FBenchCard) return;
-    const QString Text = edBench->text().trimmed();
+    if (FBenchCard) ApplyBenchText(edBench->text().trimmed().toStdString());
+}
+
+void TfmLCR::ApplyBenchText(const std::string& Text) {
     std::string Error;
-    if (FBenchCard->Bench().SetComponent(Text.toStdString(), Error)) {
+    if (FBenchCard->Bench().SetComponent(Text, Error)) {
         FRejectedBenchText.clear();
         MarkField(*edBench, true);
         return;
@@ -612,8 +627,10 @@ void TfmLCR::edRChange() {
         return;
     }
     const auto Value = TryParseReal(Text.toStdString());
-    if (!Value) {
-        if (FResistorTextValid) ReportError(QString("'%1' is not a valid floating point value").arg(Text));
+    if (!Value || !(std::isfinite(static_cast<double>(*Value)) && *Value > 0)) {
+        if (FResistorTextValid)
+            ReportError(Value ? QString("'%1' is not a resistance greater than 0").arg(Text)
+                              : QString("'%1' is not a valid floating point value").arg(Text));
         FResistorTextValid = false;
         MarkField(*edR, false);
         return;

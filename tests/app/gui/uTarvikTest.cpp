@@ -162,6 +162,15 @@ class TTarvikTest : public QObject {
         fm().edR->setText("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+
+        // A number that is no resistance would leave every reading at "?".
+        for (const char* Text : {"0", "-10", "1e400"}) {
+            fm().edR->setText(Text);
+            QCOMPARE(fm().Estimator().RefResistor, 22.0L);
+            QVERIFY(fm().edR->palette().color(QPalette::Base) != Normal);
+            QCOMPARE(LogLines(fm().reMes).last().first, QString("'%1' is not a resistance greater than 0").arg(Text));
+            fm().edR->setText("22");
+        }
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
