@@ -7,7 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   qt6-base-dev libqcustomplot-dev
-  libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
+  libasound2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth locales
   xdotool imagemagick
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils

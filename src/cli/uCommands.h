@@ -18,6 +18,7 @@ enum TExitCode : int {
     ExitNoSignal = 4,   // the calibration ended without signal
     ExitFileError = 5,  // a file that cannot be read or written
     ExitNoReading = 6,  // no reading came in the time or the audio given
+    ExitPipeClosed = 141,  // the reader of standard output has gone (128 + SIGPIPE)
 };
 
 struct TMeasureOptions {

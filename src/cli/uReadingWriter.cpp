@@ -43,9 +43,10 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
     return std::nullopt;
 }
 
-TReadingWriter::TReadingWriter(TOutputFormat Format, std::ostream& Out) : FFormat(Format), FOut(Out) {}
+TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out)
+    : FFormat(Format), FOutput(Out), FOut(Out.Stream()) {}
 
-void TReadingWriter::Write(const TReading& Reading) {
+bool TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
             FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
@@ -61,8 +62,8 @@ void TReadingWriter::Write(const TReading& Reading) {
             FOut << ToJson(Reading).dump() << '\n';
             break;
     }
-    FOut.flush();
     FLast = Reading;
+    return FOutput.Flush();
 }
 
 void TReadingWriter::WriteCsvHeader() {
@@ -71,12 +72,9 @@ void TReadingWriter::WriteCsvHeader() {
     FHeaderWritten = true;
 }
 
-void TReadingWriter::Finish() {
-    if (FFormat == TOutputFormat::Csv) {
-        WriteCsvHeader();
-        FOut.flush();
-    }
-    if (FFormat != TOutputFormat::Text || !FLast) return;
+bool TReadingWriter::Finish() {
+    if (FFormat == TOutputFormat::Csv) WriteCsvHeader();
+    if (FFormat != TOutputFormat::Text || !FLast) return FOutput.Flush();
     FOut << '\n'
          << Printf("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
     for (const TImpedancePoint& P : FLast->Points) {
@@ -84,5 +82,5 @@ void TReadingWriter::Finish() {
         const double Phase = std::atan2(P.Im, P.Re) * 180 / std::numbers::pi;
         FOut << Printf("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
     }
-    FOut.flush();
+    return FOutput.Flush();
 }

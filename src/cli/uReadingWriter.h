@@ -8,10 +8,10 @@
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}]}.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
+#include "uCheckedOutput.h"
 #include "uReadings.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -21,17 +21,20 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
 
 class TReadingWriter {
   public:
-    TReadingWriter(TOutputFormat Format, std::ostream& Out);
+    TReadingWriter(TOutputFormat Format, TCheckedOutput& Out);
 
-    void Write(const TReading& Reading);
+    // Each reading is flushed as it is written; false once the output has
+    // failed (see TCheckedOutput).
+    bool Write(const TReading& Reading);
     // The closing table of the text format; the CSV header if no reading came.
-    void Finish();
+    bool Finish();
     bool HasWritten() const { return FLast.has_value(); }
 
   private:
     void WriteCsvHeader();
 
     TOutputFormat FFormat;
+    TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
     std::optional<TReading> FLast;

@@ -47,6 +47,19 @@ std::string ReadFile(const fs::path& Path) {
     return Text.str();
 }
 
+bool WriteWav16(const std::string& Path, std::uint32_t Sampling, std::uint16_t Channels,
+                const std::int16_t* Frames, std::size_t FrameCount, std::string& Error) {
+    TWavWriter16 File;
+    return File.Open(Path, Sampling, Channels, FrameCount, Error) && File.Write(Frames, FrameCount, Error) &&
+           File.Finish(Error);
+}
+
+// The whole of a 2-channel recording.
+bool ReadRecording(const std::string& Path, TDataMatrix& Channels, std::string& Error) {
+    TWavBlockReader File;
+    return File.Open(Path, Error) && File.Next(Channels, File.Frames(), Error);
+}
+
 std::vector<std::string> SplitLines(const std::string& Text) {
     std::vector<std::string> Lines;
     std::istringstream Stream(Text);
@@ -232,24 +245,24 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     constexpr std::uint32_t Rate = 48000;
     const TRun Written = Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")});
     ASSERT_EQ(Written.Status, 0) << Written.Err;
-    TRecording Stimulus;
+    TDataMatrix Stimulus;
     std::string Error;
     ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
     const std::size_t Period = MeasurementTable(Rate, 1).front().size();
-    ASSERT_EQ(Stimulus.Channels[0].size(), 3 * Rate);
-    for (std::size_t i = 0; i < Stimulus.Channels[0].size(); ++i)
-        ASSERT_EQ(Stimulus.Channels[0][i], Stimulus.Channels[0][i % Period]) << i;
+    ASSERT_EQ(Stimulus[0].size(), 3 * Rate);
+    for (std::size_t i = 0; i < Stimulus[0].size(); ++i)
+        ASSERT_EQ(Stimulus[0][i], Stimulus[0][i % Period]) << i;
 
     platform::sim::TSimBench Bench;
     ASSERT_TRUE(Bench.SetComponent("2ohm+4.7mH", Error)) << Error;
     Bench.SetFixture(platform::sim::TFixture::Measurement);
-    Bench.SetDrive(TDataVector(Stimulus.Channels[0].begin(), Stimulus.Channels[0].begin() + Period), Rate);
+    Bench.SetDrive(TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period), Rate);
     const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-    std::vector<std::int16_t> Recorded(2 * Stimulus.Channels[0].size());
+    std::vector<std::int16_t> Recorded(2 * Stimulus[0].size());
     Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
-                 static_cast<platform::DWORD>(Stimulus.Channels[0].size()));
+                 static_cast<platform::DWORD>(Stimulus[0].size()));
     ASSERT_TRUE(
-        WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus.Channels[0].size(), Error));
+        WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
 
     const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
@@ -281,8 +294,13 @@ TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
         SCOPED_TRACE(Rate);
         const std::string File = PathOf(std::to_string(Rate) + ".wav");
         ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), File, "--seconds", "3.5"}).Status, 0);
+        // The stimulus has the same signal on both channels: the readings
+        // come, and the fault is said after them.
         const TRun Analysed = Run({"analyze", File, "--format", "json"});
-        ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
+        ASSERT_EQ(Analysed.Status, 6) << Analysed.Err;
+        ASSERT_EQ(Analysed.Messages.size(), 1u);
+        EXPECT_EQ(Analysed.Messages[0], "tarvik-cli: " + File + ": both inputs see the same signal (the terminals "
+                                        "bridged, or one channel copied)");
         const double BlockTime = static_cast<double>(MeasurementTable(Rate, 1).front().size()) / Rate;
         const double First = std::ceil(1 / BlockTime) * BlockTime;
         const std::vector<std::string> Lines = SplitLines(Analysed.Out);

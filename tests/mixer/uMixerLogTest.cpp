@@ -118,9 +118,10 @@ TEST_F(MixerDump, FileThatCannotBeWrittenIsLoggedInRed) {
     TMixerBench Bench;
     for (const std::string File : {"/nonexistent-folder/mixer.txt", "/dev/full"}) {
         Log.Lines.clear();
-        SaveMixerToFile(File, Log.Sink());
+        EXPECT_FALSE(SaveMixerToFile(File, Log.Sink()));
+        const std::string Reason = File == "/dev/full" ? "No space left on device" : "No such file or directory";
         EXPECT_EQ(Log.Lines, (std::vector<std::pair<std::string, bool>>{
-                                 {"SaveMixerToFile: Can not write " + File + ".", false}}));
+                                 {"SaveMixerToFile: Can not write " + File + ": " + Reason, false}}));
     }
 }
 
