@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   libasound2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth locales
-  xdotool imagemagick
+  xdotool imagemagick time
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
 )
 

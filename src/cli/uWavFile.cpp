@@ -44,7 +44,12 @@ bool TWavBlockReader::Open(const std::string& Path, std::string& Error) {
     SF_INFO Info{};
     FFile->Handle = sf_open(Path.c_str(), SFM_READ, &Info);
     if (!FFile->Handle) {
-        Error = Path + ": cannot read: " + sf_strerror(nullptr);
+        // libsndfile's own numbers beyond the public ones are faults it found
+        // in the header, such as a sampling rate of 0.
+        const bool BadHeader = sf_error(nullptr) > SF_ERR_UNSUPPORTED_ENCODING;
+        Error = Path + ": cannot read: " +
+                (BadHeader ? "its header is incomplete or damaged (" + std::string(sf_strerror(nullptr)) + ")"
+                           : std::string(sf_strerror(nullptr)));
         return false;
     }
     if (Info.channels != 2) {
@@ -147,7 +152,7 @@ bool TWavWriter16::Write(const std::int16_t* Frames, std::size_t Count, std::str
 
 bool TWavWriter16::Finish(std::string& Error) {
     if (FFramesLeft != 0) {
-        Error = "Can not write " + FPath + ": " + std::to_string(FFramesLeft) + " frames missing";
+        Error = "Can not write " + FPath + ": " + std::to_string(FFramesLeft) + " of its frames did not come";
         return false;
     }
     return FFile.Commit(Error);

@@ -74,5 +74,5 @@ class TWavWriter16 {
     platform::TAtomicFileWriter FFile;
     std::string FPath;
     std::uint16_t FChannels = 0;
-    std::uint64_t FFramesLeft = 0;
+    std::uint64_t FFramesLeft = 0;  // announced and not yet written
 };

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sndfile.h>
+
 #include "uCommands.h"
 #include "uMeasurementSignal.h"
 #include "uSimBench.h"
@@ -60,6 +62,22 @@ bool ReadRecording(const std::string& Path, TDataMatrix& Channels, std::string& 
     return File.Open(Path, Error) && File.Next(Channels, File.Frames(), Error);
 }
 
+// Frames of a period of the drive (by default the measurement signal at
+// Rate) played through the bench's measuring circuit with Component, as the
+// bench records them in 16 bits.
+std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::uint32_t Rate, std::size_t Frames,
+                                             const TDataVector& Drive = {}) {
+    platform::sim::TSimBench Bench;
+    std::string Error;
+    EXPECT_TRUE(Bench.SetComponent(Component, Error)) << Error;
+    Bench.SetFixture(platform::sim::TFixture::Measurement);
+    Bench.SetDrive(Drive.empty() ? MeasurementTable(Rate, 1).front() : Drive, Rate);
+    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
+    std::vector<std::int16_t> Recorded(2 * Frames);
+    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()), static_cast<platform::DWORD>(Frames));
+    return Recorded;
+}
+
 std::vector<std::string> SplitLines(const std::string& Text) {
     std::vector<std::string> Lines;
     std::istringstream Stream(Text);
@@ -77,14 +95,20 @@ class Cli : public ::testing::Test {
     }
     ~Cli() override { fs::remove_all(Folder); }
 
-    // Runs the program with Arguments, stdin empty.
-    TRun Run(const std::vector<std::string>& Arguments) const {
-        std::string Command = Quote(TARVIK_CLI_PATH);
+    // Runs the program with Arguments, stdin empty, in bash: Before comes
+    // first ("ulimit -f 64;"), Output takes stdout ("| head -1", ">/dev/full";
+    // by default it goes to a file that Out then holds). The status is the
+    // program's, also at the head of a pipe.
+    TRun Run(const std::vector<std::string>& Arguments, const std::string& Before = "",
+             const std::string& Output = "") const {
+        std::string Command = Before + " " + Quote(TARVIK_CLI_PATH);
         for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
         const fs::path Out = Folder / "stdout";
         const fs::path Err = Folder / "stderr";
-        Command += " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
-        const int Raw = std::system(Command.c_str());
+        fs::remove(Out);
+        Command += " </dev/null 2>" + Quote(Err) + " " + (Output.empty() ? ">" + Quote(Out) : Output) +
+                   "; exit ${PIPESTATUS[0]}";
+        const int Raw = std::system(("bash -c " + Quote(Command)).c_str());
         TRun Result;
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
         Result.Out = ReadFile(Out);
@@ -253,14 +277,8 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     for (std::size_t i = 0; i < Stimulus[0].size(); ++i)
         ASSERT_EQ(Stimulus[0][i], Stimulus[0][i % Period]) << i;
 
-    platform::sim::TSimBench Bench;
-    ASSERT_TRUE(Bench.SetComponent("2ohm+4.7mH", Error)) << Error;
-    Bench.SetFixture(platform::sim::TFixture::Measurement);
-    Bench.SetDrive(TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period), Rate);
-    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-    std::vector<std::int16_t> Recorded(2 * Stimulus[0].size());
-    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
-                 static_cast<platform::DWORD>(Stimulus[0].size()));
+    const std::vector<std::int16_t> Recorded = RecordThroughBench(
+        "2ohm+4.7mH", Rate, Stimulus[0].size(), TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period));
     ASSERT_TRUE(
         WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
 
@@ -331,6 +349,150 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
         EXPECT_EQ(Result.Out, "t,f_hz,re_ohm,im_ohm,model,value\n");
     }
+}
+
+// What analyze reads: float recordings as well as 16-bit ones; what it
+// refuses (status 5) or cannot measure (status 6), each with one line.
+TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::size_t Frames = 2 * Rate;
+    std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("16.wav"), Rate, 2, Recorded.data(), Frames, Error)) << Error;
+    const TRun Sixteen = Run({"analyze", PathOf("16.wav")});
+    ASSERT_EQ(Sixteen.Status, 0) << Sixteen.Err;
+    EXPECT_NE(Sixteen.Out.find("Cx= 10"), std::string::npos) << Sixteen.Out;
+
+    // The same samples as floats (the device's full-scale values), written by libsndfile.
+    TDataMatrix Channels;
+    ASSERT_TRUE(ReadRecording(PathOf("16.wav"), Channels, Error)) << Error;
+    std::vector<float> Floats(2 * Frames);
+    for (std::size_t i = 0; i < Frames; ++i)
+        for (std::size_t c = 0; c < 2; ++c) Floats[2 * i + c] = static_cast<float>(Channels[c][i]);
+    SF_INFO Info{};
+    Info.samplerate = Rate;
+    Info.channels = 2;
+    Info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* Float = sf_open(PathOf("float.wav").c_str(), SFM_WRITE, &Info);
+    ASSERT_NE(Float, nullptr);
+    ASSERT_EQ(sf_writef_float(Float, Floats.data(), static_cast<sf_count_t>(Frames)), static_cast<sf_count_t>(Frames));
+    sf_close(Float);
+    // Floats keep 24 bits of the 16-bit values' full-scale conversion.
+    const TRun FromFloat = Run({"analyze", PathOf("float.wav"), "--format", "json"});
+    EXPECT_EQ(FromFloat.Status, 0) << FromFloat.Err;
+    const auto Reading = nlohmann::json::parse(FromFloat.Out);
+    EXPECT_EQ(Reading["result"], "Cx= 10 \u00b5F");
+    const auto Expected = nlohmann::json::parse(Run({"analyze", PathOf("16.wav"), "--format", "json"}).Out);
+    EXPECT_NEAR(Reading["value"].get<double>(), Expected["value"].get<double>(), 1e-6 * 10e-6);
+
+    // Sampling rates outside the meter's range; a rate of 0 libsndfile refuses itself.
+    for (const std::uint32_t Odd : {0u, 1u, 8000u, 384000u}) {
+        SCOPED_TRACE(Odd);
+        const std::string File = PathOf("rate.wav");
+        ASSERT_TRUE(WriteWav16(File, Odd, 2, Recorded.data(), Frames, Error)) << Error;
+        const TRun Result = Run({"analyze", File});
+        EXPECT_EQ(Result.Status, 5);
+        ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+        EXPECT_EQ(Result.Messages[0],
+                  "tarvik-cli: " + File +
+                      (Odd == 0 ? ": cannot read: its header is incomplete or damaged (Internal error : SF_INFO "
+                                  "struct incomplete.)"
+                                : ": its sampling rate of " + std::to_string(Odd) +
+                                      " Hz is outside 11025 to 192000 Hz"));
+        EXPECT_TRUE(Result.Out.empty());
+    }
+
+    // A silent channel, a channel copied to the other: readings of nothing.
+    struct TCase {
+        std::function<void(std::int16_t& Left, std::int16_t& Right)> Change;
+        std::vector<std::string> Options;
+        std::string Says;
+    };
+    const TCase Cases[] = {
+        {[](std::int16_t&, std::int16_t& Right) { Right = 0; }, {}, "no usable signal on the right channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t&) { Left = 7; }, {"--swap"}, "no usable signal on the left channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t& Right) { Right = Left; }, {}, "both inputs see the same signal (the terminals bridged, or one channel copied)"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Says);
+        std::vector<std::int16_t> Changed = Recorded;
+        for (std::size_t i = 0; i < Frames; ++i) Case.Change(Changed[2 * i], Changed[2 * i + 1]);
+        ASSERT_TRUE(WriteWav16(PathOf("changed.wav"), Rate, 2, Changed.data(), Frames, Error)) << Error;
+        std::vector<std::string> Arguments{"analyze", PathOf("changed.wav")};
+        Arguments.insert(Arguments.end(), Case.Options.begin(), Case.Options.end());
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 6);
+        EXPECT_EQ(Result.Messages, std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
+        EXPECT_NE(Result.Out.find(" s  "), std::string::npos) << "the readings come first";
+    }
+}
+
+// Output that cannot be written was reported as success; a closed pipe kept
+// measure running until its time was up.
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("1mH", Rate, 3 * Rate);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("rec.wav"), Rate, 2, Recorded.data(), 3 * Rate, Error)) << Error;
+    const std::vector<std::vector<std::string>> Commands = {
+        {"devices"}, {"mixers"}, {"measure", "--virtual-time"}, {"analyze", PathOf("rec.wav")}};
+    for (const std::vector<std::string>& Arguments : Commands) {
+        SCOPED_TRACE(Arguments[0]);
+        const TRun Full = Run(Arguments, "", ">/dev/full");
+        EXPECT_EQ(Full.Status, 5);
+        EXPECT_EQ(Full.Messages,
+                  std::vector<std::string>{"tarvik-cli: Can not write standard output: No space left on device"});
+    }
+
+    // A reader that goes after the first line ends the program at once and
+    // quietly, with the status of SIGPIPE; --seconds beyond the clock is
+    // taken as a day.
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"measure", "--virtual-time", "--seconds", "5e9"},
+          std::vector<std::string>{"analyze", PathOf("rec.wav"), "--format", "csv"}}) {
+        SCOPED_TRACE(Arguments[0]);
+        const TRun Piped = Run(Arguments, "", "| head -1 >" + Quote(PathOf("head")));
+        EXPECT_EQ(Piped.Status, 141);
+        EXPECT_EQ(SplitLines(ReadFile(PathOf("head"))).size(), 1u);
+        if (Arguments[0] == "measure")
+            EXPECT_EQ(Piped.Messages, std::vector<std::string>{"tarvik-cli: --seconds: 5000000000 is more than the "
+                                                               "clock can time; measuring for 86399 s"});
+        else
+            EXPECT_TRUE(Piped.Messages.empty()) << Piped.Err;
+    }
+}
+
+// A file that cannot be written whole is not left in part; the old one stays.
+TEST_F(Cli, FilesAreWrittenWholeOrNotAtAll) {
+    std::ofstream(PathOf("old.wav")) << "old";
+    std::ofstream(PathOf("old.txt")) << "old";
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string File;
+    };
+    const TCase Cases[] = {{{"stimulus", "--rate", "48000", PathOf("new.wav"), "--seconds", "10"}, "new.wav"},
+                           {{"stimulus", "--rate", "48000", PathOf("old.wav"), "--seconds", "10"}, "old.wav"},
+                           {{"mixers", PathOf("old.txt")}, "old.txt"}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.File);
+        // At most 1 KiB: the stimulus is 1.9 MB, the mixer description 1.9 KB.
+        const TRun Result = Run(Case.Arguments, "ulimit -f 1;");
+        EXPECT_EQ(Result.Status, 5);
+        EXPECT_EQ(Result.Messages, std::vector<std::string>{"tarvik-cli: Can not write " + PathOf(Case.File) +
+                                                            ": File too large"});
+        EXPECT_EQ(fs::exists(PathOf(Case.File)), Case.File != "new.wav");
+        if (Case.File != "new.wav") {
+            EXPECT_EQ(ReadFile(PathOf(Case.File)), "old");
+        }
+        std::size_t Temporaries = 0;
+        for (const auto& Entry : fs::directory_iterator(Folder))
+            Temporaries += Entry.path().filename().string().starts_with(".");
+        EXPECT_EQ(Temporaries, 0u);
+    }
+    const TRun Short = Run({"stimulus", "--rate", "48000", PathOf("short.wav"), "--seconds", "1e-9"});
+    EXPECT_EQ(Short.Status, 2);
+    EXPECT_NE(Short.Messages.at(0).find("--seconds: shorter than one frame at 48000 Hz"), std::string::npos);
+    EXPECT_FALSE(fs::exists(PathOf("short.wav")));
 }
 
 TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {
