@@ -52,7 +52,8 @@ TLine LineAt(const std::string& Text, std::size_t Begin) {
         return Line;
     }
     const std::size_t Equals = Content.find('=');
-    if (Equals == std::string_view::npos) return Line;
+    // "=value" names no key.
+    if (Equals == std::string_view::npos || Trimmed(Content.substr(0, Equals)).empty()) return Line;
     Line.Kind = TLineKind::Key;
     Line.Name = Trimmed(Content.substr(0, Equals));
     Line.ValueAt = static_cast<std::size_t>(Content.data() - Text.data()) + Equals + 1;

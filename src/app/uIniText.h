@@ -5,7 +5,8 @@
 //
 // A line is the text up to '\n' (a '\r' before it belongs to the ending).
 // "[Name]" opens a section; "Key=Value" is a key of the section above it
-// (of the unnamed section "" before the first one); a line whose first
+// (of the unnamed section "" before the first one; a line "=Value" names no
+// key); a line whose first
 // non-blank character is ';' or '#' is a comment. Names match without
 // regard to (ASCII) case; names and values are read without the blanks
 // around them. Where a section or a key appears twice, the first one counts.

@@ -31,7 +31,13 @@ class TMixerDump {
     }
 
   private:
-    void Line(const std::string& Text) { FText << Text << "\r\n"; }
+    // One item per line: a control character in a name a driver gives (a
+    // line break would start a line of its own) is written as a space.
+    void Line(std::string Text) {
+        for (char& C : Text)
+            if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) C = ' ';
+        FText << Text << "\r\n";
+    }
 
     // False when a query failed: the description ends there.
     bool WriteDevice(UINT Device) {

@@ -190,6 +190,10 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "[VirtualBench]\nComponent=10uF\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
+    // Found by fuzzing: a line "=value" read as a key without a name, which
+    // no write could then set.
+    Store("=orphan\n");
+    EXPECT_EQ(TIniFile(Path()).ReadString("", ""), std::nullopt);
 }
 
 // A save on a full disk (here: under a file-size limit) cut the file
