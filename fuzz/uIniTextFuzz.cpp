@@ -14,7 +14,7 @@
 
 namespace {
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
 
 std::string Trimmed(const std::string& Text) {
     std::size_t First = 0, Last = Text.size();
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     // Only the value was replaced: setting the old one back gives the old
     // text byte for byte; a new key or section only adds.
     if (const auto Found = TIniText(Old).Get(Section, Key)) {
-        if (!Trimmed(Value).empty()) {
+        // (Blanks around the new value would stay around the old one.)
+        if (!Value.empty() && Value == Trimmed(Value)) {
             Check(Text.Set(Section, Key, *Found));
             Check(Text.Text() == Old);
         }

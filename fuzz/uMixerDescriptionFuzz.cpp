@@ -70,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Text.size() < 2 || Text.compare(Text.size() - 2, 2, "\r\n") != 0) __builtin_trap();
     for (std::size_t At = Text.find('\n'); At != std::string::npos; At = Text.find('\n', At + 1))
         if (At == 0 || Text[At - 1] != '\r') __builtin_trap();
-    if (Text.find("------ End ------\r\n") != Text.size() - 19) __builtin_trap();
+    if (!Text.ends_with("\r\n------ End ------\r\n")) __builtin_trap();
     return 0;
 }

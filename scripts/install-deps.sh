@@ -10,6 +10,7 @@ packages=(
   libasound2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
   xvfb xauth locales
   xdotool imagemagick time
+  clang libclang-rt-dev
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
 )
 

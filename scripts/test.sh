@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds the normal and the
-# sanitizer trees, and runs every test in both.
+# sanitizer trees, runs every test in both, then runs each fuzz target for a
+# minute (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -17,4 +18,6 @@ echo "== tests (release build)"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1
+echo "== fuzz targets, 60 s each"
+"$root/scripts/fuzz.sh" 60 || status=1
 exit $status

@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+// A carriage return is a blank wherever it stands: one before '\n' ends
+// the line (CRLF), and one elsewhere could not be told from that on reading.
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r'; }
 
 std::string_view Trimmed(std::string_view Text) {
     while (!Text.empty() && IsBlank(Text.front())) Text.remove_prefix(1);
@@ -20,7 +22,7 @@ bool SameName(std::string_view A, std::string_view B) {
                                               [](char X, char Y) { return Lower(X) == Lower(Y); });
 }
 
-bool HasLineBreak(std::string_view Text) { return Text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view Text) { return Text.find('\n') != std::string_view::npos; }
 
 enum class TLineKind { Other, Section, Key };
 
@@ -88,8 +90,9 @@ TFound Find(const std::string& Text, std::string_view Section, std::string_view 
         }
         if (!Inside) continue;
         Found.InsertAt = Line.Next;
-        Found.InsertNeedsBreak = Line.Next == Line.End;
-        Found.LineEnding = Line.End + 1 < Line.Next ? "\r\n" : "\n";
+        const bool Ended = Text[Line.Next - 1] == '\n';
+        Found.InsertNeedsBreak = !Ended;
+        Found.LineEnding = Ended && Line.Next >= 2 + Line.Begin && Text[Line.Next - 2] == '\r' ? "\r\n" : "\n";
     }
     return Found;
 }

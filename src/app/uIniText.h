@@ -9,7 +9,7 @@
 // key); a line whose first
 // non-blank character is ';' or '#' is a comment. Names match without
 // regard to (ASCII) case; names and values are read without the blanks
-// around them. Where a section or a key appears twice, the first one counts.
+// (spaces, tabs, carriage returns) around them. Where a section or a key appears twice, the first one counts.
 #pragma once
 
 #include <optional>
@@ -28,9 +28,9 @@ class TIniText {
 
     // Sets the first such key in the first such section, adding the key at
     // the end of the section's keys, or the section at the end of the text,
-    // when missing. False, with the text unchanged, when a name holds a line
-    // break, blanks around it, or ']' (a section) or '=' (a key), or the value
-    // holds a line break: they could not be read back.
+    // when missing. False, with the text unchanged, when a name holds '\n',
+    // blanks around it, or ']' (a section) or '=' (a key), or the value holds
+    // '\n': they could not be read back.
     bool Set(std::string_view Section, std::string_view Key, std::string_view Value);
 
   private:

@@ -194,6 +194,13 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
     // no write could then set.
     Store("=orphan\n");
     EXPECT_EQ(TIniFile(Path()).ReadString("", ""), std::nullopt);
+    // Found by fuzzing: a key added after a last line that ends in '\r' but
+    // not '\n' joined that line.
+    Store("[Tarvik]\nOther=1\r");
+    ASSERT_TRUE(Write(Settings, Example));
+    EXPECT_TRUE(Stored().starts_with("[Tarvik]\nOther=1\r\nOutput=0\nSourceOut=2\n")) << Stored();
+    EXPECT_EQ(TIniFile(Path()).ReadString("Tarvik", "Other"), "1");
+    EXPECT_EQ(Settings.ReadOutput(7), 0);
 }
 
 // A save on a full disk (here: under a file-size limit) cut the file
