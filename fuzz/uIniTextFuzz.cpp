@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     FuzzedDataProvider Input(Data, Size);
     // Names and values drawn from a small alphabet meet the file's often.
     const auto Name = [&Input] {
-        static const char* const Names[] = {"Tarvik", "tarvik", "VirtualBench", "", "Output", "Reference resistor",
-                                            "Component", "A"};
+        static const char* const Names[] = {
+            "Tarvik", "tarvik", "VirtualBench", "", "Output", "Reference resistor", "Component", "A"};
         return Input.ConsumeBool() ? std::string(Input.PickValueInArray(Names))
                                    : Input.ConsumeRandomLengthString(12);
     };
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         for (char& C : S) C = C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
         return S;
     };
-    if (Lower(Probe) != Lower(Section) || Lower(ProbeKey) != Lower(Key)) Check(Text.Get(Probe, ProbeKey) == Before);
+    if (Lower(Probe) != Lower(Section) || Lower(ProbeKey) != Lower(Key))
+        Check(Text.Get(Probe, ProbeKey) == Before);
     // Only the value was replaced: setting the old one back gives the old
     // text byte for byte; a new key or section only adds.
     if (const auto Found = TIniText(Old).Get(Section, Key)) {

@@ -27,9 +27,10 @@ TSimLineLayout AnyLine(FuzzedDataProvider& Input, std::size_t Sources) {
     TSimLineLayout Line;
     Line.Name = Input.ConsumeRandomLengthString(80);
     Line.ShortName = Input.ConsumeRandomLengthString(40);
-    Line.ComponentType = AnyOf(Input, {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-                                       MIXERLINE_COMPONENTTYPE_SRC_LINE, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                       MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_COMPONENTTYPE_SRC_ANALOG});
+    Line.ComponentType =
+        AnyOf(Input, {MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+                      MIXERLINE_COMPONENTTYPE_SRC_LINE, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                      MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT, MIXERLINE_COMPONENTTYPE_SRC_ANALOG});
     Line.TargetType = AnyOf(Input, {MIXERLINE_TARGETTYPE_UNDEFINED, MIXERLINE_TARGETTYPE_WAVEOUT,
                                     MIXERLINE_TARGETTYPE_WAVEIN, MIXERLINE_TARGETTYPE_AUX});
     Line.Channels = Input.ConsumeIntegralInRange<DWORD>(1, 8);

@@ -18,8 +18,8 @@ std::string_view Trimmed(std::string_view Text) {
 char Lower(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
 bool SameName(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(),
-                                              [](char X, char Y) { return Lower(X) == Lower(Y); });
+    return A.size() == B.size() &&
+           std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return Lower(X) == Lower(Y); });
 }
 
 bool HasLineBreak(std::string_view Text) { return Text.find('\n') != std::string_view::npos; }
@@ -28,9 +28,9 @@ enum class TLineKind { Other, Section, Key };
 
 // One line of the text: where it lies and what it is.
 struct TLine {
-    std::size_t Begin = 0;    // first byte
-    std::size_t End = 0;      // end of the content: before "\r\n" or "\n"
-    std::size_t Next = 0;     // first byte of the next line
+    std::size_t Begin = 0;  // first byte
+    std::size_t End = 0;    // end of the content: before "\r\n" or "\n"
+    std::size_t Next = 0;   // first byte of the next line
     TLineKind Kind = TLineKind::Other;
     std::string_view Name;    // the section's or the key's name
     std::size_t ValueAt = 0;  // Key: the first byte after '='
@@ -67,8 +67,8 @@ TLine LineAt(const std::string& Text, std::size_t Begin) {
 struct TFound {
     bool Section = false;
     std::optional<TLine> Key;
-    std::size_t InsertAt = 0;        // after the section's last non-blank line
-    bool InsertNeedsBreak = false;   // that line has no line ending
+    std::size_t InsertAt = 0;       // after the section's last non-blank line
+    bool InsertNeedsBreak = false;  // that line has no line ending
     std::string_view LineEnding = "\n";
 };
 
@@ -92,7 +92,8 @@ TFound Find(const std::string& Text, std::string_view Section, std::string_view 
         Found.InsertAt = Line.Next;
         const bool Ended = Text[Line.Next - 1] == '\n';
         Found.InsertNeedsBreak = !Ended;
-        Found.LineEnding = Ended && Line.Next >= 2 + Line.Begin && Text[Line.Next - 2] == '\r' ? "\r\n" : "\n";
+        Found.LineEnding =
+            Ended && Line.Next >= 2 + Line.Begin && Text[Line.Next - 2] == '\r' ? "\r\n" : "\n";
     }
     return Found;
 }
@@ -102,7 +103,8 @@ TFound Find(const std::string& Text, std::string_view Section, std::string_view 
 std::optional<std::string> TIniText::Get(std::string_view Section, std::string_view Key) const {
     const TFound Found = Find(FText, Section, Key);
     if (!Found.Key) return std::nullopt;
-    return std::string(Trimmed(std::string_view(FText).substr(Found.Key->ValueAt, Found.Key->End - Found.Key->ValueAt)));
+    return std::string(
+        Trimmed(std::string_view(FText).substr(Found.Key->ValueAt, Found.Key->End - Found.Key->ValueAt)));
 }
 
 bool TIniText::Set(std::string_view Section, std::string_view Key, std::string_view Value) {

@@ -76,16 +76,15 @@ std::int32_t TSettingsFile::ReadIdSampling(std::int32_t Default) const {
 }
 
 bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
-    std::vector<TIniEntry> Entries{
-        {Section, KeyOutput, TIniFile::IntegerText(Values.Output)},
-        {Section, KeySourceOut, TIniFile::IntegerText(Values.SourceOut)},
-        {Section, KeyInput, TIniFile::IntegerText(Values.Input)},
-        {Section, KeySourceIn, TIniFile::IntegerText(Values.SourceIn)},
-        {Section, KeyIdBits, TIniFile::IntegerText(Values.IdBits)},
-        {Section, KeyIdSampling, TIniFile::IntegerText(Values.IdSampling)},
-        {Section, KeyRefResistor, TIniFile::FloatText(Values.RefResistor)},
-        {Section, KeySwap, TIniFile::BoolText(Values.Swap)},
-        {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
+    std::vector<TIniEntry> Entries{{Section, KeyOutput, TIniFile::IntegerText(Values.Output)},
+                                   {Section, KeySourceOut, TIniFile::IntegerText(Values.SourceOut)},
+                                   {Section, KeyInput, TIniFile::IntegerText(Values.Input)},
+                                   {Section, KeySourceIn, TIniFile::IntegerText(Values.SourceIn)},
+                                   {Section, KeyIdBits, TIniFile::IntegerText(Values.IdBits)},
+                                   {Section, KeyIdSampling, TIniFile::IntegerText(Values.IdSampling)},
+                                   {Section, KeyRefResistor, TIniFile::FloatText(Values.RefResistor)},
+                                   {Section, KeySwap, TIniFile::BoolText(Values.Swap)},
+                                   {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
     if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
     return FIni.Write(Entries, Error);
 }

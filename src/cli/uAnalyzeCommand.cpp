@@ -57,10 +57,9 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
             return std::string(Text);
         };
         ReportError(Options.File + ": no reading: the first takes " + Seconds(BlocksNeeded * BlockSize) +
-                    " of audio (" +
-                    std::to_string(BlocksNeeded) + " whole blocks of " + std::to_string(BlockSize) +
-                    " frames at " + std::to_string(Sampling) + " Hz); the file holds " +
-                    Seconds(Recording.FramesRead()));
+                    " of audio (" + std::to_string(BlocksNeeded) + " whole blocks of " +
+                    std::to_string(BlockSize) + " frames at " + std::to_string(Sampling) +
+                    " Hz); the file holds " + Seconds(Recording.FramesRead()));
         return ExitNoReading;
     }
     if (const auto Fault = Signal.Fault(Options.Swap)) {

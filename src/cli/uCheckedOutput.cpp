@@ -8,7 +8,8 @@
 
 #include "uCommands.h"
 
-TCheckedOutput::TCheckedOutput(std::ostream& Out, std::string Target) : FOut(Out), FTarget(std::move(Target)) {}
+TCheckedOutput::TCheckedOutput(std::ostream& Out, std::string Target)
+    : FOut(Out), FTarget(std::move(Target)) {}
 
 bool TCheckedOutput::Flush() {
     if (Failed()) return false;

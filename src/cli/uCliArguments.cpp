@@ -128,8 +128,9 @@ int RunCli(int argc, char** argv) {
             CheckPositive("--resistor", Measure.Resistor);
             CheckPositive("--seconds", Measure.Seconds);
             if (Measure.Seconds > MaxMeasureSeconds) {
-                ReportError("--seconds: " + FormatReal(Measure.Seconds) + " is more than the clock can time; " +
-                            "measuring for " + FormatReal(MaxMeasureSeconds) + " s");
+                ReportError("--seconds: " + FormatReal(Measure.Seconds) +
+                            " is more than the clock can time; " + "measuring for " +
+                            FormatReal(MaxMeasureSeconds) + " s");
                 Measure.Seconds = MaxMeasureSeconds;
             }
             Measure.Format = CheckFormat(MeasureFormat);

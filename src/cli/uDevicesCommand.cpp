@@ -21,7 +21,7 @@ void List(std::ostream& Out, const std::string& Title) {
         Device.SetDeviceIndex(i);
         const bool Usable = Device.DeviceIndex == i;
         Out << "  " << i << "  " << Name << "  " << (Usable ? Device.GetFormatText() : "(not usable)")
-                  << '\n';
+            << '\n';
     }
 }
 

@@ -20,6 +20,7 @@ std::optional<std::string> TRecordingSignal::Fault(bool Swap) const {
     for (std::size_t c = 0; c < 2; ++c)
         if (FHighest[c] - FLowest[c] < MinSwing)
             return std::string("no usable signal on ") + Names[c] + " (" + Roles[Swap ? 1 - c : c] + ")";
-    if (FEqual) return std::string("both inputs see the same signal (the terminals bridged, or one channel copied)");
+    if (FEqual)
+        return std::string("both inputs see the same signal (the terminals bridged, or one channel copied)");
     return std::nullopt;
 }

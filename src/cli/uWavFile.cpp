@@ -56,7 +56,8 @@ bool TWavBlockReader::Open(const std::string& Path, std::string& Error) {
         Error = Path + ": not a 2-channel recording (it has " + std::to_string(Info.channels) + ")";
         return false;
     }
-    if (Info.samplerate < static_cast<int>(MinRecordingRate) || Info.samplerate > static_cast<int>(MaxRecordingRate)) {
+    if (Info.samplerate < static_cast<int>(MinRecordingRate) ||
+        Info.samplerate > static_cast<int>(MaxRecordingRate)) {
         Error = Path + ": its sampling rate of " + std::to_string(Info.samplerate) + " Hz is outside " +
                 std::to_string(MinRecordingRate) + " to " + std::to_string(MaxRecordingRate) + " Hz";
         return false;
@@ -127,8 +128,8 @@ bool TWavWriter16::Open(const std::string& Path, std::uint32_t Sampling, std::ui
         return false;
     }
     // The canonical 44-byte header: RIFF, a PCM "fmt " chunk, "data".
-    std::array<std::uint8_t, 44> Header{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E',
-                                        'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0};
+    std::array<std::uint8_t, 44> Header{'R', 'I', 'F', 'F', 0,   0,  0, 0, 'W', 'A', 'V',
+                                        'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,   1,   0};
     PutLittleEndian(&Header[4], static_cast<std::uint32_t>(36 + DataBytes), 4);
     PutLittleEndian(&Header[22], Channels, 2);
     PutLittleEndian(&Header[24], Sampling, 4);

@@ -89,8 +89,7 @@ bool TAtomicFileWriter::Commit(std::string& Error) {
     return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents,
-                         std::string& Error) {
+bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents, std::string& Error) {
     TAtomicFileWriter Writer;
     return Writer.Open(Path, Error) && Writer.Write(Contents.data(), Contents.size(), Error) &&
            Writer.Commit(Error);

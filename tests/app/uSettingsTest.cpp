@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
 
 #include "uSettings.h"
 
@@ -32,7 +32,8 @@ class SettingsFile : public ::testing::Test {
         return Text.str();
     }
     std::size_t FilesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()));
     }
 
     fs::path FFolder;

@@ -2,6 +2,7 @@
 // output formats of a measurement on the virtual bench, and the offline
 // analysis of a recording.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sndfile.h>
 
 #include "uCommands.h"
 #include "uMeasurementSignal.h"
@@ -65,8 +64,8 @@ bool ReadRecording(const std::string& Path, TDataMatrix& Channels, std::string& 
 // Frames of a period of the drive (by default the measurement signal at
 // Rate) played through the bench's measuring circuit with Component, as the
 // bench records them in 16 bits.
-std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::uint32_t Rate, std::size_t Frames,
-                                             const TDataVector& Drive = {}) {
+std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::uint32_t Rate,
+                                             std::size_t Frames, const TDataVector& Drive = {}) {
     platform::sim::TSimBench Bench;
     std::string Error;
     EXPECT_TRUE(Bench.SetComponent(Component, Error)) << Error;
@@ -74,7 +73,8 @@ std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::
     Bench.SetDrive(Drive.empty() ? MeasurementTable(Rate, 1).front() : Drive, Rate);
     const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
     std::vector<std::int16_t> Recorded(2 * Frames);
-    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()), static_cast<platform::DWORD>(Frames));
+    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
+                 static_cast<platform::DWORD>(Frames));
     return Recorded;
 }
 
@@ -277,10 +277,10 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     for (std::size_t i = 0; i < Stimulus[0].size(); ++i)
         ASSERT_EQ(Stimulus[0][i], Stimulus[0][i % Period]) << i;
 
-    const std::vector<std::int16_t> Recorded = RecordThroughBench(
-        "2ohm+4.7mH", Rate, Stimulus[0].size(), TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period));
-    ASSERT_TRUE(
-        WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
+    const std::vector<std::int16_t> Recorded =
+        RecordThroughBench("2ohm+4.7mH", Rate, Stimulus[0].size(),
+                           TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period));
+    ASSERT_TRUE(WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
 
     const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
@@ -317,8 +317,9 @@ TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
         const TRun Analysed = Run({"analyze", File, "--format", "json"});
         ASSERT_EQ(Analysed.Status, 6) << Analysed.Err;
         ASSERT_EQ(Analysed.Messages.size(), 1u);
-        EXPECT_EQ(Analysed.Messages[0], "tarvik-cli: " + File + ": both inputs see the same signal (the terminals "
-                                        "bridged, or one channel copied)");
+        EXPECT_EQ(Analysed.Messages[0], "tarvik-cli: " + File +
+                                            ": both inputs see the same signal (the terminals "
+                                            "bridged, or one channel copied)");
         const double BlockTime = static_cast<double>(MeasurementTable(Rate, 1).front().size()) / Rate;
         const double First = std::ceil(1 / BlockTime) * BlockTime;
         const std::vector<std::string> Lines = SplitLines(Analysed.Out);
@@ -346,7 +347,12 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         const TRun Result = Run({"analyze", PathOf("short.wav"), "--format", "csv"});
         EXPECT_EQ(Result.Status, 6);
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
-        EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
+        // 1 s of audio did not read as enough: a reading needs 24 blocks.
+        EXPECT_EQ(Result.Messages[0],
+                  "tarvik-cli: " + PathOf("short.wav") +
+                      ": no reading: the first takes 1.024 s of audio (24 whole blocks of 2048 "
+                      "frames at 48000 Hz); the file holds " +
+                      (Case.Frames == 100 ? "0.002 s" : "1.000 s"));
         EXPECT_EQ(Result.Out, "t,f_hz,re_ohm,im_ohm,model,value\n");
     }
 }
@@ -375,7 +381,8 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
     Info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
     SNDFILE* Float = sf_open(PathOf("float.wav").c_str(), SFM_WRITE, &Info);
     ASSERT_NE(Float, nullptr);
-    ASSERT_EQ(sf_writef_float(Float, Floats.data(), static_cast<sf_count_t>(Frames)), static_cast<sf_count_t>(Frames));
+    ASSERT_EQ(sf_writef_float(Float, Floats.data(), static_cast<sf_count_t>(Frames)),
+              static_cast<sf_count_t>(Frames));
     sf_close(Float);
     // Floats keep 24 bits of the 16-bit values' full-scale conversion.
     const TRun FromFloat = Run({"analyze", PathOf("float.wav"), "--format", "json"});
@@ -393,12 +400,13 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
         const TRun Result = Run({"analyze", File});
         EXPECT_EQ(Result.Status, 5);
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
-        EXPECT_EQ(Result.Messages[0],
-                  "tarvik-cli: " + File +
-                      (Odd == 0 ? ": cannot read: its header is incomplete or damaged (Internal error : SF_INFO "
-                                  "struct incomplete.)"
-                                : ": its sampling rate of " + std::to_string(Odd) +
-                                      " Hz is outside 11025 to 192000 Hz"));
+        EXPECT_EQ(
+            Result.Messages[0],
+            "tarvik-cli: " + File +
+                (Odd == 0 ? ": cannot read: its header is incomplete or damaged (Internal error : SF_INFO "
+                            "struct incomplete.)"
+                          : ": its sampling rate of " + std::to_string(Odd) +
+                                " Hz is outside 11025 to 192000 Hz"));
         EXPECT_TRUE(Result.Out.empty());
     }
 
@@ -409,9 +417,15 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
         std::string Says;
     };
     const TCase Cases[] = {
-        {[](std::int16_t&, std::int16_t& Right) { Right = 0; }, {}, "no usable signal on the right channel (the junction of Zx and R)"},
-        {[](std::int16_t& Left, std::int16_t&) { Left = 7; }, {"--swap"}, "no usable signal on the left channel (the junction of Zx and R)"},
-        {[](std::int16_t& Left, std::int16_t& Right) { Right = Left; }, {}, "both inputs see the same signal (the terminals bridged, or one channel copied)"},
+        {[](std::int16_t&, std::int16_t& Right) { Right = 0; },
+         {},
+         "no usable signal on the right channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t&) { Left = 7; },
+         {"--swap"},
+         "no usable signal on the left channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t& Right) { Right = Left; },
+         {},
+         "both inputs see the same signal (the terminals bridged, or one channel copied)"},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Says);
@@ -422,7 +436,8 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
         Arguments.insert(Arguments.end(), Case.Options.begin(), Case.Options.end());
         const TRun Result = Run(Arguments);
         EXPECT_EQ(Result.Status, 6);
-        EXPECT_EQ(Result.Messages, std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
+        EXPECT_EQ(Result.Messages,
+                  std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
         EXPECT_NE(Result.Out.find(" s  "), std::string::npos) << "the readings come first";
     }
 }
@@ -440,8 +455,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
         SCOPED_TRACE(Arguments[0]);
         const TRun Full = Run(Arguments, "", ">/dev/full");
         EXPECT_EQ(Full.Status, 5);
-        EXPECT_EQ(Full.Messages,
-                  std::vector<std::string>{"tarvik-cli: Can not write standard output: No space left on device"});
+        EXPECT_EQ(Full.Messages, std::vector<std::string>{
+                                     "tarvik-cli: Can not write standard output: No space left on device"});
     }
 
     // A reader that goes after the first line ends the program at once and
@@ -455,8 +470,9 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(Piped.Status, 141);
         EXPECT_EQ(SplitLines(ReadFile(PathOf("head"))).size(), 1u);
         if (Arguments[0] == "measure")
-            EXPECT_EQ(Piped.Messages, std::vector<std::string>{"tarvik-cli: --seconds: 5000000000 is more than the "
-                                                               "clock can time; measuring for 86399 s"});
+            EXPECT_EQ(Piped.Messages,
+                      std::vector<std::string>{"tarvik-cli: --seconds: 5000000000 is more than the "
+                                               "clock can time; measuring for 86399 s"});
         else
             EXPECT_TRUE(Piped.Messages.empty()) << Piped.Err;
     }

@@ -132,7 +132,8 @@ TEST_F(MixerDump, FileThatCannotBeWrittenIsLoggedInRed) {
     for (const std::string File : {"/nonexistent-folder/mixer.txt", "/dev/full"}) {
         Log.Lines.clear();
         EXPECT_FALSE(SaveMixerToFile(File, Log.Sink()));
-        const std::string Reason = File == "/dev/full" ? "No space left on device" : "No such file or directory";
+        const std::string Reason =
+            File == "/dev/full" ? "No space left on device" : "No such file or directory";
         EXPECT_EQ(Log.Lines, (std::vector<std::pair<std::string, bool>>{
                                  {"SaveMixerToFile: Can not write " + File + ": " + Reason, false}}));
     }

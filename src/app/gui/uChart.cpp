@@ -1,12 +1,14 @@
 #include "uChart.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QMenu>
 #include <QTextStream>
 #include <array>
 #include <map>
 #include <optional>
+
+#include "uAtomicFile.h"
 
 namespace {
 
@@ -166,20 +168,28 @@ QString TChart::CurvesCsv() const {
     return Text;
 }
 
+// Both exports are written in one piece: a failed write leaves an older
+// file of that name whole.
 bool TChart::SaveCurvesCsv(const QString& Path) {
-    QFile File(Path);
-    bool Ok = File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    if (Ok) Ok = File.write(CurvesCsv().toUtf8()) >= 0 && File.flush();
-    emit Message(
-        Ok ? "Points saved to " + Path : "Can not save the points to " + Path + ": " + File.errorString(),
-        Ok);
+    const QByteArray Text = CurvesCsv().toUtf8();
+    std::string Error;
+    const bool Ok =
+        platform::WriteFileAtomically(Path.toStdString(), std::string_view(Text.data(), Text.size()), Error);
+    emit Message(Ok ? "Points saved to " + Path : "Can not save the points: " + QString::fromStdString(Error),
+                 Ok);
     return Ok;
 }
 
 bool TChart::SaveImage(const QString& Path) {
     Refresh();
-    const bool Ok = savePng(Path, width(), height());
-    emit Message(Ok ? "Chart saved to " + Path : "Can not save the chart to " + Path, Ok);
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    bool Ok = Buffer.open(QIODevice::WriteOnly) && toPixmap(width(), height()).save(&Buffer, "PNG");
+    std::string Error = "the picture could not be made";
+    Ok = Ok &&
+         platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.data(), Png.size()), Error);
+    emit Message(Ok ? "Chart saved to " + Path : "Can not save the chart: " + QString::fromStdString(Error),
+                 Ok);
     return Ok;
 }
 

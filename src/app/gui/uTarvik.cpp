@@ -328,8 +328,8 @@ void TfmLCR::LoadSettings() {
     FEstimator->RefResistor = Resistor.Value;
     edR->setText(QString::fromStdString(FormatReal(Resistor.Value)));
     if (!Resistor.Usable) {
-        AddMessage("Settings: Reference resistor=" + Resistor.Text +
-                       " is not a resistance greater than 0; " + FormatReal(Resistor.Value) + " ohm is used.",
+        AddMessage("Settings: Reference resistor=" + Resistor.Text + " is not a resistance greater than 0; " +
+                       FormatReal(Resistor.Value) + " ohm is used.",
                    false);
         MarkField(*edR, false);
     }
@@ -362,17 +362,17 @@ void TfmLCR::LoadSettings() {
 
 bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
-    const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
-                                 .SourceOut = FSignalOut->GetSource(),
-                                 .Input = FSignalIn->GetDeviceIndex(),
-                                 .SourceIn = FSignalIn->GetSource(),
-                                 .IdBits = cbBits->currentIndex(),
-                                 .IdSampling = cbSampling->currentIndex(),
-                                 .RefResistor = static_cast<double>(FEstimator->RefResistor),
-                                 .Swap = cbSwap->isChecked(),
-                                 .RunMode = GetRunMode(),
-                                 .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText())
-                                                              : std::nullopt};
+    const TSettingsValues Values{
+        .Output = FSignalOut->GetDeviceIndex(),
+        .SourceOut = FSignalOut->GetSource(),
+        .Input = FSignalIn->GetDeviceIndex(),
+        .SourceIn = FSignalIn->GetSource(),
+        .IdBits = cbBits->currentIndex(),
+        .IdSampling = cbSampling->currentIndex(),
+        .RefResistor = static_cast<double>(FEstimator->RefResistor),
+        .Swap = cbSwap->isChecked(),
+        .RunMode = GetRunMode(),
+        .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt};
     return Settings.Write(Values, Error);
 }
 

@@ -264,19 +264,23 @@ class TTarvikOnBenchTest : public QObject {
 
     void storedValuesTheMeterCannotUseAreMarked() {
         {
-            std::ofstream(SettingsPath()) << "[Tarvik]\nReference resistor=-10\n[VirtualBench]\nComponent="
-                                          << std::string(40000, '(') << "\n";
+            std::ofstream(SettingsPath())
+                << "[Tarvik]\nReference resistor=-10\n[VirtualBench]\nComponent=" << std::string(40000, '(')
+                << "\n";
         }
         StartWindow();
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
         QCOMPARE(fm().edR->text(), QString("10"));
-        const QString Resistor = "Settings: Reference resistor=-10 is not a resistance greater than 0; 10 ohm is used.";
+        const QString Resistor =
+            "Settings: Reference resistor=-10 is not a resistance greater than 0; 10 ohm is used.";
         QVERIFY2(Logged(Resistor), qPrintable(Log().join('\n')));
         QCOMPARE(LineColour(fm().reMes, Resistor), QColor(Qt::red));
         QVERIFY(fm().edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
         // The whole text is judged, not the part the field could take.
-        QVERIFY2(Logged("Virtual bench: Can not read the component: its text has 40000 characters, more than 1000."),
-                 qPrintable(Log().join('\n')));
+        QVERIFY2(
+            Logged(
+                "Virtual bench: Can not read the component: its text has 40000 characters, more than 1000."),
+            qPrintable(Log().join('\n')));
         QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
     }
 

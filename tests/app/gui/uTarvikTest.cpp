@@ -5,8 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -168,7 +170,8 @@ class TTarvikTest : public QObject {
             fm().edR->setText(Text);
             QCOMPARE(fm().Estimator().RefResistor, 22.0L);
             QVERIFY(fm().edR->palette().color(QPalette::Base) != Normal);
-            QCOMPARE(LogLines(fm().reMes).last().first, QString("'%1' is not a resistance greater than 0").arg(Text));
+            QCOMPARE(LogLines(fm().reMes).last().first,
+                     QString("'%1' is not a resistance greater than 0").arg(Text));
             fm().edR->setText("22");
         }
     }
@@ -392,6 +395,10 @@ class TTarvikTest : public QObject {
 
         QVERIFY(!fm().Chart1->SaveCurvesCsv(Folder.filePath("missing/points.csv")));
         QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+        // The system's reason, and no part of a file on a full disk.
+        QVERIFY(!fm().Chart1->SaveImage("/dev/full"));
+        QCOMPARE(LogLines(fm().reMes).last().first,
+                 QString("Can not save the chart: Can not write /dev/full: ") + std::strerror(ENOSPC));
     }
 
     void theLogCanCoverTheWindow() {
