@@ -140,6 +140,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
         {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
+        // 13,400 parentheses overflowed the stack (status 139).
+        {{"measure", "--virtual-time", "--component", std::string(13400, '(') + "1mH"},
+         "its text has 13403 characters, more than 1000"},
+        {{"measure", "--virtual-time", "--component", std::string(100, '(') + "1mH"},
+         "more than 50 parentheses open at character 51"},
+        {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e-9"}, "--seconds: shorter than one frame"},
         {{"stimulus", "x.wav"}, "--rate is required"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
         {{"analyze"}, "FILE is required"},
