@@ -1,43 +1,34 @@
-#include <algorithm>
-#include <iostream>
+#include <cstdio>
+
 #include <optional>
 
 #include "uBridgedCalibration.h"
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
-#include "uNumberText.h"
 #include "uReadings.h"
+#include "uRecordingSignal.h"
 #include "uWavFile.h"
 
 int RunAnalyze(const TAnalyzeOptions& Options) {
-    TRecording Recording;
+    TWavBlockReader Recording;
     std::string Error;
-    if (!ReadRecording(Options.File, Recording, Error)) {
+    if (!Recording.Open(Options.File, Error)) {
         ReportError(Error);
         return ExitFileError;
     }
-    const std::size_t BlockSize = MeasurementTable(Recording.Sampling, 1).front().size();
-    const std::size_t Frames = Recording.Channels[0].size();
+    const std::uint32_t Sampling = Recording.Sampling();
+    const std::size_t BlockSize = MeasurementTable(Sampling, 1).front().size();
 
     std::optional<TOfflineCalibration> Calibration;
     if (!Options.Bridged.empty()) {
-        TRecording Bridged;
         TOfflineCalibration Made;
-        if (!ReadRecording(Options.Bridged, Bridged, Error)) {
-            ReportError(Error);
-            return ExitFileError;
+        switch (CalibrateFromBridged(Options.Bridged, Sampling, BlockSize, Made, Error)) {
+            case TBridgedResult::Done: Calibration = std::move(Made); break;
+            case TBridgedResult::FileError: ReportError(Error); return ExitFileError;
+            case TBridgedResult::NoSignal: ReportError(Error); return ExitNoSignal;
         }
-        if (Bridged.Sampling != Recording.Sampling) {
-            ReportError(Options.Bridged + ": recorded at " + std::to_string(Bridged.Sampling) + " Hz, " +
-                        Options.File + " at " + std::to_string(Recording.Sampling) + " Hz");
-            return ExitFileError;
-        }
-        if (!CalibrateFromBridged(Bridged, BlockSize, Made, Error)) {
-            ReportError(Options.Bridged + ": " + Error);
-            return ExitNoSignal;
-        }
-        Calibration = std::move(Made);
     }
 
     // The estimator's one-second window runs on the file's own time: the end
@@ -50,31 +41,47 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     Estimator.View = &Collector;
     Estimator.RefResistor = Options.Resistor;
     Estimator.Swap = Options.Swap;
-    Estimator.Sampling = Recording.Sampling;
+    Estimator.Sampling = Sampling;
     Estimator.BlockSize = static_cast<std::uint32_t>(BlockSize);
     Estimator.Mode = Options.Estimator.Mode;
     Estimator.Model = Options.Estimator.Model;
     Estimator.SpotFrequency = Options.Estimator.Spot;
     if (Calibration) Estimator.ToneRatios = Calibration->Tones;
 
-    TReadingWriter Writer(Options.Format, std::cout, Options.Estimator.Mode);
-    TDataMatrix Block(2, TDataVector(BlockSize));
-    for (std::size_t Start = 0; Start + BlockSize <= Frames; Start += BlockSize) {
-        for (std::size_t c = 0; c < 2; ++c) {
-            const auto First = Recording.Channels[c].begin() + static_cast<std::ptrdiff_t>(Start);
-            std::copy(First, First + static_cast<std::ptrdiff_t>(BlockSize), Block[c].begin());
-        }
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    TRecordingSignal Signal;
+    TDataMatrix Block;
+    std::uint64_t BlocksRead = 0;
+    while (Recording.Next(Block, BlockSize, Error)) {
+        Signal.Add(Block);
+        ++BlocksRead;
+        AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
         if (Calibration) ApplyChannelCalibration(*Calibration, Block);
-        AudioTime = static_cast<double>(Start + BlockSize) / Recording.Sampling;
         Estimator.ProcessBlock(Block);
-        if (auto Reading = Collector.Take(AudioTime)) Writer.Write(*Reading);
+        if (auto Reading = Collector.Take(AudioTime))
+            if (!Writer.Write(*Reading)) return Out.ReportFailure();
     }
-    Writer.Finish();
+    if (!Writer.Finish()) return Out.ReportFailure();
+    if (!Error.empty()) {
+        ReportError(Error);
+        return ExitFileError;
+    }
     if (!Writer.HasWritten()) {
-        ReportError(Options.File + ": no reading: one takes a second of audio in whole blocks of " +
-                    std::to_string(BlockSize) + " frames at " + std::to_string(Recording.Sampling) +
-                    " Hz; the file holds " + FormatReal(static_cast<double>(Frames) / Recording.Sampling) +
-                    " s");
+        const std::uint64_t BlocksNeeded = (Sampling + BlockSize - 1) / BlockSize;
+        const auto Seconds = [Sampling](std::uint64_t Frames) {
+            char Text[32];
+            std::snprintf(Text, sizeof Text, "%.3f s", static_cast<double>(Frames) / Sampling);
+            return std::string(Text);
+        };
+        ReportError(Options.File + ": no reading: the first takes " + Seconds(BlocksNeeded * BlockSize) +
+                    " of audio (" + std::to_string(BlocksNeeded) + " whole blocks of " +
+                    std::to_string(BlockSize) + " frames at " + std::to_string(Sampling) +
+                    " Hz); the file holds " + Seconds(Recording.FramesRead()));
+        return ExitNoReading;
+    }
+    if (const auto Fault = Signal.Fault(Options.Swap)) {
+        ReportError(Options.File + ": " + *Fault);
         return ExitNoReading;
     }
     return ExitDone;

@@ -91,10 +91,10 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
     return std::nullopt;
 }
 
-TReadingWriter::TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode)
-    : FFormat(Format), FMode(Mode), FOut(Out) {}
+TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
+    : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
-void TReadingWriter::Write(const TReading& Reading) {
+bool TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
             FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
@@ -112,8 +112,8 @@ void TReadingWriter::Write(const TReading& Reading) {
             FOut << ToJson(Reading, FMode).dump() << '\n';
             break;
     }
-    FOut.flush();
     FLast = Reading;
+    return FOutput.Flush();
 }
 
 void TReadingWriter::WriteCsvHeader() {
@@ -123,12 +123,9 @@ void TReadingWriter::WriteCsvHeader() {
     FHeaderWritten = true;
 }
 
-void TReadingWriter::Finish() {
-    if (FFormat == TOutputFormat::Csv) {
-        WriteCsvHeader();
-        FOut.flush();
-    }
-    if (FFormat != TOutputFormat::Text || !FLast) return;
+bool TReadingWriter::Finish() {
+    if (FFormat == TOutputFormat::Csv) WriteCsvHeader();
+    if (FFormat != TOutputFormat::Text || !FLast) return FOutput.Flush();
     FOut << '\n'
          << Printf("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
     for (const TImpedancePoint& P : FLast->Points) {
@@ -136,5 +133,5 @@ void TReadingWriter::Finish() {
         const double Phase = std::atan2(P.Im, P.Re) * 180 / std::numbers::pi;
         FOut << Printf("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
     }
-    FOut.flush();
+    return FOutput.Flush();
 }

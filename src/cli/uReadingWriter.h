@@ -12,11 +12,11 @@
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}}}.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "uComponentReading.h"
+#include "uCheckedOutput.h"
 #include "uReadings.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -26,11 +26,13 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
 
 class TReadingWriter {
   public:
-    TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode = TEstimatorMode::Described);
+    TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode = TEstimatorMode::Described);
 
-    void Write(const TReading& Reading);
+    // Each reading is flushed as it is written; false once the output has
+    // failed (see TCheckedOutput).
+    bool Write(const TReading& Reading);
     // The closing table of the text format; the CSV header if no reading came.
-    void Finish();
+    bool Finish();
     bool HasWritten() const { return FLast.has_value(); }
 
   private:
@@ -38,6 +40,7 @@ class TReadingWriter {
 
     TOutputFormat FFormat;
     TEstimatorMode FMode;
+    TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
     std::optional<TReading> FLast;

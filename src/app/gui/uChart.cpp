@@ -9,6 +9,8 @@
 
 #include "uLogTicker.h"
 
+#include "uAtomicFile.h"
+
 namespace {
 
 constexpr int ReplotIntervalMs = 40;

@@ -1,5 +1,6 @@
 #include "uTarvik.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -438,9 +439,15 @@ void TfmLCR::LoadSettings() {
     cbInSrc->setCurrentIndex(FSignalIn->GetSource());
     cbInSrcChange();
 
-    edR->setText(QString::fromStdString(
-        FormatReal(Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor)))));
-    edRChange();
+    const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
+    FEstimator->RefResistor = Resistor.Value;
+    edR->setText(QString::fromStdString(FormatReal(Resistor.Value)));
+    if (!Resistor.Usable) {
+        AddMessage("Settings: Reference resistor=" + Resistor.Text + " is not a resistance greater than 0; " +
+                       FormatReal(Resistor.Value) + " ohm is used.",
+                   false);
+        MarkField(*edR, false);
+    }
     FLastFolder = QString::fromStdString(Settings.ReadLastFolder());
     cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
     cbSwapClick();
@@ -463,29 +470,33 @@ void TfmLCR::LoadSettings() {
     cbBitsSamplingChange();
 
     if (FBenchCard) {
-        edBench->setText(
-            QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
-        edBenchChange();
+        // The bench reads the whole text: one longer than the field takes is
+        // refused by its length, not cut.
+        const std::string Text = Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText());
+        edBench->setText(QString::fromStdString(Text));
+        ApplyBenchText(QString::fromStdString(Text).trimmed().toStdString());
         cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
         cbBenchFixtureClick();
     }
 }
 
-bool TfmLCR::SaveSettings() {
+bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
-    const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
-                                 .SourceOut = FSignalOut->GetSource(),
-                                 .Input = FSignalIn->GetDeviceIndex(),
-                                 .SourceIn = FSignalIn->GetSource(),
-                                 .IdBits = cbBits->currentIndex(),
-                                 .IdSampling = cbSampling->currentIndex(),
-                                 .RefResistor = static_cast<double>(FEstimator->RefResistor),
-                                 .Swap = cbSwap->isChecked(),
-                                 .RunMode = GetRunMode()};
-    return Settings.Write(Values) && Settings.WritePrecise(cbPrecise->isChecked()) &&
-           (!FBenchCard || (Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()) &&
-                            Settings.WriteBenchFixture(FBenchCard->Bench().GetBenchFixture()))) &&
-           (FLastFolder.isEmpty() || Settings.WriteLastFolder(FLastFolder.toStdString()));
+    const TSettingsValues Values{
+        .Output = FSignalOut->GetDeviceIndex(),
+        .SourceOut = FSignalOut->GetSource(),
+        .Input = FSignalIn->GetDeviceIndex(),
+        .SourceIn = FSignalIn->GetSource(),
+        .IdBits = cbBits->currentIndex(),
+        .IdSampling = cbSampling->currentIndex(),
+        .RefResistor = static_cast<double>(FEstimator->RefResistor),
+        .Swap = cbSwap->isChecked(),
+        .RunMode = GetRunMode(),
+        .Precise = cbPrecise->isChecked(),
+        .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
+        .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
+        .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString())};
+    return Settings.Write(Values, Error);
 }
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
@@ -503,24 +514,30 @@ void TfmLCR::closeEvent(QCloseEvent* Event) {
 void TfmLCR::FormCloseQuery(void*, bool& CanClose) {
     CanClose = false;
     if (FStartup == TStartup::Pending) return;
-    if (!FClosing) FClosing = !SaveAndRelease() || FStartup == TStartup::Failed;
+    if (!FClosing) {
+        SaveAndRelease();
+        // After a failed start-up the first request closes.
+        FClosing = FStartup == TStartup::Failed;
+    }
     RestoreDecimalSeparator();
     CanClose = FClosing;
     FClosing = true;
 }
 
-bool TfmLCR::SaveAndRelease() {
+void TfmLCR::SaveAndRelease() {
     // Covered by the log, the controls could still be reached; nothing may
     // act on the chains once they are freed.
     FMainArea->setEnabled(false);
-    const bool Saved = FChainsOk;
-    if (FChainsOk && !SaveSettings()) return false;
+    bool Saved = false;
+    if (std::string Error; FChainsOk && !SaveSettings(Error))
+        ReportError(QString::fromStdString("The settings were not saved (the file is as it was): " + Error));
+    else
+        Saved = FChainsOk;
     StopRecording();
     FreeChains();
     CoverWithLog();
     AddMessage("- Destruction is done. -", true);
     AddMessage(Saved ? "Settings saved. Close again to exit." : "Close again to exit.", true);
-    return true;
 }
 
 void TfmLCR::FreeChains() {
@@ -584,11 +601,13 @@ void TfmLCR::ShowBenchField() {
 }
 
 void TfmLCR::edBenchChange() {
-    if (!FBenchCard) return;
-    const QString Text = edBench->text().trimmed();
+    if (FBenchCard) ApplyBenchText(edBench->text().trimmed().toStdString());
+}
+
+void TfmLCR::ApplyBenchText(const std::string& Text) {
     std::string Error;
     const std::string Before = FBenchCard->Bench().GetComponentText();
-    if (FBenchCard->Bench().SetComponent(Text.toStdString(), Error)) {
+    if (FBenchCard->Bench().SetComponent(Text, Error)) {
         FRejectedBenchText.clear();
         MarkField(*edBench, true);
         if (FBenchCard->Bench().GetComponentText() != Before) MarkReadingStale("the part changed");
@@ -800,10 +819,15 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     // The conditions in two lines: the run, then the circuit and calibration.
     const int Half = static_cast<int>((Conditions.size() + 1) / 2);
     Lines << Conditions.mid(0, Half).join("; ") << Conditions.mid(Half).join("; ");
-    const bool Ok = ChartPicture(*Chart1, Lines).save(Path, "PNG");
-    AddMessage(
-        Ok ? ("Chart saved to " + Path).toStdString() : ("Can not save the chart to " + Path).toStdString(),
-        Ok);
+    // Written in one piece: a failed write leaves an older file of that name
+    // whole.
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    std::string Error = "the picture could not be made";
+    const bool Ok = Buffer.open(QIODevice::WriteOnly) && ChartPicture(*Chart1, Lines).save(&Buffer, "PNG") &&
+                    platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()),
+                                                  Error);
+    AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : "Can not save the chart: " + Error, Ok);
     return Ok;
 }
 

@@ -254,11 +254,14 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // The steps of OnDelayTimer; false when a chain could not be created.
     bool RunStartup();
     void LoadSettings();
-    // False when the settings file refuses a write.
-    bool SaveSettings();
-    // The first close request: false when it failed and the window is to
-    // close at once.
-    bool SaveAndRelease();
+    // False, with the reason in Error, when the settings file could not be
+    // written; the old file is then as it was.
+    bool SaveSettings(std::string& Error);
+    // The first close request: saves the settings (a failure is a red line),
+    // frees the chains and covers the window with the log.
+    void SaveAndRelease();
+    // Puts Text on the virtual bench (see edBenchChange).
+    void ApplyBenchText(const std::string& Text);
     void FreeChains();
     TMessageCallback MessageSink();
     void ShowBenchField();
@@ -284,7 +287,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool FClosing = false;
     QWidget* FMainArea = nullptr;                  // everything above the log
     std::optional<QString> FRejectedResistorText;  // the last resistor text refused
-    QString FRejectedBenchText;                    // the last component text the bench could not read
+    std::string FRejectedBenchText;                // the last component text the bench could not read
     std::optional<TCalibrationState> FCalibration;
     QString FLastFolder;
     TReadingRecorder FRecorder;

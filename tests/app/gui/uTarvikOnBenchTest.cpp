@@ -195,8 +195,8 @@ class TTarvikOnBenchTest : public QObject {
                  std::string("[Tarvik]\nOutput=0\nSourceOut=") +
                      std::to_string(fm().cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
-                     "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n\n"
-                     "[Estimator]\nPrecise=1\n\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n");
+                     "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
+                     "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
@@ -253,12 +253,43 @@ class TTarvikOnBenchTest : public QObject {
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
     }
 
-    void settingsThatCannotBeWrittenCloseAtOnce() {
+    // The window closed at the first request without a word before.
+    void settingsThatCannotBeWrittenAreARedLineAndTheWindowStays() {
         StartWindow();
         std::filesystem::create_directory(SettingsPath());
+        QVERIFY(!fm().close());
+        QVERIFY(fm().isVisible());
+        const QString Line = "The settings were not saved (the file is as it was): Can not read " +
+                             QString::fromStdString(SettingsPath()) + ": not a regular file";
+        QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
+        QCOMPARE(LineColour(fm().reMes, Line), QColor(Qt::red));
+        QCOMPARE(Log().last(), QString("Close again to exit."));
+        QVERIFY(std::filesystem::is_directory(SettingsPath()));
         QVERIFY(fm().close());
-        QVERIFY(!Logged("- Destruction is done. -"));
         QCOMPARE(DecimalPoint(), ',');
+        std::filesystem::remove(SettingsPath());
+    }
+
+    void storedValuesTheMeterCannotUseAreMarked() {
+        {
+            std::ofstream(SettingsPath())
+                << "[Tarvik]\nReference resistor=-10\n[VirtualBench]\nComponent=" << std::string(40000, '(')
+                << "\n";
+        }
+        StartWindow();
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QCOMPARE(fm().edR->text(), QString("10"));
+        const QString Resistor =
+            "Settings: Reference resistor=-10 is not a resistance greater than 0; 10 ohm is used.";
+        QVERIFY2(Logged(Resistor), qPrintable(Log().join('\n')));
+        QCOMPARE(LineColour(fm().reMes, Resistor), QColor(Qt::red));
+        QVERIFY(fm().edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
+        // The whole text is judged, not the part the field could take.
+        QVERIFY2(
+            Logged(
+                "Virtual bench: Can not read the component: its text has 40000 characters, more than 1000."),
+            qPrintable(Log().join('\n')));
+        QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
     }
 
     void aDeviceThatCannotBeUsedLeavesTheListOnTheOneKept() {

@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -196,6 +198,7 @@ class TTarvikTest : public QObject {
         EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
@@ -525,6 +528,10 @@ class TTarvikTest : public QObject {
 
         QVERIFY(!fm().SaveChartCsv(Folder.filePath("missing/points.csv")));
         QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+        // The system's reason, and no part of a file on a full disk.
+        QVERIFY(!fm().SaveChartImage("/dev/full"));
+        QCOMPARE(LogLines(fm().reMes).last().first,
+                 QString("Can not save the chart: Can not write /dev/full: ") + std::strerror(ENOSPC));
     }
 
     void noPointsNoFile() {
