@@ -104,7 +104,7 @@ TEST(SpeakerFit, CurvesThatAreNoLoudspeakerAreRefused) {
     std::vector<TSweepPoint> Falling = Curve(TDriver());
     std::swap(Falling[3], Falling[4]);
     EXPECT_FALSE(FitSpeaker(Falling, P, Error));
-    EXPECT_NE(Error.find("point 4"), std::string::npos);
+    EXPECT_NE(Error.find("point 5"), std::string::npos);
 }
 
 TEST(SpeakerFit, VasAndBlByAddedMassAndByKnownVolume) {
