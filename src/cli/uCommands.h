@@ -9,6 +9,8 @@
 #include <string>
 
 #include "uReadingWriter.h"
+#include "uSweepStimulus.h"
+#include "uSweepWriter.h"
 
 class TSoundCards;
 enum TExitCode : int {
@@ -42,6 +44,35 @@ struct TAnalyzeOptions {
     double Resistor = 10;
     bool Swap = false;
     TOutputFormat Format = TOutputFormat::Text;
+    // A recording of the sweep stimulus (its settings as it was made with),
+    // and optionally one of the bridged wiring for its tone calibration.
+    bool Sweep = false;
+    TSweepSettings SweepSettings;
+    std::string Bridged;
+    TCurveFormat CurveFormat = TCurveFormat::Text;
+};
+
+// A sweep on the virtual bench.
+struct TSweepOptions {
+    TSweepSettings Settings;  // its Sampling is the bench's rate
+    double Resistor = 10;
+    bool Swap = false;
+    double Seconds = 5;  // of measuring, after the tone calibration
+    bool Calibrate = true;
+    TCurveFormat Format = TCurveFormat::Text;
+    bool Log = false;
+    std::string Component = "speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)";
+    bool Ideal = false;
+};
+
+// Loudspeaker parameters from a curve file, and Vas/BL from a second one.
+struct TTsOptions {
+    std::string File;
+    std::string Second;     // the sweep with the added mass or in the box
+    double AddedMass = 0;   // grams
+    double Diameter = 0;    // the cone's effective diameter, millimetres
+    double BoxVolume = 0;   // litres
+    bool Json = false;
 };
 
 int RunDevices();
@@ -52,6 +83,10 @@ int RunMeasure(const TMeasureOptions& Options);
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards);
 int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
 int RunAnalyze(const TAnalyzeOptions& Options);
+int RunAnalyzeSweep(const TAnalyzeOptions& Options);
+int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, double Seconds);
+int RunSweep(const TSweepOptions& Options);
+int RunTs(const TTsOptions& Options);
 
 // "tarvik-cli: " and Text on stderr.
 void ReportError(const std::string& Text);
