@@ -23,6 +23,8 @@ namespace {
 constexpr long double SweepPeak = 0.45L;
 // Frames the virtual bench renders at a time, as a capture buffer would.
 constexpr std::size_t BenchChunk = 4096;
+// Periods of the tone calibration: two give its own uncertainty.
+constexpr std::size_t CalibrationPeriods = 2;
 
 bool PlanChecked(const TSweepSettings& Settings, TSweepPlan& Plan) {
     std::string Error;
@@ -180,7 +182,7 @@ int RunSweep(const TSweepOptions& Options) {
         if (Options.Log) std::cerr << "Tone calibration...\n";
         Bench.SetFixture(platform::sim::TFixture::Calibration);
         Estimator.Begin(TSweepStage::Bridged);
-        Run(Plan.Length - Phase % Plan.Length);
+        Run(CalibrationPeriods * Plan.Length);
         if (!Estimator.AcceptCalibration(Error)) {
             ReportError(Error);
             return ExitNoSignal;

@@ -16,6 +16,9 @@ namespace {
 // A tone's spectrum on the driven input below this fraction of full scale
 // (times the period length) is no signal: far below the 16-bit step.
 constexpr long double MinToneLevel = 1e-7L;
+// Tones on each side whose period-to-period scatter is pooled into a point's
+// uncertainty (at 1/24 octave: a sixth of an octave each way).
+constexpr std::size_t PooledTones = 4;
 
 // X with Decimals digits after the point, '.' whatever the locale.
 std::string FloatToFixed(double X, int Decimals) {
@@ -27,7 +30,9 @@ std::string FloatToFixed(double X, int Decimals) {
 }  // namespace
 
 TSweepEstimator::TSweepEstimator(TSweepPlan Plan)
-    : FPlan(std::move(Plan)), FCalibration(FPlan.Bins.size(), TComplex{1, 0}) {
+    : FPlan(std::move(Plan)),
+      FCalibration(FPlan.Bins.size(), TComplex{1, 0}),
+      FCalibrationVariance(FPlan.Bins.size(), 0) {
     Begin(TSweepStage::Measuring);
 }
 
@@ -129,6 +134,8 @@ bool TSweepEstimator::CalibrationValid(std::string& Error) const {
 bool TSweepEstimator::AcceptCalibration(std::string& Error) {
     if (FStage != TSweepStage::Bridged || !CalibrationValid(Error)) return false;
     FCalibration = FMean;
+    FCalibrationVariance = PooledVariance();
+    for (std::size_t i = 0; i < FCalibration.size(); ++i) FCalibrationVariance[i] /= CSqrAbs(FCalibration[i]);
     return true;
 }
 
@@ -153,15 +160,31 @@ std::string TSweepEstimator::CalibrationSummary() const {
            Signed(PhaseHigh) + "\u00b0.";
 }
 
+std::vector<long double> TSweepEstimator::PooledVariance() const {
+    const std::size_t K = FMean.size();
+    std::vector<long double> Result(K, std::numeric_limits<long double>::quiet_NaN());
+    if (FPeriods < 2) return Result;
+    const long double n = static_cast<long double>(FPeriods);
+    for (std::size_t i = 0; i < K; ++i) {
+        const std::size_t First = i >= PooledTones ? i - PooledTones : 0;
+        const std::size_t Last = std::min(K - 1, i + PooledTones);
+        long double Sum = 0;
+        for (std::size_t j = First; j <= Last; ++j) Sum += FSquares[j];
+        Result[i] = Sum / static_cast<long double>(Last - First + 1) / (n - 1) / n;
+    }
+    return Result;
+}
+
 std::vector<TSweepPoint> TSweepEstimator::Points() const {
     std::vector<TSweepPoint> Result;
     if (FStage != TSweepStage::Measuring || FPeriods == 0) return Result;
+    const std::vector<long double> Variance = PooledVariance();
     Result.reserve(FMean.size());
-    const long double n = static_cast<long double>(FPeriods);
     for (std::size_t i = 0; i < FMean.size(); ++i) {
-        const long double U = FPeriods > 1 ? std::sqrt(FSquares[i] / (n - 1) / n)
-                                           : std::numeric_limits<long double>::quiet_NaN();
-        Result.push_back({FPlan.Frequency(i), FMean[i], U});
+        // The calibration's own error is the same in every period: its
+        // variance adds, through dZ = (R + Z)·dH/H.
+        const long double Lever = CSqrAbs(CAdd(TComplex{RefResistor, 0}, FMean[i]));
+        Result.push_back({FPlan.Frequency(i), FMean[i], std::sqrt(Variance[i] + Lever * FCalibrationVariance[i])});
     }
     return Result;
 }

@@ -13,7 +13,9 @@
 // per tone. Measuring: V/U divided by the calibration gives the divider's
 // true ratio r, and Zx = R·(1 − r)/r. The reading at each tone is the mean
 // over the periods taken, its standard uncertainty the periods' scatter
-// divided by √n (unknown, NaN, while there is one period).
+// divided by √n, the scatter pooled over the four tones on either side, and
+// the calibration's own uncertainty, found the same way, added (unknown, NaN,
+// while there is one period, or when the calibration had one).
 #pragma once
 
 #include <cstddef>
@@ -68,10 +70,14 @@ class TSweepEstimator {
 
   private:
     void Accumulate(const std::vector<TComplex>& Ratio);
+    // The variance of each tone's mean, pooled over its neighbours; NaN
+    // below two periods.
+    std::vector<long double> PooledVariance() const;
 
     TSweepPlan FPlan;
     TSweepStage FStage = TSweepStage::Measuring;
     std::vector<TComplex> FCalibration;
+    std::vector<long double> FCalibrationVariance;  // relative, of each tone's calibration
     TDataVector FPacked[2];
     TDataMatrix FPending{2};
     std::size_t FSkipped = 0;

@@ -156,7 +156,7 @@ TEST(SweepEstimator, RlcNetworkIsExactAtEveryToneAfterTheToneCalibration) {
         };
         E.Begin(TSweepStage::Bridged);
         const auto [CalL, CalR] = Wire(Left, Right, 777);
-        Feed(E, CalL, CalR, 1, 0, Random);
+        Feed(E, CalL, CalR, 2, 0, Random);
         std::string Error;
         ASSERT_TRUE(E.AcceptCalibration(Error)) << Error;
         EXPECT_NE(E.CalibrationSummary().find("gain 0.9700"), std::string::npos) << E.CalibrationSummary();
