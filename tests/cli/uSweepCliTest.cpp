@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "uCliArguments.h"
 #include "uCommands.h"
 #include "uCurveFiles.h"
 #include "uSimBench.h"
@@ -257,5 +258,38 @@ TEST_F(SweepCli, TsReadsCurvesGivesVasByAddedMassAndRefusesWhatIsNoCurve) {
         const TCaptured Result = Capture([&] { return RunTs(Bad); });
         EXPECT_EQ(Result.Status, Case.Status) << Case.File;
         EXPECT_NE(Result.Err.find(Case.Line), std::string::npos) << Result.Err;
+    }
+}
+
+TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
+    const struct {
+        std::vector<std::string> Arguments;
+        int Status;
+        const char* Line;
+    } Cases[] = {
+        {{"sweep", "--density", "6"}, ExitBadArguments, "density"},
+        {{"sweep", "--from", "500", "--to", "100"}, ExitBadArguments, "0 < from < to"},
+        {{"sweep", "--format", "png"}, ExitBadArguments, "text, csv, json, zma"},
+        {{"sweep", "--rate", "1000"}, ExitBadArguments, "--rate"},
+        {{"ts"}, ExitBadArguments, "FILE"},
+        {{"ts", "a.zma", "--format", "csv"}, ExitBadArguments, "text, json"},
+        {{"ts", "a.zma", "b.zma"}, ExitBadArguments, "a second curve goes with"},
+        {{"ts", "a.zma", "b.zma", "--added-mass", "10"}, ExitBadArguments, "--diameter"},
+        {{"ts", "a.zma", "b.zma", "--added-mass", "10", "--diameter", "100", "--box-volume", "20"},
+         ExitBadArguments,
+         "one method at a time"},
+        {{"analyze", "x.wav", "--bridged", "y.wav"}, ExitBadArguments, "--bridged: goes with --sweep"},
+        {{"stimulus", "--rate", "48000", "f.wav", "--sweep", "--from", "30000", "--to", "40000"}, ExitBadArguments, "lowest tone"},
+        {{"ts", "/nonexistent/free.zma"}, ExitFileError, "cannot be read"},
+        {{"analyze", "--sweep", "/nonexistent/sweep.wav"}, ExitFileError, "sweep.wav"},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Words = {"tarvik-cli"};
+        Words.insert(Words.end(), Case.Arguments.begin(), Case.Arguments.end());
+        std::vector<char*> Argv;
+        for (std::string& Word : Words) Argv.push_back(Word.data());
+        const TCaptured Run = Capture([&] { return RunCli(static_cast<int>(Argv.size()), Argv.data()); });
+        EXPECT_EQ(Run.Status, Case.Status) << Case.Arguments.front() << " " << Run.Err;
+        EXPECT_NE(Run.Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Run.Err;
     }
 }
