@@ -21,7 +21,7 @@ constexpr const char* Usage =
     "                                     the impedance curve from a recording of the sweep\n"
     "  tarvik-cli sweep [--from HZ --to HZ --density N --seconds S] [--format text|csv|json|zma]\n"
     "                                     an impedance curve on the virtual bench\n"
-    "  tarvik-cli ts FILE.zma [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
+    "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
     "                                     loudspeaker parameters from a curve [format text|json]\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
@@ -153,7 +153,11 @@ int RunCli(int argc, char** argv) {
     TTsOptions Ts;
     std::string TsFormat = "text";
     CLI::App* TsCmd = App.add_subcommand("ts", "Loudspeaker parameters from an impedance curve (.zma)");
-    TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air")->required();
+    TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air");
+    TsCmd->add_flag("--live", Ts.Live, "Sweep the virtual bench's driver instead of reading FILE");
+    TsCmd->add_option("--component", Ts.Bench.Component, "--live: the bench's component (default a driver)");
+    TsCmd->add_flag("--ideal", Ts.Bench.Ideal, "--live: no imperfections");
+    TsCmd->add_option("--seconds", Ts.Bench.Seconds, "--live: seconds of measuring (default 5)");
     TsCmd->add_option("SECOND", Ts.Second, "The curve with the added mass, or in the box");
     TsCmd->add_option("--added-mass", Ts.AddedMass, "Grams added to the cone for SECOND");
     TsCmd->add_option("--diameter", Ts.Diameter, "The cone's effective diameter in millimetres");
@@ -210,6 +214,8 @@ int RunCli(int argc, char** argv) {
             if (TsFormat != "text" && TsFormat != "json")
                 throw TBadArgument{"--format: \"" + TsFormat + "\" is not one of text, json"};
             Ts.Json = TsFormat == "json";
+            if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
+            if (Ts.Live) CheckPositive("--seconds", Ts.Bench.Seconds);
             const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
             if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
             if (Mass) CheckPositive("--added-mass", Ts.AddedMass);

@@ -65,9 +65,12 @@ struct TSweepOptions {
     bool Ideal = false;
 };
 
-// Loudspeaker parameters from a curve file, and Vas/BL from a second one.
+// Loudspeaker parameters from a curve file (or a sweep on the virtual bench),
+// and Vas/BL from a second curve file.
 struct TTsOptions {
     std::string File;
+    bool Live = false;   // a sweep on the bench instead of File
+    TSweepOptions Bench;
     std::string Second;     // the sweep with the added mass or in the box
     double AddedMass = 0;   // grams
     double Diameter = 0;    // the cone's effective diameter, millimetres

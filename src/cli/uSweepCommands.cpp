@@ -148,13 +148,17 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
     return ExitDone;
 }
 
-int RunSweep(const TSweepOptions& Options) {
+namespace {
+
+// The tone calibration and the measuring of a sweep on the virtual bench; the
+// status (0 with Curve and Periods set).
+int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve, std::size_t& Periods,
+                   TSweepPlan& Plan) {
     platform::sim::TSimBench Bench;
     std::string Error;
     if (!Bench.SetComponent(Options.Component, Error)) return ReportBadArguments("--component: " + Error);
     Bench.SetRefResistor(Options.Resistor);
     Bench.SetImperfections(Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic());
-    TSweepPlan Plan;
     if (!PlanChecked(Options.Settings, Plan)) return ExitBadArguments;
     const std::uint32_t Rate = Plan.Sampling;
     // The bench plays what the output would: the table as 16-bit samples.
@@ -197,13 +201,38 @@ int RunSweep(const TSweepOptions& Options) {
                     FormatReal(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
         return ExitNoReading;
     }
-    WriteCurve(std::cout, Options.Format, {Plan, Options.Settings.Density, Estimator.Periods()}, Estimator.Points());
+    Curve = Estimator.Points();
+    Periods = Estimator.Periods();
+    return ExitDone;
+}
+
+}  // namespace
+
+int RunSweep(const TSweepOptions& Options) {
+    std::vector<TSweepPoint> Curve;
+    std::size_t Periods = 0;
+    TSweepPlan Plan;
+    if (const int Status = MeasureOnBench(Options, Curve, Periods, Plan); Status != ExitDone) return Status;
+    WriteCurve(std::cout, Options.Format, {Plan, Options.Settings.Density, Periods}, Curve);
     return ExitDone;
 }
 
 int RunTs(const TTsOptions& Options) {
     TSpeakerParameters Free;
-    if (const int Status = FitFile(Options.File, Free); Status != ExitDone) return Status;
+    if (Options.Live) {
+        std::vector<TSweepPoint> Curve;
+        std::size_t Periods = 0;
+        TSweepPlan Plan;
+        if (const int Status = MeasureOnBench(Options.Bench, Curve, Periods, Plan); Status != ExitDone)
+            return Status;
+        std::string Error;
+        if (!FitSpeaker(Curve, Free, Error)) {
+            ReportError("no loudspeaker parameters from the sweep: " + Error);
+            return ExitNoReading;
+        }
+    } else if (const int Status = FitFile(Options.File, Free); Status != ExitDone) {
+        return Status;
+    }
     std::optional<TSpeakerVolume> Volume;
     if (!Options.Second.empty()) {
         TSpeakerParameters Other;

@@ -271,7 +271,8 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         {{"sweep", "--from", "500", "--to", "100"}, ExitBadArguments, "0 < from < to"},
         {{"sweep", "--format", "png"}, ExitBadArguments, "text, csv, json, zma"},
         {{"sweep", "--rate", "1000"}, ExitBadArguments, "--rate"},
-        {{"ts"}, ExitBadArguments, "FILE"},
+        {{"ts"}, ExitBadArguments, "a curve FILE or --live"},
+        {{"ts", "a.zma", "--live"}, ExitBadArguments, "a curve FILE or --live"},
         {{"ts", "a.zma", "--format", "csv"}, ExitBadArguments, "text, json"},
         {{"ts", "a.zma", "b.zma"}, ExitBadArguments, "a second curve goes with"},
         {{"ts", "a.zma", "b.zma", "--added-mass", "10"}, ExitBadArguments, "--diameter"},
@@ -292,4 +293,21 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         EXPECT_EQ(Run.Status, Case.Status) << Case.Arguments.front() << " " << Run.Err;
         EXPECT_NE(Run.Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Run.Err;
     }
+}
+
+TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {
+    TTsOptions Ts;
+    Ts.Live = true;
+    Ts.Bench.Component = "speaker(re=3.6,le=0.12mH,fs=55,qms=4.2,qes=0.6,l2=0.9mH,r2=7.5)";
+    Ts.Json = true;
+    const TCaptured Run = Capture([&] { return RunTs(Ts); });
+    ASSERT_EQ(Run.Status, 0) << Run.Err;
+    const auto J = nlohmann::json::parse(Run.Out);
+    EXPECT_EQ(J["model"], "Le+L2||R2");
+    const std::pair<const char*, double> Want[] = {{"re", 3.6},  {"le", 0.12e-3}, {"fs", 55}, {"qms", 4.2},
+                                                   {"qes", 0.6}, {"l2", 0.9e-3},  {"r2", 7.5}};
+    for (const auto& [Key, Value] : Want) EXPECT_NEAR(J[Key].get<double>(), Value, 0.01 * Value) << Key;
+    // A part that is no loudspeaker has no parameters.
+    Ts.Bench.Component = "10ohm";
+    EXPECT_EQ(Capture([&] { return RunTs(Ts); }).Status, ExitNoReading);
 }
