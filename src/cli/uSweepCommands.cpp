@@ -138,6 +138,9 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
     }
     Estimator.Begin(TSweepStage::Measuring);
     Estimator.Feed(Recording.Channels);
+    if (Estimator.SaturatedPeriods() > 0)
+        ReportError(Options.File + ": " + std::to_string(Estimator.SaturatedPeriods()) +
+                    " period(s) left out: the input saturated");
     if (Estimator.Periods() == 0) {
         ReportError(Options.File + ": no reading: the sweep takes whole periods of " + std::to_string(Plan.Length) +
                     " frames at " + std::to_string(Recording.Sampling) + " Hz; the file holds " +
@@ -196,6 +199,8 @@ int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve
     Bench.SetFixture(platform::sim::TFixture::Measurement);
     Estimator.Begin(TSweepStage::Measuring);
     Run(static_cast<std::size_t>(std::llround(Options.Seconds * Rate)));
+    if (Estimator.SaturatedPeriods() > 0)
+        ReportError(std::to_string(Estimator.SaturatedPeriods()) + " period(s) left out: the input saturated");
     if (Estimator.Periods() == 0) {
         ReportError("no sweep in " + FormatReal(Options.Seconds) + " s: a period takes " +
                     FormatReal(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");

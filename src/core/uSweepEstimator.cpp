@@ -19,6 +19,8 @@ constexpr long double MinToneLevel = 1e-7L;
 // Tones on each side whose period-to-period scatter is pooled into a point's
 // uncertainty (at 1/24 octave: a sixth of an octave each way).
 constexpr std::size_t PooledTones = 4;
+// A sample at or beyond this fraction of full scale is taken as clipped.
+constexpr long double SaturationLevel = 0.999L;
 
 // X with Decimals digits after the point, '.' whatever the locale.
 std::string FloatToFixed(double X, int Decimals) {
@@ -40,9 +42,9 @@ void TSweepEstimator::Begin(TSweepStage Stage) {
     FStage = Stage;
     FPending[0].clear();
     FPending[1].clear();
-    FSkipped = 0;
     FPeriods = 0;
     FBadPeriods = 0;
+    FSaturated = 0;
     FBadReason.clear();
     FMean.assign(FPlan.Bins.size(), TComplex{});
     FSquares.assign(FPlan.Bins.size(), 0);
@@ -70,11 +72,13 @@ void TSweepEstimator::Feed(const TDataMatrix& Block) {
 void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& Right) {
     const std::size_t N = FPlan.Length;
     if (Left.size() != N || Right.size() != N) return;
-    if (FSkipped < SettlePeriods) {
-        ++FSkipped;
-        return;
-    }
     const TDataVector* Channels[2] = {&Left, &Right};
+    for (const TDataVector* Channel : Channels)
+        for (const long double x : *Channel)
+            if (std::fabs(x) >= SaturationLevel) {
+                ++FSaturated;
+                return;
+            }
     for (std::size_t c = 0; c < 2; ++c) {
         FPacked[c] = *Channels[c];
         Four1(FPacked[c], static_cast<std::int32_t>(N / 2), -1);
@@ -125,7 +129,8 @@ bool TSweepEstimator::CalibrationValid(std::string& Error) const {
         return false;
     }
     if (FPeriods == 0) {
-        Error = "Tone calibration failed: no whole period was taken.";
+        Error = FSaturated > 0 ? "Tone calibration failed: the input saturated; lower the level."
+                               : "Tone calibration failed: no whole period was taken.";
         return false;
     }
     return true;

@@ -39,8 +39,6 @@ class TSweepEstimator {
 
     long double RefResistor = 10;
     bool Swap = false;
-    // Whole periods dropped at the start of a stage while the card settles.
-    std::size_t SettlePeriods = 0;
 
     // Starts a stage afresh (its periods and sums cleared; the calibration is
     // kept when measuring starts, and replaced by a new bridged stage).
@@ -51,8 +49,10 @@ class TSweepEstimator {
     // The same for one period's worth given directly, channel by channel.
     void ProcessPeriod(const TDataVector& Left, const TDataVector& Right);
 
-    // Periods taken in this stage after settling.
+    // Periods taken in this stage, and those dropped because
+    // a sample of either input reached full scale (clipped).
     std::size_t Periods() const { return FPeriods; }
+    std::size_t SaturatedPeriods() const { return FSaturated; }
     // Bridged: whether every tone had signal on both inputs and a finite
     // ratio in every period; otherwise Error says what went wrong.
     bool CalibrationValid(std::string& Error) const;
@@ -80,9 +80,9 @@ class TSweepEstimator {
     std::vector<long double> FCalibrationVariance;  // relative, of each tone's calibration
     TDataVector FPacked[2];
     TDataMatrix FPending{2};
-    std::size_t FSkipped = 0;
     std::size_t FPeriods = 0;
     std::size_t FBadPeriods = 0;
+    std::size_t FSaturated = 0;
     std::string FBadReason;
     // Running mean and sum of squared deviations (Welford) of the per-period
     // value at each tone: the ratio when bridged, Zx when measuring.

@@ -210,9 +210,13 @@ TEST(SweepEstimator, BridgedStageWithoutSignalOrWithoutPeriodsFails) {
     Feed(E, L, TDataVector(L.size(), 0), 1, 0, Random);
     EXPECT_FALSE(E.AcceptCalibration(Error));
     EXPECT_NE(Error.find("Tone calibration failed: no signal at"), std::string::npos) << Error;
-    // The settling periods are dropped.
-    E.SettlePeriods = 2;
-    E.Begin(TSweepStage::Measuring);
-    Feed(E, L, L, 3, 0, Random);
-    EXPECT_EQ(E.Periods(), 1u);
+    // A clipped period is left out, and a bridged stage of only such fails.
+    TDataVector Clipped = L;
+    Clipped[100] = 1;
+    E.Begin(TSweepStage::Bridged);
+    Feed(E, Clipped, L, 2, 0, Random);
+    EXPECT_EQ(E.Periods(), 0u);
+    EXPECT_EQ(E.SaturatedPeriods(), 2u);
+    EXPECT_FALSE(E.AcceptCalibration(Error));
+    EXPECT_NE(Error.find("saturated"), std::string::npos) << Error;
 }
