@@ -3,6 +3,7 @@
 // a curve file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,6 +26,14 @@ constexpr long double SweepPeak = 0.45L;
 constexpr std::size_t BenchChunk = 4096;
 // Periods of the tone calibration: two give its own uncertainty.
 constexpr std::size_t CalibrationPeriods = 2;
+
+// X with two decimals ("1.37"); the C locale's point, as the program never
+// sets another.
+std::string Fixed2(double X) {
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%.2f", X);
+    return Text;
+}
 
 bool PlanChecked(const TSweepSettings& Settings, TSweepPlan& Plan) {
     std::string Error;
@@ -99,7 +108,7 @@ int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, do
         return ExitFileError;
     }
     std::cerr << "Sweep: " << Plan.Bins.size() << " tones, " << Plan.Length << " samples a period, crest factor "
-              << FormatReal(static_cast<double>(Plan.CrestFactor)) << '\n';
+              << Fixed2(static_cast<double>(Plan.CrestFactor)) << '\n';
     return ExitDone;
 }
 
@@ -203,7 +212,7 @@ int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve
         ReportError(std::to_string(Estimator.SaturatedPeriods()) + " period(s) left out: the input saturated");
     if (Estimator.Periods() == 0) {
         ReportError("no sweep in " + FormatReal(Options.Seconds) + " s: a period takes " +
-                    FormatReal(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
+                    Fixed2(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
         return ExitNoReading;
     }
     Curve = Estimator.Points();
