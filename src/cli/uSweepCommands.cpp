@@ -2,6 +2,7 @@
 // it analysed, a sweep on the virtual bench, and loudspeaker parameters from
 // a curve file.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -9,11 +10,15 @@
 #include <sstream>
 
 #include "uCommands.h"
+#include "uCliLog.h"
 #include "uCommon.h"
+#include "uMessageLoop.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+#include "uSoundCards.h"
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"
-#include "uSimBench.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
 #include "uWavFile.h"
@@ -22,7 +27,7 @@ namespace {
 
 // The sweep plays at the peak level of the measurement multi-sine.
 constexpr long double SweepPeak = 0.45L;
-// Frames the virtual bench renders at a time, as a capture buffer would.
+// Frames of the input's blocks during a sweep.
 constexpr std::size_t BenchChunk = 4096;
 // Periods of the tone calibration: two give its own uncertainty.
 constexpr std::size_t CalibrationPeriods = 2;
@@ -49,21 +54,6 @@ bool PlanChecked(const TSweepSettings& Settings, TSweepPlan& Plan) {
 // samples the output plays.
 std::vector<std::int16_t> Played(const TDataVector& Table, std::size_t Frames) {
     return PlayedFrames16(TDataMatrix{Table, Table}, Frames);
-}
-
-// Frames of the bench's inputs in 16 bits, read back as the capture does.
-TDataMatrix Capture(platform::sim::TSimBench& Bench, std::uint32_t Rate, std::uint64_t& Phase, std::size_t Frames) {
-    platform::WAVEFORMATEX Format{};
-    Format.nChannels = 2;
-    Format.nSamplesPerSec = Rate;
-    Format.wBitsPerSample = 16;
-    std::vector<std::int16_t> Data(2 * Frames);
-    Bench.Render(Format, Phase, true, reinterpret_cast<char*>(Data.data()), static_cast<platform::DWORD>(Frames));
-    Phase += Frames;
-    TDataMatrix Block(2, TDataVector(Frames));
-    for (std::size_t n = 0; n < Frames; ++n)
-        for (std::size_t c = 0; c < 2; ++c) Block[c][n] = ReadSample16(&Data[2 * n + c]);
-    return Block;
 }
 
 bool ReadText(const std::string& Path, std::string& Text) {
@@ -162,59 +152,132 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
 
 namespace {
 
-// The tone calibration and the measuring of a sweep on the virtual bench; the
-// status (0 with Curve and Periods set).
+// The bench's device of a chain: the index whose id is the simulated card's.
+template <class TChain>
+bool ChooseBench(TChain& Chain, TSoundCards& Cards, bool Output) {
+    for (std::int32_t i = 0; i < Chain.GetDeviceCount(); ++i) {
+        if (!Chain.SetDeviceIndex(i) || Chain.GetDeviceIndex() != i) continue;
+        if (Output ? Cards.AreBench(i, Cards.Card().InputDeviceId()) : Cards.AreBench(Cards.Card().OutputDeviceId(), i))
+            return true;
+    }
+    return false;
+}
+
+// The tone calibration and the measuring of a sweep on the virtual bench,
+// through the output and input chains on the virtual clock: the output loops
+// the sweep table, the input's corrected blocks feed the estimator. Each
+// stage drops the first period after the output plays (or the wiring
+// changed), while blocks rendered before reach the estimator. The status (0
+// with Curve, Periods and Plan set).
 int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve, std::size_t& Periods,
                    TSweepPlan& Plan) {
-    platform::sim::TSimBench Bench;
+    if (!PlanChecked(Options.Settings, Plan)) return ExitBadArguments;
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    platform::sim::TSimBench& Bench = Cards.Bench();
     std::string Error;
     if (!Bench.SetComponent(Options.Component, Error)) return ReportBadArguments("--component: " + Error);
     Bench.SetRefResistor(Options.Resistor);
     Bench.SetImperfections(Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic());
-    if (!PlanChecked(Options.Settings, Plan)) return ExitBadArguments;
+
+    TCliLog Log(Options.Log);
+    bool Ok = false;
+    auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
+    if (!Ok) {
+        ReportError("no usable output device (run with --log for details)");
+        return ExitNoDevice;
+    }
+    auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
+    if (!Ok) {
+        ReportError("no usable input device (run with --log for details)");
+        return ExitNoDevice;
+    }
+    if (!ChooseBench(*SignalOut, Cards, true) || !ChooseBench(*SignalIn, Cards, false)) {
+        ReportError("the virtual bench's devices cannot be used (run with --log for details)");
+        return ExitNoDevice;
+    }
     const std::uint32_t Rate = Plan.Sampling;
-    // The bench plays what the output would: the table as 16-bit samples.
-    const std::vector<std::int16_t> Period = Played(SweepTable(Plan, SweepPeak), Plan.Length);
-    std::vector<long double> Drive(Plan.Length);
-    for (std::size_t n = 0; n < Plan.Length; ++n) Drive[n] = ReadSample16(&Period[2 * n]);
-    Bench.SetDrive(std::move(Drive), Rate);
+    SignalOut->SetSampling(Rate);
+    SignalOut->SetBits(16);
+    SignalIn->SetSampling(Rate);
+    SignalIn->SetBits(16);
+    if (SignalOut->GetSampling() != Rate || SignalIn->GetSampling() != Rate) {
+        ReportError("the virtual bench does not run at " + std::to_string(Rate) + " Hz");
+        return ExitNoDevice;
+    }
+
+    // Full volume out and no attenuation in: the sweep's peak of 0.45 fits
+    // the bench's inputs, which see at most the driven end.
+    for (std::int32_t c = 0; c < SignalOut->GetChannelCount(); ++c) SignalOut->SetVolumeStep(c, 0);
+    for (std::int32_t c = 0; c < 2; ++c) SignalIn->SetStep(c, 0);
 
     TSweepEstimator Estimator(Plan);
     Estimator.RefResistor = Options.Resistor;
     Estimator.Swap = Options.Swap;
-    std::uint64_t Phase = 0;
-    const auto Run = [&](std::size_t Frames) {
-        for (std::size_t Done = 0; Done < Frames;) {
-            const std::size_t Part = std::min(BenchChunk, Frames - Done);
+    std::size_t Settling = Plan.Length;  // frames still to drop in this stage
+    std::size_t Taken = 0;               // frames fed in this stage
+    SignalIn->BlockSize = static_cast<std::uint32_t>(BenchChunk);
+    SignalIn->AddProcessor([&](TDataMatrix& Block) {
+        const std::size_t Frames = Block.empty() ? 0 : Block[0].size();
+        if (!SignalOut->IsActive()) {
+            Settling = Plan.Length;
+        } else if (Settling > 0) {
+            Settling -= std::min(Settling, Frames);
+        } else {
             const std::size_t Before = Estimator.Periods();
-            Estimator.Feed(Capture(Bench, Rate, Phase, Part));
-            Done += Part;
+            Estimator.Feed(Block);
+            Taken += Frames;
             if (Options.Log && Estimator.Periods() != Before)
-                std::cerr << "Sweep period " << Estimator.Periods() << " taken at "
-                          << FormatReal(static_cast<double>(Phase) / Rate) << " s.\n";
+                std::cerr << "Sweep period " << Estimator.Periods() << " taken.\n";
         }
+        return 0;
+    });
+    const auto Stage = [&](platform::sim::TFixture Fixture, TSweepStage Kind, std::size_t Frames) {
+        Bench.SetFixture(Fixture);
+        Estimator.Begin(Kind);
+        Settling = Plan.Length;
+        Taken = 0;
+        // Virtual time runs far ahead of the wall clock; the bound is only
+        // against a stalled device.
+        const auto Bound = std::chrono::seconds(30) +
+                           std::chrono::milliseconds(static_cast<long long>(20000.0 * Frames / Rate));
+        return platform::RunUntil([&] { return Taken >= Frames; }, std::chrono::duration_cast<std::chrono::milliseconds>(Bound));
     };
+
+    SignalOut->LoopTable(SweepTable(Plan, SweepPeak));
+    SignalIn->StartMeasurement();
+    int Status = ExitDone;
     if (Options.Calibrate) {
         if (Options.Log) std::cerr << "Tone calibration...\n";
-        Bench.SetFixture(platform::sim::TFixture::Calibration);
-        Estimator.Begin(TSweepStage::Bridged);
-        Run(CalibrationPeriods * Plan.Length);
-        if (!Estimator.AcceptCalibration(Error)) {
+        if (!Stage(platform::sim::TFixture::Calibration, TSweepStage::Bridged, CalibrationPeriods * Plan.Length)) {
+            ReportError("the tone calibration did not end" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+            Status = ExitNoDevice;
+        } else if (!Estimator.AcceptCalibration(Error)) {
             ReportError(Error);
-            return ExitNoSignal;
+            Status = ExitNoSignal;
+        } else if (Options.Log) {
+            std::cerr << Estimator.CalibrationSummary() << '\n';
         }
-        if (Options.Log) std::cerr << Estimator.CalibrationSummary() << '\n';
     }
-    Bench.SetFixture(platform::sim::TFixture::Measurement);
-    Estimator.Begin(TSweepStage::Measuring);
-    Run(static_cast<std::size_t>(std::llround(Options.Seconds * Rate)));
-    if (Estimator.SaturatedPeriods() > 0)
-        ReportError(std::to_string(Estimator.SaturatedPeriods()) + " period(s) left out: the input saturated");
-    if (Estimator.Periods() == 0) {
-        ReportError("no sweep in " + FormatReal(Options.Seconds) + " s: a period takes " +
-                    Fixed2(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
-        return ExitNoReading;
+    if (Status == ExitDone) {
+        const auto Frames = static_cast<std::size_t>(std::llround(Options.Seconds * Rate));
+        Stage(platform::sim::TFixture::Measurement, TSweepStage::Measuring, Frames);
+        if (Estimator.SaturatedPeriods() > 0)
+            ReportError(std::to_string(Estimator.SaturatedPeriods()) + " period(s) left out: the input saturated");
+        if (!SignalOut->IsActive()) {
+            ReportError("the output device did not start or stopped (run with --log for details)");
+            Status = ExitNoDevice;
+        } else if (Estimator.Periods() == 0) {
+            ReportError("no sweep in " + Fixed2(Options.Seconds) + " s: a period takes " +
+                        Fixed2(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
+            Status = ExitNoReading;
+        }
     }
+    SignalIn->Stop();
+    SignalOut->Stop();
+    platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, std::chrono::seconds(5));
+    SignalIn.reset();
+    SignalOut.reset();
+    if (Status != ExitDone) return Status;
     Curve = Estimator.Points();
     Periods = Estimator.Periods();
     return ExitDone;
