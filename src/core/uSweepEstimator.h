@@ -59,9 +59,8 @@ class TSweepEstimator {
     // Closes the bridged stage: its mean ratios become the calibration.
     // False (with Error) when the stage is not valid.
     bool AcceptCalibration(std::string& Error);
-    // The calibration per tone (1 before any), and its extremes as a log
-    // line: "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
-    const std::vector<TComplex>& Calibration() const { return FCalibration; }
+    // The extremes of the calibration per tone (1 before any) as a log line:
+    // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
     std::string CalibrationSummary() const;
 
     // Measuring: the current reading at every tone.
