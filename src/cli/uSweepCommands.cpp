@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "uCommands.h"
+#include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCommon.h"
 #include "uMessageLoop.h"
@@ -180,17 +181,9 @@ int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve
     Bench.SetImperfections(Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic());
 
     TCliLog Log(Options.Log);
-    bool Ok = false;
-    auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable output device (run with --log for details)");
-        return ExitNoDevice;
-    }
-    auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable input device (run with --log for details)");
-        return ExitNoDevice;
-    }
+    std::unique_ptr<TSignalOut> SignalOut;
+    std::unique_ptr<TSignalIn> SignalIn;
+    if (!MakeChains(Log, SignalOut, SignalIn)) return ExitNoDevice;
     if (!ChooseBench(*SignalOut, Cards, true) || !ChooseBench(*SignalIn, Cards, false)) {
         ReportError("the virtual bench's devices cannot be used (run with --log for details)");
         return ExitNoDevice;
