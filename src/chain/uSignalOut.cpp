@@ -76,6 +76,8 @@ void TSignalOut::SetBits(std::uint16_t Bits) { WaveOut->SetBits(Bits); }
 
 void TSignalOut::Trapezium(long double Ramp, long double Plateau) { WaveOut->Trapezium(Ramp, Plateau); }
 
+void TSignalOut::LoopTable(const TDataVector& Table) { WaveOut->LoopTable(Table); }
+
 void TSignalOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength) {
     WaveOut->MultiSin(MaxTone, ToneStep, BaseLength);
 }

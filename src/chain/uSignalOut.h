@@ -11,6 +11,7 @@
 #include <string>
 
 #include "uCommon.h"
+#include "uDataTypes.h"
 
 class TWaveOut;
 class TMixer;
@@ -53,6 +54,8 @@ class TSignalOut {
     // Build the test signal and start playing it (ignored while playing).
     void Trapezium(long double Ramp, long double Plateau);
     void MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength);
+    // Plays a one-period table (the sweep) on every channel.
+    void LoopTable(const TDataVector& Table);
     void Stop();
     // One period of the table being played, in samples.
     std::uint32_t GetBufferLength() const;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "uCheckedOutput.h"
+#include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
@@ -159,17 +160,9 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     TCliView View(Log, Rewire, Options.Bits, Options.Rate);
     TRunControl Run(View, Estimator);
 
-    bool Ok = false;
-    auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable output device (run with --log for details)");
-        return ExitNoDevice;
-    }
-    auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable input device (run with --log for details)");
-        return ExitNoDevice;
-    }
+    std::unique_ptr<TSignalOut> SignalOut;
+    std::unique_ptr<TSignalIn> SignalIn;
+    if (!MakeChains(Log, SignalOut, SignalIn)) return ExitNoDevice;
     if (!ChooseDevice(*SignalOut, Options.Output, "output") ||
         !ChooseDevice(*SignalIn, Options.Input, "input"))
         return ExitNoDevice;
