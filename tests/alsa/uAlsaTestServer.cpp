@@ -60,6 +60,10 @@ bool StartServer() {
            ServerProblem().empty();
 }
 
+THungCard::THungCard() { std::ofstream(Dir + "/card.hang") << "hung\n"; }
+
+THungCard::~THungCard() { std::remove((Dir + "/card.hang").c_str()); }
+
 int OutputNamed(const std::string& Name) {
     for (platform::UINT Device = 0; Device < platform::waveOutGetNumDevs(); ++Device) {
         platform::WAVEOUTCAPSA Caps{};

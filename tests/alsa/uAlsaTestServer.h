@@ -15,6 +15,16 @@ std::string ServerProblem();
 void StopServer();
 bool StartServer();
 
+// While one lives, the test card's control plugin ("tarvik_card") does not
+// answer, as a sound server's plugin whose server stopped answering.
+class THungCard {
+  public:
+    THungCard();
+    ~THungCard();
+    THungCard(const THungCard&) = delete;
+    THungCard& operator=(const THungCard&) = delete;
+};
+
 // The global number of the wave output or input device of that name; -1
 // when there is none.
 int OutputNamed(const std::string& Name);

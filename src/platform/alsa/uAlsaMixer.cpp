@@ -81,6 +81,11 @@ bool TAlsaMixer::OnMixer(std::function<void(TState&)> Call) {
 // counts as lost (loaded again once no handle is open) and gets a new worker.
 void TAlsaMixer::GiveUp() {
     FLost = true;
+    // The call given up on may still use the mixer: it closes it when it
+    // ends. Only the layout stays, to describe the lines.
+    auto Described = std::make_shared<TState>();
+    Described->Layout = FState->Layout;
+    FState = std::move(Described);
     FCalls = std::make_unique<TBoundedCalls>(CallDeadline);
 }
 
