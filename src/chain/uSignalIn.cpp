@@ -93,6 +93,10 @@ void TSignalIn::Invalidate(void* Sender) { WaveIn->Invalidate(Sender); }
 
 bool TSignalIn::IsActive() const { return WaveIn->Active; }
 
+std::string TSignalIn::LostNotice() const { return WaveIn->LostNotice; }
+
+void TSignalIn::SetOnLost(TNotifyEvent Handler) { WaveIn->OnLost = std::move(Handler); }
+
 void TSignalIn::AddProcessor(TProcessorCallback Processor) {
     if (CalibrIn) CalibrIn->AddProcessor(std::move(Processor));
 }

@@ -59,6 +59,10 @@ class TSignalIn {
     void Invalidate(void* Sender);
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
+    // Why the device cannot serve the run (gone, or its open refused); ""
+    // while it is there. Handler fires once it came.
+    std::string LostNotice() const;
+    void SetOnLost(TNotifyEvent Handler);
 
     // Processors called, in registration order, with every corrected
     // measurement block.

@@ -88,6 +88,10 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 
+std::string TSignalOut::LostNotice() const { return WaveOut->LostNotice; }
+
+void TSignalOut::SetOnLost(TNotifyEvent Handler) { WaveOut->OnLost = std::move(Handler); }
+
 void TSignalOut::SetOnMixerChange(TNotifyEvent Handler) {
     if (MixerOut) MixerOut->OnMixerChange = std::move(Handler);
 }

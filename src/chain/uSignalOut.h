@@ -58,6 +58,10 @@ class TSignalOut {
     std::uint32_t GetBufferLength() const;
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
+    // Why the device cannot serve the run (gone, or its open refused); ""
+    // while it is there. Handler fires once it came.
+    std::string LostNotice() const;
+    void SetOnLost(TNotifyEvent Handler);
 
     void SetOnMixerChange(TNotifyEvent Handler);
 

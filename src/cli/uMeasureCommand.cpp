@@ -79,6 +79,14 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
     return true;
 }
 
+// Why a device of the run cannot serve it (gone, or its open refused),
+// output first; "" while both are there.
+std::string LostDevice(const TSignalOut& Out, const TSignalIn& In) {
+    if (const std::string Notice = Out.LostNotice(); !Notice.empty()) return "the output device failed: " + Notice;
+    if (const std::string Notice = In.LostNotice(); !Notice.empty()) return "the input device failed: " + Notice;
+    return {};
+}
+
 // On a real card the user wires each stage; Enter goes on.
 void AskForWiring(const std::string& Text, bool Yes) {
     std::cerr << Text << '\n';
@@ -152,8 +160,15 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
         Run.btnStartClick(nullptr);
         const bool Ended = platform::RunUntil(
-            [&] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, CalibrationBound);
-        if (!Ended) {
+            [&] {
+                return Run.GetStartAction() == TStartAction::StartMeasurement ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            CalibrationBound);
+        if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
+        } else if (!Ended) {
             ReportError("the calibration did not end" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
@@ -173,14 +188,21 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
-        platform::RunUntil([&] { return SecondsSince(MeasuringBegan) >= Options.Seconds; },
-                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+        platform::RunUntil(
+            [&] {
+                return SecondsSince(MeasuringBegan) >= Options.Seconds ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
-        if (!SignalOut->IsActive()) {
+        if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
+        } else if (!SignalOut->IsActive()) {
             ReportError("the output device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;
         } else if (!Writer.HasWritten() && !View.Running()) {

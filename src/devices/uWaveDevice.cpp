@@ -131,6 +131,7 @@ bool TWaveDevice<TCaps, Calls>::TryFormat() {
     CompleteFormat(Format);
     Probing = true;
     CloseAbandonedTests();
+    LostNotice.clear();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
     if (LastResult != MMSYSERR_NOERROR) return false;
     // The open notification closes the test device and the close
@@ -150,11 +151,16 @@ void TWaveDevice<TCaps, Calls>::Open() {
     CompleteFormat(Format);
     Probing = false;
     CloseAbandonedTests();
+    LostNotice.clear();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
-    if (LastResult != MMSYSERR_NOERROR)
-        LogError("Open: " + GetErrorText());
-    else
+    if (LastResult == MMSYSERR_NOERROR) {
         FDeviceOpen = true;
+        return;
+    }
+    LogError("Open: " + GetErrorText());
+    // A run that needs the device cannot go on without it.
+    LostNotice = "\"" + GetDeviceName(DeviceIndex) + "\": Open: " + GetErrorText();
+    if (OnLost) OnLost(this);
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
@@ -258,12 +264,18 @@ template <class TCaps, const TWaveCalls<TCaps>& Calls>
 void TWaveDevice<TCaps, Calls>::LogNotices(std::uint32_t Device) {
     std::vector<TWaveNotice> Notices;
     Calls.GetNotices(Device, Notices);
+    bool Lost = false;
     for (const TWaveNotice& Notice : Notices) {
         if (Notice.Ok)
             LogInfo(Notice.Text);
         else
             LogError(Notice.Text);
+        if (Notice.Lost && LostNotice.empty()) {
+            LostNotice = Notice.Text;
+            Lost = true;
+        }
     }
+    if (Lost && OnLost) OnLost(this);
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>

@@ -95,6 +95,11 @@ class TWaveDevice : public TMMWinControl {
     std::vector<platform::WAVEHDR> Buffers;
     TNotifyEvent OnStart;
     TNotifyEvent OnStop;
+    // Why the device cannot serve the run: the backend's notice that the
+    // open device is gone, or the refusal of the last open ("" while it is
+    // there; cleared by the next open). OnLost fires once it came.
+    std::string LostNotice;
+    TNotifyEvent OnLost;
     std::uint32_t QueuedCount = 0;  // buffers handed to the driver and not yet back
     bool Stopping = false;          // a reset for closing is under way
     bool Probing = false;           // the open in progress is a format test

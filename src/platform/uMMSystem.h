@@ -152,6 +152,7 @@ constexpr UINT TIME_BYTES = 4;
 struct TWaveNotice {
     std::string Text;
     bool Ok;
+    bool Lost = false;  // the device is gone: the component stops using it
     bool operator==(const TWaveNotice&) const = default;
 };
 

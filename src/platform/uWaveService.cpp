@@ -44,10 +44,13 @@ class THandle final : public TWaveBufferSink {
     // way (the target gone) takes nothing with it; the handle frees what is
     // left when it is closed. One message stands for every notice that comes
     // before the component takes them.
-    void DeviceNotice(const std::string& Text, bool Ok) override {
+    void DeviceNotice(const std::string& Text, bool Ok) override { Keep({Text, Ok}); }
+    void DeviceLost(const std::string& Text) override { Keep({Text, false, true}); }
+
+    void Keep(TWaveNotice Notice) {
         std::lock_guard Guard(Lock);
         if (Notices.size() == WaveNoticeLimit) Notices.pop_front();
-        Notices.push_back({Text, Ok});
+        Notices.push_back(std::move(Notice));
         if (Notices.size() == 1 && Target != 0)
             PostMessage(Target, Direction == TWaveDirection::Output ? MM_WOM_NOTICE : MM_WIM_NOTICE, Id, 0);
     }

@@ -15,7 +15,10 @@
 #include "uAlsaTestServer.h"
 #include "uAlsaTestStreams.h"
 #include "uAlsaWaveDriver.h"
+#include "uCommands.h"
 #include "uMMSystem.h"
+#include "uSimCard.h"
+#include "uSoundCards.h"
 
 using namespace platform;
 using namespace std::chrono_literals;
@@ -150,4 +153,53 @@ TEST_F(AlsaDeviceLoss, TheMixerAnswersWithoutItsDriver) {
     }
     EXPECT_EQ(Result, MMSYSERR_NODRIVER);
     EXPECT_EQ(mixerClose(Handle), 0u);
+}
+
+// The sound server ends while the command-line program calibrates or
+// measures: the run ends within 2 s with status 3 and one line that names
+// the device, also without --log.
+TEST_F(AlsaDeviceLoss, AMeasurementEndsSoonAfterTheServerWithStatus3AndOneLine) {
+    struct TCase {
+        const char* Stage;
+        bool Calibrate;
+        std::chrono::milliseconds StopAfter;
+    };
+    // The calibration's stages close and open the capture between them: the
+    // server may end while the device is closed.
+    for (const TCase& Case : {TCase{"calibration", true, 1000ms}, TCase{"calibration, later", true, 2500ms},
+                              TCase{"measurement", false, 1500ms}}) {
+        SCOPED_TRACE(Case.Stage);
+        if (Stopped) {
+            ASSERT_TRUE(alsatest::StartServer());
+        }
+        TSoundCards Cards(sim::TClockMode::RealTime);
+        TMeasureOptions Options;
+        Options.Output = "Tarvik loopback output";
+        Options.Input = "Tarvik loopback monitor";
+        Options.Calibrate = Case.Calibrate;
+        Options.Seconds = 20;
+        Options.Yes = true;
+        std::chrono::steady_clock::time_point StoppedAt;
+        std::thread Stopper([&] {
+            std::this_thread::sleep_for(Case.StopAfter);
+            alsatest::StopServer();
+            StoppedAt = std::chrono::steady_clock::now();
+        });
+        Stopped = true;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int Status = RunMeasure(Options, Cards);
+        const auto Ended = std::chrono::steady_clock::now();
+        const std::string Errors = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        Stopper.join();
+        EXPECT_EQ(Status, ExitNoDevice) << Errors;
+        EXPECT_LT(Ended - StoppedAt, 2s) << Errors;
+        std::size_t Lines = 0;
+        for (std::size_t At = Errors.find("tarvik-cli: "); At != std::string::npos;
+             At = Errors.find("tarvik-cli: ", At + 1))
+            ++Lines;
+        EXPECT_EQ(Lines, 1u) << Errors;
+        EXPECT_NE(Errors.find("device failed: \"Tarvik loopback "), std::string::npos) << Errors;
+    }
 }
