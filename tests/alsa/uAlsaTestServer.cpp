@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,11 @@ std::string RawVolumes(const std::string& Ctl, const std::string& Element, const
         Result += (Result.empty() ? "" : " ") + Text.substr(At + Key.size(), End - At - Key.size());
     }
     return Result;
+}
+
+void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw) {
+    std::replace(Raw.begin(), Raw.end(), ' ', ',');
+    Amixer(Ctl, "sset '" + Element + "' " + Raw);
 }
 
 }  // namespace alsatest

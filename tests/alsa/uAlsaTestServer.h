@@ -39,6 +39,8 @@ std::string Amixer(const std::string& Ctl, const std::string& Arguments);
 // The raw values of a simple element's playback or capture volume ("Playback"
 // or "Capture" as Direction), one per channel.
 std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction);
+// Sets a simple element's volume to raw values as RawVolumes gives them.
+void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw);
 
 }  // namespace alsatest
 

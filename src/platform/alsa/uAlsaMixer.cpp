@@ -347,6 +347,7 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     Load();
     const TAlsaControl* Found = Find(ControlID);
     if (!Found) return MIXERR_INVALCONTROL;
+    if (FSealed) return MMSYSERR_NOTENABLED;
     DispatchEvents();
     if (Lost()) return MMSYSERR_NODRIVER;
     TRawValues Current;
@@ -367,6 +368,9 @@ void TAlsaMixer::RestoreChanged(std::chrono::milliseconds Bound) {
     for (const auto& [Id, Raw] : FOriginals)
         if (const TAlsaControl* Found = Find(Id)) WriteOne(*Found, Raw);
     FOriginals.clear();
+    // The restore is no outside change: its events must not reach the
+    // sinks, whose defence would write the meter's values again.
+    ReadAll(FKnown);
 }
 
 }  // namespace platform::alsa

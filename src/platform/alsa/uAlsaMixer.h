@@ -48,9 +48,13 @@ class TAlsaMixer {
     MMRESULT SetControlValues(DWORD ControlID, const std::vector<DWORD>& Values);
     MMRESULT GetControlItems(DWORD ControlID, std::vector<TMixerListItem>& Items);
 
-    // Writes back what every control had before this process first changed
-    // it, unless it has been given back since; waits at most Bound for the
-    // lock. For the end of the program by a signal, from any thread.
+    // For the end of the program by a signal, from any thread: Seal refuses
+    // every later write (a defence of a control, the volume step of a chain
+    // still running), so that nothing the meter does after the restore
+    // reaches the card; RestoreChanged then writes back what every control
+    // had before this process first changed it, unless it has been given
+    // back since, waiting at most Bound for the lock.
+    void Seal() { FSealed = true; }
     void RestoreChanged(std::chrono::milliseconds Bound);
 
   private:
@@ -104,6 +108,7 @@ class TAlsaMixer {
     std::chrono::steady_clock::time_point FRetryAt;
     std::shared_ptr<TState> FState;
     bool FLost = false;
+    std::atomic<bool> FSealed{false};
     TKnown FKnown;                           // the state each control was last seen in
     std::map<DWORD, TLevelMemory> FMemory;   // per volume control
     std::map<DWORD, TRawValues> FOriginals;  // before this process changed the control

@@ -85,6 +85,9 @@ MMRESULT TAlsaMixerDriver::GetControlItems(UINT Mixer, DWORD ControlID, std::vec
 }
 
 void TAlsaMixerDriver::RestoreChanged(std::chrono::milliseconds Bound) {
+    // Every mixer first: one mixer's restore must not be answered by a write
+    // through another that sees the same controls.
+    for (const auto& Mixer : Mixers()) Mixer->Seal();
     for (const auto& Mixer : Mixers()) Mixer->RestoreChanged(Bound);
 }
 

@@ -32,7 +32,8 @@ class TAlsaMixerDriver final : public TMixerDriver {
     MMRESULT SetControlValues(UINT Mixer, DWORD ControlID, const std::vector<DWORD>& Values) override;
     MMRESULT GetControlItems(UINT Mixer, DWORD ControlID, std::vector<TMixerListItem>& Items) override;
 
-    // Every mixer's RestoreChanged (any thread).
+    // Seals every mixer, then restores each (TAlsaMixer::RestoreChanged; any
+    // thread).
     void RestoreChanged(std::chrono::milliseconds Bound);
 
   private:
