@@ -112,6 +112,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
                                                  : platform::sim::TImperfections::Realistic());
 
+    // Said whether or not the log is shown: the levels changed under the user.
+    if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
     TCliLog Log(Options.Log);
     TImpedanceEstimator Estimator(platform::TimeOfDay);
     TReadingCollector Collector;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "uAlsaTestProgram.h"
@@ -65,4 +66,50 @@ TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
     // The other tests play and capture at the levels the server had.
     alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
     alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+}
+
+// SIGKILL leaves the levels as the meter set them, and its journal of
+// originals; the next start gives them back before it changes anything.
+TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
+    SKIP_WITHOUT_TEST_SERVER();
+    const std::filesystem::path State = std::filesystem::path(testing::TempDir()) / "tarvik-journal-test";
+    std::filesystem::remove_all(State);
+    const std::vector<std::string> Environment = {"XDG_STATE_HOME=" + State.string()};
+    const auto Journals = [&] {
+        std::size_t Count = 0;
+        std::error_code Ignored;
+        for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
+            Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
+        return Count;
+    };
+    const TLevels Found = Levels();
+    alsatest::Amixer("tarvik_loop", "sset Master 43%");
+    alsatest::Amixer("tarvik_monitor", "sset Capture 39%");
+    const TLevels Before = Levels();
+    const std::pair<const char*, std::chrono::milliseconds> Stages[] = {
+        {"Calibration:", 700ms}, {"Calibration:", 2000ms}, {"Measurement:", 1000ms}};
+    for (const auto& [After, Delay] : Stages) {
+        SCOPED_TRACE(std::string(After) + " +" + std::to_string(Delay.count()) + " ms");
+        {
+            alsatest::TProgram Killed(MeasureOnTwoCtls, Environment);
+            ASSERT_TRUE(Killed.WaitForLine(After, 20s)) << Killed.Errors();
+            std::this_thread::sleep_for(Delay);
+            Killed.Signal(SIGKILL);
+            ASSERT_TRUE(Killed.Wait(10s));
+        }
+        EXPECT_NE(Levels(), Before);
+        EXPECT_EQ(Journals(), 1u);
+        alsatest::TProgram Next(MeasureOnTwoCtls, Environment);
+        EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.", 20s))
+            << Next.Errors();
+        ASSERT_TRUE(Next.WaitForLine("Calibration:", 20s)) << Next.Errors();
+        Next.Signal(SIGTERM);
+        ASSERT_TRUE(Next.Wait(10s)) << Next.Errors();
+        // The next run took the restored levels as its originals.
+        EXPECT_EQ(Levels(), Before) << Next.Errors();
+        EXPECT_EQ(Journals(), 0u);
+    }
+    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
+    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    std::filesystem::remove_all(State);
 }

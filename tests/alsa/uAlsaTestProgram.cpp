@@ -8,7 +8,7 @@
 
 namespace alsatest {
 
-TProgram::TProgram(const std::vector<std::string>& Arguments) {
+TProgram::TProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment) {
     int Err[2];
     if (pipe2(Err, O_CLOEXEC) != 0) return;
     FPid = fork();
@@ -17,6 +17,7 @@ TProgram::TProgram(const std::vector<std::string>& Arguments) {
         const int Null = open("/dev/null", O_RDWR);
         dup2(Null, STDOUT_FILENO);
         dup2(Null, STDIN_FILENO);
+        for (const std::string& Variable : Environment) putenv(const_cast<char*>(Variable.c_str()));
         std::vector<char*> Argv{const_cast<char*>(TARVIK_CLI)};
         for (const std::string& Argument : Arguments) Argv.push_back(const_cast<char*>(Argument.c_str()));
         Argv.push_back(nullptr);

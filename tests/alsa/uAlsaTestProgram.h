@@ -12,9 +12,9 @@ namespace alsatest {
 
 class TProgram {
   public:
-    // Starts tarvik-cli with Arguments (after the program name); stdout is
-    // dropped.
-    explicit TProgram(const std::vector<std::string>& Arguments);
+    // Starts tarvik-cli with Arguments (after the program name) and the
+    // variables of Environment ("NAME=value") added; stdout is dropped.
+    explicit TProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment = {});
     // Kills a child still running.
     ~TProgram();
     TProgram(const TProgram&) = delete;

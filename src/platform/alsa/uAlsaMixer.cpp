@@ -59,8 +59,9 @@ TAlsaMixer::TState::~TState() {
     if (Mixer) snd_mixer_close(Mixer);
 }
 
-TAlsaMixer::TAlsaMixer(TMixerEntry Entry)
+TAlsaMixer::TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal)
     : FEntry(std::move(Entry)),
+      FJournal(Journal),
       FCalls(std::make_unique<TBoundedCalls>(CallDeadline)),
       FState(std::make_shared<TState>()) {}
 
@@ -125,6 +126,7 @@ void TAlsaMixer::Unload() {
     FKnown.clear();
     FMemory.clear();
     FOriginals.clear();
+    KeepJournal();
     FLost = false;
     FLoaded = false;
 }
@@ -232,6 +234,7 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     // The meter has let go of the mixer: what it changed and did not give
     // back is no longer its to restore.
     FOriginals.clear();
+    KeepJournal();
     return MMSYSERR_NOERROR;
 }
 
@@ -354,11 +357,15 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     if (int Error = 0; !ReadOne(*Found, Current, Error)) return Failed(Error);
     TRawValues Wanted = Current;
     if (!ToRaw(*Found, Values, FMemory[ControlID], Wanted)) return MIXERR_INVALVALUE;
-    FOriginals.try_emplace(ControlID, Current);
+    // The original is in the journal before the control changes.
+    if (FOriginals.try_emplace(ControlID, Current).second) KeepJournal();
     if (const int Error = WriteOne(*Found, Wanted); Error < 0) return Failed(Error);
     // What this write changed is no news to anybody: take it as known.
     ReadAll(FKnown);
-    if (FKnown[ControlID] == FOriginals[ControlID]) FOriginals.erase(ControlID);
+    if (FKnown[ControlID] == FOriginals[ControlID]) {
+        FOriginals.erase(ControlID);
+        KeepJournal();
+    }
     return MMSYSERR_NOERROR;
 }
 
@@ -368,9 +375,33 @@ void TAlsaMixer::RestoreChanged(std::chrono::milliseconds Bound) {
     for (const auto& [Id, Raw] : FOriginals)
         if (const TAlsaControl* Found = Find(Id)) WriteOne(*Found, Raw);
     FOriginals.clear();
+    KeepJournal();
     // The restore is no outside change: its events must not reach the
     // sinks, whose defence would write the meter's values again.
     ReadAll(FKnown);
+}
+
+void TAlsaMixer::KeepJournal() {
+    if (!FJournal) return;
+    TJournalEntries Entries;
+    for (const auto& [Id, Raw] : FOriginals)
+        if (const TAlsaControl* Found = Find(Id)) Entries[Id] = {Found->Info.Name, Raw};
+    FJournal->Keep(FEntry.Ctl, Entries);
+}
+
+void TAlsaMixer::RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries) {
+    TBoundedCalls Calls(CallDeadline);
+    Calls.Run([Ctl, Entries] {
+        snd_mixer_t* Mixer = nullptr;
+        if (OpenSimpleMixer(Ctl, Mixer) < 0) return;
+        const TAlsaLayout Layout = BuildLayout(Mixer, UnscaledLawOf(Mixer, Ctl), Ctl);
+        for (const auto& [Id, Entry] : Entries) {
+            const auto Found = Layout.Controls.find(Id);
+            if (Found != Layout.Controls.end() && Found->second.Info.Name == Entry.Name)
+                WriteRaw(Found->second, Entry.Raw);
+        }
+        snd_mixer_close(Mixer);
+    });
 }
 
 }  // namespace platform::alsa

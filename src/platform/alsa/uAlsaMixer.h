@@ -24,6 +24,7 @@
 #include "uAlsaBoundedCalls.h"
 #include "uAlsaControlValues.h"
 #include "uAlsaDeviceTable.h"
+#include "uAlsaMixerJournal.h"
 #include "uAlsaMixerLayout.h"
 #include "uMixerDriver.h"
 
@@ -31,7 +32,9 @@ namespace platform::alsa {
 
 class TAlsaMixer {
   public:
-    explicit TAlsaMixer(TMixerEntry Entry);
+    // Journal (may be null) keeps the originals of the controls this mixer
+    // changes until they are given back.
+    TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal);
     ~TAlsaMixer();
     TAlsaMixer(const TAlsaMixer&) = delete;
     TAlsaMixer& operator=(const TAlsaMixer&) = delete;
@@ -56,6 +59,11 @@ class TAlsaMixer {
     // back since, waiting at most Bound for the lock.
     void Seal() { FSealed = true; }
     void RestoreChanged(std::chrono::milliseconds Bound);
+
+    // Writes back the originals a journal kept for the control device Ctl,
+    // each to the control of that identifier if it still has that name;
+    // bounded as every call on a control device.
+    static void RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries);
 
   private:
     using TLock = std::unique_lock<std::timed_mutex>;
@@ -93,6 +101,8 @@ class TAlsaMixer {
     bool ReadOne(const TAlsaControl& Control, TRawValues& Raw, int& Error);
     int WriteOne(const TAlsaControl& Control, const TRawValues& Raw);
     MMRESULT Failed(int Error);
+    // Has the journal keep what FOriginals holds now.
+    void KeepJournal();
     // Has every element report its removal (ElementEvent): the layout holds
     // the elements, which alsa-lib frees once they are removed.
     static void WatchRemovals(TState& State);
@@ -102,6 +112,7 @@ class TAlsaMixer {
     void StopWatch(TLock& Lock);
 
     const TMixerEntry FEntry;
+    TMixerJournal* const FJournal;
     std::timed_mutex FLock;
     std::unique_ptr<TBoundedCalls> FCalls;
     bool FLoaded = false;

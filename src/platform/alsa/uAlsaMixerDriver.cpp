@@ -4,13 +4,14 @@
 
 namespace platform::alsa {
 
-TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver)
-    : FDevices(std::move(Devices)), FWaveDriver(WaveDriver) {}
+TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver,
+                                   std::shared_ptr<TMixerJournal> Journal)
+    : FDevices(std::move(Devices)), FWaveDriver(WaveDriver), FJournal(std::move(Journal)) {}
 
 const std::vector<std::unique_ptr<TAlsaMixer>>& TAlsaMixerDriver::Mixers() {
     std::call_once(FCreated, [this] {
         for (const TMixerEntry& Entry : FDevices->Mixers())
-            FMixers.push_back(std::make_unique<TAlsaMixer>(Entry));
+            FMixers.push_back(std::make_unique<TAlsaMixer>(Entry, FJournal.get()));
     });
     return FMixers;
 }
