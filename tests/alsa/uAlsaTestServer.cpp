@@ -25,6 +25,9 @@ void PointAtServer() {
         setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + Dir + "/asoundrc").c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + Dir + "/run/native").c_str(), 1);
         setenv("PULSE_COOKIE", (Dir + "/cookie").c_str(), 1);
+        // The journals of originals of the test programs stay out of the
+        // user's state folder.
+        setenv("XDG_STATE_HOME", (Dir + "/state").c_str(), 1);
         return true;
     }();
     (void)Done;
