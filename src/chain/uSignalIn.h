@@ -63,6 +63,11 @@ class TSignalIn {
     // while it is there. Handler fires once it came.
     std::string LostNotice() const;
     void SetOnLost(TNotifyEvent Handler);
+    // Why the last device chosen cannot be used when another program holds
+    // it or its mixer ("the input device is in use by another program", "the
+    // mixer control "NAME" is held by another process"); "" for other
+    // failures, which the log tells.
+    std::string HeldReason() const;
 
     // Processors called, in registration order, with every corrected
     // measurement block.

@@ -62,6 +62,11 @@ class TSignalOut {
     // while it is there. Handler fires once it came.
     std::string LostNotice() const;
     void SetOnLost(TNotifyEvent Handler);
+    // Why the last device chosen cannot be used when another program holds
+    // it or its mixer ("the output device is in use by another program", "the
+    // mixer control "NAME" is held by another process"); "" for other
+    // failures, which the log tells.
+    std::string HeldReason() const;
 
     void SetOnMixerChange(TNotifyEvent Handler);
 

@@ -72,8 +72,11 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
-        ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
-                    "\" cannot be used (run with --log for details)");
+        if (const std::string Held = Chain.HeldReason(); !Held.empty())
+            ReportError(Held);
+        else
+            ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
+                        "\" cannot be used (run with --log for details)");
         return false;
     }
     return true;
@@ -133,12 +136,14 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     bool Ok = false;
     auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
     if (!Ok) {
-        ReportError("no usable output device (run with --log for details)");
+        const std::string Held = SignalOut->HeldReason();
+        ReportError(Held.empty() ? "no usable output device (run with --log for details)" : Held);
         return ExitNoDevice;
     }
     auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
     if (!Ok) {
-        ReportError("no usable input device (run with --log for details)");
+        const std::string Held = SignalIn->HeldReason();
+        ReportError(Held.empty() ? "no usable input device (run with --log for details)" : Held);
         return ExitNoDevice;
     }
     if (!ChooseDevice(*SignalOut, Options.Output, "output") ||

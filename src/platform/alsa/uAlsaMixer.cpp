@@ -59,9 +59,10 @@ TAlsaMixer::TState::~TState() {
     if (Mixer) snd_mixer_close(Mixer);
 }
 
-TAlsaMixer::TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal)
+TAlsaMixer::TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal, const std::filesystem::path& LockFolder)
     : FEntry(std::move(Entry)),
       FJournal(Journal),
+      FWriteLock(LockFolder, FEntry.Ctl),
       FCalls(std::make_unique<TBoundedCalls>(CallDeadline)),
       FState(std::make_shared<TState>()) {}
 
@@ -235,6 +236,7 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     // back is no longer its to restore.
     FOriginals.clear();
     KeepJournal();
+    FWriteLock.Release();
     return MMSYSERR_NOERROR;
 }
 
@@ -351,6 +353,7 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     const TAlsaControl* Found = Find(ControlID);
     if (!Found) return MIXERR_INVALCONTROL;
     if (FSealed) return MMSYSERR_NOTENABLED;
+    if (!FWriteLock.Hold()) return MMSYSERR_ALLOCATED;
     DispatchEvents();
     if (Lost()) return MMSYSERR_NODRIVER;
     TRawValues Current;

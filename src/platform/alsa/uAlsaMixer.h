@@ -26,6 +26,7 @@
 #include "uAlsaDeviceTable.h"
 #include "uAlsaMixerJournal.h"
 #include "uAlsaMixerLayout.h"
+#include "uAlsaMixerLock.h"
 #include "uMixerDriver.h"
 
 namespace platform::alsa {
@@ -33,8 +34,10 @@ namespace platform::alsa {
 class TAlsaMixer {
   public:
     // Journal (may be null) keeps the originals of the controls this mixer
-    // changes until they are given back.
-    TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal);
+    // changes until they are given back; the mixer's lock (uAlsaMixerLock.h)
+    // is in LockFolder. A write while another process holds the lock is
+    // refused with MMSYSERR_ALLOCATED.
+    TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal, const std::filesystem::path& LockFolder);
     ~TAlsaMixer();
     TAlsaMixer(const TAlsaMixer&) = delete;
     TAlsaMixer& operator=(const TAlsaMixer&) = delete;
@@ -113,6 +116,7 @@ class TAlsaMixer {
 
     const TMixerEntry FEntry;
     TMixerJournal* const FJournal;
+    TMixerLock FWriteLock;  // held from the first write until the last handle closes
     std::timed_mutex FLock;
     std::unique_ptr<TBoundedCalls> FCalls;
     bool FLoaded = false;

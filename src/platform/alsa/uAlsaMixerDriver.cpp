@@ -11,7 +11,8 @@ TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, co
 const std::vector<std::unique_ptr<TAlsaMixer>>& TAlsaMixerDriver::Mixers() {
     std::call_once(FCreated, [this] {
         for (const TMixerEntry& Entry : FDevices->Mixers())
-            FMixers.push_back(std::make_unique<TAlsaMixer>(Entry, FJournal.get()));
+            FMixers.push_back(
+                std::make_unique<TAlsaMixer>(Entry, FJournal.get(), TMixerJournal::DefaultFolder()));
     });
     return FMixers;
 }
