@@ -45,6 +45,8 @@ template <class TCaps, const TWaveCalls<TCaps>& Calls>
 std::string TWaveDevice<TCaps, Calls>::GetDeviceName(std::int32_t Index) {
     Caps = {};
     Calls.GetDevCaps(static_cast<UINT>(Index), &Caps, sizeof Caps);
+    // The record holds only the first 31 bytes of the name.
+    if (std::string Name; Calls.GetDevName(static_cast<UINT>(Index), Name) == MMSYSERR_NOERROR) return Name;
     return std::string(Caps.szPname, strnlen(Caps.szPname, sizeof Caps.szPname));
 }
 

@@ -113,6 +113,15 @@ UINT GetNumDevs(TWaveDirection Direction) {
     return Count;
 }
 
+MMRESULT GetDevName(TWaveDirection Direction, UINT DeviceId, std::string& Name) {
+    const TWaveDeviceRef Device = ResolveWaveDevice(Direction, DeviceId);
+    if (!Device.Driver) return MMSYSERR_BADDEVICEID;
+    TWaveDeviceCaps Found;
+    const MMRESULT Result = Device.Driver->GetDevCaps(Direction, Device.Device, Found);
+    if (Result == MMSYSERR_NOERROR) Name = Found.Name;
+    return Result;
+}
+
 // WAVEOUTCAPSA or WAVEINCAPSA; only the output record has dwSupport.
 template <class TCaps>
 MMRESULT GetDevCaps(TWaveDirection Direction, UINT DeviceId, TCaps* Caps, UINT Size) {
@@ -287,6 +296,10 @@ MMRESULT waveOutGetDevCapsA(UINT DeviceId, WAVEOUTCAPSA* Caps, UINT Size) {
     return GetDevCaps(TWaveDirection::Output, DeviceId, Caps, Size);
 }
 
+MMRESULT waveOutGetDevName(UINT DeviceId, std::string& Name) {
+    return GetDevName(TWaveDirection::Output, DeviceId, Name);
+}
+
 MMRESULT waveOutOpen(HWAVEOUT* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
                      std::uintptr_t /*Instance*/, DWORD Flags) {
     return Open(TWaveDirection::Output, Handle, DeviceId, Format, Target, Flags);
@@ -322,6 +335,10 @@ UINT waveInGetNumDevs() { return GetNumDevs(TWaveDirection::Input); }
 
 MMRESULT waveInGetDevCapsA(UINT DeviceId, WAVEINCAPSA* Caps, UINT Size) {
     return GetDevCaps(TWaveDirection::Input, DeviceId, Caps, Size);
+}
+
+MMRESULT waveInGetDevName(UINT DeviceId, std::string& Name) {
+    return GetDevName(TWaveDirection::Input, DeviceId, Name);
 }
 
 MMRESULT waveInOpen(HWAVEIN* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
