@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "uMessageLoop.h"
 #include "uRunControlView.h"
 
 class TImpedanceEstimator;
@@ -24,6 +25,7 @@ enum class TStartAction { StartCalibration, StopCalibration, StartMeasurement, S
 class TRunControl {
   public:
     TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);
+    ~TRunControl();
     TRunControl(const TRunControl&) = delete;
     TRunControl& operator=(const TRunControl&) = delete;
 
@@ -47,6 +49,11 @@ class TRunControl {
     void btnStopCalibrationClick(void* Sender);
     void btnStartMeasurementClick(void* Sender);
     void btnStopMeasurementClick(void* Sender);
+
+    // A device of the run is gone: the run stops (from the message loop, not
+    // inside the device's notification) with a red line saying so; it can
+    // be started again once the device is back.
+    void OnDeviceLost(void* Sender);
 
     // Capturing has started (every calibration step included) / the input
     // chain reports the end of a run.
@@ -85,4 +92,5 @@ class TRunControl {
     TSignalIn* FSignalIn = nullptr;
     TStartAction FStartAction = TStartAction::StartCalibration;
     bool FWaitingForClose = false;
+    platform::HWND FWindow = 0;  // receives the deferred stop of a lost device
 };

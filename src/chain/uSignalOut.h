@@ -59,7 +59,7 @@ class TSignalOut {
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
     // Why the device cannot serve the run (gone, or its open refused); ""
-    // while it is there. Handler fires once it came.
+    // while it is there. Handler fires when the backend said it is gone.
     std::string LostNotice() const;
     void SetOnLost(TNotifyEvent Handler);
     // Why the last device chosen cannot be used when another program holds

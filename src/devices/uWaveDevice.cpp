@@ -162,7 +162,6 @@ void TWaveDevice<TCaps, Calls>::Open() {
     LogError("Open: " + GetErrorText());
     // A run that needs the device cannot go on without it.
     LostNotice = "\"" + GetDeviceName(DeviceIndex) + "\": Open: " + GetErrorText();
-    if (OnLost) OnLost(this);
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>

@@ -100,7 +100,8 @@ class TWaveDevice : public TMMWinControl {
     TNotifyEvent OnStop;
     // Why the device cannot serve the run: the backend's notice that the
     // open device is gone, or the refusal of the last open ("" while it is
-    // there; cleared by the next open). OnLost fires once it came.
+    // there; cleared by the next open). OnLost fires when the notice came
+    // (a refused open is told by the open itself).
     std::string LostNotice;
     TNotifyEvent OnLost;
     std::uint32_t QueuedCount = 0;  // buffers handed to the driver and not yet back
