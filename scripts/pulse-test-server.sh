@@ -112,6 +112,13 @@ pcm.tarvik_hda {
   hint { show on; description "Tarvik HDA-like card" }
 }
 ctl.tarvik_hda { type tarvik_test; state "$dir/hda.state"; layout "hda" }
+# A device whose stream fails at every period, as a sound server's plugin
+# does once its server is gone.
+pcm_type.tarvik_failing { lib "$plugin" }
+pcm.tarvik_failing {
+  type tarvik_failing
+  hint { show on; description "Tarvik failing device" }
+}
 EOF
   fi
 }

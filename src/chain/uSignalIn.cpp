@@ -94,7 +94,8 @@ void TSignalIn::Invalidate(void* Sender) { WaveIn->Invalidate(Sender); }
 bool TSignalIn::IsActive() const { return WaveIn->Active; }
 
 std::string TSignalIn::HeldReason() const {
-    if (WaveIn->LastResult == platform::MMSYSERR_ALLOCATED) return "the input device is in use by another program";
+    if (WaveIn->LastResult == platform::MMSYSERR_ALLOCATED)
+        return "the input device is in use by another program";
     if (MixerIn && !MixerIn->HeldControl.empty())
         return "the mixer control \"" + MixerIn->HeldControl + "\" is held by another process";
     return {};

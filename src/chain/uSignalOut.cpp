@@ -89,7 +89,8 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 
 std::string TSignalOut::HeldReason() const {
-    if (WaveOut->LastResult == platform::MMSYSERR_ALLOCATED) return "the output device is in use by another program";
+    if (WaveOut->LastResult == platform::MMSYSERR_ALLOCATED)
+        return "the output device is in use by another program";
     if (MixerOut && !MixerOut->HeldControl.empty())
         return "the mixer control \"" + MixerOut->HeldControl + "\" is held by another process";
     return {};

@@ -65,8 +65,8 @@ std::int32_t FindDevice(const std::string& Choice, std::int32_t Count,
 template <class TChain>
 bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& Direction) {
     if (Choice.empty()) return true;
-    const std::int32_t Index =
-        FindDevice(Choice, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
+    const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
+                                          [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
         ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
         return false;
@@ -85,8 +85,10 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
 // Why a device of the run cannot serve it (gone, or its open refused),
 // output first; "" while both are there.
 std::string LostDevice(const TSignalOut& Out, const TSignalIn& In) {
-    if (const std::string Notice = Out.LostNotice(); !Notice.empty()) return "the output device failed: " + Notice;
-    if (const std::string Notice = In.LostNotice(); !Notice.empty()) return "the input device failed: " + Notice;
+    if (const std::string Notice = Out.LostNotice(); !Notice.empty())
+        return "the output device failed: " + Notice;
+    if (const std::string Notice = In.LostNotice(); !Notice.empty())
+        return "the input device failed: " + Notice;
     return {};
 }
 

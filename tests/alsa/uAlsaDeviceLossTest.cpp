@@ -203,3 +203,48 @@ TEST_F(AlsaDeviceLoss, AMeasurementEndsSoonAfterTheServerWithStatus3AndOneLine) 
         EXPECT_NE(Errors.find("device failed: \"Tarvik loopback "), std::string::npos) << Errors;
     }
 }
+
+// A device whose stream fails at every period (a sound server gone behind its
+// plugin, which never says the device is lost): the first recovery is
+// logged, the rest counted, and after a second the device counts as lost.
+TEST_F(AlsaDeviceLoss, ADeviceThatKeepsFailingIsLostAfterASecond) {
+    struct TCase {
+        const char* Output;
+        const char* Input;
+        const char* Says;
+        const char* Recovered;
+    };
+    for (const TCase& Case :
+         {TCase{"Tarvik failing device", "Tarvik loopback monitor",
+                "the output device failed: \"Tarvik failing device\": Device lost: it keeps failing (",
+                "Underrun, recovered."},
+          TCase{"Tarvik loopback output", "Tarvik failing device",
+                "the input device failed: \"Tarvik failing device\": Device lost: it keeps failing (",
+                "Overrun: "}}) {
+        SCOPED_TRACE(Case.Says);
+        TSoundCards Cards(sim::TClockMode::RealTime);
+        TMeasureOptions Options;
+        Options.Output = Case.Output;
+        Options.Input = Case.Input;
+        Options.Calibrate = false;
+        Options.Seconds = 20;
+        Options.Yes = true;
+        Options.Log = true;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const auto Start = std::chrono::steady_clock::now();
+        const int Status = RunMeasure(Options, Cards);
+        const auto Took = std::chrono::steady_clock::now() - Start;
+        const std::string Errors = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Status, ExitNoDevice) << Errors;
+        EXPECT_LT(Took, 3s) << Errors;
+        EXPECT_NE(Errors.find(std::string("tarvik-cli: ") + Case.Says), std::string::npos) << Errors;
+        std::size_t Recoveries = 0;
+        for (std::size_t At = Errors.find("recovered"); At != std::string::npos;
+             At = Errors.find("recovered", At + 1))
+            ++Recoveries;
+        EXPECT_EQ(Recoveries, 1u) << Errors;
+        EXPECT_NE(Errors.find(Case.Recovered), std::string::npos) << Errors;
+    }
+}

@@ -94,7 +94,8 @@ TEST_F(AlsaDevices, ListsTheServersPcmsBeforeTheVirtualBench) {
     testing::internal::CaptureStdout();
     RunDevices();
     const std::string Listed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(Listed.find("  " + std::to_string(Cut) + "  " + Long + "  Channels="), std::string::npos) << Listed;
+    EXPECT_NE(Listed.find("  " + std::to_string(Cut) + "  " + Long + "  Channels="), std::string::npos)
+        << Listed;
 }
 
 TEST_F(AlsaDevices, MasksEveryFormatTheServerAccepts) {

@@ -53,7 +53,8 @@ TEST(AlsaMixerJournal, KeepsTheOriginalsOfThisProcessUntilTheyAreGivenBack) {
     std::ifstream In(File);
     const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     EXPECT_EQ(Text.find("tarvik_card"), std::string::npos) << Text;
-    EXPECT_NE(Text.find("ctl tarvik_loop\ncontrol 1 2 65536 65536 Master Volume\n"), std::string::npos) << Text;
+    EXPECT_NE(Text.find("ctl tarvik_loop\ncontrol 1 2 65536 65536 Master Volume\n"), std::string::npos)
+        << Text;
     ASSERT_TRUE(Journal.Keep("tarvik_loop", {}));
     EXPECT_FALSE(std::filesystem::exists(File));
 }
@@ -79,8 +80,10 @@ TEST(AlsaMixerJournal, RestoresOnlyTheJournalsOfProcessesNoLongerAlive) {
         // The temporary of an atomic write is no journal.
         std::ofstream(Dir / ".mixer-journal.1.Ab12Cd") << "tarvik mixer journal 1\npid 1\n";
         std::vector<std::pair<std::string, TJournalEntries>> Restored;
-        const bool Any = TMixerJournal(Dir).RestoreAbandoned(
-            [&](const std::string& Ctl, const TJournalEntries& Entries) { Restored.emplace_back(Ctl, Entries); });
+        const bool Any =
+            TMixerJournal(Dir).RestoreAbandoned([&](const std::string& Ctl, const TJournalEntries& Entries) {
+                Restored.emplace_back(Ctl, Entries);
+            });
         EXPECT_EQ(Any, Case.Restored);
         EXPECT_EQ(std::filesystem::exists(File), !Case.Restored);
         if (Case.Restored) {

@@ -29,8 +29,9 @@ std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
     return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
 }
 
-const std::vector<std::string> MeasureOnTwoCtls = {"measure", "--output", "Tarvik loopback output", "--input",
-                                                   "Tarvik loopback monitor", "--seconds", "20", "--yes"};
+const std::vector<std::string> MeasureOnTwoCtls = {
+    "measure", "--output", "Tarvik loopback output", "--input", "Tarvik loopback monitor", "--seconds",
+    "20",      "--yes"};
 
 }  // namespace
 

@@ -54,7 +54,8 @@ bool TProgram::WaitForLine(const std::string& Text, std::chrono::milliseconds Bo
             FScanned = FErrors.find(Text, FScanned) + Text.size();
             return true;
         }
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(End - std::chrono::steady_clock::now());
+        const auto Left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(End - std::chrono::steady_clock::now());
         if (Left.count() <= 0 || !ReadSome(Left)) return false;
     }
 }

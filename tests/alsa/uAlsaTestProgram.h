@@ -14,7 +14,8 @@ class TProgram {
   public:
     // Starts tarvik-cli with Arguments (after the program name) and the
     // variables of Environment ("NAME=value") added; stdout is dropped.
-    explicit TProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment = {});
+    explicit TProgram(const std::vector<std::string>& Arguments,
+                      const std::vector<std::string>& Environment = {});
     // Kills a child still running.
     ~TProgram();
     TProgram(const TProgram&) = delete;

@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::vector<std::string> MeasureOnTheCard = {"measure",  "--output", "Tarvik test card", "--input",
-                                                   "Tarvik test card", "--seconds", "2", "--yes"};
+const std::vector<std::string> MeasureOnTheCard = {
+    "measure", "--output", "Tarvik test card", "--input", "Tarvik test card", "--seconds", "2", "--yes"};
 const std::string Held = "tarvik-cli: the mixer control \"Master Volume\" is held by another process\n";
 
 }  // namespace

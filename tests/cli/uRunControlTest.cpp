@@ -477,12 +477,14 @@ TEST_F(RunControl, ALostDeviceStopsTheRunWhichStartsAgainOnceItIsBack) {
             else
                 Run.btnStartMeasurementClick(nullptr);
             ASSERT_TRUE(platform::RunUntil([this] { return In->IsActive() && Out->IsActive(); }, 5s));
-            ASSERT_TRUE(Card.RaiseDeviceLost(Direction, "\"Virtual bench (simulated)\": Device lost: unplugged."));
+            ASSERT_TRUE(
+                Card.RaiseDeviceLost(Direction, "\"Virtual bench (simulated)\": Device lost: unplugged."));
             EXPECT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
             EXPECT_EQ(Run.GetStartAction(),
                       Calibrating ? TStartAction::StartCalibration : TStartAction::StartMeasurement);
-            EXPECT_EQ(View.Lines("Run stopped: a device is gone."),
-                      std::vector<std::string>{"Run stopped: a device is gone. Start again once it is back."});
+            EXPECT_EQ(
+                View.Lines("Run stopped: a device is gone."),
+                std::vector<std::string>{"Run stopped: a device is gone. Start again once it is back."});
             EXPECT_FALSE(View.Running);
         }
     // The device answers again: a measurement runs and reads.

@@ -1,7 +1,6 @@
 #include "uAlsaDevices.h"
 
 #include <alsa/asoundlib.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -12,8 +12,8 @@
 // hears of the mixer after its Close returned.
 #pragma once
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>

@@ -104,7 +104,8 @@ bool TMixerJournal::Keep(const std::string& Ctl, const TJournalEntries& Entries)
     if (FFolder.empty()) return true;
     std::lock_guard Guard(FLock);
     const auto Found = FKept.find(Ctl);
-    if (Entries.empty() ? Found == FKept.end() : Found != FKept.end() && Found->second == Entries) return true;
+    if (Entries.empty() ? Found == FKept.end() : Found != FKept.end() && Found->second == Entries)
+        return true;
     if (Entries.empty())
         FKept.erase(Found);
     else

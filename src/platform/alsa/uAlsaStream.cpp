@@ -79,7 +79,8 @@ void TAlsaStream::Run() {
     }
 }
 
-TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* Kind, bool Quiet, const std::string& Detail) {
+TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* Kind, bool Quiet,
+                                            const std::string& Detail) {
     if (Error == -EAGAIN) return TRecovery::Later;
     int Result = Error;
     if (Error == -EPIPE) {
