@@ -119,6 +119,12 @@ pcm.tarvik_failing {
   type tarvik_failing
   hint { show on; description "Tarvik failing device" }
 }
+# The same for half a second after each open, then standing still.
+pcm.tarvik_failing_briefly {
+  type tarvik_failing
+  failing_for 500
+  hint { show on; description "Tarvik briefly failing device|IOIDOutput" }
+}
 EOF
   fi
 }

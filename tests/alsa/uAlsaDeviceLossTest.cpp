@@ -248,3 +248,33 @@ TEST_F(AlsaDeviceLoss, ADeviceThatKeepsFailingIsLostAfterASecond) {
         EXPECT_NE(Errors.find(Case.Recovered), std::string::npos) << Errors;
     }
 }
+
+// Underruns at every period for half a second, then none: the first is
+// reported, the stretch once it has ended as one line with its count, and
+// the device stays.
+TEST_F(AlsaDeviceLoss, AStretchOfRecoveriesIsReportedAsOneCountedLine) {
+    auto Devices = std::make_shared<alsa::TAlsaDeviceTable>();
+    alsa::TAlsaWaveDriver Driver(Devices);
+    const int Output = IndexOf(Devices->Devices(TWaveDirection::Output), "Tarvik briefly failing device");
+    ASSERT_GE(Output, 0);
+    TSink PlaySink;
+    std::unique_ptr<TWaveStream> Player;
+    ASSERT_EQ(Driver.Open(TWaveDirection::Output, Output, alsatest::Stereo16, 0, PlaySink, Player), 0u);
+    std::vector<std::int16_t> PlayData(2 * 4410, 1000);
+    std::vector<WAVEHDR> Played = Headers(PlayData, 2);
+    Played[0].dwFlags = WHDR_BEGINLOOP;
+    Played[1].dwFlags = WHDR_ENDLOOP;
+    Played[0].dwLoops = 0xFFFFFFFF;
+    for (WAVEHDR& Header : Played) ASSERT_EQ(Player->Queue(&Header), 0u);
+    EXPECT_TRUE(PlaySink.WaitFor([](const TSink& Sink) { return Sink.Errors.size() >= 2; }, 5s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(Player->Reset(), 0u);
+    EXPECT_EQ(Player->Close(), 0u);
+    ASSERT_EQ(PlaySink.Errors.size(), 2u);
+    EXPECT_EQ(PlaySink.Errors[0], "\"Tarvik briefly failing device\": Underrun, recovered.");
+    const std::string Prefix = "\"Tarvik briefly failing device\": Underrun, recovered (\u00D7";
+    ASSERT_EQ(PlaySink.Errors[1].rfind(Prefix, 0), 0u) << PlaySink.Errors[1];
+    // About one every few milliseconds for half a second.
+    EXPECT_GT(std::stoi(PlaySink.Errors[1].substr(Prefix.size())), 20) << PlaySink.Errors[1];
+    EXPECT_NE(PlaySink.Errors[1].find(" in 0."), std::string::npos) << PlaySink.Errors[1];
+}

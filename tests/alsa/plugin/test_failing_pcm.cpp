@@ -1,12 +1,14 @@
 // An ALSA PCM plugin that fails as a sound server's plugin does once its
 // server is gone: the stream runs for a few milliseconds after each start,
-// then reports an under- or overrun (every period, without end). It plays
-// into nothing and captures silence.
+// then reports an under- or overrun (every period, without end, or for the
+// first "failing_for" milliseconds after the open; it then stands still,
+// neither taking nor giving frames). It plays into nothing and captures
+// silence.
 //
 // Loaded through the asoundrc of the test server (from the test ctl
 // plugin's library):
 //   pcm_type.tarvik_failing { lib "/path/to/this.so" }
-//   pcm.NAME { type tarvik_failing }
+//   pcm.NAME { type tarvik_failing; failing_for 500 }
 #include <alsa/asoundlib.h>
 #include <alsa/pcm_external.h>
 #include <sys/eventfd.h>
@@ -23,6 +25,8 @@ constexpr auto RunsFor = std::chrono::milliseconds(5);
 
 struct TFailing {
     snd_pcm_ioplug_t Io{};
+    TClock::time_point Opened = TClock::now();
+    std::chrono::milliseconds FailingFor{-1};  // negative: for ever
     TClock::time_point Started;
     snd_pcm_uframes_t Position = 0;
 };
@@ -38,13 +42,16 @@ int Stop(snd_pcm_ioplug_t*) { return 0; }
 
 snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* Io) {
     TFailing& Pcm = Of(Io);
-    if (TClock::now() - Pcm.Started > RunsFor) return -EPIPE;
+    const auto Now = TClock::now();
+    const bool Failing = Pcm.FailingFor.count() < 0 || Now - Pcm.Opened < Pcm.FailingFor;
+    if (Failing && Now - Pcm.Started > RunsFor) return -EPIPE;
     return static_cast<snd_pcm_sframes_t>(Pcm.Position % Io->buffer_size);
 }
 
-snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* Io, const snd_pcm_channel_area_t* Areas, snd_pcm_uframes_t Offset,
-                           snd_pcm_uframes_t Size) {
-    if (Io->stream == SND_PCM_STREAM_CAPTURE) snd_pcm_areas_silence(Areas, Offset, Io->channels, Size, Io->format);
+snd_pcm_sframes_t Transfer(snd_pcm_ioplug_t* Io, const snd_pcm_channel_area_t* Areas,
+                           snd_pcm_uframes_t Offset, snd_pcm_uframes_t Size) {
+    if (Io->stream == SND_PCM_STREAM_CAPTURE)
+        snd_pcm_areas_silence(Areas, Offset, Io->channels, Size, Io->format);
     Of(Io).Position += Size;
     return static_cast<snd_pcm_sframes_t>(Size);
 }
@@ -91,6 +98,7 @@ int Constrain(snd_pcm_ioplug_t* Io) {
 
 extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(tarvik_failing) {
     (void)root;
+    long FailingFor = -1;
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t* Node = snd_config_iterator_entry(i);
@@ -98,10 +106,12 @@ extern "C" SND_PCM_PLUGIN_DEFINE_FUNC(tarvik_failing) {
         if (snd_config_get_id(Node, &Id) < 0) continue;
         if (std::strcmp(Id, "comment") == 0 || std::strcmp(Id, "type") == 0 || std::strcmp(Id, "hint") == 0)
             continue;
+        if (std::strcmp(Id, "failing_for") == 0 && snd_config_get_integer(Node, &FailingFor) >= 0) continue;
         SNDERR("Unknown field %s", Id);
         return -EINVAL;
     }
     auto* Pcm = new TFailing;
+    Pcm->FailingFor = std::chrono::milliseconds(FailingFor);
     Pcm->Io.version = SND_PCM_IOPLUG_VERSION;
     Pcm->Io.name = "Tarvik failing device";
     Pcm->Io.callback = &Callbacks;
