@@ -51,6 +51,11 @@ class TRunControl {
     void btnStartMeasurementClick(void* Sender);
     void btnStopMeasurementClick(void* Sender);
 
+    // A device of the run is gone: the run stops (from the message loop, not
+    // inside the device's notification) with a red line saying so; it can
+    // be started again once the device is back.
+    void OnDeviceLost(void* Sender);
+
     // Capturing has started (every calibration step included) / the input
     // chain reports the end of a run.
     void OnStart(void* Sender);
@@ -110,5 +115,7 @@ class TRunControl {
     bool FToneStage = false;
     bool FCalibrationComplete = false;
     TToneCalibrator FToneCalibrator;
+    // The run control's own messages: the tone stage's start, the deferred
+    // stop of a lost device.
     platform::HWND FDeferred = 0;
 };

@@ -90,6 +90,18 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 
+std::string TSignalOut::HeldReason() const {
+    if (WaveOut->LastResult == platform::MMSYSERR_ALLOCATED)
+        return "the output device is in use by another program";
+    if (MixerOut && !MixerOut->HeldControl.empty())
+        return "the mixer control \"" + MixerOut->HeldControl + "\" is held by another process";
+    return {};
+}
+
+std::string TSignalOut::LostNotice() const { return WaveOut->LostNotice; }
+
+void TSignalOut::SetOnLost(TNotifyEvent Handler) { WaveOut->OnLost = std::move(Handler); }
+
 void TSignalOut::SetOnMixerChange(TNotifyEvent Handler) {
     if (MixerOut) MixerOut->OnMixerChange = std::move(Handler);
 }

@@ -61,6 +61,15 @@ class TSignalOut {
     std::uint32_t GetBufferLength() const;
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
+    // Why the device cannot serve the run (gone, or its open refused); ""
+    // while it is there. Handler fires when the backend said it is gone.
+    std::string LostNotice() const;
+    void SetOnLost(TNotifyEvent Handler);
+    // Why the last device chosen cannot be used when another program holds
+    // it or its mixer ("the output device is in use by another program", "the
+    // mixer control "NAME" is held by another process"); "" for other
+    // failures, which the log tells.
+    std::string HeldReason() const;
 
     void SetOnMixerChange(TNotifyEvent Handler);
 

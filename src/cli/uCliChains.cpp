@@ -6,12 +6,14 @@ bool MakeChains(TCliLog& Log, std::unique_ptr<TSignalOut>& SignalOut, std::uniqu
     bool Ok = false;
     SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
     if (!Ok) {
-        ReportError("no usable output device (run with --log for details)");
+        const std::string Held = SignalOut->HeldReason();
+        ReportError(Held.empty() ? "no usable output device (run with --log for details)" : Held);
         return false;
     }
     SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
     if (!Ok) {
-        ReportError("no usable input device (run with --log for details)");
+        const std::string Held = SignalIn->HeldReason();
+        ReportError(Held.empty() ? "no usable input device (run with --log for details)" : Held);
         return false;
     }
     return true;

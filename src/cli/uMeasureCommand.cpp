@@ -68,18 +68,31 @@ std::int32_t FindDevice(const std::string& Choice, std::int32_t Count,
 template <class TChain>
 bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& Direction) {
     if (Choice.empty()) return true;
-    const std::int32_t Index =
-        FindDevice(Choice, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
+    const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
+                                          [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
         ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
-        ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
-                    "\" cannot be used (run with --log for details)");
+        if (const std::string Held = Chain.HeldReason(); !Held.empty())
+            ReportError(Held);
+        else
+            ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
+                        "\" cannot be used (run with --log for details)");
         return false;
     }
     return true;
+}
+
+// Why a device of the run cannot serve it (gone, or its open refused),
+// output first; "" while both are there.
+std::string LostDevice(const TSignalOut& Out, const TSignalIn& In) {
+    if (const std::string Notice = Out.LostNotice(); !Notice.empty())
+        return "the output device failed: " + Notice;
+    if (const std::string Notice = In.LostNotice(); !Notice.empty())
+        return "the input device failed: " + Notice;
+    return {};
 }
 
 // On a real card the user wires each stage; Enter goes on.
@@ -141,6 +154,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Cards.Bench().SetBenchFixture(Options.BenchFixture);
     Cards.Bench().SetInputsSwapped(Options.Swap);
 
+    // Said whether or not the log is shown: the levels changed under the user.
+    if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
     TCliLog Log(Options.Log);
     TImpedanceEstimator Estimator(platform::TimeOfDay);
     TReadingCollector Collector;
@@ -187,8 +202,15 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
         Run.btnStartClick(nullptr);
         const bool Ended = platform::RunUntil(
-            [&] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, CalibrationBound);
-        if (!Ended) {
+            [&] {
+                return Run.GetStartAction() == TStartAction::StartMeasurement ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            CalibrationBound);
+        if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
+        } else if (!Ended) {
             ReportError("the calibration did not end" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
@@ -212,15 +234,22 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
-        platform::RunUntil([&] { return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds; },
-                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+        platform::RunUntil(
+            [&] {
+                return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
         if (Out.Failed()) {
             Status = Out.ReportFailure();
+        } else if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
         } else if (!SignalOut->IsActive()) {
             ReportError("the output device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;

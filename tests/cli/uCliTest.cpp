@@ -672,7 +672,8 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
              Cards.Card().Input().Refused = {{96000}};
              Options.Rate = 96000;
          },
-         3, "tarvik-cli: the input device did not start or stopped", false},
+         3, "tarvik-cli: the input device failed: \"Virtual bench (simulated)\": Open: The specified format",
+         false},
         {"input cannot start",
          [](TSoundCards& Cards, TMeasureOptions&) {
              Cards.Card().InputFaults()[TWaveCall::Start].FailFrom(platform::MMSYSERR_NOMEM);
@@ -683,7 +684,8 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
              Cards.Card().Output().Refused = {{96000}};
              Options.Rate = 96000;
          },
-         3, "tarvik-cli: the output device did not start or stopped", true},
+         3, "tarvik-cli: the output device failed: \"Virtual bench (simulated)\": Open: The specified format",
+         false},
         {"output cannot queue",
          [](TSoundCards& Cards, TMeasureOptions&) {
              Cards.Card().OutputFaults()[TWaveCall::Queue].FailFrom(platform::MMSYSERR_NOMEM);
