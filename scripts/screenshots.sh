@@ -4,7 +4,7 @@
 # and, after it, for a measurement:
 #   docs/window-calibration.png  the guide during the amplitude stage, 960x640
 #   docs/window-measurement.png  2 ohm + 1 mH measured, at 1280x800
-#   docs/window-resistor.png     47 ohm measured, at 730x520 (about the window's minimum)
+#   docs/window-resistor.png     47 ohm measured, at 790x550 (about the window's minimum)
 #
 #   scripts/screenshots.sh [BUILD_DIR]
 #
@@ -64,4 +64,4 @@ shoot() {
 
 shoot window-calibration.png 1mH 960 640 yes
 shoot window-measurement.png 2ohm+1mH 1280 800 no
-shoot window-resistor.png 47ohm 730 520 no
+shoot window-resistor.png 47ohm 790 550 no
