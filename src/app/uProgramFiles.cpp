@@ -11,17 +11,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Relative values of $XDG_CONFIG_HOME are to be ignored.
-fs::path ConfigFolder() {
-    if (const char* Xdg = std::getenv("XDG_CONFIG_HOME"); Xdg != nullptr && fs::path(Xdg).is_absolute())
-        return Xdg;
+// $Variable when it is an absolute path (relative values are to be
+// ignored), else HomeRelative under the home folder.
+fs::path XdgFolder(const char* Variable, const char* HomeRelative) {
+    if (const char* Xdg = std::getenv(Variable); Xdg != nullptr && fs::path(Xdg).is_absolute()) return Xdg;
     const char* Home = std::getenv("HOME");
     if (Home == nullptr || *Home == '\0') {
         const passwd* User = getpwuid(getuid());
         Home = User != nullptr ? User->pw_dir : "/tmp";
     }
-    return fs::path(Home) / ".config";
+    return fs::path(Home) / HomeRelative;
 }
+
+fs::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool IsWritableFolder(const fs::path& Folder) {
     std::error_code Error;
@@ -40,4 +42,11 @@ std::string ProgramFilePath(const std::string& ExecutablePath, const std::string
     std::error_code Ignored;  // a folder that cannot be made shows up as a failed write
     fs::create_directories(Folder, Ignored);
     return (Folder / (Name + Extension)).string();
+}
+
+std::string CalibrationFilePath(const std::string& ExecutablePath) {
+    constexpr const char* Name = "tarvik-calibrations.ini";
+    const fs::path Folder = fs::path(ExecutablePath).parent_path();
+    if (IsWritableFolder(Folder)) return (Folder / Name).string();
+    return (XdgFolder("XDG_DATA_HOME", ".local/share") / "tarvik" / Name).string();
 }
