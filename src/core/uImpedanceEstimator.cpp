@@ -1,11 +1,11 @@
 #include "uImpedanceEstimator.h"
 
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <numbers>
 #include <utility>
 
+#include "uBlockSpectrum.h"
 #include "uComplex.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
@@ -30,12 +30,6 @@ int FirstFittedBin(std::uint32_t BlockSize) {
     return k;
 }
 
-bool IsMeasurableBlock(const TDataMatrix& Block) {
-    if (Block.size() < 2 || Block[0].size() != Block[1].size()) return false;
-    const std::size_t length = Block[0].size();
-    return length % 2 == 0 && std::has_single_bit(length / 2) && length / 2 >= 1024;
-}
-
 bool IsFinite(double X) { return std::isfinite(X); }
 
 }  // namespace
@@ -46,11 +40,19 @@ void TImpedanceEstimator::Reset() { FBlockCount = 0; }
 
 std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     if (!IsMeasurableBlock(Block)) return 0;
-    if (FBlockCount == 0) FBins.fill({});
+    const bool Precise = Mode == TEstimatorMode::Precise;
+    if (FBlockCount == 0) {
+        FBins.fill({});
+        FPrecise.Clear(Sampling, static_cast<std::uint32_t>(Block[0].size()));
+    }
 
-    for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
-    const int a = Swap ? 1 : 0;
-    Accumulate(Block[a], Block[1 - a]);
+    if (Precise) {
+        FPrecise.Accumulate(Block, PreciseSettings());
+    } else {
+        for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
+        const int a = Swap ? 1 : 0;
+        Accumulate(Block[a], Block[1 - a]);
+    }
     if (FBlockCount < INT32_MAX) ++FBlockCount;
 
     // The window is over once a second has passed. The difference is taken as
@@ -60,10 +62,17 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         std::nearbyint(static_cast<long double>(now - FLastOutput) * MillisecondsPerDay);
     if (std::fmod(std::fabs(elapsed), MillisecondsPerDay) < 1000) return 0;
 
-    Output();
+    if (Precise)
+        FPrecise.Output(PreciseSettings(), View);
+    else
+        Output();
     FLastOutput = now;
     FBlockCount = 0;
     return 0;
+}
+
+TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
+    return {RefResistor, Swap, Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr, Correction};
 }
 
 // Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²

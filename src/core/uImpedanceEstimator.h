@@ -13,10 +13,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "uComponentReading.h"
 #include "uDataTypes.h"
+#include "uPreciseEstimation.h"
 
 // Receiver of the estimator's output (the main window's chart and result
 // text). Only finite values are ever passed.
@@ -65,6 +68,25 @@ class TImpedanceEstimator {
     std::uint32_t BlockSize = 2048;  // samples per channel
     TImpedanceView* View = nullptr;  // not owned; nullptr discards the output
 
+    // The reading made. The described one reads the packed transform at
+    // points 2^k and fits a series L or C; the precise one is
+    // TPreciseEstimation's. The programs choose Precise.
+    TEstimatorMode Mode = TEstimatorMode::Described;
+    // Precise mode: the models the fit may choose, the spot frequency, the
+    // tone calibration (applied when made for the block length and rate in
+    // use) and the fixture correction (not owned; nullptr for none).
+    TModelChoice Model = TModelChoice::Auto;
+    long double SpotFrequency = 1000;
+    std::optional<TToneRatios> ToneRatios;
+    const TImpedanceCorrection* Correction = nullptr;
+
+    // Precise mode, after an output: whether the window's blocks were tone
+    // corrected, each read bin's uncorrected impedance, and the reading
+    // (none when no model could be fitted).
+    bool ToneCorrected() const { return FPrecise.ToneCorrected(); }
+    const std::vector<TBinImpedance>& RawImpedances() const { return FPrecise.RawImpedances(); }
+    const std::optional<TComponentReading>& LastReading() const { return FPrecise.LastReading(); }
+
   private:
     struct TBinAccumulator {
         TComplex Sum;  // weighted sum of V/(U − V); the admittance after normalisation
@@ -73,9 +95,11 @@ class TImpedanceEstimator {
 
     void Accumulate(const TDataVector& A, const TDataVector& B);
     void Output();
+    TPreciseSettings PreciseSettings() const;
 
     TTimeOfDaySource FTimeOfDay;
     std::array<TBinAccumulator, BinCount> FBins{};
+    TPreciseEstimation FPrecise;
     std::int32_t FBlockCount = 0;
     double FLastOutput = 0;
 };

@@ -1,0 +1,113 @@
+#include "uPreciseEstimation.h"
+
+#include <cmath>
+
+#include "uBlockSpectrum.h"
+#include "uComplex.h"
+#include "uImpedanceEstimator.h"
+#include "uReadBins.h"
+#include "uReadingFormat.h"
+#include "uToneCalibrator.h"
+
+namespace {
+
+bool IsFinite(TComplex Z) { return std::isfinite(Z.Re) && std::isfinite(Z.Im); }
+
+// The correction's gain |dZx/dZm| at Z, taken numerically: the factor by
+// which it scales the scatter of the point.
+long double CorrectionGain(const TImpedanceCorrection& Correction, std::size_t Bin, long double Freq, TComplex Z,
+                           TComplex Corrected) {
+    const long double Step = 1e-6L * std::max(std::hypot(Z.Re, Z.Im), 1e-12L);
+    const TComplex Moved = Correction.Correct(Bin, Freq, {Z.Re + Step, Z.Im});
+    const long double Gain = std::hypot(Moved.Re - Corrected.Re, Moved.Im - Corrected.Im) / Step;
+    return std::isfinite(Gain) ? Gain : 1;
+}
+
+}  // namespace
+
+void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) {
+    if (Sampling != FSampling || BlockSize != FBlockSize) {
+        FSampling = Sampling;
+        FBlockSize = BlockSize;
+        FBins = PreciseReadBins(BlockSize);
+    }
+    FMeans.assign(FBins.size(), {});
+    FToneCorrected = false;
+}
+
+void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& Settings) {
+    ReadBlockSpectra(Block, FBins, FU, FV);
+    const bool Swap = Settings.Swap;
+    std::vector<TComplex>& U = Swap ? FV : FU;  // the driven end
+    std::vector<TComplex>& V = Swap ? FU : FV;  // the junction
+    FToneCorrected = Settings.ToneRatios && ToneRatiosMatch(*Settings.ToneRatios, FSampling, FBlockSize);
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        if (FToneCorrected) {
+            // The ratio is channel 1 over channel 0: the junction's over the
+            // driven end's, or its inverse with the roles exchanged.
+            const TComplex R = Settings.ToneRatios->Ratio[b];
+            V[b] = Swap ? CMul(V[b], R) : CDiv(V[b], R);
+        }
+        const TComplex D = CSub(U[b], V[b]);
+        const long double W = CSqrAbs(V[b]) * CSqrAbs(CDiv(D, U[b]));
+        FMeans[b].Add(CDiv(V[b], D), W);
+    }
+}
+
+void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView* View) {
+    const long double R = Settings.RefResistor;
+    const bool ResistorUsable = std::isfinite(R) && R > 0;
+    FRaw.assign(FBins.size(), {});
+    std::vector<TFitSample> Samples;
+    std::vector<TComplex> Corrected(FBins.size());
+    std::vector<bool> Usable(FBins.size(), false);
+    long double SumW = 0;
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        const TWeightedComplexMean& M = FMeans[b];
+        const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
+        FRaw[b].Freq = Freq;
+        SumW += M.Weight();
+        if (!ResistorUsable || M.Empty()) continue;
+        // The transform's sign gives the conjugate: Y = conj(T)/R, Z = R/conj(T).
+        const TComplex T = M.Mean();
+        const TComplex Z = CScale(CInv(CConj(T)), R);
+        if (!IsFinite(Z) || !(CSqrAbs(T) > 0)) continue;
+        FRaw[b].Z = Z;
+        FRaw[b].Usable = true;
+        long double Variance = M.VarianceOfMean() * R * R / (CSqrAbs(T) * CSqrAbs(T));
+        TComplex Zx = Z;
+        if (Settings.Correction) {
+            Zx = Settings.Correction->Correct(b, Freq, Z);
+            const long double Gain = CorrectionGain(*Settings.Correction, b, Freq, Z, Zx);
+            Variance *= Gain * Gain;
+        }
+        if (!IsFinite(Zx) || !std::isfinite(Variance)) continue;
+        Corrected[b] = Zx;
+        Usable[b] = true;
+        Samples.push_back({Freq, Zx, Variance});
+    }
+
+    FLastReading = FitComponent(Samples, Settings.Model, Settings.SpotFrequency);
+    if (!View) return;
+    View->ClearCurves();
+    // Points whose weight is below a fiftieth of the mean are not shown.
+    const long double MeanW = FBins.empty() ? 0 : SumW / static_cast<long double>(FBins.size());
+    std::vector<bool> Shown(FBins.size(), false);
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        if (!Usable[b] || !(MeanW < 50 * FMeans[b].Weight())) continue;
+        Shown[b] = true;
+        View->AddImpedancePoint(static_cast<double>(FRaw[b].Freq), static_cast<double>(Corrected[b].Re),
+                                static_cast<double>(Corrected[b].Im));
+    }
+    if (!FLastReading) {
+        View->SetFitResult("Zx= ?", " ");
+        return;
+    }
+    View->SetFitResult(FLastReading->Headline, MainLabel(FLastReading->Model));
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        if (!Shown[b]) continue;
+        const double X = static_cast<double>(ModelReactance(*FLastReading, FRaw[b].Freq));
+        if (std::isfinite(X)) View->AddFitPoint(static_cast<double>(FRaw[b].Freq), X);
+    }
+    View->ShowReading(*FLastReading);
+}

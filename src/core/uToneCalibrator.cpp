@@ -1,0 +1,76 @@
+#include "uToneCalibrator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "uBlockSpectrum.h"
+#include "uComplex.h"
+#include "uReadBins.h"
+#include "uReadingFormat.h"
+
+void TToneCalibrator::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {
+    FSampling = Sampling;
+    FBlockSize = BlockSize;
+    FBins = PreciseReadBins(BlockSize);
+    FMeans.assign(FBins.size(), {});
+    FFrames = 0;
+}
+
+std::int32_t TToneCalibrator::ProcessBlock(TDataMatrix& Block) {
+    if (!IsMeasurableBlock(Block) || Block[0].size() != FBlockSize || FBins.empty()) return 0;
+    ReadBlockSpectra(Block, FBins, FU, FV);
+    // Least squares of V = r·U over the blocks: the ratio weighted by |U|².
+    for (std::size_t b = 0; b < FBins.size(); ++b) FMeans[b].Add(CDiv(FV[b], FU[b]), CSqrAbs(FU[b]));
+    FFrames += FBlockSize;
+    return FFrames >= FSampling ? 1 : 0;
+}
+
+bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
+    if (FFrames == 0) {
+        Error = "no block";
+        return false;
+    }
+    TToneRatios Result;
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
+        const TComplex R = FMeans[b].Mean();
+        if (FMeans[b].Empty() || !std::isfinite(R.Re) || !std::isfinite(R.Im) || !(CSqrAbs(R) > 0)) {
+            Error = "no signal at " + FormatReadingValue(Freq, "Hz", 3);
+            return false;
+        }
+        Result.Freq.push_back(Freq);
+        Result.Ratio.push_back(R);
+    }
+    Ratios = std::move(Result);
+    return true;
+}
+
+std::string TToneCalibrator::Summary(const TToneRatios& Ratios) {
+    long double GainMin = INFINITY, GainMax = -INFINITY, PhaseMin = INFINITY, PhaseMax = -INFINITY;
+    for (const TComplex& R : Ratios.Ratio) {
+        const long double Gain = std::hypot(R.Re, R.Im);
+        // The transform's sign makes the stored phase the negative of the
+        // usual one.
+        const long double Phase = -std::atan2(R.Im, R.Re) * 180 / std::numbers::pi_v<long double>;
+        GainMin = std::min(GainMin, Gain);
+        GainMax = std::max(GainMax, Gain);
+        PhaseMin = std::min(PhaseMin, Phase);
+        PhaseMax = std::max(PhaseMax, Phase);
+    }
+    const auto Signed = [](long double X) {
+        return (X < 0 ? "\u2212" : "+") + FormatFixed(std::fabs(X), 2) + "\u00B0";
+    };
+    return "Tone calibration: gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " +
+           Signed(PhaseMin) + "\u2026" + Signed(PhaseMax) + ".";
+}
+
+bool ToneRatiosMatch(const TToneRatios& Ratios, std::uint32_t Sampling, std::uint32_t BlockSize) {
+    const std::vector<std::size_t> Bins = PreciseReadBins(BlockSize);
+    if (Ratios.Freq.size() != Bins.size() || Ratios.Ratio.size() != Bins.size()) return false;
+    for (std::size_t b = 0; b < Bins.size(); ++b) {
+        const long double Want = BinFrequency(Bins[b], BlockSize, Sampling);
+        if (!(std::fabs(Ratios.Freq[b] - Want) <= 1e-9L * Want)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,43 @@
+// The tone calibration: with both inputs on the same signal (the bridged
+// wiring) and the measurement stimulus playing, the complex ratio of channel
+// 1 to channel 0 at every read bin, averaged over about one second. It holds
+// each tone's gain, phase and skew difference of the two inputs; a precise
+// measurement divides the junction channel by it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uComponentReading.h"
+#include "uDataTypes.h"
+#include "uWeightedMean.h"
+
+class TToneCalibrator {
+  public:
+    // A new calibration at this rate and block length.
+    void Start(std::uint32_t Sampling, std::uint32_t BlockSize);
+
+    // The block processor: transforms Block in place and accumulates the
+    // ratios. Returns 1 (the capture ends) once a second of blocks is in, 0
+    // before; a block of another shape than Start announced is ignored.
+    std::int32_t ProcessBlock(TDataMatrix& Block);
+
+    // The ratios, or false with Error saying what is missing ("no signal at
+    // 22 kHz", "no block").
+    bool Finish(TToneRatios& Ratios, std::string& Error) const;
+
+    // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°."
+    static std::string Summary(const TToneRatios& Ratios);
+
+  private:
+    std::uint32_t FSampling = 0;
+    std::uint32_t FBlockSize = 0;
+    std::vector<std::size_t> FBins;
+    std::vector<TWeightedComplexMean> FMeans;
+    std::vector<TComplex> FU, FV;
+    std::uint64_t FFrames = 0;
+};
+
+// Whether Ratios were made for these bins (the same rate and block length).
+bool ToneRatiosMatch(const TToneRatios& Ratios, std::uint32_t Sampling, std::uint32_t BlockSize);
