@@ -1,13 +1,11 @@
-// Values with a unit in engineering notation for the program's own log
-// lines: "31.2 pF", "2.1 MΩ", "1 kHz". Unlike FloatToEng, whose ranges and
-// digits the reading's text keeps as they are, every range here is [1, 1000)
-// of its prefix, so 1000 Hz is "1 kHz".
+// Values with a unit for the program's own log lines: "31.2 pF", "2.1 MΩ",
+// "1 kHz". The reading's format (FormatReadingValue) with the trailing zeros
+// of the mantissa dropped: the log says what was found, not to how many
+// digits a reading is given.
 #pragma once
 
 #include <string>
 
-// X with Digits significant digits (trailing zeros dropped), a blank, the
-// prefix (p n µ m, none, k M G) and Unit. Values beyond the prefixes keep the
-// outermost one ("0.5 pF", "2E3 GΩ"); zero is "0 " + Unit; non-finite values
-// are "NAN", "INF" or "-INF" followed by the blank and Unit.
+// FormatReadingValue(X, Unit, Digits) without trailing zeros after the
+// point, nor the point they leave: "41 mΩ", "2.1 MΩ", "1 kHz".
 std::string EngineeringText(long double X, int Digits, const std::string& Unit);

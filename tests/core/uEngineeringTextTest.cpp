@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "uEngineeringText.h"
 
 namespace {
@@ -12,8 +14,8 @@ TEST(EngineeringText, RangesPrefixesAndRounding) {
     } Cases[] = {
         {1000, 3, "1 kHz"},           {999.96L, 3, "1 kHz"},
         {999.4L, 3, "999 Hz"},        {2.1e6L, 3, "2.1 MHz"},
-        {31.2e-12L, 3, "31.2 pHz"},   {0.5e-12L, 3, "0.5 pHz"},
-        {2e12L, 3, "2E3 GHz"},        {0, 3, "0 Hz"},
+        {31.2e-12L, 3, "31.2 pHz"},   {0.5e-12L, 3, "500 fHz"},
+        {2e12L, 3, "2 THz"},          {0, 3, "0 Hz"},
         {-0.041L, 3, "-41 mHz"},      {26.3e-9L, 3, "26.3 nHz"},
         {4.7e-6L, 5, "4.7 \u00B5Hz"}, {1.00012e3L, 5, "1.0001 kHz"},
     };
