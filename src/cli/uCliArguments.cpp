@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "uCommands.h"
+#include "uProgramFiles.h"
+#include "uSystem.h"
 
 namespace {
 
@@ -17,6 +19,7 @@ constexpr const char* Usage =
     "                                     the measurement multi-sine as played\n"
     "  tarvik-cli analyze FILE.wav [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
+    "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
 constexpr std::uint32_t MinRate = 11025;
@@ -103,6 +106,10 @@ int RunCli(int argc, char** argv) {
     AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
     AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text)");
 
+    bool ClearCalibrations = false;
+    CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
+    Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
+
     try {
         // CLI11 reports an unknown command only as a missing one.
         if (argc > 1 && argv[1][0] != '-' &&
@@ -111,6 +118,8 @@ int RunCli(int argc, char** argv) {
         App.parse(argc, argv);
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);
+        if (*Calibrations)
+            return RunCalibrations(CalibrationFilePath(platform::ExecutablePath()), ClearCalibrations);
         if (*MeasureCmd) {
             if (*RateOption) {
                 CheckRate(MeasureRate);

@@ -52,6 +52,8 @@ int RunMeasure(const TMeasureOptions& Options);
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards);
 int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
 int RunAnalyze(const TAnalyzeOptions& Options);
+// Lists the calibrations kept in the file at Path, or removes them all.
+int RunCalibrations(const std::string& Path, bool Clear);
 
 // "tarvik-cli: " and Text on stderr.
 void ReportError(const std::string& Text);
