@@ -80,6 +80,14 @@ std::size_t TCalibrIn::CommonChannels(const TDataMatrix& Data) const {
     return std::min(FChannels.size(), Data.size());
 }
 
+bool TCalibrIn::RestoreEntries(const std::vector<TChannelCalibr>& Tables) {
+    if (Tables.size() != FChannels.size()) return false;
+    for (std::size_t c = 0; c < Tables.size(); ++c)
+        if (Tables[c].Entries.size() != FChannels[c].Entries.size()) return false;
+    for (std::size_t c = 0; c < Tables.size(); ++c) FChannels[c].Entries = Tables[c].Entries;
+    return true;
+}
+
 std::int32_t TCalibrIn::Process(TDataMatrix& Data) {
     const std::size_t Common = CommonChannels(Data);
     for (std::size_t c = 0; c < Common; ++c) {

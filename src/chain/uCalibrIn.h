@@ -43,6 +43,12 @@ class TCalibrIn : public TSignalProcessing {
     std::int32_t GetStep(std::int32_t Channel) const;
     // The table of one channel (valid index required).
     const TChannelCalibr& GetChannel(std::int32_t Channel) const;
+    // The offsets and gains of a kept calibration: every channel's entries
+    // replaced by those of Tables, the current steps left as they are. False,
+    // changing nothing, when Tables does not have this chain's count of
+    // channels and of steps in every channel (a calibration of another
+    // input or mixer layout).
+    bool RestoreEntries(const std::vector<TChannelCalibr>& Tables);
 
     // Measurement: corrects each channel in place with its step's offset and
     // gain, then runs the registered processors.
