@@ -11,16 +11,29 @@ namespace {
 
 std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
 
+// The run control's own message: start the tone stage.
+constexpr platform::UINT StartToneMessage = 1;
+
 }  // namespace
 
 TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
-    : FView(View), FEstimator(Estimator) {}
+    : FView(View), FEstimator(Estimator) {
+    FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
+        if (Message.Msg == StartToneMessage) StartToneCalibration();
+    });
+}
+
+TRunControl::~TRunControl() { platform::DeallocateHWnd(FDeferred); }
+
+std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
+    return FToneStage ? FToneCalibrator.ProcessBlock(Block) : FEstimator.ProcessBlock(Block);
+}
 
 void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
     FSignalOut = &SignalOut;
     FSignalIn = &SignalIn;
     SignalOut.SetOnMixerChange([&SignalIn](void* Sender) { SignalIn.Invalidate(Sender); });
-    SignalIn.AddProcessor([this](TDataMatrix& Block) { return FEstimator.ProcessBlock(Block); });
+    SignalIn.AddProcessor([this](TDataMatrix& Block) { return ProcessBlock(Block); });
     SignalIn.OnStart = [this](void* Sender) { OnStart(Sender); };
     SignalIn.SetOnStop([this](void* Sender) { OnStop(Sender); });
     SignalIn.BlockSize = SignalIn.GetSampling() / 10;
@@ -85,6 +98,8 @@ bool TRunControl::StopAndWait() {
 
 void TRunControl::btnStartCalibrationClick(void* Sender) {
     if (!Attached() || !StopAndWait()) return;
+    FCalibrationComplete = false;
+    FToneStage = false;
     cbBitsSamplingChange(Sender);
     FView.AddMessage("Offset calibration...", true);
     FSignalIn->SetOnStop([this](void* S) { OnStopOffSetCalibr(S); });
@@ -113,16 +128,66 @@ void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     if (!Attached()) return;
     FSignalIn->Stop();
     FSignalOut->Stop();
+    if (FEstimator.Mode == TEstimatorMode::Precise) {
+        // The output still plays the trapezium; the tone stage waits for it
+        // to close, which must not happen inside this close notification.
+        FSignalIn->SetOnStop(nullptr);
+        platform::PostMessage(FDeferred, StartToneMessage, 0, 0);
+        return;
+    }
+    FCalibrationComplete = true;
+    EndCalibration(Sender);
+    FView.AddMessage("Calibration done.", true);
+}
+
+void TRunControl::EndCalibration(void* Sender) {
     FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
     OnStop(Sender);
     FStartAction = TStartAction::StartCalibration;
     FView.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
     rgRunModeClick(Sender);
+}
+
+void TRunControl::StartToneCalibration() {
+    // Aborted meanwhile (also while waiting for the close), or the chains
+    // are gone.
+    const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
+    if (Aborted() || !StopAndWait() || Aborted()) return;
+    FView.AddMessage("Tone calibration...", true);
+    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
+    FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
+    FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+    FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
+    FToneStage = true;
+    FSignalIn->SetOnStop([this](void* S) { OnStopToneCalibr(S); });
+    FSignalIn->SetStep(0, 0);
+    FSignalIn->SetStep(1, 0);
+    FSignalIn->StartMeasurement();
+}
+
+void TRunControl::OnStopToneCalibr(void* Sender) {
+    if (!Attached()) return;
+    FToneStage = false;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    EndCalibration(Sender);
+    TToneRatios Ratios;
+    std::string Error;
+    if (!FToneCalibrator.Finish(Ratios, Error)) {
+        FEstimator.ToneRatios.reset();
+        FView.AddMessage("Tone calibration failed: " + Error + ".", false);
+        FView.AddMessage("Calibration incomplete: readings are not tone corrected.", false);
+        return;
+    }
+    FEstimator.ToneRatios = std::move(Ratios);
+    FCalibrationComplete = true;
+    FView.AddMessage(TToneCalibrator::Summary(*FEstimator.ToneRatios), true);
     FView.AddMessage("Calibration done.", true);
 }
 
 void TRunControl::btnStopCalibrationClick(void*) {
     if (!Attached()) return;
+    FToneStage = false;
     FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
     FSignalIn->Stop();
     FSignalOut->Stop();
@@ -145,6 +210,11 @@ void TRunControl::btnStartMeasurementClick(void*) {
     FEstimator.Reset();
     FEstimator.Sampling = FSignalIn->GetSampling();
     FEstimator.BlockSize = FSignalIn->BlockSize;
+    if (FEstimator.Mode == TEstimatorMode::Precise && FEstimator.ToneRatios &&
+        !ToneRatiosMatch(*FEstimator.ToneRatios, FEstimator.Sampling, FEstimator.BlockSize))
+        FView.AddMessage("The tone calibration does not match " + std::to_string(FEstimator.Sampling) +
+                             " Hz: readings are not tone corrected.",
+                         false);
     FView.SetBottomAxis(true, "Hz");
     FView.SetCurveTitle(0, "Re(Z) Ohm ");
     FView.SetCurveTitle(1, "Im(Z) Ohm ");

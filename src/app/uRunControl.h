@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdint>
 
+#include "uMessageLoop.h"
 #include "uRunControlView.h"
+#include "uToneCalibrator.h"
 
 class TImpedanceEstimator;
 class TSignalIn;
@@ -24,6 +26,7 @@ enum class TStartAction { StartCalibration, StopCalibration, StartMeasurement, S
 class TRunControl {
   public:
     TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);
+    ~TRunControl();
     TRunControl(const TRunControl&) = delete;
     TRunControl& operator=(const TRunControl&) = delete;
 
@@ -54,6 +57,15 @@ class TRunControl {
     void OnStop(void* Sender);
     void OnStopOffSetCalibr(void* Sender);
     void OnStopAmplitudeCalibr(void* Sender);
+    // The third calibration stage of the precise mode: the measurement
+    // multi-sine on the bridged wiring, one second of blocks, the ratio of
+    // the two inputs at every read bin.
+    void OnStopToneCalibr(void* Sender);
+
+    // The last calibration ran every stage of the estimator's mode and
+    // ended with "Calibration done."; false before the first and after one
+    // that failed or was aborted.
+    bool CalibrationComplete() const { return FCalibrationComplete; }
 
     // Level handlers; non-zero drops the block.
     std::int32_t OnSaturationCalibr(std::int32_t Channel);
@@ -78,6 +90,16 @@ class TRunControl {
     // false (logged) when that takes longer than CloseWaitBound, and false
     // for a click that comes in while another start waits.
     bool StopAndWait();
+    // Runs from the run control's own message, once the amplitude stage's
+    // handler has returned: waits for both devices to close, then starts the
+    // tone stage.
+    void StartToneCalibration();
+    // The calibration is over: the handlers of a measurement bound, the
+    // button ready for the measurement.
+    void EndCalibration(void* Sender);
+    // The processor of every corrected block: the tone calibrator during the
+    // tone stage, the estimator otherwise.
+    std::int32_t ProcessBlock(TDataMatrix& Block);
 
     TRunControlView& FView;
     TImpedanceEstimator& FEstimator;
@@ -85,4 +107,8 @@ class TRunControl {
     TSignalIn* FSignalIn = nullptr;
     TStartAction FStartAction = TStartAction::StartCalibration;
     bool FWaitingForClose = false;
+    bool FToneStage = false;
+    bool FCalibrationComplete = false;
+    TToneCalibrator FToneCalibrator;
+    platform::HWND FDeferred = 0;
 };

@@ -12,6 +12,7 @@ constexpr const char* KeyIdBits = "IdBits";
 constexpr const char* KeyIdSampling = "IdSampling";
 constexpr const char* KeyRefResistor = "Reference resistor";
 constexpr const char* KeySwap = "Swap L<->R";
+constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
 
@@ -80,3 +81,7 @@ std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const 
 bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
     return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
 }
+
+bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(EstimatorSection, KeyPrecise, Default); }
+
+bool TSettingsFile::WritePrecise(bool Precise) { return FIni.WriteBool(EstimatorSection, KeyPrecise, Precise); }

@@ -33,6 +33,7 @@ class TSettingsFile {
   public:
     static constexpr const char* Section = "Tarvik";
     static constexpr const char* BenchSection = "VirtualBench";
+    static constexpr const char* EstimatorSection = "Estimator";
 
     explicit TSettingsFile(std::string Path);
 
@@ -61,6 +62,11 @@ class TSettingsFile {
     // business.
     std::string ReadBenchComponent(const std::string& Default) const;
     bool WriteBenchComponent(const std::string& Text);
+
+    // The window's "Precise" check box, in the section "Estimator"; Default
+    // (precise) when the key is missing or unreadable.
+    bool ReadPrecise(bool Default) const;
+    bool WritePrecise(bool Precise);
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

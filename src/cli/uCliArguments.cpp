@@ -14,10 +14,10 @@ constexpr const char* Usage =
     "Usage:\n"
     "  tarvik-cli devices                 output and input devices: index, name, chosen format\n"
     "  tarvik-cli mixers [FILE]           the mixer description to FILE or stdout\n"
-    "  tarvik-cli measure [options]       calibrate (offset, then amplitude), then measure\n"
+    "  tarvik-cli measure [options]       calibrate (offset, amplitude, tones), then measure\n"
     "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S]\n"
     "                                     the measurement multi-sine as played\n"
-    "  tarvik-cli analyze FILE.wav [--resistor OHMS] [--swap] [--format text|csv|json]\n"
+    "  tarvik-cli analyze FILE.wav [--bridged FILE.wav] [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
     "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
@@ -45,6 +45,40 @@ void CheckPositive(const std::string& Name, double Value) {
 TOutputFormat CheckFormat(const std::string& Name) {
     if (const auto Format = ParseOutputFormat(Name)) return *Format;
     throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json"};
+}
+
+// The estimator's options of measure and analyze, as given.
+struct TEstimatorOptionText {
+    std::string Mode = "precise";
+    std::string Model = "auto";
+    double Spot = 1000;
+};
+
+void AddEstimatorOptions(CLI::App* Command, TEstimatorOptionText& Text) {
+    Command->add_option("--estimator", Text.Mode, "precise or described (default precise)");
+    Command->add_option("--model", Text.Model, "Precise: auto, series or parallel (default auto)");
+    Command->add_option("--spot", Text.Spot, "Precise: the spot frequency in Hz (default 1000)");
+}
+
+TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
+    TEstimatorOptions Options;
+    if (Text.Mode == "precise")
+        Options.Mode = TEstimatorMode::Precise;
+    else if (Text.Mode == "described")
+        Options.Mode = TEstimatorMode::Described;
+    else
+        throw TBadArgument{"--estimator: \"" + Text.Mode + "\" is not one of precise, described"};
+    if (Text.Model == "auto")
+        Options.Model = TModelChoice::Auto;
+    else if (Text.Model == "series")
+        Options.Model = TModelChoice::Series;
+    else if (Text.Model == "parallel")
+        Options.Model = TModelChoice::Parallel;
+    else
+        throw TBadArgument{"--model: \"" + Text.Model + "\" is not one of auto, series, parallel"};
+    CheckPositive("--spot", Text.Spot);
+    Options.Spot = Text.Spot;
+    return Options;
 }
 
 }  // namespace
@@ -88,6 +122,8 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
     MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
+    TEstimatorOptionText MeasureEstimator;
+    AddEstimatorOptions(MeasureCmd, MeasureEstimator);
 
     std::uint32_t StimulusRate = 0;
     std::string StimulusFile;
@@ -105,6 +141,11 @@ int RunCli(int argc, char** argv) {
     AnalyzeCmd->add_option("--resistor", Analyze.Resistor, "Reference resistor in ohms (default 10)");
     AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
     AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text)");
+    AnalyzeCmd->add_option("--bridged", Analyze.Bridged,
+                           "A recording of the calibration wiring with the measurement stimulus: the "
+                           "offsets, gains and tone ratios from it are applied");
+    TEstimatorOptionText AnalyzeEstimator;
+    AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
 
     bool ClearCalibrations = false;
     CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
@@ -133,6 +174,7 @@ int RunCli(int argc, char** argv) {
             CheckPositive("--seconds", Measure.Seconds);
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
+            Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
             return RunMeasure(Measure);
         }
         if (*Stimulus) {
@@ -145,6 +187,7 @@ int RunCli(int argc, char** argv) {
         }
         CheckPositive("--resistor", Analyze.Resistor);
         Analyze.Format = CheckFormat(AnalyzeFormat);
+        Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
         return RunAnalyze(Analyze);
     } catch (const CLI::CallForHelp& Help) {
         return App.exit(Help);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "uComponentReading.h"
 #include "uReadingWriter.h"
 
 class TSoundCards;
@@ -18,6 +19,13 @@ enum TExitCode : int {
     ExitNoSignal = 4,   // the calibration ended without signal
     ExitFileError = 5,  // a file that cannot be read or written
     ExitNoReading = 6,  // no reading came in the time or the audio given
+};
+
+// How the estimator reads: --estimator, --model, --spot.
+struct TEstimatorOptions {
+    TEstimatorMode Mode = TEstimatorMode::Precise;
+    TModelChoice Model = TModelChoice::Auto;
+    double Spot = 1000;  // Hz
 };
 
 struct TMeasureOptions {
@@ -35,10 +43,15 @@ struct TMeasureOptions {
     std::string Component = "1mH";
     bool Ideal = false;
     bool VirtualTime = false;
+    TEstimatorOptions Estimator;
 };
 
 struct TAnalyzeOptions {
     std::string File;
+    // A recording of the calibration wiring with the measurement stimulus
+    // playing; "" for none.
+    std::string Bridged;
+    TEstimatorOptions Estimator;
     double Resistor = 10;
     bool Swap = false;
     TOutputFormat Format = TOutputFormat::Text;

@@ -110,6 +110,9 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Estimator.View = &Collector;
     Estimator.RefResistor = Options.Resistor;
     Estimator.Swap = Options.Swap;
+    Estimator.Mode = Options.Estimator.Mode;
+    Estimator.Model = Options.Estimator.Model;
+    Estimator.SpotFrequency = Options.Estimator.Spot;
 
     bool OnBench = false;
     const auto Rewire = [&](TRunMode Mode) {
@@ -138,7 +141,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     Run.AttachChains(*SignalOut, *SignalIn);
     // Each estimator output is printed right after the block that made it.
-    TReadingWriter Writer(Options.Format, std::cout);
+    TReadingWriter Writer(Options.Format, std::cout, Options.Estimator.Mode);
     double MeasuringBegan = 0;
     SignalIn->AddProcessor([&](TDataMatrix&) {
         if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan))) Writer.Write(*Reading);
@@ -161,6 +164,10 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
                    View.AmplitudeSwing() < MinCalibrationSwing) {
             ReportError(
                 "the calibration ended without signal; check the wiring (run with --log for details)");
+            Status = ExitNoSignal;
+        } else if (!Run.CalibrationComplete()) {
+            ReportError("the calibration is incomplete" +
+                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
         }
     } else {

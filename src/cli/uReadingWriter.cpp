@@ -6,6 +6,8 @@
 #include <numbers>
 #include <ostream>
 
+#include "uReadingFormat.h"
+
 namespace {
 
 std::string Printf(const char* Format, auto... Args) {
@@ -16,7 +18,51 @@ std::string Printf(const char* Format, auto... Args) {
 
 std::string ModelText(const TReading& Reading) { return Reading.Model ? std::string(1, *Reading.Model) : ""; }
 
-nlohmann::ordered_json ToJson(const TReading& Reading) {
+// A finite value, or null (an infinite Rp, the D of a resistor).
+nlohmann::ordered_json Number(long double X) {
+    return std::isfinite(X) ? nlohmann::ordered_json(static_cast<double>(X)) : nlohmann::ordered_json(nullptr);
+}
+
+bool HasInductance(TCircuitModel M) { return M == TCircuitModel::SeriesL || M == TCircuitModel::ParallelL; }
+bool HasCapacitance(TCircuitModel M) { return M == TCircuitModel::SeriesC || M == TCircuitModel::ParallelC; }
+
+nlohmann::ordered_json ToJson(const TComponentReading& R) {
+    nlohmann::ordered_json Object;
+    Object["model"] = ModelName(R.Model);
+    Object["r"] = Number(R.R);
+    Object["l"] = HasInductance(R.Model) ? Number(R.L) : nlohmann::ordered_json(nullptr);
+    Object["c"] = HasCapacitance(R.Model) ? Number(R.C) : nlohmann::ordered_json(nullptr);
+    Object["q"] = Number(R.Q);
+    Object["d"] = Number(R.D);
+    Object["u_rel"] = Number(R.URel);
+    Object["spot"] = {{"f", Number(R.Spot.Freq)},
+                      {"z_abs", Number(R.Spot.ZAbs)},
+                      {"phase_deg", Number(R.Spot.PhaseDeg)},
+                      {"re", Number(R.Spot.Re)},
+                      {"im", Number(R.Spot.Im)}};
+    return Object;
+}
+
+std::string EstimatorName(TEstimatorMode Mode) { return Mode == TEstimatorMode::Precise ? "precise" : "described"; }
+
+// A CSV field of the whole reading: the number in full precision, empty
+// when not finite or not part of the model.
+std::string CsvNumber(long double X, bool Present = true) {
+    return Present && std::isfinite(X) ? Printf("%.10Lg", X) : "";
+}
+
+std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReading>& Component) {
+    std::string Row = EstimatorName(Mode);
+    if (!Component) return Row + ",,,,,,,,,,,,";
+    const TComponentReading& R = *Component;
+    Row += "," + ModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) + "," +
+           CsvNumber(R.C, HasCapacitance(R.Model)) + "," + CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," +
+           CsvNumber(R.URel) + "," + CsvNumber(R.Spot.Freq) + "," + CsvNumber(R.Spot.ZAbs) + "," +
+           CsvNumber(R.Spot.PhaseDeg) + "," + CsvNumber(R.Spot.Re) + "," + CsvNumber(R.Spot.Im);
+    return Row;
+}
+
+nlohmann::ordered_json ToJson(const TReading& Reading, TEstimatorMode Mode) {
     nlohmann::ordered_json Points = nlohmann::ordered_json::array();
     for (const TImpedancePoint& P : Reading.Points)
         Points.push_back({{"f", P.Freq}, {"re", P.Re}, {"im", P.Im}});
@@ -31,6 +77,8 @@ nlohmann::ordered_json ToJson(const TReading& Reading) {
         Reading.Value ? nlohmann::ordered_json(*Reading.Value) : nlohmann::ordered_json(nullptr);
     Object["points"] = std::move(Points);
     Object["fit"] = std::move(Fit);
+    Object["estimator"] = EstimatorName(Mode);
+    Object["reading"] = Reading.Component ? ToJson(*Reading.Component) : nlohmann::ordered_json(nullptr);
     return Object;
 }
 
@@ -43,22 +91,25 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
     return std::nullopt;
 }
 
-TReadingWriter::TReadingWriter(TOutputFormat Format, std::ostream& Out) : FFormat(Format), FOut(Out) {}
+TReadingWriter::TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode)
+    : FFormat(Format), FMode(Mode), FOut(Out) {}
 
 void TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
             FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
+            if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
             break;
         case TOutputFormat::Csv:
             WriteCsvHeader();
             for (const TImpedancePoint& P : Reading.Points) {
                 FOut << Printf("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
-                     << ',' << (Reading.Value ? Printf("%.9g", *Reading.Value) : "") << '\n';
+                     << ',' << (Reading.Value ? Printf("%.9g", *Reading.Value) : "") << ','
+                     << CsvReading(FMode, Reading.Component) << '\n';
             }
             break;
         case TOutputFormat::Json:
-            FOut << ToJson(Reading).dump() << '\n';
+            FOut << ToJson(Reading, FMode).dump() << '\n';
             break;
     }
     FOut.flush();
@@ -67,7 +118,8 @@ void TReadingWriter::Write(const TReading& Reading) {
 
 void TReadingWriter::WriteCsvHeader() {
     if (FHeaderWritten) return;
-    FOut << "t,f_hz,re_ohm,im_ohm,model,value\n";
+    FOut << "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
+            "spot_phase_deg,spot_re_ohm,spot_im_ohm\n";
     FHeaderWritten = true;
 }
 

@@ -1,17 +1,22 @@
 // Prints readings as text, CSV or JSON lines.
 //
-// text: one line per reading with the time and the result text, and at the
-//       end the points of the last reading as a small table;
+// text: one line per reading with the time and the result text (a second
+//       line with the secondary values in the precise mode), and at the end
+//       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
-//       t,f_hz,re_ohm,im_ohm,model,value;
+//       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
+//       estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,
+//       spot_phase_deg,spot_re_ohm,spot_im_ohm (empty in the described mode);
 // json: one object per reading and line:
-//       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}]}.
+//       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
+//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}}}.
 #pragma once
 
 #include <iosfwd>
 #include <optional>
 #include <string>
 
+#include "uComponentReading.h"
 #include "uReadings.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -21,7 +26,7 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
 
 class TReadingWriter {
   public:
-    TReadingWriter(TOutputFormat Format, std::ostream& Out);
+    TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode = TEstimatorMode::Described);
 
     void Write(const TReading& Reading);
     // The closing table of the text format; the CSV header if no reading came.
@@ -32,6 +37,7 @@ class TReadingWriter {
     void WriteCsvHeader();
 
     TOutputFormat FFormat;
+    TEstimatorMode FMode;
     std::ostream& FOut;
     bool FHeaderWritten = false;
     std::optional<TReading> FLast;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "uReadingFormat.h"
+
 void TReadingCollector::ClearCurves() {
     FCurrent = TReading();
     FComplete = false;
@@ -23,12 +25,23 @@ void TReadingCollector::SetFitResult(const std::string& Caption, const std::stri
 
 void TReadingCollector::AddFitPoint(double Freq, double X) { FCurrent.Fit.push_back({Freq, X}); }
 
+void TReadingCollector::ShowReading(const TComponentReading& Reading) { FCurrent.Component = Reading; }
+
 std::optional<TReading> TReadingCollector::Take(double Time) {
     if (!FComplete) return std::nullopt;
     FComplete = false;
     TReading Reading = std::move(FCurrent);
     FCurrent = TReading();
     Reading.Time = Time;
+    if (Reading.Component) {
+        // The main value in full: "L" for Ls and Lp, "C" for Cs and Cp, none
+        // for a resistor.
+        const TCircuitModel M = Reading.Component->Model;
+        if (M == TCircuitModel::SeriesL || M == TCircuitModel::ParallelL) Reading.Model = 'L';
+        if (M == TCircuitModel::SeriesC || M == TCircuitModel::ParallelC) Reading.Model = 'C';
+        if (Reading.Model) Reading.Value = static_cast<double>(MainValue(*Reading.Component));
+        return Reading;
+    }
     // The caption carries three digits; the fit curve gives the value in full:
     // X = ωL for an inductance, X = −1/(ωC) for a capacitance.
     if (Reading.Model && !Reading.Fit.empty()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "uComponentReading.h"
 #include "uImpedanceEstimator.h"
 
 struct TImpedancePoint {
@@ -26,6 +27,8 @@ struct TReading {
     std::optional<double> Value;  // henries or farads, from the fit
     std::vector<TImpedancePoint> Points;
     std::vector<TFitPoint> Fit;
+    // The whole reading of the precise mode; none in the described mode.
+    std::optional<TComponentReading> Component;
 };
 
 class TReadingCollector : public TImpedanceView {
@@ -34,6 +37,7 @@ class TReadingCollector : public TImpedanceView {
     void AddImpedancePoint(double Freq, double Re, double Im) override;
     void SetFitResult(const std::string& Caption, const std::string& FitTitle) override;
     void AddFitPoint(double Freq, double X) override;
+    void ShowReading(const TComponentReading& Reading) override;
 
     // The output made since the last call, stamped with Time; empty when the
     // estimator has made none.

@@ -35,7 +35,10 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
         const TComplex R = FMeans[b].Mean();
-        if (FMeans[b].Empty() || !std::isfinite(R.Re) || !std::isfinite(R.Im) || !(CSqrAbs(R) > 0)) {
+        // Two inputs on one signal give the same ratio block after block; a
+        // ratio that scatters by more than MaxScatter is noise.
+        const bool Steady = FMeans[b].Count() >= 2 && FMeans[b].VarianceOfMean() < MaxScatter * MaxScatter * CSqrAbs(R);
+        if (!Steady || !std::isfinite(R.Re) || !std::isfinite(R.Im) || !(CSqrAbs(R) > 0)) {
             Error = "no signal at " + FormatReadingValue(Freq, "Hz", 3);
             return false;
         }

@@ -30,6 +30,10 @@ class TToneCalibrator {
     // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°."
     static std::string Summary(const TToneRatios& Ratios);
 
+    // The largest relative scatter of a bin's ratio over the blocks that
+    // still counts as signal.
+    static constexpr long double MaxScatter = 0.01L;
+
   private:
     std::uint32_t FSampling = 0;
     std::uint32_t FBlockSize = 0;

@@ -103,6 +103,9 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
         {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
+        {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
+        {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
+        {{"analyze", "x.wav", "--spot", "0"}, "--spot: must be a number greater than 0"},
         {{"stimulus", "x.wav"}, "--rate is required"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
         {{"analyze"}, "FILE is required"},
@@ -169,9 +172,14 @@ TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
     EXPECT_EQ(ReadFile(PathOf("mixers.txt")), ToStdout.Out);
 }
 
-TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
-    const TRun Text =
-        Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input", "Virtual bench"});
+// The CSV header: the described columns first, the whole reading's after.
+const std::string CsvHeader =
+    "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
+    "spot_phase_deg,spot_re_ohm,spot_im_ohm";
+
+TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
+    const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input", "Virtual bench",
+                           "--estimator", "described"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
     const std::vector<std::string> Lines = SplitLines(Text.Out);
@@ -181,7 +189,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
     const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
-                           "json", "--seconds", "2", "--component", "10uF", "--resistor", "4.7"});
+                           "json", "--seconds", "2", "--component", "10uF", "--resistor", "4.7", "--estimator",
+                           "described"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
@@ -189,7 +198,10 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
         for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
-        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit"}));
+        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit", "estimator",
+                                                  "reading"}));
+        EXPECT_EQ(Reading["estimator"], "described");
+        EXPECT_TRUE(Reading["reading"].is_null());
         EXPECT_EQ(Reading["model"], "C");
         EXPECT_NEAR(Reading["value"].get<double>(), 10e-6, 10e-6 * 0.005);
         EXPECT_GE(Reading["points"].size(), 6u);
@@ -198,11 +210,12 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormat) {
     }
 
     const TRun Csv = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
-                          "csv", "--seconds", "1", "--no-calibrate", "--ideal", "--component", "47ohm"});
+                          "csv", "--seconds", "1", "--no-calibrate", "--ideal", "--component", "47ohm",
+                          "--estimator", "described"});
     EXPECT_EQ(Csv.Status, 0) << Csv.Err;
     const std::vector<std::string> Rows = SplitLines(Csv.Out);
     ASSERT_GE(Rows.size(), 9u);
-    EXPECT_EQ(Rows[0], "t,f_hz,re_ohm,im_ohm,model,value");
+    EXPECT_EQ(Rows[0], CsvHeader);
     for (std::size_t i = 1; i < Rows.size(); ++i) {
         double T, F, Re, Im;
         ASSERT_EQ(std::sscanf(Rows[i].c_str(), "%lf,%lf,%lf,%lf,", &T, &F, &Re, &Im), 4) << Rows[i];
@@ -228,6 +241,25 @@ TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
 
 // The stimulus as written, played through the bench's measuring circuit
 // offline and analysed again, gives the bench's component.
+// The stimulus file rendered through the virtual bench in one fixture, as a
+// 16-bit recording at Path.
+void RenderThroughBench(const TRecording& Stimulus, std::size_t Period, const std::string& Component,
+                        platform::sim::TFixture Fixture, const platform::sim::TImperfections& Imperfections,
+                        const std::string& Path) {
+    const std::uint32_t Rate = Stimulus.Sampling;
+    platform::sim::TSimBench Bench;
+    std::string Error;
+    ASSERT_TRUE(Bench.SetComponent(Component, Error)) << Error;
+    Bench.SetFixture(Fixture);
+    Bench.SetImperfections(Imperfections);
+    Bench.SetDrive(TDataVector(Stimulus.Channels[0].begin(), Stimulus.Channels[0].begin() + Period), Rate);
+    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
+    std::vector<std::int16_t> Recorded(2 * Stimulus.Channels[0].size());
+    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
+                 static_cast<platform::DWORD>(Stimulus.Channels[0].size()));
+    ASSERT_TRUE(WriteWav16(Path, Rate, 2, Recorded.data(), Stimulus.Channels[0].size(), Error)) << Error;
+}
+
 TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     constexpr std::uint32_t Rate = 48000;
     const TRun Written = Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")});
@@ -239,19 +271,10 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     ASSERT_EQ(Stimulus.Channels[0].size(), 3 * Rate);
     for (std::size_t i = 0; i < Stimulus.Channels[0].size(); ++i)
         ASSERT_EQ(Stimulus.Channels[0][i], Stimulus.Channels[0][i % Period]) << i;
+    RenderThroughBench(Stimulus, Period, "2ohm+4.7mH", platform::sim::TFixture::Measurement, {},
+                       PathOf("recorded.wav"));
 
-    platform::sim::TSimBench Bench;
-    ASSERT_TRUE(Bench.SetComponent("2ohm+4.7mH", Error)) << Error;
-    Bench.SetFixture(platform::sim::TFixture::Measurement);
-    Bench.SetDrive(TDataVector(Stimulus.Channels[0].begin(), Stimulus.Channels[0].begin() + Period), Rate);
-    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-    std::vector<std::int16_t> Recorded(2 * Stimulus.Channels[0].size());
-    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
-                 static_cast<platform::DWORD>(Stimulus.Channels[0].size()));
-    ASSERT_TRUE(
-        WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus.Channels[0].size(), Error));
-
-    const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
+    const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
     const std::vector<std::string> Lines = SplitLines(Analysed.Out);
     // A reading each second of audio in whole blocks; the last 0.94 s of the
@@ -268,10 +291,59 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
             EXPECT_NEAR(Point["re"].get<double>(), 2, 0.05 + 0.002 * Z);
         }
     }
+    // The precise reading of the same file: Rs and Ls to the quantisation of
+    // the 16-bit file.
+    const TRun Precise = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
+    ASSERT_EQ(Precise.Status, 0) << Precise.Err;
+    for (const std::string& Line : SplitLines(Precise.Out)) {
+        const auto Reading = nlohmann::json::parse(Line);
+        EXPECT_EQ(Reading["estimator"], "precise");
+        EXPECT_EQ(Reading["reading"]["model"], "Rs+Ls");
+        EXPECT_EQ(Reading["result"].get<std::string>().substr(0, 4), "Ls= ");
+        EXPECT_NEAR(Reading["reading"]["l"].get<double>(), 4.7e-3, 4.7e-3 * 2e-4);
+        EXPECT_NEAR(Reading["reading"]["r"].get<double>(), 2, 2 * 1e-3);
+    }
     // With the roles swapped the same file reads as a different circuit.
-    const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap"});
+    const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap", "--estimator", "described"});
     EXPECT_EQ(Swapped.Status, 0);
     EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
+}
+
+// A bench whose inputs differ reads wrong until a bridged recording of the
+// same bench calibrates the analysis; a bridged recording without signal is
+// refused.
+TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
+    constexpr std::uint32_t Rate = 48000;
+    ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
+    TRecording Stimulus;
+    std::string Error;
+    ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    platform::sim::TImperfections Cards;
+    Cards.Gain[0] = 0.97L;
+    Cards.Gain[1] = 1.01L;
+    Cards.Offset[0] = 0.003L;
+    Cards.Offset[1] = -0.002L;
+    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Calibration, Cards, PathOf("bridged.wav"));
+    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Measurement, Cards, PathOf("part.wav"));
+
+    const auto LastValue = [](const TRun& Result) {
+        return nlohmann::json::parse(SplitLines(Result.Out).back())["reading"]["c"].get<double>();
+    };
+    const TRun Raw = Run({"analyze", PathOf("part.wav"), "--format", "json"});
+    ASSERT_EQ(Raw.Status, 0) << Raw.Err;
+    EXPECT_GT(std::fabs(LastValue(Raw) / 100e-6 - 1), 0.01);
+    const TRun Calibrated =
+        Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("bridged.wav"), "--format", "json"});
+    ASSERT_EQ(Calibrated.Status, 0) << Calibrated.Err;
+    EXPECT_NEAR(LastValue(Calibrated) / 100e-6 - 1, 0, 2e-4);
+
+    const std::vector<std::int16_t> Silence(2 * Rate * 2, 0);
+    ASSERT_TRUE(WriteWav16(PathOf("silent.wav"), Rate, 2, Silence.data(), 2 * Rate, Error));
+    const TRun Silent = Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("silent.wav")});
+    EXPECT_EQ(Silent.Status, 4);
+    ASSERT_EQ(Silent.Messages.size(), 1u) << Silent.Err;
+    EXPECT_NE(Silent.Messages[0].find("no signal"), std::string::npos) << Silent.Messages[0];
 }
 
 // The first reading comes once a second of audio has come in whole blocks,
@@ -311,7 +383,7 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         EXPECT_EQ(Result.Status, 6);
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
         EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
-        EXPECT_EQ(Result.Out, "t,f_hz,re_ohm,im_ohm,model,value\n");
+        EXPECT_EQ(Result.Out, CsvHeader + "\n");
     }
 }
 
@@ -407,7 +479,7 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
         const TMeasured Result = MeasureOn(Cards, Options);
         EXPECT_EQ(Result.Status, Case.Status);
         EXPECT_NE(Result.Err.find(Case.Says), std::string::npos) << Result.Err;
-        EXPECT_TRUE(Result.Out.starts_with("t,f_hz,re_ohm,im_ohm,model,value\n")) << Result.Out;
+        EXPECT_TRUE(Result.Out.starts_with(CsvHeader + "\n")) << Result.Out;
         EXPECT_EQ(SplitLines(Result.Out).size() > 1, Case.Rows) << Result.Out;
     }
 }

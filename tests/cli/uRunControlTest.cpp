@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +37,10 @@ class TRecordingView : public TRunControlView {
   public:
     explicit TRecordingView(platform::sim::TSimBench& Bench) : FBench(Bench) {}
 
-    void AddMessage(const std::string& Text, bool Ok) override { Log.push_back({Text, Ok}); }
+    void AddMessage(const std::string& Text, bool Ok) override {
+        Log.push_back({Text, Ok});
+        if (OnLine) OnLine(Text);
+    }
     void SetRunIndicator(bool On) override {
         Running = On;
         if (On) ++Starts;
@@ -84,6 +88,7 @@ class TRecordingView : public TRunControlView {
     std::vector<std::size_t> Plots;  // the length of each calibration block
     std::optional<std::uint16_t> Bits;
     std::optional<std::uint32_t> Sampling;
+    std::function<void(const std::string&)> OnLine;  // runs after each log line
 
   private:
     platform::sim::TSimBench& FBench;
@@ -202,6 +207,74 @@ TEST_F(RunControl, MeasuresPartsAcrossDecadesOnTheRealisticBench) {
             EXPECT_NEAR(Sum / Reading->Points.size(), Part.Resistance, 0.02 * Part.Resistance);
         }
     }
+}
+
+// The precise mode adds the tone stage: the measurement multi-sine on the
+// bridged wiring for about a second, then its ratios in a line and in the
+// estimator.
+TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    ASSERT_TRUE(Calibrate());
+    const std::vector<std::string> Stages = {"Offset calibration...", "Amplitude calibration...",
+                                             "Tone calibration...", "Calibration done."};
+    std::vector<std::string> Seen;
+    for (const TLine& Line : View.Log)
+        if (std::find(Stages.begin(), Stages.end(), Line.Text) != Stages.end()) Seen.push_back(Line.Text);
+    EXPECT_EQ(Seen, Stages);
+    EXPECT_TRUE(std::none_of(View.Log.begin(), View.Log.end(), [](const TLine& Line) { return !Line.Ok; }));
+    ASSERT_EQ(View.Lines("Tone calibration: gain ").size(), 1u);
+    EXPECT_TRUE(Run.CalibrationComplete());
+    ASSERT_TRUE(Estimator.ToneRatios);
+    EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), 10u);
+    EXPECT_FALSE(View.Running);
+    EXPECT_EQ(View.RunMode, 1);
+    EXPECT_EQ(View.Wiring, TRunMode::Measurement);
+
+    // Measured, the part reads to the bench's noise.
+    std::string Error;
+    ASSERT_TRUE(Card.Bench().SetComponent("2ohm+1mH", Error)) << Error;
+    const auto Reading = Measure(2);
+    ASSERT_TRUE(Reading && Reading->Component);
+    EXPECT_EQ(Reading->Component->Model, TCircuitModel::SeriesL);
+    EXPECT_NEAR(static_cast<double>(Reading->Component->L), 1e-3, 1e-3 * 2e-4);
+    EXPECT_NEAR(static_cast<double>(Reading->Component->R), 2, 2e-3);
+    EXPECT_TRUE(Estimator.ToneCorrected());
+}
+
+// A tone stage without signal on the driven channel, or a Stop while it
+// runs, leaves the calibration incomplete and the estimator without ratios.
+TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    View.OnLine = [this](const std::string& Text) {
+        if (Text != "Tone calibration...") return;
+        TImperfections Dead;
+        Dead.Gain[0] = 0;
+        Card.Bench().SetImperfections(Dead);
+    };
+    ASSERT_TRUE(Calibrate());
+    EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_FALSE(Estimator.ToneRatios);
+    EXPECT_TRUE(View.Lines("Calibration done.").empty());
+    const auto Failed = std::find_if(View.Log.begin(), View.Log.end(), [](const TLine& Line) {
+        return Line.Text.starts_with("Tone calibration failed: no signal at ");
+    });
+    ASSERT_NE(Failed, View.Log.end());
+    EXPECT_FALSE(Failed->Ok);
+    EXPECT_EQ(View.RunMode, 1);
+
+    View.OnLine = nullptr;
+    View.SetRunMode(0);
+    Run.rgRunModeClick(nullptr);
+    Card.Bench().SetImperfections({});
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return View.Lines("Tone calibration...").size() == 2 && In->IsActive(); }, 30s));
+    Run.btnStartClick(nullptr);
+    ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
+    platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+    EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    EXPECT_FALSE(View.Running);
 }
 
 TEST_F(RunControl, MeasurementBlocksAreOneTableLong) {

@@ -157,6 +157,7 @@ void TfmLCR::CreateControls() {
     connect(cbInSrc, &QComboBox::activated, this, &TfmLCR::cbInSrcChange);
     connect(edR, &QLineEdit::textChanged, this, &TfmLCR::edRChange);
     connect(cbSwap, &QCheckBox::clicked, this, &TfmLCR::cbSwapClick);
+    connect(cbPrecise, &QCheckBox::clicked, this, &TfmLCR::cbPreciseClick);
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
@@ -214,6 +215,10 @@ QWidget* TfmLCR::CreateDevicePanel() {
     RunRow->addWidget(shLED, 0, Qt::AlignVCenter);
     RunRow->addWidget(btnStart, 0, Qt::AlignVCenter);
 
+    cbPrecise = Named(new QCheckBox("Precise", Panel), "cbPrecise");
+    cbPrecise->setChecked(true);
+    cbPrecise->setToolTip("Precise reading: exact spectrum, tone calibration and the whole reading");
+
     auto* FormatRow = new QHBoxLayout;
     FormatRow->addWidget(Label11);
     FormatRow->addStretch(1);
@@ -238,6 +243,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->setSpacing(6);
     Column->addLayout(RunRow);
     Column->addLayout(FormatRow);
+    Column->addWidget(cbPrecise);
     Column->addLayout(Devices);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
@@ -329,6 +335,8 @@ void TfmLCR::LoadSettings() {
     edR->setText(QString::fromStdString(FormatReal(Resistor)));
     cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
     cbSwapClick();
+    cbPrecise->setChecked(Settings.ReadPrecise(cbPrecise->isChecked()));
+    cbPreciseClick();
 
     {
         // The lists take the device's format first and the stored items
@@ -363,7 +371,7 @@ bool TfmLCR::SaveSettings() {
                                  .RefResistor = static_cast<double>(FEstimator->RefResistor),
                                  .Swap = cbSwap->isChecked(),
                                  .RunMode = GetRunMode()};
-    return Settings.Write(Values) &&
+    return Settings.Write(Values) && Settings.WritePrecise(cbPrecise->isChecked()) &&
            (!FBenchCard || Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()));
 }
 
@@ -628,6 +636,10 @@ void TfmLCR::MarkField(QLineEdit& Field, bool Valid) {
     QPalette Palette = Field.palette();
     Palette.setColor(QPalette::Base, Valid ? palette().color(QPalette::Base) : InvalidFieldColour);
     Field.setPalette(Palette);
+}
+
+void TfmLCR::cbPreciseClick() {
+    FEstimator->Mode = cbPrecise->isChecked() ? TEstimatorMode::Precise : TEstimatorMode::Described;
 }
 
 void TfmLCR::cbSwapClick() {

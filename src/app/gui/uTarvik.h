@@ -120,6 +120,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void cbBitsSamplingChange();
     void edRChange();
     void cbSwapClick();
+    // The estimator's reading: precise when checked, described otherwise.
+    void cbPreciseClick();
     // Puts the component text of edBench on the virtual bench; a text the
     // bench cannot read is a red line, the field is marked and the bench
     // keeps its component.
@@ -153,6 +155,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     TCircuitView* Circuit;
     // Placed in the drawing, which owns them.
     QCheckBox* cbSwap;
+    QCheckBox* cbPrecise;
     QLineEdit* edR;
     QLabel* lblZ;
     QLabel* lblR;

@@ -195,7 +195,7 @@ class TTarvikOnBenchTest : public QObject {
                      std::to_string(fm().cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n\n"
-                     "[VirtualBench]\nComponent=1mH\n");
+                     "[Estimator]\nPrecise=1\n\n\n[VirtualBench]\nComponent=1mH\n");
 
         const QStringList Lines = Log();
         QCOMPARE(Lines.last(), QString("- Destruction is done. -"));
@@ -321,6 +321,10 @@ class TTarvikOnBenchTest : public QObject {
     void aCalibrationThenAMeasurementByClicks() {
         StartWindow();
         Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        // The described reading: two calibration stages, the "Lx= " result.
+        QVERIFY(fm().cbPrecise->isChecked());
+        fm().cbPrecise->click();
+        QVERIFY(fm().Estimator().Mode == TEstimatorMode::Described);
 
         ClickStart();
         QVERIFY(Logged("Offset calibration..."));
@@ -363,6 +367,29 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
         QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
         QCOMPARE(fm().GetRunMode(), 1);
+    }
+
+    // The precise reading, the window's default: the tone stage ends the
+    // calibration, and the result is the headline of the fitted model.
+    void aPreciseCalibrationAndMeasurementByClicks() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        QVERIFY(fm().Estimator().Mode == TEstimatorMode::Precise);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        const QStringList Calibration = Log();
+        QVERIFY(Calibration.indexOf("Tone calibration...") > Calibration.indexOf("Amplitude calibration..."));
+        QVERIFY(LineIndex(Calibration, "Tone calibration: gain ") > 0);
+        QVERIFY(fm().Estimator().ToneRatios.has_value());
+
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= "); }));
+        const double FirstReading = platform::TimeOfDay();
+        QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
+        QVERIFY(fm().lblZ->text() == "Ls= 1.0000 mH" || fm().lblZ->text() == "Ls= 999.99 \u00B5H");
+        QCOMPARE(fm().Chart1->Series3->name(), QString("Ls"));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
     }
 
     void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {
