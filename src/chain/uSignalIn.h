@@ -81,6 +81,10 @@ class TSignalIn {
     // step; Frequency is its repetition rate in Hz, greater than 0.
     void StartAmplitudeCalibration(long double Frequency);
 
+    // The channel calibration, which kept calibrations are taken from and
+    // put back into; nullptr when binding the mixer failed.
+    TCalibrIn* Calibration() const { return CalibrIn.get(); }
+
     // Samples per measurement block; also the estimator's block length.
     std::uint32_t BlockSize = 0;
     // Fired each time capturing has started, every calibration step included.

@@ -124,6 +124,16 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
+    CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
+        "--calibration-file", Measure.CalibrationFile,
+        "Where calibrations are kept (default: beside the program, else in the data folder)");
+    MeasureCmd->add_flag("--calibrate", Measure.Recalibrate, "Calibrate even when a kept calibration fits");
+    MeasureCmd->add_flag("--compensate", Measure.Compensate,
+                         "Open and short compensation (and load with --load-value) before measuring");
+    CLI::Option* LoadValueOption =
+        MeasureCmd->add_option("--load-value", Measure.LoadValue, "The load resistor's true value in ohms");
+    MeasureCmd->add_option("--input-impedance", Measure.InputImpedance,
+                           "The junction input's impedance, e.g. 10kohm||100pF");
 
     std::uint32_t StimulusRate = 0;
     std::string StimulusFile;
@@ -175,6 +185,17 @@ int RunCli(int argc, char** argv) {
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
+            if (NoCalibrate && Measure.Recalibrate)
+                throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+            if (*LoadValueOption) {
+                CheckPositive("--load-value", Measure.LoadValue);
+                if (!Measure.Compensate) throw TBadArgument{"--load-value: only with --compensate"};
+            }
+            const bool Precise = Measure.Estimator.Mode == TEstimatorMode::Precise;
+            if (!Precise && (Measure.Compensate || !Measure.InputImpedance.empty()))
+                throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
+            if (!*CalibrationFileOption)
+                Measure.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
             return RunMeasure(Measure);
         }
         if (*Stimulus) {

@@ -44,6 +44,13 @@ struct TMeasureOptions {
     bool Ideal = false;
     bool VirtualTime = false;
     TEstimatorOptions Estimator;
+    // Where calibrations are kept (precise mode); "" keeps none and every
+    // run calibrates.
+    std::string CalibrationFile;
+    bool Recalibrate = false;    // calibrate even when a kept calibration fits
+    bool Compensate = false;     // open and short steps (and load with LoadValue) before measuring
+    double LoadValue = 0;        // ohms; 0 for no load step
+    std::string InputImpedance;  // the junction input's impedance; "" for none
 };
 
 struct TAnalyzeOptions {

@@ -5,11 +5,15 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "uCalibrationText.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
+#include "uCompensationStepRun.h"
 #include "uImpedanceEstimator.h"
+#include "uMeasureCalibration.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
 #include "uReadings.h"
@@ -17,6 +21,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSoundCards.h"
+#include "uStoredCompensation.h"
 #include "uSystem.h"
 #include "uWiringText.h"
 
@@ -65,8 +70,8 @@ std::int32_t FindDevice(const std::string& Choice, std::int32_t Count,
 template <class TChain>
 bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& Direction) {
     if (Choice.empty()) return true;
-    const std::int32_t Index =
-        FindDevice(Choice, Chain.GetDeviceCount(), [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
+    const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
+                                          [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
         ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
         return false;
@@ -104,6 +109,12 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
                                                  : platform::sim::TImperfections::Realistic());
 
+    std::optional<TInputImpedance> InputImpedance;
+    if (!Options.InputImpedance.empty()) {
+        InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
+        if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
+    }
+
     TCliLog Log(Options.Log);
     TImpedanceEstimator Estimator(platform::TimeOfDay);
     TReadingCollector Collector;
@@ -115,12 +126,29 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Estimator.SpotFrequency = Options.Estimator.Spot;
 
     bool OnBench = false;
+    // The bench has no clips of its own: a compensation step puts the clips'
+    // state on it as its component, and the measuring wiring the part back.
+    bool ClipsShown = false;
     const auto Rewire = [&](TRunMode Mode) {
-        if (OnBench)
-            Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
-                                                                   : platform::sim::TFixture::Measurement);
+        if (!OnBench) return;
+        Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
+                                                               : platform::sim::TFixture::Measurement);
+        std::string Ignored;  // the part was read when the run began
+        if (ClipsShown && Mode == TRunMode::Measurement)
+            Cards.Bench().SetComponent(Options.Component, Ignored);
+        ClipsShown = false;
     };
     TCliView View(Log, Rewire, Options.Bits, Options.Rate);
+    View.OnCompensationWiring = [&](TCompensationStep Step, long double LoadOhms) {
+        if (!OnBench) return;
+        const std::string Clips = Step == TCompensationStep::Open ? std::string("0F")
+                                  : Step == TCompensationStep::Short
+                                      ? std::string("0ohm")
+                                      : FormatReal(static_cast<double>(LoadOhms)) + "ohm";
+        std::string Ignored;  // each of them reads
+        Cards.Bench().SetComponent(Clips, Ignored);
+        ClipsShown = true;
+    };
     TRunControl Run(View, Estimator);
 
     bool Ok = false;
@@ -150,8 +178,18 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     View.SetRunMode(static_cast<std::int32_t>(TRunMode::Calibration));
     Run.rgRunModeClick(nullptr);
+    // The set-up in use: the rate and bits the chains take.
+    Run.cbBitsSamplingChange(nullptr);
+    const TCalibrationKey SetUp =
+        MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal);
+    const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
+    const bool UsedKept =
+        Options.Calibrate && Keep && !Options.Recalibrate &&
+        UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+    if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
+    if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
     int Status = ExitDone;
-    if (Options.Calibrate) {
+    if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
         Run.btnStartClick(nullptr);
         const bool Ended = platform::RunUntil(
@@ -169,11 +207,33 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
             ReportError("the calibration is incomplete" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
+        } else if (Keep) {
+            KeepCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
         Run.rgRunModeClick(nullptr);
         Run.cbBitsSamplingChange(nullptr);
+    }
+
+    if (Status == ExitDone && Options.Compensate) {
+        std::vector<TCompensationStep> Steps{TCompensationStep::Open, TCompensationStep::Short};
+        if (Options.LoadValue > 0) Steps.push_back(TCompensationStep::Load);
+        for (const TCompensationStep Step : Steps) {
+            const long double LoadOhms = Step == TCompensationStep::Load ? Options.LoadValue : 0;
+            if (!OnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), Options.Yes);
+            Run.btnCompensationClick(Step, LoadOhms);
+            platform::RunUntil([&] { return Run.GetStartAction() != TStartAction::StopCompensation; },
+                               CalibrationBound);
+            if (Run.GetStartAction() == TStartAction::StopCompensation || !Run.Compensation().Has(Step)) {
+                ReportError("the compensation did not complete" +
+                            (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                Status = ExitNoSignal;
+                break;
+            }
+        }
+        if (Status == ExitDone && Keep)
+            KeepCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
     }
 
     if (Status == ExitDone) {
@@ -200,7 +260,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         }
     }
     if (Run.GetStartAction() == TStartAction::StopMeasurement ||
-        Run.GetStartAction() == TStartAction::StopCalibration)
+        Run.GetStartAction() == TStartAction::StopCalibration ||
+        Run.GetStartAction() == TStartAction::StopCompensation)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
     Writer.Finish();

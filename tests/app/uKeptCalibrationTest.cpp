@@ -48,6 +48,15 @@ TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain
     EXPECT_FALSE(RestoredCompensation.HasInputImpedance());
     EXPECT_TRUE(Error.find("\"ten kilohms\" cannot be read") != std::string::npos) << Error;
 
+    // A table cut short by its amplitude calibration cuts the chain's.
+    TCalibration Cut = Entry;
+    for (auto& Channel : Cut.Channels) Channel.Entries.resize(3);
+    TCalibrIn Full;
+    Full.SetStep(1, 4);
+    ASSERT_TRUE(ApplyCalibration(Cut, Full, RestoredTones, RestoredCompensation, Error));
+    EXPECT_EQ(Full.StepCount(), 3);
+    EXPECT_EQ(Full.GetStep(1), 2);
+
     // Tables of another layout change nothing.
     TCalibrIn OtherLayout;
     OtherLayout.SetStepCount(3);

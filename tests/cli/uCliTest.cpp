@@ -64,8 +64,12 @@ class Cli : public ::testing::Test {
     }
     ~Cli() override { fs::remove_all(Folder); }
 
-    // Runs the program with Arguments, stdin empty.
-    TRun Run(const std::vector<std::string>& Arguments) const {
+    // Runs the program with Arguments, stdin empty. A measurement keeps its
+    // calibrations in the test's own folder, so runs do not share them.
+    TRun Run(std::vector<std::string> Arguments) const {
+        if (!Arguments.empty() && Arguments[0] == "measure" &&
+            std::find(Arguments.begin(), Arguments.end(), "--calibration-file") == Arguments.end())
+            Arguments.insert(Arguments.begin() + 1, {"--calibration-file", PathOf("calibrations.ini")});
         std::string Command = Quote(TARVIK_CLI_PATH);
         for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
         const fs::path Out = Folder / "stdout";

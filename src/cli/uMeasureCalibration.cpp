@@ -1,0 +1,56 @@
+#include "uMeasureCalibration.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "uCalibrIn.h"
+#include "uCalibrationText.h"
+#include "uCommands.h"
+#include "uCompensationSummary.h"
+#include "uImpedanceEstimator.h"
+#include "uKeptCalibration.h"
+#include "uSignalIn.h"
+#include "uSignalOut.h"
+
+TCalibrationKey MeasureSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, bool OnBench,
+                             bool Ideal) {
+    return {Out.GetDeviceName(Out.GetDeviceIndex()),
+            In.GetDeviceName(In.GetDeviceIndex()),
+            In.GetSampling(),
+            In.GetBits(),
+            Resistor,
+            OnBench ? BenchImperfections(Ideal, false) : std::string()};
+}
+
+bool UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key, TSignalIn& In,
+                        TImpedanceEstimator& Estimator, TFixtureCompensation& Compensation) {
+    TCalibrationStore Store(Path);
+    Store.Load();
+    if (!Store.Problem().empty()) ReportError(Store.Problem());
+    const TCalibration* Entry = Store.Find(Key);
+    if (Entry == nullptr || In.Calibration() == nullptr) return false;
+    std::string Error;
+    if (!ApplyCalibration(*Entry, *In.Calibration(), Estimator.ToneRatios, Compensation, Error)) {
+        ReportError(Error);
+        return false;
+    }
+    if (!Error.empty()) ReportError(Error);
+    std::cerr << CalibrationStateText(Entry, std::time(nullptr))
+              << " Compensation: " << CompensationName(Compensation) << "." << std::endl;
+    return true;
+}
+
+void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, const TSignalIn& In,
+                     const TImpedanceEstimator& Estimator, const TFixtureCompensation& Compensation) {
+    if (In.Calibration() == nullptr) return;
+    TCalibrationStore Store(Path);
+    std::string Error;
+    const std::time_t Now = std::time(nullptr);
+    if (!Store.Store(MakeCalibration(Key, Now, *In.Calibration(), Estimator.ToneRatios, Compensation),
+                     Error)) {
+        ReportError("the calibration is not kept: " + Error);
+        return;
+    }
+    if (!Store.KeptPath().empty())
+        ReportError("the calibration file not understood was kept as " + Store.KeptPath());
+}
