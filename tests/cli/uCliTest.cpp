@@ -182,8 +182,8 @@ const std::string CsvHeader =
     "spot_phase_deg,spot_re_ohm,spot_im_ohm";
 
 TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
-    const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input", "Virtual bench",
-                           "--estimator", "described"});
+    const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input",
+                           "Virtual bench", "--estimator", "described"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
     const std::vector<std::string> Lines = SplitLines(Text.Out);
@@ -192,9 +192,9 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Lines[i].ends_with(" s  Lx= 1 mH")) << Lines[i];
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
-    const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
-                           "json", "--seconds", "2", "--component", "10uF", "--resistor", "4.7", "--estimator",
-                           "described"});
+    const TRun Json =
+        Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format", "json",
+             "--seconds", "2", "--component", "10uF", "--resistor", "4.7", "--estimator", "described"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
@@ -202,8 +202,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
         for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
-        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit", "estimator",
-                                                  "reading"}));
+        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit",
+                                                  "estimator", "reading"}));
         EXPECT_EQ(Reading["estimator"], "described");
         EXPECT_TRUE(Reading["reading"].is_null());
         EXPECT_EQ(Reading["model"], "C");
@@ -278,7 +278,8 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     RenderThroughBench(Stimulus, Period, "2ohm+4.7mH", platform::sim::TFixture::Measurement, {},
                        PathOf("recorded.wav"));
 
-    const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
+    const TRun Analysed =
+        Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
     const std::vector<std::string> Lines = SplitLines(Analysed.Out);
     // A reading each second of audio in whole blocks; the last 0.94 s of the
@@ -328,8 +329,10 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     Cards.Gain[1] = 1.01L;
     Cards.Offset[0] = 0.003L;
     Cards.Offset[1] = -0.002L;
-    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Calibration, Cards, PathOf("bridged.wav"));
-    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Measurement, Cards, PathOf("part.wav"));
+    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Calibration, Cards,
+                       PathOf("bridged.wav"));
+    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Measurement, Cards,
+                       PathOf("part.wav"));
 
     const auto LastValue = [](const TRun& Result) {
         return nlohmann::json::parse(SplitLines(Result.Out).back())["reading"]["c"].get<double>();
@@ -389,6 +392,71 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
         EXPECT_EQ(Result.Out, CsvHeader + "\n");
     }
+}
+
+// A calibration is kept per set-up and used by the next run; a compensation
+// is kept with it; a file the meter does not understand is reported, never
+// applied, and kept under another name when the new calibration is stored.
+TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
+    const std::vector<std::string> Measure = {"measure", "--virtual-time", "--seconds",
+                                              "1",       "--component",    "100uH"};
+    const auto With = [&Measure](std::vector<std::string> More) {
+        std::vector<std::string> All = Measure;
+        All.insert(All.end(), More.begin(), More.end());
+        return All;
+    };
+    const TRun First = Run(Measure);
+    ASSERT_EQ(First.Status, 0) << First.Err;
+    EXPECT_EQ(First.Err.find("Calibration of "), std::string::npos) << First.Err;
+    ASSERT_TRUE(fs::exists(PathOf("calibrations.ini")));
+
+    const TRun Second = Run(Measure);
+    ASSERT_EQ(Second.Status, 0) << Second.Err;
+    EXPECT_TRUE(Second.Err.starts_with("Calibration of ")) << Second.Err;
+    EXPECT_NE(Second.Err.find(" min old). Compensation: none.\n"), std::string::npos) << Second.Err;
+    const std::string Headline = SplitLines(Second.Out).at(0);
+    ASSERT_NE(Headline.find("Ls= "), std::string::npos) << Second.Out;
+    EXPECT_NEAR(std::stod(Headline.substr(Headline.find("Ls= ") + 4)), 100, 0.2) << Headline;
+
+    // Another set-up (resistor, rate) finds nothing and calibrates.
+    for (const auto& Other : {With({"--resistor", "100"}), With({"--rate", "44100"}), With({"--ideal"})}) {
+        const TRun Run_ = Run(Other);
+        EXPECT_EQ(Run_.Status, 0) << Run_.Err;
+        EXPECT_EQ(Run_.Err.find("Calibration of "), std::string::npos) << Run_.Err;
+    }
+
+    const TRun Compensated = Run(With({"--compensate", "--load-value", "10", "--log"}));
+    ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
+    for (const char* Line : {"\nOpen: leave the clips open, with no part between them.\n",
+                             "\nShort: short the clips together.\n",
+                             "\nLoad: connect the 10 \u03A9 load resistor between the clips.\n",
+                             "\nOpen: ", "\nShort: ", "\nLoad: 10 \u03A9, scale "})
+        EXPECT_NE(Compensated.Err.find(Line), std::string::npos) << Line;
+    const TRun Later = Run(Measure);
+    EXPECT_NE(Later.Err.find("Compensation: open+short+load."), std::string::npos) << Later.Err;
+    const TRun Recalibrated = Run(With({"--calibrate"}));
+    EXPECT_EQ(Recalibrated.Err.find("Calibration of "), std::string::npos) << Recalibrated.Err;
+    const TRun Uncalibrated = Run(With({"--no-calibrate"}));
+    EXPECT_NE(Uncalibrated.Err.find("Not calibrated: readings are not corrected.\n"), std::string::npos);
+
+    // A damaged file: reported, the run calibrates, the file is kept aside.
+    const std::string Damaged = "[Tarvik calibrations]\nVersion=1\nEntries=2\n";
+    std::ofstream(PathOf("calibrations.ini"), std::ios::trunc) << Damaged;
+    const TRun AfterDamage = Run(Measure);
+    EXPECT_EQ(AfterDamage.Status, 0) << AfterDamage.Err;
+    ASSERT_GE(AfterDamage.Messages.size(), 2u) << AfterDamage.Err;
+    EXPECT_EQ(AfterDamage.Messages[0], "tarvik-cli: The calibration file " + PathOf("calibrations.ini") +
+                                           " is damaged (it holds 0 of its 2 entries); it is ignored.");
+    EXPECT_EQ(AfterDamage.Messages[1], "tarvik-cli: the calibration file not understood was kept as " +
+                                           PathOf("calibrations.ini") + ".unreadable");
+    EXPECT_EQ(ReadFile(PathOf("calibrations.ini.unreadable")), Damaged);
+    EXPECT_TRUE(Run(Measure).Err.starts_with("Calibration of "));
+
+    const TRun Bad = Run(With({"--load-value", "10"}));
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_EQ(Run(With({"--input-impedance", "10 kilo"})).Status, 2);
+    EXPECT_EQ(Run(With({"--calibrate", "--no-calibrate"})).Status, 2);
+    EXPECT_EQ(Run(With({"--compensate", "--estimator", "described"})).Status, 2);
 }
 
 TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {
