@@ -29,12 +29,14 @@ TDataMatrix TestBlock(std::size_t N) {
     return block;
 }
 
-// Args: block size, sampling rate. The clock advances by one block period per
-// block, so the estimator outputs about once a second as in a run.
-// "xRealTime" is the block period divided by the time spent per block.
+// Args: block size, sampling rate, estimator (0 described, 1 precise). The
+// clock advances by one block period per block, so the estimator outputs
+// about once a second as in a run. "xRealTime" is the block period divided
+// by the time spent per block.
 void BM_ProcessBlock(benchmark::State& State) {
     const auto blockSize = static_cast<std::uint32_t>(State.range(0));
     const auto sampling = static_cast<std::uint32_t>(State.range(1));
+    const bool precise = State.range(2) != 0;
     const double period = double(blockSize) / sampling;
     double now = 0.5;
     TDiscardingView view;
@@ -42,6 +44,8 @@ void BM_ProcessBlock(benchmark::State& State) {
     estimator.View = &view;
     estimator.Sampling = sampling;
     estimator.BlockSize = blockSize;
+    estimator.Mode = precise ? TEstimatorMode::Precise : TEstimatorMode::Described;
+    State.SetLabel(precise ? "precise" : "described");
     const TDataMatrix input = TestBlock(blockSize);
     TDataMatrix block;
     const double seconds = TimeEachIteration(
@@ -53,6 +57,12 @@ void BM_ProcessBlock(benchmark::State& State) {
         [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); });
     State.counters["xRealTime"] = period * static_cast<double>(State.iterations()) / seconds;
 }
-BENCHMARK(BM_ProcessBlock)->Args({2048, 44100})->Args({4096, 96000})->Args({8192, 192000})->UseManualTime();
+BENCHMARK(BM_ProcessBlock)
+    ->ArgsProduct({{2048}, {44100}, {0, 1}})
+    ->Args({4096, 96000, 0})
+    ->Args({4096, 96000, 1})
+    ->Args({8192, 192000, 0})
+    ->Args({8192, 192000, 1})
+    ->UseManualTime();
 
 }  // namespace

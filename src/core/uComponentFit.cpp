@@ -64,13 +64,16 @@ struct TCandidate {
     TLinearFit Fit;
 };
 
-// The reactance parameter stands out of the noise and the model turns the
-// phase somewhere by more than MinReactivePhase.
-bool Significant(const TCandidate& C, const std::vector<TDomainPoint>& Points,
+// The reactance is needed: the model with it misses the points by clearly
+// less than the constant alone does (by more than FitSignificance² in units
+// of the points' scatter), and it turns the phase somewhere by more than
+// MinReactivePhase. The misfit both share (the real part of a parallel
+// circuit read as series) does not count against it.
+bool Significant(const TCandidate& C, const TLinearFit& ConstantOnly, const std::vector<TDomainPoint>& Points,
                  long double (*Basis)(long double)) {
     const TLinearFit& F = C.Fit;
     if (!F.Valid || !(F.B > 0)) return false;
-    if (F.B * F.B <= FitSignificance * FitSignificance * F.VarB) return false;
+    if (!(ConstantOnly.Chi2 - F.Chi2 > FitSignificance * FitSignificance)) return false;
     for (const TDomainPoint& P : Points)
         if (std::fabs(std::atan2(F.B * Basis(P.Omega), F.A)) > MinReactivePhase) return true;
     return false;
@@ -115,6 +118,7 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
 
     const TCandidate Resistor{TCircuitModel::R, FitConstantAndOne(ZPoints, Linear, false)};
     if (!Resistor.Fit.Valid) return std::nullopt;
+    const TLinearFit ConductanceOnly = FitConstantAndOne(YPoints, Linear, false);
     const bool Series = Choice != TModelChoice::Parallel, Parallel = Choice != TModelChoice::Series;
     const TCandidate Candidates[] = {
         {TCircuitModel::SeriesL, FitConstantAndOne(ZPoints, Linear, true)},
@@ -131,7 +135,9 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
         // In Z an inductance has a reactance growing with ω; in Y it is the
         // capacitance that does.
         const bool LinearBasis = (C.Model == TCircuitModel::SeriesL) || (C.Model == TCircuitModel::ParallelC);
-        if (!Significant(C, InY ? YPoints : ZPoints, LinearBasis ? Linear : Inverse)) continue;
+        if (!Significant(C, InY ? ConductanceOnly : Resistor.Fit, InY ? YPoints : ZPoints,
+                         LinearBasis ? Linear : Inverse))
+            continue;
         if (!Best || C.Fit.Chi2 < Best->Fit.Chi2) Best = &C;
         if (IsSeries && (!BestSeries || C.Fit.Chi2 < BestSeries->Fit.Chi2)) BestSeries = &C;
     }

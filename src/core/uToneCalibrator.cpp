@@ -61,8 +61,10 @@ std::string TToneCalibrator::Summary(const TToneRatios& Ratios) {
         PhaseMin = std::min(PhaseMin, Phase);
         PhaseMax = std::max(PhaseMax, Phase);
     }
+    // A phase that rounds to zero is "+0.00°", not "−0.00°".
     const auto Signed = [](long double X) {
-        return (X < 0 ? "\u2212" : "+") + FormatFixed(std::fabs(X), 2) + "\u00B0";
+        const long double Rounded = std::nearbyint(X * 100) / 100;
+        return (Rounded < 0 ? "\u2212" : "+") + FormatFixed(std::fabs(Rounded), 2) + "\u00B0";
     };
     return "Tone calibration: gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " +
            Signed(PhaseMin) + "\u2026" + Signed(PhaseMax) + ".";

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "uCliMeasureRun.h"
 #include "uCommands.h"
 #include "uMeasurementSignal.h"
 #include "uSimBench.h"
@@ -476,31 +477,6 @@ TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {
         const std::string Text = MeasurementWiring(Case.Resistor, Case.Swap);
         EXPECT_NE(Text.find(Case.Says), std::string::npos) << Text;
     }
-}
-
-struct TMeasured {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// RunMeasure on Cards, its stdout and stderr captured.
-TMeasured MeasureOn(TSoundCards& Cards, const TMeasureOptions& Options) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    TMeasured Result;
-    Result.Status = RunMeasure(Options, Cards);
-    Result.Out = ::testing::internal::GetCapturedStdout();
-    Result.Err = ::testing::internal::GetCapturedStderr();
-    return Result;
-}
-
-TMeasureOptions OnTheBench() {
-    TMeasureOptions Options;
-    Options.Output = Options.Input = "Virtual bench";
-    Options.VirtualTime = true;
-    Options.Yes = true;
-    return Options;
 }
 
 // A measurement that made no reading, or ran without a device, is no

@@ -1,0 +1,34 @@
+// RunMeasure on sound cards a test made, its stdout and stderr captured.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "uCommands.h"
+#include "uSoundCards.h"
+
+struct TMeasured {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+};
+
+inline TMeasured MeasureOn(TSoundCards& Cards, const TMeasureOptions& Options) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    TMeasured Result;
+    Result.Status = RunMeasure(Options, Cards);
+    Result.Out = ::testing::internal::GetCapturedStdout();
+    Result.Err = ::testing::internal::GetCapturedStderr();
+    return Result;
+}
+
+// A measurement on the virtual bench in virtual time, without prompts.
+inline TMeasureOptions OnTheBench() {
+    TMeasureOptions Options;
+    Options.Output = Options.Input = "Virtual bench";
+    Options.VirtualTime = true;
+    Options.Yes = true;
+    return Options;
+}

@@ -1,0 +1,116 @@
+// The precise reading on the realistic bench, calibrated, three seconds of
+// measuring, R = 10 ohm: every part within 0.02 % of its value, or within
+// three times the reading's own uncertainty where noise sets a wider limit;
+// and the uncertainty honest over the whole table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uCliMeasureRun.h"
+
+namespace {
+
+struct TPart {
+    const char* Text;
+    const char* Model;
+    double Value;  // the main value: H, F or ohm
+};
+
+const TPart Parts[] = {
+    {"10uH", "Rs+Ls", 10e-6},   {"100uH", "Rs+Ls", 100e-6}, {"1mH", "Rs+Ls", 1e-3},
+    {"10mH", "Rs+Ls", 10e-3},   {"100mH", "Rs+Ls", 0.1},    {"1H", "Rs+Ls", 1},
+    {"10nF", "Rs+Cs", 10e-9},   {"100nF", "Rs+Cs", 100e-9}, {"1uF", "Rs+Cs", 1e-6},
+    {"10uF", "Rs+Cs", 10e-6},   {"100uF", "Rs+Cs", 100e-6}, {"1mF", "Rs+Cs", 1e-3},
+    {"10mF", "Rs+Cs", 10e-3},
+};
+
+// The last reading of a JSON measurement.
+nlohmann::json LastReading(const std::string& Out) {
+    std::istringstream Lines(Out);
+    std::string Line, Last;
+    while (std::getline(Lines, Line))
+        if (!Line.empty()) Last = Line;
+    return nlohmann::json::parse(Last);
+}
+
+double MainValue(const nlohmann::json& Reading) {
+    const auto& R = Reading["reading"];
+    if (!R["l"].is_null()) return R["l"].get<double>();
+    if (!R["c"].is_null()) return R["c"].get<double>();
+    return R["r"].get<double>();
+}
+
+class PreciseAccuracy : public ::testing::TestWithParam<std::uint32_t> {};
+
+TEST_P(PreciseAccuracy, EveryPartWithinTwoHundredthsOfAPercentOrItsOwnUncertainty) {
+    int Readings = 0, Honest = 0;
+    for (const TPart& Part : Parts) {
+        SCOPED_TRACE(Part.Text);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = OnTheBench();
+        Options.Rate = GetParam();
+        Options.Component = Part.Text;
+        Options.Format = TOutputFormat::Json;
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const nlohmann::json Reading = LastReading(Result.Out);
+        ASSERT_FALSE(Reading["reading"].is_null()) << Reading.dump();
+        EXPECT_EQ(Reading["reading"]["model"], Part.Model) << Reading["result"];
+        const double Error = MainValue(Reading) / Part.Value - 1;
+        const double U = Reading["reading"]["u_rel"].get<double>();
+        RecordProperty(Part.Text, std::to_string(Error * 100) + " % (u " + std::to_string(U * 100) + " %)");
+        EXPECT_LT(std::fabs(Error), std::max(2e-4, 3 * U)) << Reading["result"] << " u_rel " << U;
+        ++Readings;
+        if (std::fabs(Error) <= 2 * U) ++Honest;
+    }
+    // At least 95 % of the readings within two standard uncertainties (with
+    // thirteen parts: at most one outside).
+    EXPECT_GE(Honest, Readings - 1);
+}
+
+// Parts with a resistance: the secondary value too, and the resistor's
+// model and value in every reading, not only the last.
+TEST(PreciseAccuracy, ResistancesAndParallelPartsOnTheRealisticBench) {
+    struct TCase {
+        const char* Text;
+        const char* Model;
+        double Main, MainTolerance;  // relative
+        double R, RTolerance;        // ohms, absolute
+    };
+    const TCase Cases[] = {
+        {"0.1ohm+10uF", "Rs+Cs", 10e-6, 2e-4, 0.1, 0.005},
+        {"47ohm", "R", 47, 1e-4, 47, 47e-4},
+        {"1kohm||100nF", "Rp||Cp", 100e-9, 1e-3, 1000, 1.0},
+        {"5ohm+1mH", "Rs+Ls", 1e-3, 2e-4, 5, 5e-3},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = OnTheBench();
+        Options.Component = Case.Text;
+        Options.Format = TOutputFormat::Json;
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        std::istringstream Lines(Result.Out);
+        std::string Line;
+        int Count = 0;
+        while (std::getline(Lines, Line)) {
+            const nlohmann::json Reading = nlohmann::json::parse(Line);
+            // The first reading comes from a partial window; every later
+            // one must hold.
+            if (Count++ == 0) continue;
+            EXPECT_EQ(Reading["reading"]["model"], Case.Model) << Reading["result"];
+            EXPECT_NEAR(MainValue(Reading) / Case.Main - 1, 0, Case.MainTolerance) << Reading["result"];
+            EXPECT_NEAR(Reading["reading"]["r"].get<double>(), Case.R, Case.RTolerance);
+        }
+        EXPECT_GE(Count, 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PreciseAccuracy, ::testing::Values(44100u, 48000u, 96000u));
+
+}  // namespace
