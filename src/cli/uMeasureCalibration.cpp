@@ -22,31 +22,32 @@ TCalibrationKey MeasureSetUp(const TSignalOut& Out, const TSignalIn& In, double 
             OnBench ? BenchImperfections(Ideal, false) : std::string()};
 }
 
-bool UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key, TSignalIn& In,
-                        TImpedanceEstimator& Estimator, TFixtureCompensation& Compensation) {
+std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
+                                              TSignalIn& In, TImpedanceEstimator& Estimator,
+                                              TFixtureCompensation& Compensation) {
     TCalibrationStore Store(Path);
     Store.Load();
     if (!Store.Problem().empty()) ReportError(Store.Problem());
     const TCalibration* Entry = Store.Find(Key);
-    if (Entry == nullptr || In.Calibration() == nullptr) return false;
+    if (Entry == nullptr || In.Calibration() == nullptr) return std::nullopt;
     std::string Error;
     if (!ApplyCalibration(*Entry, *In.Calibration(), Estimator.ToneRatios, Compensation, Error)) {
         ReportError(Error);
-        return false;
+        return std::nullopt;
     }
     if (!Error.empty()) ReportError(Error);
     std::cerr << CalibrationStateText(Entry, std::time(nullptr))
               << " Compensation: " << CompensationName(Compensation) << "." << std::endl;
-    return true;
+    return Entry->Made;
 }
 
-void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, const TSignalIn& In,
-                     const TImpedanceEstimator& Estimator, const TFixtureCompensation& Compensation) {
+void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
+                     const TSignalIn& In, const TImpedanceEstimator& Estimator,
+                     const TFixtureCompensation& Compensation) {
     if (In.Calibration() == nullptr) return;
     TCalibrationStore Store(Path);
     std::string Error;
-    const std::time_t Now = std::time(nullptr);
-    if (!Store.Store(MakeCalibration(Key, Now, *In.Calibration(), Estimator.ToneRatios, Compensation),
+    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation),
                      Error)) {
         ReportError("the calibration is not kept: " + Error);
         return;

@@ -5,6 +5,8 @@
 // file that is not understood is reported there and ignored.
 #pragma once
 
+#include <ctime>
+#include <optional>
 #include <string>
 
 #include "uCalibrationStore.h"
@@ -19,12 +21,16 @@ class TFixtureCompensation;
 TCalibrationKey MeasureSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, bool OnBench,
                              bool Ideal);
 
-// Applies the entry for Key from the file at Path; false (nothing applied)
-// when there is none or it does not fit the chain.
-bool UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key, TSignalIn& In,
-                        TImpedanceEstimator& Estimator, TFixtureCompensation& Compensation);
+// Applies the entry for Key from the file at Path and returns when it was
+// made; nullopt (nothing applied) when there is none or it does not fit the
+// chain.
+std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
+                                              TSignalIn& In, TImpedanceEstimator& Estimator,
+                                              TFixtureCompensation& Compensation);
 
-// Keeps the chain's calibration with the compensation for Key in the file at
-// Path; a file that cannot be written is reported and the run goes on.
-void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, const TSignalIn& In,
-                     const TImpedanceEstimator& Estimator, const TFixtureCompensation& Compensation);
+// Keeps the chain's calibration, made at Made, with the compensation for Key
+// in the file at Path; a file that cannot be written is reported and the run
+// goes on.
+void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
+                     const TSignalIn& In, const TImpedanceEstimator& Estimator,
+                     const TFixtureCompensation& Compensation);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "uCliView.h"
 #include "uCommands.h"
 #include "uCompensationStepRun.h"
+#include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasureCalibration.h"
 #include "uMessageLoop.h"
@@ -183,9 +185,13 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     const TCalibrationKey SetUp =
         MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal);
     const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
-    const bool UsedKept =
-        Options.Calibrate && Keep && !Options.Recalibrate &&
-        UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+    // When the calibration in use was made: the kept one's time, or the end
+    // of the one this run makes.
+    std::optional<std::time_t> Calibrated;
+    if (Options.Calibrate && Keep && !Options.Recalibrate)
+        Calibrated =
+            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+    const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
     int Status = ExitDone;
@@ -207,8 +213,11 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
             ReportError("the calibration is incomplete" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
-        } else if (Keep) {
-            KeepCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+        } else {
+            Calibrated = std::time(nullptr);
+            if (Keep)
+                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                                Run.Compensation());
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
@@ -232,11 +241,15 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
                 break;
             }
         }
-        if (Status == ExitDone && Keep)
-            KeepCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+        // A compensation is kept with the calibration it was measured on.
+        if (Status == ExitDone && Keep && Calibrated)
+            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                            Run.Compensation());
     }
 
     if (Status == ExitDone) {
+        Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
+                             CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);

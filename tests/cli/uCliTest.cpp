@@ -180,7 +180,7 @@ TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
 // The CSV header: the described columns first, the whole reading's after.
 const std::string CsvHeader =
     "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-    "spot_phase_deg,spot_re_ohm,spot_im_ohm";
+    "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation";
 
 TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input",
@@ -204,7 +204,7 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         std::vector<std::string> Keys;
         for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
         EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit",
-                                                  "estimator", "reading"}));
+                                                  "estimator", "reading", "calibration", "compensation"}));
         EXPECT_EQ(Reading["estimator"], "described");
         EXPECT_TRUE(Reading["reading"].is_null());
         EXPECT_EQ(Reading["model"], "C");
@@ -433,8 +433,14 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
                              "\nLoad: connect the 10 \u03A9 load resistor between the clips.\n",
                              "\nOpen: ", "\nShort: ", "\nLoad: 10 \u03A9, scale "})
         EXPECT_NE(Compensated.Err.find(Line), std::string::npos) << Line;
-    const TRun Later = Run(Measure);
+    const TRun Later = Run(With({"--format", "json"}));
     EXPECT_NE(Later.Err.find("Compensation: open+short+load."), std::string::npos) << Later.Err;
+    const auto Reading = nlohmann::ordered_json::parse(SplitLines(Later.Out).at(0));
+    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    const std::string Made = Reading["calibration"];
+    EXPECT_NE(ReadFile(PathOf("calibrations.ini")).find("Made=" + Made + "\n"), std::string::npos) << Made;
+    const TRun UncalibratedCsv = Run(With({"--no-calibrate", "--format", "csv"}));
+    EXPECT_TRUE(SplitLines(UncalibratedCsv.Out).at(1).ends_with(",none,none")) << UncalibratedCsv.Out;
     const TRun Recalibrated = Run(With({"--calibrate"}));
     EXPECT_EQ(Recalibrated.Err.find("Calibration of "), std::string::npos) << Recalibrated.Err;
     const TRun Uncalibrated = Run(With({"--no-calibrate"}));
