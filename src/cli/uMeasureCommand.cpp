@@ -143,10 +143,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     TCliView View(Log, Rewire, Options.Bits, Options.Rate);
     View.OnCompensationWiring = [&](TCompensationStep Step, long double LoadOhms) {
         if (!OnBench) return;
-        const std::string Clips = Step == TCompensationStep::Open ? std::string("0F")
-                                  : Step == TCompensationStep::Short
-                                      ? std::string("0ohm")
-                                      : FormatReal(static_cast<double>(LoadOhms)) + "ohm";
+        const std::string Clips = ClipsAsComponent(Step, LoadOhms);
         std::string Ignored;  // each of them reads
         Cards.Bench().SetComponent(Clips, Ignored);
         ClipsShown = true;

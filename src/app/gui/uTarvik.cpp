@@ -245,6 +245,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(FormatRow);
     Column->addWidget(cbPrecise);
     Column->addLayout(Devices);
+    gbCompensation = new TCompensationPanel(Panel);
+    Column->addWidget(gbCompensation);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
     Column->addStretch(1);
@@ -256,6 +258,7 @@ void TfmLCR::FormCreate() {
     FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
     FEstimator->View = this;
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
+    gbCompensation->Bind(*FRunControl);
     setWindowTitle("Tarvik free 2");
     DelayTimer->setInterval(DelayIntervalMs);
     DelayTimer->start();
@@ -582,6 +585,16 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     if (FBenchCard)
         FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
                                                                      : platform::sim::TFixture::Measurement);
+    if (FBenchCard && FClipsShown && Mode == TRunMode::Measurement) edBenchChange();
+    FClipsShown = false;
+}
+
+void TfmLCR::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
+    if (!FBenchCard) return;
+    const std::string Clips = ClipsAsComponent(Step, LoadOhms);
+    std::string Ignored;  // each of them reads
+    FBenchCard->Bench().SetComponent(Clips, Ignored);
+    FClipsShown = true;
 }
 
 void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {

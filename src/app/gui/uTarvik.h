@@ -26,6 +26,7 @@
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
+#include "uCompensationPanel.h"
 #include "uCommon.h"
 #include "uDataTypes.h"
 #include "uImpedanceEstimator.h"
@@ -87,6 +88,9 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // and its leads are dotted. Measurement: the measuring circuit. The
     // virtual bench is rewired to match.
     void ShowWiring(TRunMode Mode) override;
+    // On the virtual bench, which has no clips of its own, the clips' state
+    // is put on as its component; the measuring wiring puts the part back.
+    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
     void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
     // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
     void SetCurveTitle(std::int32_t Curve, const std::string& Title) override;
@@ -156,6 +160,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // Placed in the drawing, which owns them.
     QCheckBox* cbSwap;
     QCheckBox* cbPrecise;
+    TCompensationPanel* gbCompensation;
     QLineEdit* edR;
     QLabel* lblZ;
     QLabel* lblR;
@@ -205,5 +210,6 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool FClosing = false;
     QWidget* FMainArea = nullptr;  // everything above the log
     bool FResistorTextValid = true;
-    QString FRejectedBenchText;  // the last component text the bench could not read
+    QString FRejectedBenchText;
+    bool FClipsShown = false;  // a compensation step's clips are on the bench  // the last component text the bench could not read
 };

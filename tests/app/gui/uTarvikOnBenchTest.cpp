@@ -392,6 +392,40 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
     }
 
+    // The "Compensation" group: the calibration's state, a step run by its
+    // button with the bench's clips following it and the part put back, and
+    // the step cleared on its own.
+    void aCompensationStepByItsButtonAndClearedOnItsOwn() {
+        StartWindow();
+        TCompensationPanel& Panel = *fm().gbCompensation;
+        QCOMPARE(Panel.lblCalibration->text(), QString("Not calibrated: readings are not corrected."));
+        QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        QVERIFY(RunUntil([&] { return Panel.lblCalibration->text().startsWith("Calibration of "); }));
+        QVERIFY(Panel.lblCalibration->text().endsWith(" (0 min old)."));
+
+        const std::string Part = Bench().GetComponentText();
+        Panel.btnShort->click();
+        QCOMPARE(Panel.lblShort->text(), QString("Short: measuring..."));
+        QCOMPARE(Bench().GetComponentText(), std::string("0ohm"));
+        QVERIFY(!Panel.btnOpen->isEnabled());
+        QVERIFY(RunUntil([&] { return Panel.lblShort->text().endsWith("H."); }));
+        QVERIFY(Panel.lblShort->text().startsWith("Short: "));
+        QVERIFY(LineIndex(Log(), "Short: short the clips together.") >= 0);
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QCOMPARE(Bench().GetComponentText(), Part);
+        QCOMPARE(Panel.lblOpen->text(), QString("Open: not set."));
+
+        Panel.edLoad->setText("ten");
+        Panel.btnLoad->click();
+        QVERIFY(LineIndex(Log(), "Load: the load resistor's value is needed") >= 0);
+        QCOMPARE(Panel.lblLoad->text(), QString("Load: not set."));
+
+        Panel.btnClearShort->click();
+        QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+    }
+
     void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {
         QTest::addColumn<TWaitingOperation>("Operation");
         QTest::newRow("format test of the chosen output device") << +[](TTarvikOnBenchTest& T) {
