@@ -59,7 +59,7 @@ bool TCompensationStepRun::Start(TCompensationStep Step, long double LoadOhms) {
     FStep = Step;
     FLoadOhms = LoadOhms;
     FAverager = TBinAverager(MinSeconds);
-    FMessage(CompensationPrompt(Step, LoadOhms), true);
+    if (Prompt) FMessage(CompensationPrompt(Step, LoadOhms), true);
     return true;
 }
 

@@ -31,7 +31,7 @@ class TCompensationStepRun {
   public:
     TCompensationStepRun(TFixtureCompensation& Compensation, TStepMessage Message);
 
-    // Starts Step and logs its prompt. A load step needs the load's value
+    // Starts Step and logs its prompt (when Prompt). A load step needs the load's value
     // (finite, above 0); without it the step does not start (error logged,
     // false).
     bool Start(TCompensationStep Step, long double LoadOhms = 0);
@@ -47,6 +47,7 @@ class TCompensationStepRun {
     void Cancel();
 
     long double MinSeconds = 1;
+    bool Prompt = true;         // Start logs what to connect (not for a step from a recording)
     long double SpotHz = 1000;  // where the open and load summaries give their figures
 
   private:

@@ -156,6 +156,12 @@ int RunCli(int argc, char** argv) {
                            "offsets, gains and tone ratios from it are applied");
     TEstimatorOptionText AnalyzeEstimator;
     AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
+    AnalyzeCmd->add_option("--open", Analyze.Open, "A recording with the clips open: the open compensation");
+    AnalyzeCmd->add_option("--short", Analyze.Short,
+                           "A recording with the clips shorted: the short compensation");
+    AnalyzeCmd->add_option("--load", Analyze.Load, "A recording with the clips on the load resistor");
+    CLI::Option* AnalyzeLoadValue =
+        AnalyzeCmd->add_option("--load-value", Analyze.LoadValue, "The load resistor's true value in ohms");
 
     bool ClearCalibrations = false;
     CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
@@ -209,6 +215,14 @@ int RunCli(int argc, char** argv) {
         CheckPositive("--resistor", Analyze.Resistor);
         Analyze.Format = CheckFormat(AnalyzeFormat);
         Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
+        if (!Analyze.Load.empty() || *AnalyzeLoadValue) {
+            if (Analyze.Load.empty() || !*AnalyzeLoadValue)
+                throw TBadArgument{"--load and --load-value go together"};
+            CheckPositive("--load-value", Analyze.LoadValue);
+        }
+        if (Analyze.Estimator.Mode != TEstimatorMode::Precise &&
+            !(Analyze.Open.empty() && Analyze.Short.empty() && Analyze.Load.empty()))
+            throw TBadArgument{"--open, --short and --load need --estimator precise"};
         return RunAnalyze(Analyze);
     } catch (const CLI::CallForHelp& Help) {
         return App.exit(Help);

@@ -62,6 +62,10 @@ struct TAnalyzeOptions {
     double Resistor = 10;
     bool Swap = false;
     TOutputFormat Format = TOutputFormat::Text;
+    // Recordings of the compensation steps (the clips open, shorted, on the
+    // load of LoadValue ohms); "" for a step not made.
+    std::string Open, Short, Load;
+    double LoadValue = 0;
 };
 
 int RunDevices();

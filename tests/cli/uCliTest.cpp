@@ -356,6 +356,54 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
 
 // The first reading comes once a second of audio has come in whole blocks,
 // the next a second of audio after it.
+// Recordings of the compensation steps, made on an ideal bench with a
+// fixture built from its component (40 mΩ + 250 nH leads, 300 pF across the
+// terminals), correct the recording of the part.
+TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
+    constexpr std::uint32_t Rate = 48000;
+    ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
+    TRecording Stimulus;
+    std::string Error;
+    ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    const std::string Leads = "40mohm+250nH+";
+    const std::pair<const char*, std::string> Files[] = {{"part.wav", Leads + "(100uH||300pF)"},
+                                                         {"open.wav", Leads + "300pF"},
+                                                         {"short.wav", Leads + "0ohm"},
+                                                         {"load.wav", Leads + "(10ohm||300pF)"}};
+    for (const auto& [Name, Component] : Files)
+        RenderThroughBench(Stimulus, Period, Component, platform::sim::TFixture::Measurement, {},
+                           PathOf(Name));
+
+    const auto Inductance = [](const TRun& R) {
+        return nlohmann::json::parse(SplitLines(R.Out).at(0))["reading"]["l"].get<double>();
+    };
+    const TRun Plain = Run({"analyze", PathOf("part.wav"), "--format", "json"});
+    ASSERT_EQ(Plain.Status, 0) << Plain.Err;
+    EXPECT_GT(Inductance(Plain) / 100e-6 - 1, 0.002);
+
+    const TRun Compensated =
+        Run({"analyze", PathOf("part.wav"), "--format", "json", "--open", PathOf("open.wav"), "--short",
+             PathOf("short.wav"), "--load", PathOf("load.wav"), "--load-value", "10"});
+    ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
+    EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 2e-4) << Compensated.Out;
+    const auto Reading = nlohmann::json::parse(SplitLines(Compensated.Out).at(0));
+    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["calibration"], "none");
+    const std::vector<std::string> Log = SplitLines(Compensated.Err);
+    ASSERT_EQ(Log.size(), 3u) << Compensated.Err;
+    // To the 16-bit file's quantisation: 301 pF, 249 nH.
+    EXPECT_TRUE(Log[0].starts_with("Open: 30")) << Log[0];
+    EXPECT_TRUE(Log[1].starts_with("Short: 40 m\u03A9 + 2") && Log[1].ends_with(" nH.")) << Log[1];
+    EXPECT_TRUE(Log[2].starts_with("Load: 10 \u03A9, scale ")) << Log[2];
+
+    EXPECT_EQ(Run({"analyze", PathOf("part.wav"), "--load", PathOf("load.wav")}).Status, 2);
+    EXPECT_EQ(
+        Run({"analyze", PathOf("part.wav"), "--open", PathOf("open.wav"), "--estimator", "described"}).Status,
+        2);
+    EXPECT_EQ(Run({"analyze", PathOf("part.wav"), "--open", PathOf("missing.wav")}).Status, 5);
+}
+
 TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
     for (const std::uint32_t Rate : {44100u, 48000u, 96000u}) {
         SCOPED_TRACE(Rate);
