@@ -3,7 +3,7 @@
 # benchmark program (e.g. --benchmark_repetitions=5).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build
 dir="$root/build-bench"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARVIK_GUI=OFF >/dev/null
 cmake --build "$dir" --target tarvik_bench

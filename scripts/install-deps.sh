@@ -1,17 +1,41 @@
 #!/usr/bin/env bash
-# Installs every Debian package the meter needs to build, run and test.
+# Installs the Debian packages of the given groups (build, package and test
+# when none is given), one step line on stderr, apt's whole output in
+# build/logs/install.log.
 # Idempotent: installs only what is missing. Uses apt-get as root, sudo otherwise.
+#
+#   install-deps.sh [build] [package] [test] [fresh]
+#
+#   build    building and running both programs (the runtime libraries come
+#            with the -dev packages); what scripts/run.sh installs
+#   package  building the Debian package (scripts/package.sh)
+#   test     the extras of the tests and the screenshots: a private X server,
+#            a PulseAudio loopback, the checkers of the package's files and
+#            bash-completion (the completion test)
+#   fresh    the throw-away Debian root of scripts/fresh-machine-check.sh
 set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/steps.sh"
 
-packages=(
-  cmake g++ ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-  qt6-base-dev libqcustomplot-dev
-  libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev
-  xvfb xauth locales
-  xdotool imagemagick
-  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+declare -A groups=(
+  [build]="cmake g++ ninja-build pkg-config
+           libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+           qt6-base-dev libqcustomplot-dev
+           libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev"
+  [package]="dpkg-dev file"
+  [test]="xvfb xauth locales xdotool imagemagick
+          pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+          lintian desktop-file-utils appstream bash-completion"
+  [fresh]="debootstrap"
 )
+[ $# -gt 0 ] || set -- build package test
+
+packages=()
+for group in "$@"; do
+  [ -n "${groups[$group]+set}" ] || { echo "install-deps.sh: no group \"$group\" (build, package, test, fresh)" >&2; exit 2; }
+  read -r -a listed <<< "$(echo ${groups[$group]})"
+  packages+=("${listed[@]}")
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,11 +43,20 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "Packages: all ${#packages[@]} installed" >&2
+  exit 0
+fi
 
-if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
-echo "Installing: ${missing[*]}" >&2
+# sudo asks for its password here, before the step's line hides its prompt.
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); sudo -v; fi
 export DEBIAN_FRONTEND=noninteractive
-# A fresh machine may have no package lists yet; update once, then install.
-"${sudo[@]}" apt-get update -qq || true
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# A fresh machine may have no package lists yet: update once, then install.
+install() {
+  echo "Packages: ${missing[*]}"
+  "${sudo[@]}" apt-get update || true
+  "${sudo[@]}" apt-get install -y --no-install-recommends -o APT::Status-Fd=1 "${missing[@]}"
+}
+count="${#missing[@]} packages"
+[ ${#missing[@]} -eq 1 ] && count="1 package"
+step "Installing $count" "${TARVIK_LOG_DIR:-$root/build/logs}/install.log" apt install

@@ -8,9 +8,9 @@
 #   scripts/run-window.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/scripts/steps.sh"
 dir="${1:-$root/build}"
-cmake -S "$root" -B "$dir" -G Ninja >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target tarvik tarvik-cli >/dev/null
+build_targets "$dir" tarvik tarvik-cli
 
 # The bench's index in the "Output devices:" or "Input devices:" list.
 bench_index() {

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole test run: installs what is missing, builds the normal and the
-# sanitizer trees, and runs every test in both.
+# The whole test run: installs what is missing (building, the package and the
+# test extras), builds the normal tree (RelWithDebInfo) and the sanitizer
+# tree, and runs every test in both.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build package test
 jobs="$(nproc)"
 
 "$root/scripts/build.sh" "$root/build"
@@ -13,7 +14,7 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-echo "== tests (release build)"
+echo "== tests (normal build, RelWithDebInfo)"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1

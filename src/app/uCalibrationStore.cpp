@@ -48,6 +48,7 @@ class TSectionReader {
         return It->second.first;
     }
     std::string String(const std::string& Key) { return Text(Key).value_or(""); }
+    bool Has(const std::string& Key) const { return FSection.Keys.contains(Key); }
     long double Real(const std::string& Key) {
         const auto T = Text(Key);
         if (!T) return 0;
@@ -181,6 +182,10 @@ TCalibration ReadEntry(TSectionReader& R) {
         E.Tones.Freq.push_back(V[0]);
         E.Tones.Ratio.push_back({V[1], V[2]});
     }
+    // The ratios' variances, when the calibration knew them: for every tone or none.
+    if (Tones > 0 && R.Has("Tone 1 variance"))
+        for (std::size_t i = 0; i < Tones; ++i)
+            E.Tones.Variance.push_back(R.Real("Tone " + std::to_string(i + 1) + " variance"));
     E.Compensation.Open = ReadBins(R, "Open");
     E.Compensation.Short = ReadBins(R, "Short");
     E.Compensation.Load = ReadBins(R, "Load");
@@ -250,9 +255,12 @@ std::string TCalibrationStore::Format(const std::vector<TCalibration>& Entries) 
         }
         const std::size_t Tones = std::min(E.Tones.Freq.size(), E.Tones.Ratio.size());
         Out << "Tones=" << Tones << "\n";
-        for (std::size_t i = 0; i < Tones; ++i)
+        const bool Variances = E.Tones.Variance.size() == Tones;
+        for (std::size_t i = 0; i < Tones; ++i) {
             Out << "Tone " << i + 1 << "=" << Real(E.Tones.Freq[i]) << " " << Real(E.Tones.Ratio[i].Re) << " "
                 << Real(E.Tones.Ratio[i].Im) << "\n";
+            if (Variances) Out << "Tone " << i + 1 << " variance=" << Real(E.Tones.Variance[i]) << "\n";
+        }
         WriteBins(Out, "Open", E.Compensation.Open);
         WriteBins(Out, "Short", E.Compensation.Short);
         WriteBins(Out, "Load", E.Compensation.Load);

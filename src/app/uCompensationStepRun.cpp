@@ -5,7 +5,6 @@
 
 #include "uCompensationSummary.h"
 #include "uEngineeringText.h"
-#include "uNumberText.h"
 
 namespace {
 
@@ -34,18 +33,6 @@ std::string CompensationPrompt(TCompensationStep Step, long double LoadOhms) {
     }
     return "Load: connect the " + EngineeringText(LoadOhms, 6, "\u03A9") +
            " load resistor between the clips.";
-}
-
-std::string ClipsAsComponent(TCompensationStep Step, long double LoadOhms) {
-    switch (Step) {
-        case TCompensationStep::Open:
-            return "0F";
-        case TCompensationStep::Short:
-            return "0ohm";
-        case TCompensationStep::Load:
-            break;
-    }
-    return FormatReal(static_cast<double>(LoadOhms)) + "ohm";
 }
 
 TCompensationStepRun::TCompensationStepRun(TFixtureCompensation& Compensation, TStepMessage Message)

@@ -23,10 +23,6 @@ using TStepMessage = std::function<void(const std::string& Text, bool Ok)>;
 // 10 Ω load resistor between the clips."
 std::string CompensationPrompt(TCompensationStep Step, long double LoadOhms = 0);
 
-// The virtual bench has no clips of its own: the component text that stands
-// for the clips of Step ("0F" open, "0ohm" shorted, "10ohm" on the load).
-std::string ClipsAsComponent(TCompensationStep Step, long double LoadOhms);
-
 class TCompensationStepRun {
   public:
     TCompensationStepRun(TFixtureCompensation& Compensation, TStepMessage Message);

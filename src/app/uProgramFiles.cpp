@@ -11,16 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// $Variable when it is an absolute path (relative values are to be
-// ignored), else HomeRelative under the home folder.
-fs::path XdgFolder(const char* Variable, const char* HomeRelative) {
+// The XDG base folder Variable names, else Fallback under the home folder.
+// Relative values of the variables are to be ignored.
+fs::path XdgFolder(const char* Variable, const char* Fallback) {
     if (const char* Xdg = std::getenv(Variable); Xdg != nullptr && fs::path(Xdg).is_absolute()) return Xdg;
     const char* Home = std::getenv("HOME");
     if (Home == nullptr || *Home == '\0') {
         const passwd* User = getpwuid(getuid());
         Home = User != nullptr ? User->pw_dir : "/tmp";
     }
-    return fs::path(Home) / HomeRelative;
+    return fs::path(Home) / Fallback;
 }
 
 fs::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
@@ -44,9 +44,13 @@ std::string ProgramFilePath(const std::string& ExecutablePath, const std::string
     return (Folder / (Name + Extension)).string();
 }
 
+std::string ProgramDataFolder(const std::string& Name) {
+    return (XdgFolder("XDG_DATA_HOME", ".local/share") / Name).string() + "/";
+}
+
 std::string CalibrationFilePath(const std::string& ExecutablePath) {
     constexpr const char* Name = "tarvik-calibrations.ini";
     const fs::path Folder = fs::path(ExecutablePath).parent_path();
     if (IsWritableFolder(Folder)) return (Folder / Name).string();
-    return (XdgFolder("XDG_DATA_HOME", ".local/share") / "tarvik" / Name).string();
+    return ProgramDataFolder("tarvik") + Name;
 }

@@ -13,6 +13,10 @@
 // when /opt/tarvik is writable, else "~/.config/tarvik/tarvik.ini".
 std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension);
 
+// The folder of the data a user keeps with the program Name (calibrations):
+// "$XDG_DATA_HOME/Name/", else "~/.local/share/Name/". Not created here.
+std::string ProgramDataFolder(const std::string& Name);
+
 // "/opt/tarvik/tarvik-calibrations.ini" when /opt/tarvik is writable (where
 // the window keeps its settings file), else
 // "$XDG_DATA_HOME/tarvik/tarvik-calibrations.ini" (~/.local/share when the

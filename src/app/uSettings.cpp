@@ -15,6 +15,7 @@ constexpr const char* KeySwap = "Swap L<->R";
 constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
+constexpr const char* KeyBenchFixture = "Fixture";
 
 }  // namespace
 
@@ -85,3 +86,9 @@ bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
 bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(EstimatorSection, KeyPrecise, Default); }
 
 bool TSettingsFile::WritePrecise(bool Precise) { return FIni.WriteBool(EstimatorSection, KeyPrecise, Precise); }
+
+bool TSettingsFile::ReadBenchFixture(bool Default) const {
+    return FIni.ReadBool(BenchSection, KeyBenchFixture, Default);
+}
+
+bool TSettingsFile::WriteBenchFixture(bool On) { return FIni.WriteBool(BenchSection, KeyBenchFixture, On); }

@@ -1,8 +1,8 @@
 // The window's settings file: the user's choices kept from one run to the
-// next in the section "Tarvik", and the virtual bench's component in a
-// section of its own. The window reads each key when it applies it (later
-// defaults depend on what earlier keys selected) and writes all of them at its
-// first close request.
+// next in the section "Tarvik", and the virtual bench's component and fixture
+// switch in a section of its own. The window reads each key when it applies
+// it (later defaults depend on what earlier keys selected) and writes all of
+// them at its first close request.
 #pragma once
 
 #include <array>
@@ -62,6 +62,10 @@ class TSettingsFile {
     // business.
     std::string ReadBenchComponent(const std::string& Default) const;
     bool WriteBenchComponent(const std::string& Text);
+    // Whether the virtual bench's fixture is switched on; Default when the
+    // key is missing or unreadable.
+    bool ReadBenchFixture(bool Default) const;
+    bool WriteBenchFixture(bool On);
 
     // The window's "Precise" check box, in the section "Estimator"; Default
     // (precise) when the key is missing or unreadable.

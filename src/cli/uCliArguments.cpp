@@ -7,6 +7,7 @@
 #include "uCommands.h"
 #include "uProgramFiles.h"
 #include "uSystem.h"
+#include "uVersion.h"
 
 namespace {
 
@@ -20,12 +21,16 @@ constexpr const char* Usage =
     "  tarvik-cli analyze FILE.wav [--bridged FILE.wav] [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
     "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
+    "  tarvik-cli --version               the program's version\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
 constexpr std::uint32_t MinRate = 11025;
 constexpr std::uint32_t MaxRate = 192000;
 // An hour of stereo 16-bit audio at the highest rate is 2.7 GB already.
 constexpr int MaxStimulusSeconds = 3600;
+// A sound card's inputs are skewed by fractions of a sample; a millisecond is
+// far beyond any.
+constexpr double MaxBenchSkew = 1000;
 
 // A check that failed after parsing: its message, as CLI11 reports its own.
 struct TBadArgument {
@@ -94,6 +99,7 @@ int ReportBadArguments(const std::string& Text) {
 int RunCli(int argc, char** argv) {
     CLI::App App{"Tarvik: a sound-card impedance (LCR) meter", "tarvik-cli"};
     App.require_subcommand(1);
+    App.set_version_flag("--version", std::string("tarvik-cli ") + TarvikVersion, "The program's version");
 
     CLI::App* Devices = App.add_subcommand("devices", "Output and input devices: index, name, chosen format");
 
@@ -121,6 +127,16 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_flag("--yes", Measure.Yes, "No prompts");
     MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
     MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
+    double BenchSkew = 0;
+    CLI::Option* BenchSkewOption =
+        MeasureCmd
+            ->add_option(
+                "--bench-skew", BenchSkew,
+                "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)")
+            ->type_name("US");
+    MeasureCmd->add_flag(
+        "--bench-fixture", Measure.BenchFixture,
+        "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
@@ -188,6 +204,11 @@ int RunCli(int argc, char** argv) {
             }
             CheckPositive("--resistor", Measure.Resistor);
             CheckPositive("--seconds", Measure.Seconds);
+            if (*BenchSkewOption) {
+                if (!(std::fabs(BenchSkew) <= MaxBenchSkew))
+                    throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
+                Measure.BenchSkew = BenchSkew;
+            }
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
@@ -224,8 +245,8 @@ int RunCli(int argc, char** argv) {
             !(Analyze.Open.empty() && Analyze.Short.empty() && Analyze.Load.empty()))
             throw TBadArgument{"--open, --short and --load need --estimator precise"};
         return RunAnalyze(Analyze);
-    } catch (const CLI::CallForHelp& Help) {
-        return App.exit(Help);
+    } catch (const CLI::Success& HelpOrVersion) {
+        return App.exit(HelpOrVersion);
     } catch (const CLI::ParseError& Error) {
         return ReportBadArguments(Error.what());
     } catch (const TBadArgument& Bad) {

@@ -42,6 +42,8 @@ struct TMeasureOptions {
     bool Yes = false;
     std::string Component = "1mH";
     bool Ideal = false;
+    std::optional<double> BenchSkew;  // us the bench's right input lags; none: the bench's own
+    bool BenchFixture = false;
     bool VirtualTime = false;
     TEstimatorOptions Estimator;
     // Where calibrations are kept (precise mode); "" keeps none and every

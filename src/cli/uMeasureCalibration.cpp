@@ -13,13 +13,13 @@
 #include "uSignalOut.h"
 
 TCalibrationKey MeasureSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, bool OnBench,
-                             bool Ideal) {
+                             bool Ideal, bool Fixture) {
     return {Out.GetDeviceName(Out.GetDeviceIndex()),
             In.GetDeviceName(In.GetDeviceIndex()),
             In.GetSampling(),
             In.GetBits(),
             Resistor,
-            OnBench ? BenchImperfections(Ideal, false) : std::string()};
+            OnBench ? BenchImperfections(Ideal, Fixture) : std::string()};
 }
 
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,

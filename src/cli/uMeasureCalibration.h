@@ -19,7 +19,7 @@ class TFixtureCompensation;
 // The set-up of the chains as the calibration file tells entries apart; the
 // bench's imperfections only when both devices are the bench.
 TCalibrationKey MeasureSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, bool OnBench,
-                             bool Ideal);
+                             bool Ideal, bool Fixture);
 
 // Applies the entry for Key from the file at Path and returns when it was
 // made; nullopt (nothing applied) when there is none or it does not fit the

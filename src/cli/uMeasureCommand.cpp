@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "uBenchClips.h"
 #include "uCalibrationText.h"
 #include "uCliLog.h"
 #include "uCliView.h"
@@ -16,6 +17,7 @@
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasureCalibration.h"
+#include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
 #include "uReadings.h"
@@ -95,6 +97,33 @@ void AskForWiring(const std::string& Text, bool Yes) {
     std::getline(std::cin, Line);
 }
 
+// The conditions come first: with text readings on stdout, followed by a
+// blank line; CSV and JSON keep stdout for data, so there they go to stderr.
+void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
+               bool OnBench) {
+    TMeasurementSetup Setup;
+    Setup.OutputIndex = SignalOut.GetDeviceIndex();
+    Setup.OutputName = SignalOut.GetDeviceName(Setup.OutputIndex);
+    Setup.InputIndex = SignalIn.GetDeviceIndex();
+    Setup.InputName = SignalIn.GetDeviceName(Setup.InputIndex);
+    if (OnBench) Setup.BenchPart = Options.Component;
+    Setup.IdealBench = Options.Ideal;
+    Setup.Resistor = Options.Resistor;
+    Setup.Swap = Options.Swap;
+    Setup.Sampling = SignalIn.GetSampling();
+    Setup.Bits = SignalIn.GetBits();
+    Setup.Calibrate = Options.Calibrate;
+    Setup.Seconds = Options.Seconds;
+    Setup.Mode = Options.Estimator.Mode;
+    Setup.Model = Options.Estimator.Model;
+    Setup.Spot = Options.Estimator.Spot;
+    const bool Text = Options.Format == TOutputFormat::Text;
+    std::ostream& Out = Text ? std::cout : std::cerr;
+    for (const std::string& Line : MeasurementSetupLines(Setup)) Out << Line << '\n';
+    if (Text) Out << '\n';
+    Out.flush();
+}
+
 }  // namespace
 
 int RunMeasure(const TMeasureOptions& Options) {
@@ -108,8 +137,12 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     if (!Cards.Bench().SetComponent(Options.Component, Error))
         return ReportBadArguments("--component: " + Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
-    Cards.Bench().SetImperfections(Options.Ideal ? platform::sim::TImperfections()
-                                                 : platform::sim::TImperfections::Realistic());
+    platform::sim::TImperfections Flaws =
+        Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
+    if (Options.BenchSkew) Flaws.ChannelDelay = *Options.BenchSkew * 1e-6;
+    Cards.Bench().SetImperfections(Flaws);
+    Cards.Bench().SetBenchFixture(Options.BenchFixture);
+    Cards.Bench().SetInputsSwapped(Options.Swap);
 
     std::optional<TInputImpedance> InputImpedance;
     if (!Options.InputImpedance.empty()) {
@@ -128,25 +161,16 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Estimator.SpotFrequency = Options.Estimator.Spot;
 
     bool OnBench = false;
-    // The bench has no clips of its own: a compensation step puts the clips'
-    // state on it as its component, and the measuring wiring the part back.
-    bool ClipsShown = false;
     const auto Rewire = [&](TRunMode Mode) {
         if (!OnBench) return;
         Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
                                                                : platform::sim::TFixture::Measurement);
-        std::string Ignored;  // the part was read when the run began
-        if (ClipsShown && Mode == TRunMode::Measurement)
-            Cards.Bench().SetComponent(Options.Component, Ignored);
-        ClipsShown = false;
+        // The measuring wiring puts the part back between the clips.
+        if (Mode == TRunMode::Measurement) ShowClipsOnBench(Cards.Bench(), std::nullopt);
     };
     TCliView View(Log, Rewire, Options.Bits, Options.Rate);
     View.OnCompensationWiring = [&](TCompensationStep Step, long double LoadOhms) {
-        if (!OnBench) return;
-        const std::string Clips = ClipsAsComponent(Step, LoadOhms);
-        std::string Ignored;  // each of them reads
-        Cards.Bench().SetComponent(Clips, Ignored);
-        ClipsShown = true;
+        if (OnBench) ShowClipsOnBench(Cards.Bench(), Step, LoadOhms);
     };
     TRunControl Run(View, Estimator);
 
@@ -180,7 +204,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     // The set-up in use: the rate and bits the chains take.
     Run.cbBitsSamplingChange(nullptr);
     const TCalibrationKey SetUp =
-        MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal);
+        MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal, Options.BenchFixture);
     const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
     // When the calibration in use was made: the kept one's time, or the end
     // of the one this run makes.
@@ -191,6 +215,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
+    TellSetup(Options, *SignalOut, *SignalIn, OnBench);
     int Status = ExitDone;
     if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);

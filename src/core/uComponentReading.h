@@ -66,6 +66,9 @@ struct TBinImpedance {
 struct TToneRatios {
     std::vector<long double> Freq;  // Hz, one per read bin
     std::vector<TComplex> Ratio;    // same length as Freq
+    // The variance of each ratio from the calibration's own scatter (both
+    // parts together); empty when not known, e.g. for an older record.
+    std::vector<long double> Variance;
 };
 
 // Corrects the impedance measured at a read bin for the fixture (open,

@@ -32,6 +32,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
         FBins = PreciseReadBins(BlockSize);
     }
     FMeans.assign(FBins.size(), {});
+    FCross.assign(FBins.size(), {});
     FToneCorrected = false;
 }
 
@@ -51,6 +52,12 @@ void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& 
         const TComplex D = CSub(U[b], V[b]);
         const long double W = CSqrAbs(V[b]) * CSqrAbs(CDiv(D, U[b]));
         FMeans[b].Add(CDiv(V[b], D), W);
+        // The window's ratio is that of the cross spectra with the driven
+        // end, summed over the blocks: a mean of per-block ratios would be
+        // biased where U − V is small and noisy (large capacitors).
+        const TComplex Reference = CConj(U[b]);
+        FCross[b].V = CAdd(FCross[b].V, CMul(V[b], Reference));
+        FCross[b].D = CAdd(FCross[b].D, CMul(D, Reference));
     }
 }
 
@@ -69,12 +76,19 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView
         SumW += M.Weight();
         if (!ResistorUsable || M.Empty()) continue;
         // The transform's sign gives the conjugate: Y = conj(T)/R, Z = R/conj(T).
-        const TComplex T = M.Mean();
+        const TComplex T = CDiv(FCross[b].V, FCross[b].D);
         const TComplex Z = CScale(CInv(CConj(T)), R);
         if (!IsFinite(Z) || !(CSqrAbs(T) > 0)) continue;
         FRaw[b].Z = Z;
         FRaw[b].Usable = true;
         long double Variance = M.VarianceOfMean() * R * R / (CSqrAbs(T) * CSqrAbs(T));
+        // The tone ratio's own error ε moves Z by ε·(Z + R): small against
+        // the scatter for most parts, dominant where |Z| << R.
+        if (FToneCorrected && b < Settings.ToneRatios->Variance.size()) {
+            const long double RelativeRatio =
+                Settings.ToneRatios->Variance[b] / CSqrAbs(Settings.ToneRatios->Ratio[b]);
+            Variance += RelativeRatio * CSqrAbs(CAdd(Z, {R, 0}));
+        }
         TComplex Zx = Z;
         if (Settings.Correction) {
             Zx = Settings.Correction->Correct(b, Freq, Z);

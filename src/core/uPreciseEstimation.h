@@ -1,7 +1,7 @@
 // The precise reading of the estimator: the true spectrum of both channels
 // at the read bin of every tone, the junction channel divided by the tone
-// calibration's ratio, the weighted mean of V/(U − V) and its scatter per
-// bin over the window, an optional fixture correction, and the equivalent
+// calibration's ratio, V/(U − V) per bin over the window from the summed
+// cross spectra with its block-to-block scatter, an optional fixture correction, and the equivalent
 // circuit fitted to the points.
 #pragma once
 
@@ -44,7 +44,13 @@ class TPreciseEstimation {
     std::uint32_t FSampling = 0;
     std::uint32_t FBlockSize = 0;
     std::vector<std::size_t> FBins;
+    // Per bin: the weighted mean of the blocks' V/(U − V), for its scatter,
+    // and the sums of V·conj U and (U − V)·conj U, for its value.
+    struct TCrossSums {
+        TComplex V, D;
+    };
     std::vector<TWeightedComplexMean> FMeans;
+    std::vector<TCrossSums> FCross;
     std::vector<TComplex> FU, FV;
     bool FToneCorrected = false;
     std::vector<TBinImpedance> FRaw;

@@ -44,6 +44,7 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
         }
         Result.Freq.push_back(Freq);
         Result.Ratio.push_back(R);
+        Result.Variance.push_back(FMeans[b].VarianceOfMean());
     }
     Ratios = std::move(Result);
     return true;

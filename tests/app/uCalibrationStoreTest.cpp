@@ -42,6 +42,7 @@ TCalibration FullEntry() {
     E.Channels = {{1, {{1e-4L / 3, 1.0L / 3}, {-2e-5L, 2.000123456789L}}}, {0, {{0, 1}}}};
     E.Tones.Freq = {43.06640625L, 22028.466796875L};
     E.Tones.Ratio = {{0.99971L / 7, -1e-3L}, {1.0003L, 0.0321L}};
+    E.Tones.Variance = {1e-9L / 3, 2.5e-10L};
     E.Compensation.Open = {{43.06640625L, {1e8L / 3, -1.2e8L}, true}, {86.1328125L, {0, 0}, false}};
     E.Compensation.Short = {{43.06640625L, {0.041L, 7.1e-6L}, true}};
     E.Compensation.Load = {{43.06640625L, {10.0123L, -1e-4L}, true}};
@@ -76,6 +77,9 @@ void ExpectSameEntry(const TCalibration& A, const TCalibration& B) {
     }
     ASSERT_EQ(A.Tones.Freq.size(), B.Tones.Freq.size());
     ASSERT_EQ(A.Tones.Ratio.size(), B.Tones.Ratio.size());
+    ASSERT_EQ(A.Tones.Variance.size(), B.Tones.Variance.size());
+    for (std::size_t i = 0; i < A.Tones.Variance.size(); ++i)
+        ExpectNear(A.Tones.Variance[i], B.Tones.Variance[i]);
     for (std::size_t i = 0; i < A.Tones.Freq.size(); ++i) {
         ExpectNear(A.Tones.Freq[i], B.Tones.Freq[i]);
         ExpectNear(A.Tones.Ratio[i].Re, B.Tones.Ratio[i].Re);

@@ -12,7 +12,7 @@ TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain
     TDataMatrix Offset{TDataVector(64, 0.01L), TDataVector(64, -0.02L)};
     Made.SetStep(1, 2);
     Made.ProcessOffset(Offset);
-    TToneRatios Tones{{43.06640625L}, {{0.998L, -0.01L}}};
+    TToneRatios Tones{{43.06640625L}, {{0.998L, -0.01L}}, {1e-8L}};
     TFixtureCompensation Compensation;
     Compensation.SetShort({{43.06640625L, {0.04L, 1e-5L}, true}});
     Compensation.SetInputImpedance({"10kohm||100pF", [](long double) { return TComplex{1e4L, 0}; }});

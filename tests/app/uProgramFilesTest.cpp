@@ -67,6 +67,19 @@ TEST_F(ProgramFiles, InTheConfigurationFolderOtherwise) {
     }
 }
 
+TEST_F(ProgramFiles, DataInTheUsersDataFolder) {
+    {
+        const TEnvironmentValue Xdg("XDG_DATA_HOME", (FFolder / "data").string());
+        EXPECT_EQ(ProgramDataFolder("tarvik"), (FFolder / "data" / "tarvik").string() + "/");
+    }
+    {
+        const TEnvironmentValue Xdg("XDG_DATA_HOME", "relative");
+        const TEnvironmentValue Home("HOME", (FFolder / "home").string());
+        EXPECT_EQ(ProgramDataFolder("tarvik"), (FFolder / "home" / ".local" / "share" / "tarvik").string() + "/");
+        EXPECT_FALSE(fs::exists(FFolder / "home"));
+    }
+}
+
 TEST_F(ProgramFiles, TheCalibrationFileIsSharedBesideTheExecutablesOrInTheDataFolder) {
     for (const char* Program : {"tarvik", "tarvik-cli"})
         EXPECT_EQ(CalibrationFilePath((FFolder / "bin" / Program).string()),

@@ -133,6 +133,13 @@ TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
 
     Store("[virtualbench]\ncomponent=\n");
     EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1mH") << "an empty value reads as the component in use";
+
+    EXPECT_TRUE(Settings.ReadBenchFixture(true));
+    ASSERT_TRUE(Settings.WriteBenchFixture(true));
+    EXPECT_NE(Stored().find("Fixture=1\n"), std::string::npos);
+    EXPECT_TRUE(Settings.ReadBenchFixture(false));
+    Store("[VirtualBench]\nFixture=yes please\n");
+    EXPECT_FALSE(Settings.ReadBenchFixture(false)) << "an unreadable value reads as the switch in use";
 }
 
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {

@@ -107,6 +107,9 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
+        {{"measure", "--bench-skew", "abc"}, "--bench-skew"},
+        {{"measure", "--bench-skew", "5000"}, "--bench-skew: must be a number from -1000 to 1000"},
+        {{"measure", "--bench-skew", "nan"}, "--bench-skew: must be a number from -1000 to 1000"},
         {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
@@ -128,6 +131,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         EXPECT_EQ(Message[1], "Usage:");
         EXPECT_TRUE(Result.Out.empty());
     }
+}
+
+TEST_F(Cli, VersionIsTheProjectVersion) {
+    const TRun Result = Run({"--version"});
+    EXPECT_EQ(Result.Status, 0);
+    EXPECT_EQ(Result.Out, std::string("tarvik-cli ") + TARVIK_VERSION + "\n");
 }
 
 TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
@@ -187,18 +196,42 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
                            "Virtual bench", "--estimator", "described"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
-    const std::vector<std::string> Lines = SplitLines(Text.Out);
-    // Three seconds of readings, about one a second, then the table.
-    ASSERT_GE(Lines.size(), 3u + 2u + 8u);
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_TRUE(Lines[i].ends_with(" s  Lx= 1 mH")) << Lines[i];
+    const std::vector<std::string> AllLines = SplitLines(Text.Out);
+    // What is measured, a blank line, three seconds of readings, about one a
+    // second, then the table. The value is the described reading of the
+    // realistic bench, which its input skew moves off 1 mH (the JSON run
+    // shows the value on the ideal bench).
+    const std::vector<std::string> Setup = {
+        "Output:      #0 Virtual bench (simulated)",
+        "Input:       #0 Virtual bench (simulated)",
+        "Part:        1mH on the virtual bench (realistic: 3 % channel mismatch, offsets, 16-bit noise, "
+        "input stages that differ)",
+        "Resistor:    10 ohm",
+        "Format:      48000 Hz, 16 bits",
+        "Estimator:   described (ten octave-spaced tones, series L or C fit)",
+        "Calibration: offset, then amplitude",
+        "Measuring:   3 s",
+        ""};
+    ASSERT_GE(AllLines.size(), Setup.size() + 3u + 2u + 8u);
+    EXPECT_EQ(std::vector<std::string>(AllLines.begin(), AllLines.begin() + Setup.size()), Setup);
+    const std::vector<std::string> Lines(AllLines.begin() + Setup.size(), AllLines.end());
+    for (std::size_t i = 0; i < 3; ++i) {
+        double Time = 0;
+        EXPECT_EQ(std::sscanf(Lines[i].c_str(), "%lf", &Time), 1) << Lines[i];
+        EXPECT_NE(Lines[i].find(" s  Lx= "), std::string::npos) << Lines[i];
+        EXPECT_TRUE(Lines[i].ends_with(" mH") || Lines[i].ends_with(" \u00b5H")) << Lines[i];
+    }
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
-    const TRun Json =
-        Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format", "json",
-             "--seconds", "2", "--component", "10uF", "--resistor", "4.7", "--estimator", "described"});
+    const TRun Json = Run({"measure", "--virtual-time", "--output", "bench", "--input", "bench", "--format",
+                           "json", "--seconds", "2", "--ideal", "--component", "10uF", "--resistor", "4.7",
+                           "--estimator", "described"});
     EXPECT_EQ(Json.Status, 0) << Json.Err;
     const std::vector<std::string> Objects = SplitLines(Json.Out);
     ASSERT_GE(Objects.size(), 2u);
+    // With data formats the conditions go to stderr.
+    EXPECT_NE(Json.Err.find("Part:        10uF on the virtual bench"), std::string::npos) << Json.Err;
+    EXPECT_NE(Json.Err.find("Resistor:    4.7 ohm\n"), std::string::npos) << Json.Err;
     for (const std::string& Line : Objects) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
@@ -226,6 +259,33 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         ASSERT_EQ(std::sscanf(Rows[i].c_str(), "%lf,%lf,%lf,%lf,", &T, &F, &Re, &Im), 4) << Rows[i];
         EXPECT_NEAR(Re, 47, 47 * 0.005) << Rows[i];
     }
+}
+
+// The bench options reach the bench (seen through the described reading,
+// which corrects none of them): a swapped bench reads as the plain one
+// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the ideal bench and
+// on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
+TEST_F(Cli, BenchOptionsReachTheVirtualBench) {
+    const auto Value = [this](std::vector<std::string> Options) {
+        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output",    "bench",
+                                              "--input", "bench",          "--format",    "json",
+                                              "--seconds", "1",            "--estimator", "described"};
+        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 0) << Result.Err;
+        const std::vector<std::string> Lines = SplitLines(Result.Out);
+        return Lines.empty() ? 0.0 : nlohmann::json::parse(Lines.back())["value"].get<double>();
+    };
+    const double Ideal = Value({"--ideal"});
+    EXPECT_NEAR(Ideal, 1e-3, 1e-3 * 0.005);
+    EXPECT_EQ(Value({"--ideal", "--swap"}), Ideal);
+    EXPECT_NEAR(Value({"--ideal", "--bench-skew", "2"}), Ideal + 10 * 2e-6, 1e-6);
+    EXPECT_NEAR(Value({"--ideal", "--bench-skew", "-2"}), Ideal - 10 * 2e-6, 1e-6);
+    EXPECT_EQ(Value({"--ideal", "--bench-fixture"}), Ideal);
+    const std::vector<std::string> Part = {"--bench-skew", "0", "--resistor", "1000", "--component", "100mH"};
+    std::vector<std::string> Fitted = Part;
+    Fitted.push_back("--bench-fixture");
+    EXPECT_NEAR(Value(Fitted) / Value(Part), 1 + 1000.0 / 10000, 0.002);
 }
 
 TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
@@ -463,7 +523,9 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     ASSERT_EQ(Second.Status, 0) << Second.Err;
     EXPECT_TRUE(Second.Err.starts_with("Calibration of ")) << Second.Err;
     EXPECT_NE(Second.Err.find(" min old). Compensation: none.\n"), std::string::npos) << Second.Err;
-    const std::string Headline = SplitLines(Second.Out).at(0);
+    std::string Headline;  // the first reading, after the set-up's lines
+    for (const std::string& Line : SplitLines(Second.Out))
+        if (Headline.empty() && Line.find(" s  Ls= ") != std::string::npos) Headline = Line;
     ASSERT_NE(Headline.find("Ls= "), std::string::npos) << Second.Out;
     EXPECT_NEAR(std::stod(Headline.substr(Headline.find("Ls= ") + 4)), 100, 0.2) << Headline;
 
@@ -597,7 +659,8 @@ TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
     ASSERT_EQ(Cards.Mixer().Defend(Wave, {0, 0}), 0u);
     const TMeasured Result = MeasureOn(Cards, OnTheBench());
     EXPECT_EQ(Result.Status, 4);
-    EXPECT_TRUE(Result.Out.empty()) << Result.Out;
+    // What was to be measured, and no reading after it.
+    EXPECT_TRUE(Result.Out.ends_with("Measuring:   3 s\n\n")) << Result.Out;
     EXPECT_NE(Result.Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos)
         << Result.Err;
 }

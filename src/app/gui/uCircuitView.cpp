@@ -21,6 +21,7 @@ constexpr int RowGround = 164;
 constexpr int TerminalRadius = 3;
 constexpr int ColBench = 124;  // right of "Zx" and of the longest fit result
 constexpr int BenchFieldWidth = 84;
+constexpr int RowBenchField = 58;  // the field's centre, with room for the fixture switch below
 constexpr int ColCredits = 152;
 constexpr int RowCredits = 126;
 
@@ -64,11 +65,19 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
     edBench = new QLineEdit(this);
     edBench->setObjectName("edBench");
     edBench->setToolTip("The component on the virtual bench: 1mH, 10uF, 47ohm, 2ohm+1mH, 1kohm||100nF");
-    edBench->setGeometry(lblBench->geometry().right() + 5, (RowTermUp + RowTermDown) / 2 - edR->height() / 2,
-                         BenchFieldWidth, edR->height());
+    edBench->setGeometry(lblBench->geometry().right() + 5, RowBenchField - edR->height() / 2, BenchFieldWidth,
+                         edR->height());
     lblBench->move(lblBench->x(), edBench->geometry().center().y() - lblBench->height() / 2);
+    cbBenchFixture = new QCheckBox("Fixture", this);
+    cbBenchFixture->setObjectName("cbBenchFixture");
+    cbBenchFixture->setToolTip(
+        "The virtual bench's test fixture: leads of 40 m\u03a9 + 25 nH, 30 pF across the clips, "
+        "inputs of 10 k\u03a9 \u2225 100 pF");
+    cbBenchFixture->adjustSize();
+    cbBenchFixture->move(edBench->x(), edBench->geometry().bottom() + 2);
     lblBench->hide();
     edBench->hide();
+    cbBenchFixture->hide();
 
     // The credits fill the corner the circuit leaves free.
     const char* const Credits[] = {"Tarvik free 2", "Sound-card LCR meter", "GPL-3.0-or-later"};

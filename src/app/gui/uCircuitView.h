@@ -55,10 +55,12 @@ class TCircuitView : public QWidget {
     QLineEdit* edR;    // reference resistor in ohms
     QLabel* Label6;    // "Ohm"
     QCheckBox* cbSwap;
-    // The component on the virtual bench, beside the terminals; hidden
-    // unless the bench is the device in use.
+    // The component on the virtual bench, beside the terminals, and the
+    // switch of its fixture below it; hidden unless the bench is the device
+    // in use.
     QLabel* lblBench;
     QLineEdit* edBench;
+    QCheckBox* cbBenchFixture;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "uAboutBox.h"
+#include "uBenchClips.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
@@ -106,6 +109,7 @@ void TfmLCR::CreateControls() {
     Chart1 = Named(new TChart(this), "Chart1");
     cbGraphScale = Named(new QCheckBox("Left axis for all", this), "cbGraphScale");
     cbFixAxis = Named(new QCheckBox("Fix scale", this), "cbFixAxis");
+    btnAbout = Named(new QPushButton("About", this), "btnAbout");
     PnlDeviceConnection = CreateDevicePanel();
 
     reMes = Named(new QTextEdit(this), "reMes");
@@ -123,6 +127,7 @@ void TfmLCR::CreateControls() {
     ChartOptions->addSpacing(12);
     ChartOptions->addWidget(cbFixAxis);
     ChartOptions->addStretch(1);
+    ChartOptions->addWidget(btnAbout);
     ChartColumn->addLayout(ChartOptions);
 
     FMainArea = new QWidget(this);
@@ -160,10 +165,18 @@ void TfmLCR::CreateControls() {
     connect(cbPrecise, &QCheckBox::clicked, this, &TfmLCR::cbPreciseClick);
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
+    connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
+    connect(btnAbout, &QPushButton::clicked, this, &TfmLCR::btnAboutClick);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &TfmLCR::btnAboutClick);
 
     resize(800, 520);
     if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
+}
+
+void TfmLCR::btnAboutClick() {
+    ShowAboutBox(this, {ProgramFile(".ini"), ProgramFile(".txt"), ProgramDataFolder("tarvik")});
 }
 
 QWidget* TfmLCR::CreateDevicePanel() {
@@ -205,6 +218,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     edR = Circuit->edR;
     lblBench = Circuit->lblBench;
     edBench = Circuit->edBench;
+    cbBenchFixture = Circuit->cbBenchFixture;
     lblZ = Circuit->lblZ;
     lblR = Circuit->lblR;
     lblLeft = Circuit->lblLeft;
@@ -360,6 +374,8 @@ void TfmLCR::LoadSettings() {
         edBench->setText(
             QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
         edBenchChange();
+        cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
+        cbBenchFixtureClick();
     }
 }
 
@@ -375,7 +391,8 @@ bool TfmLCR::SaveSettings() {
                                  .Swap = cbSwap->isChecked(),
                                  .RunMode = GetRunMode()};
     return Settings.Write(Values) && Settings.WritePrecise(cbPrecise->isChecked()) &&
-           (!FBenchCard || Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()));
+           (!FBenchCard || (Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()) &&
+                            Settings.WriteBenchFixture(FBenchCard->Bench().GetBenchFixture())));
 }
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
@@ -446,6 +463,7 @@ void TfmLCR::ShowBenchField() {
                          FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
     lblBench->setVisible(OnBench);
     edBench->setVisible(OnBench);
+    cbBenchFixture->setVisible(OnBench);
 }
 
 void TfmLCR::edBenchChange() {
@@ -461,6 +479,10 @@ void TfmLCR::edBenchChange() {
     if (Text != FRejectedBenchText) AddMessage("Virtual bench: " + Error, false);
     FRejectedBenchText = Text;
     MarkField(*edBench, false);
+}
+
+void TfmLCR::cbBenchFixtureClick() {
+    if (FBenchCard) FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
 }
 
 void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
@@ -585,16 +607,12 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     if (FBenchCard)
         FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
                                                                      : platform::sim::TFixture::Measurement);
-    if (FBenchCard && FClipsShown && Mode == TRunMode::Measurement) edBenchChange();
-    FClipsShown = false;
+    // The measuring wiring puts the part back between the clips.
+    if (FBenchCard && Mode == TRunMode::Measurement) ShowClipsOnBench(FBenchCard->Bench(), std::nullopt);
 }
 
 void TfmLCR::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
-    if (!FBenchCard) return;
-    const std::string Clips = ClipsAsComponent(Step, LoadOhms);
-    std::string Ignored;  // each of them reads
-    FBenchCard->Bench().SetComponent(Clips, Ignored);
-    FClipsShown = true;
+    if (FBenchCard) ShowClipsOnBench(FBenchCard->Bench(), Step, LoadOhms);
 }
 
 void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {
@@ -658,6 +676,8 @@ void TfmLCR::cbPreciseClick() {
 void TfmLCR::cbSwapClick() {
     Circuit->SetInputsSwapped(cbSwap->isChecked());
     FEstimator->Swap = cbSwap->isChecked();
+    // The bench is wired as the drawing shows.
+    if (FBenchCard) FBenchCard->Bench().SetInputsSwapped(cbSwap->isChecked());
 }
 
 void TfmLCR::CoverWithLog() {

@@ -88,8 +88,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // and its leads are dotted. Measurement: the measuring circuit. The
     // virtual bench is rewired to match.
     void ShowWiring(TRunMode Mode) override;
-    // On the virtual bench, which has no clips of its own, the clips' state
-    // is put on as its component; the measuring wiring puts the part back.
+    // On the virtual bench the clips follow the step.
     void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
     void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
     // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
@@ -130,6 +129,11 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // bench cannot read is a red line, the field is marked and the bench
     // keeps its component.
     void edBenchChange();
+    // Switches the virtual bench's fixture as cbBenchFixture says.
+    void cbBenchFixtureClick();
+
+    // The About box: version, licence, where the files are kept (also F1).
+    void btnAboutClick();
 
     // Brings the log to the front over the whole window (the first close
     // request ends with it).
@@ -141,6 +145,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     TChart* Chart1;
     QCheckBox* cbGraphScale;
     QCheckBox* cbFixAxis;
+    QPushButton* btnAbout;
     QWidget* PnlDeviceConnection;
     TRadioGroup* rgRunMode;
     TShape* shLED;
@@ -168,6 +173,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     QLabel* lblRight;
     QLabel* lblBench;
     QLineEdit* edBench;
+    QCheckBox* cbBenchFixture;
     QTextEdit* reMes;
     // Triggers the deferred start-up, once, 500 ms after creation.
     QTimer* DelayTimer;

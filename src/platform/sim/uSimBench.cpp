@@ -3,62 +3,85 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <numbers>
 
 #include "uSimPeriodDft.h"
 
 namespace platform::sim {
+namespace {
 
-TImperfections TImperfections::Realistic() {
+using TZ = std::complex<long double>;
+
+constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
+const TZ OpenCircuit = std::numeric_limits<long double>::infinity();
+
+// The input stage of Channel between the circuit and the converter.
+TZ InputStage(const TImperfections& I, unsigned Channel, long double Hz, DWORD Rate) {
+    const TZ Jf(0, Hz);
+    TZ H = 1;
+    if (I.HighPassHz[Channel] > 0) H *= Jf / (I.HighPassHz[Channel] + Jf);
+    if (I.LowPassFraction[Channel] > 0 && Rate > 0) {
+        const long double Corner = I.LowPassFraction[Channel] * Rate;
+        H *= Corner / (Corner + Jf);
+    }
+    if (Channel == 1 && I.ChannelDelay != 0) H *= std::polar(1.0L, -TwoPi * Hz * I.ChannelDelay);
+    return H;
+}
+
+}  // namespace
+
+TFixtureParasitics TFixtureParasitics::Typical() {
+    TFixtureParasitics Result;
+    Result.LeadResistance = 0.04L;
+    Result.LeadInductance = 25e-9L;
+    Result.StrayCapacitance = 30e-12L;
+    Result.InputResistance = 10e3L;
+    Result.InputCapacitance = 100e-12L;
+    return Result;
+}
+
+TImperfections TImperfections::RealisticWithoutInputStages() {
     TImperfections Result;
     Result.Gain[0] = 1;
     Result.Gain[1] = 0.97L;
     Result.Offset[0] = 0.002L;
     Result.Offset[1] = -0.0015L;
     Result.NoiseRms = 1 / 32768.0L;
+    Result.Fixture = TFixtureParasitics::Typical();
+    return Result;
+}
+
+TImperfections TImperfections::Realistic() {
+    TImperfections Result = RealisticWithoutInputStages();
+    Result.ChannelDelay = 2e-6L;
+    Result.HighPassHz[0] = 7;
+    Result.HighPassHz[1] = 8.5L;
+    Result.LowPassFraction[0] = 1;
+    Result.LowPassFraction[1] = 0.95L;
     return Result;
 }
 
 TSimBench::TSimBench() {
     std::string Unused;
     TSimComponent::Parse("1mH", FComponent, Unused);
+    TSimComponent::Parse("10ohm", FLoadComponent, Unused);
     FNoiseSource.seed(FImperfections.NoiseSeed);
 }
 
-void TSimBench::SetFixture(TFixture Fixture) {
-    std::lock_guard Guard(FLock);
-    FFixture = Fixture;
-    Recompute();
-}
+void TSimBench::SetFixture(TFixture Fixture) { Rewire(FFixture, Fixture); }
 
-TFixture TSimBench::GetFixture() const {
-    std::lock_guard Guard(FLock);
-    return FFixture;
-}
+TFixture TSimBench::GetFixture() const { return Read(FFixture); }
 
 bool TSimBench::SetComponent(const std::string& Text, std::string& Error) {
-    TSimComponent Component;
-    if (!TSimComponent::Parse(Text, Component, Error)) return false;
-    std::lock_guard Guard(FLock);
-    FComponent = std::move(Component);
-    Recompute();
-    return true;
+    return SetPart(FComponent, Text, Error);
 }
 
-std::string TSimBench::GetComponentText() const {
-    std::lock_guard Guard(FLock);
-    return FComponent.Text();
-}
+std::string TSimBench::GetComponentText() const { return Read(FComponent).Text(); }
 
-void TSimBench::SetRefResistor(long double Ohms) {
-    std::lock_guard Guard(FLock);
-    FRefResistor = Ohms;
-    Recompute();
-}
+void TSimBench::SetRefResistor(long double Ohms) { Rewire(FRefResistor, Ohms); }
 
-long double TSimBench::GetRefResistor() const {
-    std::lock_guard Guard(FLock);
-    return FRefResistor;
-}
+long double TSimBench::GetRefResistor() const { return Read(FRefResistor); }
 
 void TSimBench::SetImperfections(const TImperfections& Imperfections) {
     std::lock_guard Guard(FLock);
@@ -68,9 +91,31 @@ void TSimBench::SetImperfections(const TImperfections& Imperfections) {
     Recompute();
 }
 
-TImperfections TSimBench::GetImperfections() const {
-    std::lock_guard Guard(FLock);
-    return FImperfections;
+TImperfections TSimBench::GetImperfections() const { return Read(FImperfections); }
+
+void TSimBench::SetInputsSwapped(bool Swapped) { Rewire(FInputsSwapped, Swapped); }
+
+bool TSimBench::GetInputsSwapped() const { return Read(FInputsSwapped); }
+
+void TSimBench::SetBenchFixture(bool On) { Rewire(FBenchFixture, On); }
+
+bool TSimBench::GetBenchFixture() const { return Read(FBenchFixture); }
+
+void TSimBench::SetClips(TBenchClips Clips) { Rewire(FClips, Clips); }
+
+TBenchClips TSimBench::GetClips() const { return Read(FClips); }
+
+bool TSimBench::SetLoadComponent(const std::string& Text, std::string& Error) {
+    return SetPart(FLoadComponent, Text, Error);
+}
+
+std::string TSimBench::GetLoadComponentText() const { return Read(FLoadComponent).Text(); }
+
+bool TSimBench::SetPart(TSimComponent& Part, const std::string& Text, std::string& Error) {
+    TSimComponent Component;
+    if (!TSimComponent::Parse(Text, Component, Error)) return false;
+    Rewire(Part, std::move(Component));
+    return true;
 }
 
 void TSimBench::SetOutputLevel(long double Factor) {
@@ -103,21 +148,54 @@ bool TSimBench::GetInputSignal() const {
     return FInputSignal;
 }
 
-std::complex<long double> TSimBench::Transfer(unsigned Channel, long double Hz) const {
+std::complex<long double> TSimBench::Transfer(unsigned Channel, long double Hz, DWORD Rate) const {
     std::lock_guard Guard(FLock);
-    return TransferLocked(Channel, Hz);
+    return TransferLocked(Channel, Hz, Rate == 0 ? FDriveRate : Rate);
 }
 
-std::complex<long double> TSimBench::TransferLocked(unsigned Channel, long double Hz) const {
-    if (FFixture == TFixture::Calibration || Channel == 0) return 1;
-    // The right input sees the divider of the component and the reference
-    // resistor, which the input's own impedance loads.
-    long double Load = FRefResistor;
-    const long double Input = FImperfections.InputImpedance;
-    if (Input > 0) Load = Load * Input / (Load + Input);
-    const std::complex<long double> Z = FComponent.Impedance(Hz);
-    if (TSimComponent::IsOpen(Z) || Load == 0) return 0;
-    return Load / (Z + Load);
+std::complex<long double> TSimBench::TransferLocked(unsigned Channel, long double Hz, DWORD Rate) const {
+    if (Channel > 1) return 0;
+    const bool AtJunction = FFixture == TFixture::Measurement && (Channel == 1) != FInputsSwapped;
+    return (AtJunction ? JunctionLocked(Hz) : TZ(1)) * InputStage(FImperfections, Channel, Hz, Rate);
+}
+
+// The divider of the leads and the clips over the junction's load: the
+// reference resistor with the inputs' own impedance across it.
+std::complex<long double> TSimBench::JunctionLocked(long double Hz) const {
+    if (FRefResistor == 0) return 0;
+    const long double Omega = TwoPi * Hz;
+    const TFixtureParasitics None;
+    const TFixtureParasitics& F = FBenchFixture ? FImperfections.Fixture : None;
+    TZ Admittance = 1 / FRefResistor;
+    if (FImperfections.InputImpedance > 0) Admittance += 1 / FImperfections.InputImpedance;
+    if (F.InputResistance > 0) Admittance += 1 / F.InputResistance;
+    Admittance += TZ(0, Omega * F.InputCapacitance);
+    const TZ Clips = ClipsLocked(Hz);
+    if (TSimComponent::IsOpen(Clips)) return 0;
+    const TZ Load = 1.0L / Admittance;
+    return Load / (TZ(F.LeadResistance, Omega * F.LeadInductance) + Clips + Load);
+}
+
+// What the clips hold, with the fixture's stray capacitance across them.
+std::complex<long double> TSimBench::ClipsLocked(long double Hz) const {
+    TZ Z = 0;
+    switch (FClips) {
+        case TBenchClips::Part:
+            Z = FComponent.Impedance(Hz);
+            break;
+        case TBenchClips::Load:
+            Z = FLoadComponent.Impedance(Hz);
+            break;
+        case TBenchClips::Open:
+            Z = OpenCircuit;
+            break;
+        case TBenchClips::Short:
+            break;
+    }
+    const long double Stray = FBenchFixture ? FImperfections.Fixture.StrayCapacitance : 0;
+    if (Stray == 0 || Z == TZ(0)) return Z;
+    const TZ Admittance = (TSimComponent::IsOpen(Z) ? TZ(0) : 1.0L / Z) + TZ(0, TwoPi * Hz * Stray);
+    return Admittance == TZ(0) ? OpenCircuit : 1.0L / Admittance;
 }
 
 void TSimBench::SetDrive(std::vector<long double> Period, DWORD Rate) {
@@ -140,7 +218,7 @@ void TSimBench::Recompute() {
         TSpectrum Response(N);
         for (std::size_t K = 0; K <= N / 2; ++K) {
             std::complex<long double> H =
-                TransferLocked(Channel, static_cast<long double>(K) * FDriveRate / N);
+                TransferLocked(Channel, static_cast<long double>(K) * FDriveRate / N, FDriveRate);
             // A real period needs a real gain at DC and at the Nyquist bin.
             if (K == 0 || 2 * K == N) H = H.real();
             Response[K] = H * Drive[K];

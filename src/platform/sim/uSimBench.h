@@ -5,12 +5,24 @@
 // on every channel). In the calibration wiring both inputs see the driven
 // end; in the measuring circuit the component is in series with the
 // reference resistor to ground, the left input at the driven end and the
-// right input at the junction. While the output plays a loop, the inputs see
-// the exact steady-state response to that periodic signal; otherwise (and
-// when input and output run at different rates) the fixture is silent and
-// the inputs see only their offsets and noise. The output is an ideal
-// source, so a finite input impedance loads only the junction (it lies
+// right input at the junction (swapped: the left input at the junction and
+// the right input at the driven end). While the output plays a loop, the
+// inputs see the exact steady-state response to that periodic signal;
+// otherwise (and when input and output run at different rates) the fixture
+// is silent and the inputs see only their offsets and noise. The output is an
+// ideal source, so a finite input impedance loads only the junction (it lies
 // across the reference resistor).
+//
+// With the bench fixture switched on, test leads lie in series with the
+// clips, a stray capacitance across the clips and the inputs' impedance to
+// ground (the imperfections' Fixture). The clips hold the part, nothing
+// (open), a short or the load part, as the compensation steps need.
+//
+// Each input has its own stage between the circuit and the converter: a
+// first-order high-pass (the coupling capacitor), a first-order low-pass
+// (the converter's roll-off, scaled to the sampling rate) and, on the right
+// input, a delay against the left. They act on the periodic response in the
+// frequency domain, so a fractional-sample delay is exact.
 //
 // An input sample is, for channel c:
 //   clip(InputLevel[c] * Gain[c] * response[c] * OutputLevel + Offset[c] + noise)
@@ -28,6 +40,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "uMMSystem.h"
@@ -36,6 +49,24 @@
 namespace platform::sim {
 
 enum class TFixture { Calibration, Measurement };
+
+// What the clips of the measuring circuit hold: the component, nothing, a
+// short, or the load part.
+enum class TBenchClips { Part, Open, Short, Load };
+
+// The parasitics of a test fixture, in the circuit while the bench's fixture
+// is switched on; zero values are absent parts.
+struct TFixtureParasitics {
+    long double LeadResistance = 0;    // ohms, the test leads in series with the clips
+    long double LeadInductance = 0;    // henries, the same
+    long double StrayCapacitance = 0;  // farads across the clips
+    long double InputResistance = 0;   // ohms from each input to ground; 0: infinite
+    long double InputCapacitance = 0;  // farads from each input to ground
+
+    // Test leads of 40 mohm + 25 nH, 30 pF across the clips, inputs of
+    // 10 kohm || 100 pF.
+    static TFixtureParasitics Typical();
+};
 
 // The switchable imperfections; the defaults are an ideal bench.
 struct TImperfections {
@@ -46,10 +77,23 @@ struct TImperfections {
     unsigned AdcBits = 0;            // the converter's resolution; 0: that of the capture format
     long double ClipLevel = 1;       // the input stage clips at +-ClipLevel (full-scale units)
     long double InputImpedance = 0;  // ohms from each input to ground; 0: infinite
+    // The input stages: the right input lags the left by ChannelDelay seconds
+    // (negative: leads); first-order high-pass corners in Hz and low-pass
+    // corners as a fraction of the sampling rate, per input channel; 0: none.
+    long double ChannelDelay = 0;
+    long double HighPassHz[2] = {0, 0};
+    long double LowPassFraction[2] = {0, 0};
+    // In the circuit only while the bench's fixture is switched on.
+    TFixtureParasitics Fixture;
 
     // A typical sound card: channel gains 3 % apart, small offsets, noise at
-    // the level of the 16-bit step.
+    // the level of the 16-bit step, the right input 2 us late, coupling
+    // corners of 7 and 8.5 Hz and low-pass corners at 1 and 0.95 times the
+    // sampling rate; and a typical fixture, for when it is switched on.
     static TImperfections Realistic();
+    // The same without the input stages: the flaws that offsets and gains
+    // alone calibrate away.
+    static TImperfections RealisticWithoutInputStages();
 };
 
 class TSimBench {
@@ -67,6 +111,21 @@ class TSimBench {
     long double GetRefResistor() const;
     void SetImperfections(const TImperfections& Imperfections);
     TImperfections GetImperfections() const;
+    // Swapped: the left input at the junction, the right input at the driven
+    // end (the measuring circuit only). Off at creation.
+    void SetInputsSwapped(bool Swapped);
+    bool GetInputsSwapped() const;
+    // Puts the imperfections' fixture parasitics into the circuit (an ideal
+    // bench has none, so there the switch changes nothing). Off at creation.
+    void SetBenchFixture(bool On);
+    bool GetBenchFixture() const;
+    // What the clips hold in the measuring circuit; the part at creation.
+    // The load part is read as SetComponent reads the component ("10ohm" at
+    // creation).
+    void SetClips(TBenchClips Clips);
+    TBenchClips GetClips() const;
+    bool SetLoadComponent(const std::string& Text, std::string& Error);
+    std::string GetLoadComponentText() const;
 
     // The level inputs the simulated mixer drives: the output level (speakers
     // and wave volume as one factor), the input level of each channel
@@ -79,9 +138,11 @@ class TSimBench {
     long double GetInputLevel(unsigned Channel) const;
     bool GetInputSignal() const;
 
-    // The circuit's transfer from the driven end to input Channel at Hz, with
-    // the current fixture, component, resistor and input impedance.
-    std::complex<long double> Transfer(unsigned Channel, long double Hz) const;
+    // The transfer from the driven end to input Channel at Hz: the circuit as
+    // wired now, then that input's stage, whose low-pass scales with Rate (0:
+    // the rate of the loop playing; none playing, no low-pass). The channel's
+    // gain and the levels are not part of it.
+    std::complex<long double> Transfer(unsigned Channel, long double Hz, DWORD Rate = 0) const;
 
     // Used by the card's streams (under the card's lock):
     // the drive is the loop the output plays, decoded from channel 0 of its
@@ -92,15 +153,37 @@ class TSimBench {
     void Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Driven, char* Data, DWORD Frames);
 
   private:
+    // Sets a part of the circuit and recomputes the response, under FLock.
+    template <class T>
+    void Rewire(T& Field, T Value) {
+        std::lock_guard Guard(FLock);
+        Field = std::move(Value);
+        Recompute();
+    }
+    // A field read under FLock.
+    template <class T>
+    T Read(const T& Field) const {
+        std::lock_guard Guard(FLock);
+        return Field;
+    }
+    // Reads Text into Part (the component or the load part).
+    bool SetPart(TSimComponent& Part, const std::string& Text, std::string& Error);
+
     // Under FLock:
-    std::complex<long double> TransferLocked(unsigned Channel, long double Hz) const;
+    std::complex<long double> TransferLocked(unsigned Channel, long double Hz, DWORD Rate) const;
+    std::complex<long double> JunctionLocked(long double Hz) const;
+    std::complex<long double> ClipsLocked(long double Hz) const;
     void Recompute();
 
     mutable std::mutex FLock;
     TFixture FFixture = TFixture::Measurement;
     TSimComponent FComponent;
+    TSimComponent FLoadComponent;
     long double FRefResistor = 10;
     TImperfections FImperfections;
+    bool FInputsSwapped = false;
+    bool FBenchFixture = false;
+    TBenchClips FClips = TBenchClips::Part;
     long double FOutputLevel = 1;
     long double FInputLevel[2] = {1, 1};
     bool FInputSignal = true;

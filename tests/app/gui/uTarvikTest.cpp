@@ -1,6 +1,7 @@
 // The window's display: the circuit drawing per run mode, the chart's axis
 // handlers, the log, the estimator's view, the resistor and format fields.
 // Runs under a locale whose decimal separator is a comma.
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@
 
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
+#include "uProgramFiles.h"
+#include "uSystem.h"
 #include "uTarvik.h"
 
 namespace {
@@ -391,6 +394,32 @@ class TTarvikTest : public QObject {
         QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
         QVERIFY(!fm().Chart1->isVisible());
         QVERIFY(fm().reMes->hasFocus());
+    }
+
+    // The button and F1 open it without blocking; it names the files the
+    // window uses.
+    void theAboutBoxTellsVersionLicenceAndFiles() {
+        ShowWindow();
+        const QString Settings = QString::fromStdString(ProgramFilePath(platform::ExecutablePath(), ".ini"));
+        for (const bool ByKey : {false, true}) {
+            if (ByKey) {
+                // A window shortcut needs the window active.
+                fm().activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&fm()));
+                QTest::keyClick(&fm(), Qt::Key_F1);
+            } else {
+                fm().btnAbout->click();
+            }
+            QMessageBox* Box = nullptr;
+            QTRY_VERIFY2((Box = fm().findChild<QMessageBox*>("AboutBox")) != nullptr, ByKey ? "F1" : "button");
+            QVERIFY(Box->isVisible());
+            QVERIFY2(Box->text().startsWith("Tarvik " TARVIK_VERSION "\n"), qPrintable(Box->text()));
+            QVERIFY(Box->text().contains("GPL-3.0-or-later"));
+            QVERIFY2(Box->text().contains("Settings: " + Settings + "\n"), qPrintable(Box->text()));
+            QVERIFY(Box->text().contains("Calibrations: "));
+            Box->accept();
+            QTRY_VERIFY(fm().findChild<QMessageBox*>("AboutBox") == nullptr);
+        }
     }
 };
 

@@ -1,0 +1,34 @@
+// What a measurement measures, told before it begins: the devices, the part
+// on the virtual bench, the reference resistor, the format, the estimator
+// and the stages. A record of the conditions belongs with the readings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uComponentReading.h"
+
+struct TMeasurementSetup {
+    std::int32_t OutputIndex = -1;
+    std::string OutputName;
+    std::int32_t InputIndex = -1;
+    std::string InputName;
+    // The part on the virtual bench and whether the bench is ideal; empty on
+    // a real card (the part is whatever the user wired).
+    std::optional<std::string> BenchPart;
+    bool IdealBench = false;
+    double Resistor = 10;
+    bool Swap = false;
+    std::uint32_t Sampling = 0;
+    std::uint16_t Bits = 0;
+    bool Calibrate = true;
+    double Seconds = 0;
+    TEstimatorMode Mode = TEstimatorMode::Described;
+    TModelChoice Model = TModelChoice::Auto;
+    double Spot = 1000;  // Hz
+};
+
+// One "Name: value" line per item, the values aligned.
+std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup);

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The bash completion of tarvik-cli, run as bash runs it on a Tab, against
+# the program it completes: commands, options of a command, option values.
+#   completion-test.sh COMPLETION_FILE PROGRAM
+set -uo pipefail
+completion="$1" program="$2"
+[ -f /usr/share/bash-completion/bash_completion ] ||
+  { echo "bash-completion is not installed (scripts/install-deps.sh test)"; exit 1; }
+source /usr/share/bash-completion/bash_completion
+source "$completion"
+
+failures=0
+# expect "WORDS ON THE LINE" "EXPECTED REPLY..." : the line's last word is completed
+expect() {
+  local line="$1" expected="$2"
+  read -r -a COMP_WORDS <<< "$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_WORDS[0]="$program"
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE="$program${line#tarvik-cli}"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _tarvik_cli
+  local got
+  got="$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')"
+  got="${got% }"
+  if [ "$got" != "$expected" ]; then
+    echo "completing \"$line\": got \"$got\", expected \"$expected\""
+    failures=$((failures + 1))
+  fi
+}
+
+expect "tarvik-cli " "analyze calibrations devices measure mixers stimulus"
+expect "tarvik-cli me" "measure"
+expect "tarvik-cli --v" "--version"
+expect "tarvik-cli measure --vi" "--virtual-time"
+expect "tarvik-cli measure --no" "--no-calibrate"
+expect "tarvik-cli measure --format " "csv json text"
+expect "tarvik-cli measure --bits 1" "16"
+expect "tarvik-cli measure --output " "0"
+expect "tarvik-cli stimulus --" "--help --rate --seconds"
+expect "tarvik-cli measure --swap --log --s" "--seconds --spot --swap"
+expect "tarvik-cli analyze --f" "--format"
+[ "$failures" -eq 0 ] && echo "completion: all cases pass"
+exit $((failures > 0))
