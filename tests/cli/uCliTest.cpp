@@ -263,13 +263,13 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
 
 // The bench options reach the bench (seen through the described reading,
 // which corrects none of them): a swapped bench reads as the plain one
-// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the ideal bench and
-// on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
+// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the
+// ideal bench and on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
 TEST_F(Cli, BenchOptionsReachTheVirtualBench) {
     const auto Value = [this](std::vector<std::string> Options) {
-        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output",    "bench",
-                                              "--input", "bench",          "--format",    "json",
-                                              "--seconds", "1",            "--estimator", "described"};
+        std::vector<std::string> Arguments = {
+            "measure",  "--virtual-time", "--output",  "bench", "--input",     "bench",
+            "--format", "json",           "--seconds", "1",     "--estimator", "described"};
         Arguments.insert(Arguments.end(), Options.begin(), Options.end());
         const TRun Result = Run(Arguments);
         EXPECT_EQ(Result.Status, 0) << Result.Err;
@@ -574,6 +574,43 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     EXPECT_EQ(Run(With({"--input-impedance", "10 kilo"})).Status, 2);
     EXPECT_EQ(Run(With({"--calibrate", "--no-calibrate"})).Status, 2);
     EXPECT_EQ(Run(With({"--compensate", "--estimator", "described"})).Status, 2);
+}
+
+// The realistic bench with its fixture (leads, stray capacitance, inputs of
+// 10 kΩ || 100 pF): open + short + load, or open + short with the input
+// impedance entered, read the parts within 0.05 %; open + short alone leave
+// the input's scale.
+TEST_F(Cli, CompensationRemovesTheBenchFixture) {
+    struct TCase {
+        const char* Part;
+        const char* Resistor;
+        const char* Key;  // "l" or "c" in the reading
+        double Value;     // H or F
+    };
+    const TCase Parts[] = {
+        {"6.8uH", "10", "l", 6.8e-6}, {"2.2nF", "1000", "c", 2.2e-9}, {"100nF", "10", "c", 100e-9}};
+    for (const TCase& P : Parts) {
+        SCOPED_TRACE(P.Part);
+        const auto Error = [&](std::vector<std::string> More) {
+            std::vector<std::string> Arguments = {"measure",     "--virtual-time", "--bench-fixture",
+                                                  "--component", P.Part,           "--resistor",
+                                                  P.Resistor,    "--format",       "json",
+                                                  "--calibrate", "--seconds",      "2"};
+            Arguments.insert(Arguments.end(), More.begin(), More.end());
+            const TRun R = Run(Arguments);
+            EXPECT_EQ(R.Status, 0) << R.Err;
+            const std::vector<std::string> Lines = SplitLines(R.Out);
+            if (Lines.empty()) return 1.0;
+            return nlohmann::json::parse(Lines.back())["reading"][P.Key].get<double>() / P.Value - 1;
+        };
+        const double Ohms = std::stod(P.Resistor);
+        // The input's scale: +R/Rin on an inductance, -R/(R + Rin) on a capacitance.
+        const double Scale = std::string(P.Key) == "l" ? Ohms / 10e3 : -Ohms / (Ohms + 10e3);
+        EXPECT_GT(std::fabs(Error({})), 0.0004);
+        EXPECT_NEAR(Error({"--compensate"}), Scale, std::fabs(Scale) * 0.05);
+        EXPECT_NEAR(Error({"--compensate", "--load-value", P.Resistor}), 0, 5e-4);
+        EXPECT_NEAR(Error({"--compensate", "--input-impedance", "10kohm||100pF"}), 0, 5e-4);
+    }
 }
 
 TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {
