@@ -86,6 +86,12 @@ class Cli : public ::testing::Test {
         return Result;
     }
     std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
+    // The measurement stimulus as the program writes it to stimulus.wav.
+    void WriteStimulus(std::uint32_t Rate, TRecording& Stimulus) const {
+        ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
+        std::string Error;
+        ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    }
 
     fs::path Folder;
 };
@@ -380,11 +386,10 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
 // refused.
 TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     constexpr std::uint32_t Rate = 48000;
-    ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
     TRecording Stimulus;
-    std::string Error;
-    ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    ASSERT_NO_FATAL_FAILURE(WriteStimulus(Rate, Stimulus));
     const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    std::string Error;
     platform::sim::TImperfections Cards;
     Cards.Gain[0] = 0.97L;
     Cards.Gain[1] = 1.01L;
@@ -421,11 +426,10 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
 // terminals), correct the recording of the part.
 TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     constexpr std::uint32_t Rate = 48000;
-    ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
     TRecording Stimulus;
-    std::string Error;
-    ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
+    ASSERT_NO_FATAL_FAILURE(WriteStimulus(Rate, Stimulus));
     const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    std::string Error;
     const std::string Leads = "40mohm+250nH+";
     const std::pair<const char*, std::string> Files[] = {{"part.wav", Leads + "(100uH||300pF)"},
                                                          {"open.wav", Leads + "300pF"},
