@@ -100,7 +100,7 @@ void AskForWiring(const std::string& Text, bool Yes) {
 // The conditions come first: with text readings on stdout, followed by a
 // blank line; CSV and JSON keep stdout for data, so there they go to stderr.
 void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
-               bool OnBench) {
+               bool OnBench, const std::optional<std::time_t>& Kept) {
     TMeasurementSetup Setup;
     Setup.OutputIndex = SignalOut.GetDeviceIndex();
     Setup.OutputName = SignalOut.GetDeviceName(Setup.OutputIndex);
@@ -113,6 +113,7 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Sampling = SignalIn.GetSampling();
     Setup.Bits = SignalIn.GetBits();
     Setup.Calibrate = Options.Calibrate;
+    if (Kept) Setup.KeptCalibration = CalibrationTimeUtc(*Kept);
     Setup.Seconds = Options.Seconds;
     Setup.Mode = Options.Estimator.Mode;
     Setup.Model = Options.Estimator.Model;
@@ -215,7 +216,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
-    TellSetup(Options, *SignalOut, *SignalIn, OnBench);
+    TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
     int Status = ExitDone;
     if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
