@@ -4,14 +4,15 @@
 # build/logs/install.log.
 # Idempotent: installs only what is missing. Uses apt-get as root, sudo otherwise.
 #
-#   install-deps.sh [build] [package] [test] [fresh]
+#   install-deps.sh [build] [package] [test] [fuzz] [fresh]
 #
 #   build    building and running both programs (the runtime libraries come
 #            with the -dev packages); what scripts/run.sh installs
 #   package  building the Debian package (scripts/package.sh)
 #   test     the extras of the tests and the screenshots: a private X server,
 #            a PulseAudio loopback, the checkers of the package's files and
-#            bash-completion (the completion test)
+#            bash-completion (the completion test), time (the file benchmark)
+#   fuzz     clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   fresh    the throw-away Debian root of scripts/fresh-machine-check.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,18 +22,19 @@ declare -A groups=(
   [build]="cmake g++ ninja-build pkg-config
            libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
            qt6-base-dev libqcustomplot-dev
-           libasound2-dev libsimpleini-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev"
+           libasound2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev"
   [package]="dpkg-dev file"
-  [test]="xvfb xauth locales xdotool imagemagick
+  [test]="xvfb xauth locales xdotool imagemagick time
           pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
           lintian desktop-file-utils appstream bash-completion"
+  [fuzz]="clang libclang-rt-dev"
   [fresh]="debootstrap"
 )
 [ $# -gt 0 ] || set -- build package test
 
 packages=()
 for group in "$@"; do
-  [ -n "${groups[$group]+set}" ] || { echo "install-deps.sh: no group \"$group\" (build, package, test, fresh)" >&2; exit 2; }
+  [ -n "${groups[$group]+set}" ] || { echo "install-deps.sh: no group \"$group\" (build, package, test, fuzz, fresh)" >&2; exit 2; }
   read -r -a listed <<< "$(echo ${groups[$group]})"
   packages+=("${listed[@]}")
 done

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The README's pictures of the window: runs tarvik on the virtual bench under
-# a private X server, clicks Start for a calibration and again for a
-# measurement, and keeps a picture of the window in each run mode:
-# docs/window-calibration.png (during the amplitude stage) and
-# docs/window-measurement.png (after a few readings).
+# a private X server, once per picture, and clicks Start for a calibration
+# and, after it, for a measurement:
+#   docs/window-calibration.png  the guide during the amplitude stage, 960x640
+#   docs/window-measurement.png  2 ohm + 1 mH measured, at 1280x800
+#   docs/window-resistor.png     47 ohm measured, at 730x520 (about the window's minimum)
 #
 #   scripts/screenshots.sh [BUILD_DIR]
 #
-# The program runs from a copy in a temporary folder, so its settings and
-# mixer description files start afresh there and are thrown away after.
+# Each run is a copy of the program in a temporary folder, so its settings
+# (the bench's part written there first) and mixer description start afresh
+# and are thrown away after.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -16,28 +18,50 @@ if [ -z "${TARVIK_IN_XVFB:-}" ]; then
   "$root/scripts/install-deps.sh"
   dir="${1:-$root/build}"
   cmake -S "$root" -B "$dir" -G Ninja >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)" --target tarvik >/dev/null
-  exec env TARVIK_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x640x24" "$0" "$dir"
+  cmake --build "$dir" --parallel 4 --target tarvik >/dev/null
+  exec env TARVIK_IN_XVFB=1 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$dir"
 fi
 
 dir="$1"
-work="$(mktemp -d)"
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$dir/src/app/gui/tarvik" "$work/"
-"$work/tarvik" > "$work/log" 2>&1 &
-pid=$!
+pid=""
+work=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$work" ]; then rm -rf "$work"; fi
+}
+trap cleanup EXIT
 
-window="$(xdotool search --sync --name '^Tarvik free 2$' | head -n 1)"
-width="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
-# The Start button sits at the top right corner of the device panel.
-click_start() { xdotool mousemove --window "$window" $((width - 45)) 19 click 1; }
-shoot() { import -window "$window" "$root/docs/$1"; echo "docs/$1"; }
+# shoot PICTURE PART WIDTH HEIGHT CALIBRATION_ONLY
+shoot() {
+  work="$(mktemp -d)"
+  cp "$dir/src/app/gui/tarvik" "$work/"
+  printf '[VirtualBench]\nComponent=%s\n' "$2" > "$work/tarvik.ini"
+  "$work/tarvik" > "$work/log" 2>&1 &
+  pid=$!
+  local window
+  window="$(xdotool search --sync --name '^Tarvik free 2$' | head -n 1)"
+  xdotool windowsize --sync "$window" "$3" "$4" || true
+  sleep 2                       # the deferred start-up runs half a second after the window shows
+  local width height
+  width="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
+  height="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')"
+  # Start sits at the bottom right corner of the device panel, above the log.
+  click_start() { xdotool mousemove --window "$window" $((width - 45)) $((height - 100)) click 1; }
+  click_start                   # calibration: offset stage, then the amplitude stage
+  if [ "$5" = yes ]; then
+    sleep 1.2
+  else
+    sleep 5                     # the calibration ends in Measurement mode
+    click_start                 # measurement
+    sleep 4.5
+  fi
+  import -window "$window" "$root/docs/$1"
+  echo "docs/$1"
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  pid=""
+  rm -rf "$work"; work=""
+}
 
-sleep 2          # the deferred start-up runs half a second after the window shows
-click_start      # calibration: offset stage, then the amplitude stage
-sleep 1.2
-shoot window-calibration.png
-sleep 5          # the calibration ends in Measurement mode
-click_start      # measurement
-sleep 3.5
-shoot window-measurement.png
+shoot window-calibration.png 1mH 960 640 yes
+shoot window-measurement.png 2ohm+1mH 1280 800 no
+shoot window-resistor.png 47ohm 730 520 no

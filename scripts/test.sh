@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The whole test run: installs what is missing (building, the package and the
-# test extras), builds the normal tree (RelWithDebInfo) and the sanitizer
-# tree, and runs every test in both.
+# The whole test run: installs what is missing (building, the package, the
+# test extras and the fuzzers' compiler), builds the normal tree
+# (RelWithDebInfo) and the sanitizer tree, runs every test in both, then runs
+# each fuzz target for a minute (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh" build package test
+"$root/scripts/install-deps.sh" build package test fuzz
 jobs="$(nproc)"
 
 "$root/scripts/build.sh" "$root/build"
@@ -18,4 +19,6 @@ echo "== tests (normal build, RelWithDebInfo)"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
 ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1
+echo "== fuzz targets, 60 s each"
+"$root/scripts/fuzz.sh" 60 || status=1
 exit $status

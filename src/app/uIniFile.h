@@ -1,14 +1,26 @@
-// An INI file read and written one key at a time, the way the classic
-// private-profile services do it: no handle is held; every read loads the
-// file, every write loads it, changes one key and saves it again, creating the
-// file and the section when they are missing. Other sections, keys and
-// comments stay as they are. Section and key names match without regard to
-// (ASCII) case. Numbers always use '.' as the decimal separator.
+// An INI file on the disk, the way the classic private-profile services use
+// one: no handle is held; every read loads the file, every write loads it,
+// changes its keys and saves it again in one piece (see
+// platform::WriteFileAtomically), creating the file and the section when
+// they are missing. Every byte the write does not change stays as it was
+// (see TIniText). Numbers always use '.' as the decimal separator.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// A file larger than this is not taken for a settings file: it is neither
+// read nor rewritten.
+inline constexpr std::size_t MaxIniFileSize = 1 << 20;
+
+// One key to write and its value as text.
+struct TIniEntry {
+    std::string Section;
+    std::string Key;
+    std::string Value;
+};
 
 class TIniFile {
   public:
@@ -16,25 +28,28 @@ class TIniFile {
 
     const std::string& Path() const { return FPath; }
 
-    // nullopt when the file, the section or the key is missing.
+    // nullopt when the file, the section or the key is missing, or the file
+    // cannot be read.
     std::optional<std::string> ReadString(const std::string& Section, const std::string& Key) const;
 
     // Default when the value is missing, empty or not an integer (see
     // TryParseInteger: decimal, or hexadecimal with 0x).
     std::int32_t ReadInteger(const std::string& Section, const std::string& Key, std::int32_t Default) const;
-    // Default when the value is missing, empty or not a finite number.
-    double ReadFloat(const std::string& Section, const std::string& Key, double Default) const;
     // Read as an integer with Default as 1 or 0; any non-zero value is true.
     bool ReadBool(const std::string& Section, const std::string& Key, bool Default) const;
 
-    // False when the file cannot be written, or exists but cannot be read
-    // (writing it then would lose what it holds).
-    bool WriteString(const std::string& Section, const std::string& Key, const std::string& Value);
-    bool WriteInteger(const std::string& Section, const std::string& Key, std::int32_t Value);
-    // In the general format with up to 15 significant digits.
-    bool WriteFloat(const std::string& Section, const std::string& Key, double Value);
-    // "1" or "0".
-    bool WriteBool(const std::string& Section, const std::string& Key, bool Value);
+    // Writes the entries in their order in one save. False, with the old
+    // file whole and Error saying what failed and the system's reason, when
+    // the file exists but cannot be read (writing it would lose what it
+    // holds), an entry cannot be written as text, or the file cannot be
+    // written.
+    bool Write(const std::vector<TIniEntry>& Entries, std::string& Error);
+
+    // Values as Write writes them: decimal integers, reals in the general
+    // format with up to 15 significant digits, booleans as "1" or "0".
+    static std::string IntegerText(std::int32_t Value);
+    static std::string FloatText(double Value);
+    static std::string BoolText(bool Value);
 
   private:
     std::string FPath;

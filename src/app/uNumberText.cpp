@@ -51,4 +51,25 @@ std::optional<long double> TryParseReal(std::string_view Text) {
     return Value;
 }
 
+std::optional<long double> TryParseResistance(std::string_view Text) {
+    Text = TrimBlanks(Text);
+    for (const std::string_view Unit : {"ohm", "Ohm", "\u03a9"}) {
+        if (Text.ends_with(Unit)) {
+            Text = TrimBlanks(Text.substr(0, Text.size() - Unit.size()));
+            break;
+        }
+    }
+    // A number never ends in a letter, so a last letter is a prefix: a
+    // power of ten to multiply by, or for milli to divide by (exact for
+    // "470m" as for "0.47").
+    long double Multiplier = 1, Divisor = 1;
+    if (Text.ends_with('m')) Divisor = 1e3L;
+    if (Text.ends_with('k')) Multiplier = 1e3L;
+    if (Text.ends_with('M')) Multiplier = 1e6L;
+    if (Multiplier != 1 || Divisor != 1) Text = TrimBlanks(Text.substr(0, Text.size() - 1));
+    const auto Number = TryParseReal(Text);
+    if (!Number || !std::isfinite(*Number * Multiplier)) return std::nullopt;
+    return *Number * Multiplier / Divisor;
+}
+
 std::string FormatReal(double X) { return FloatToGeneral(X, 15); }

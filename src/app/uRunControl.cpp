@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "uCalibrationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
 #include "uSignalIn.h"
@@ -126,6 +127,7 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
     FToneStage = false;
     cbBitsSamplingChange(Sender);
     FView.AddMessage("Offset calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Offset);
     FSignalIn->SetOnStop([this](void* S) { OnStopOffSetCalibr(S); });
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
     FSignalIn->SetOnLowLevel(nullptr);
@@ -140,7 +142,9 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
 
 void TRunControl::OnStopOffSetCalibr(void*) {
     if (!Attached()) return;
+    FView.ShowCalibrationResult(TCalibrationStage::Offset, OffsetSummary(FSignalIn->Calibration()));
     FView.AddMessage("Amplitude calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Amplitude);
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->Trapezium(0.0001L, 0.001L);
     FSignalIn->SetOnStop([this](void* S) { OnStopAmplitudeCalibr(S); });
@@ -150,6 +154,7 @@ void TRunControl::OnStopOffSetCalibr(void*) {
 
 void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     if (!Attached()) return;
+    FView.ShowCalibrationResult(TCalibrationStage::Amplitude, GainSummary(FSignalIn->Calibration()));
     FSignalIn->Stop();
     FSignalOut->Stop();
     if (FEstimator.Mode == TEstimatorMode::Precise) {
@@ -162,6 +167,7 @@ void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
     FCalibrationComplete = true;
     EndCalibration(Sender);
     FView.AddMessage("Calibration done.", true);
+    FView.ShowCalibrationEnd(true);
 }
 
 void TRunControl::EndCalibration(void* Sender) {
@@ -178,6 +184,7 @@ void TRunControl::StartToneCalibration() {
     const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
     if (Aborted() || !StopAndWait() || Aborted()) return;
     FView.AddMessage("Tone calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Tone);
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
@@ -201,12 +208,15 @@ void TRunControl::OnStopToneCalibr(void* Sender) {
         FEstimator.ToneRatios.reset();
         FView.AddMessage("Tone calibration failed: " + Error + ".", false);
         FView.AddMessage("Calibration incomplete: readings are not tone corrected.", false);
+        FView.ShowCalibrationEnd(false);
         return;
     }
     FEstimator.ToneRatios = std::move(Ratios);
     FCalibrationComplete = true;
     FView.AddMessage(TToneCalibrator::Summary(*FEstimator.ToneRatios), true);
+    FView.ShowCalibrationResult(TCalibrationStage::Tone, TToneCalibrator::RangeText(*FEstimator.ToneRatios));
     FView.AddMessage("Calibration done.", true);
+    FView.ShowCalibrationEnd(true);
 }
 
 void TRunControl::btnStopCalibrationClick(void*) {
@@ -217,6 +227,7 @@ void TRunControl::btnStopCalibrationClick(void*) {
     FSignalOut->Stop();
     FStartAction = TStartAction::StartCalibration;
     FView.AddMessage("Calibration aborted.", false);
+    FView.ShowCalibrationEnd(false);
 }
 
 void TRunControl::btnStartMeasurementClick(void*) {

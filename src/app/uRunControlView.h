@@ -16,6 +16,13 @@ enum class TRunMode : std::int32_t {
     Measurement = 1,  // component in series with the reference resistor
 };
 
+// The stages of a calibration, in their order.
+enum class TCalibrationStage : std::int32_t {
+    Offset = 0,     // the inputs' offsets, output silent
+    Amplitude = 1,  // the inputs' gains, on one signal
+    Tone = 2,       // the inputs' ratio at every tone of the measurement
+};
+
 class TRunControlView {
   public:
     virtual ~TRunControlView() = default;
@@ -52,6 +59,18 @@ class TRunControlView {
     virtual void SetCurveTitle(std::int32_t Curve, const std::string& Title) = 0;
     // Plots one uncorrected calibration block; the result is ignored.
     virtual std::int32_t PlotCalibrData(TDataMatrix& Block) = 0;
+
+    // The calibration's progress for a guide; front ends that show only the
+    // log lines ignore it. A stage begins; a stage ended with what it found
+    // (one line, e.g. "channel 1 -0.00012, channel 2 0.00034"); the whole
+    // calibration ended, Complete when every stage was done (false: aborted
+    // or failed).
+    virtual void ShowCalibrationStage(TCalibrationStage Stage) { (void)Stage; }
+    virtual void ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) {
+        (void)Stage;
+        (void)Summary;
+    }
+    virtual void ShowCalibrationEnd(bool Complete) { (void)Complete; }
 
     // The bit depth and sampling rate chosen in their lists; empty when no
     // item is chosen (the chains then keep what they have).

@@ -1,6 +1,10 @@
 #include "uSettings.h"
 
+#include <cmath>
 #include <utility>
+#include <vector>
+
+#include "uNumberText.h"
 
 namespace {
 
@@ -12,10 +16,11 @@ constexpr const char* KeyIdBits = "IdBits";
 constexpr const char* KeyIdSampling = "IdSampling";
 constexpr const char* KeyRefResistor = "Reference resistor";
 constexpr const char* KeySwap = "Swap L<->R";
-constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
 constexpr const char* KeyBenchFixture = "Fixture";
+constexpr const char* KeyPrecise = "Precise";
+constexpr const char* KeyLastFolder = "Last folder";
 
 }  // namespace
 
@@ -48,8 +53,19 @@ std::int32_t TSettingsFile::ReadSourceIn(std::int32_t Default) const {
     return FIni.ReadInteger(Section, KeySourceIn, Default);
 }
 
-double TSettingsFile::ReadRefResistor(double Default) const {
-    return FIni.ReadFloat(Section, KeyRefResistor, Default);
+TStoredResistor TSettingsFile::ReadRefResistor(double Default) const {
+    TStoredResistor Stored{.Value = Default, .Usable = true, .Text = {}};
+    const auto Text = FIni.ReadString(Section, KeyRefResistor);
+    if (!Text || Text->empty()) return Stored;
+    const auto Value = TryParseReal(*Text);
+    const double Resistance = Value ? static_cast<double>(*Value) : 0;
+    if (std::isfinite(Resistance) && Resistance > 0)
+        Stored.Value = Resistance;
+    else {
+        Stored.Usable = false;
+        Stored.Text = *Text;
+    }
+    return Stored;
 }
 
 bool TSettingsFile::ReadSwap(bool Default) const { return FIni.ReadBool(Section, KeySwap, Default); }
@@ -62,16 +78,21 @@ std::int32_t TSettingsFile::ReadIdSampling(std::int32_t Default) const {
     return ReadItemIndex(KeyIdSampling, Default, SamplingItems.size());
 }
 
-bool TSettingsFile::Write(const TSettingsValues& Values) {
-    return FIni.WriteInteger(Section, KeyOutput, Values.Output) &&
-           FIni.WriteInteger(Section, KeySourceOut, Values.SourceOut) &&
-           FIni.WriteInteger(Section, KeyInput, Values.Input) &&
-           FIni.WriteInteger(Section, KeySourceIn, Values.SourceIn) &&
-           FIni.WriteInteger(Section, KeyIdBits, Values.IdBits) &&
-           FIni.WriteInteger(Section, KeyIdSampling, Values.IdSampling) &&
-           FIni.WriteFloat(Section, KeyRefResistor, Values.RefResistor) &&
-           FIni.WriteBool(Section, KeySwap, Values.Swap) &&
-           FIni.WriteInteger(Section, KeyRunMode, Values.RunMode);
+bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
+    std::vector<TIniEntry> Entries{{Section, KeyOutput, TIniFile::IntegerText(Values.Output)},
+                                   {Section, KeySourceOut, TIniFile::IntegerText(Values.SourceOut)},
+                                   {Section, KeyInput, TIniFile::IntegerText(Values.Input)},
+                                   {Section, KeySourceIn, TIniFile::IntegerText(Values.SourceIn)},
+                                   {Section, KeyIdBits, TIniFile::IntegerText(Values.IdBits)},
+                                   {Section, KeyIdSampling, TIniFile::IntegerText(Values.IdSampling)},
+                                   {Section, KeyRefResistor, TIniFile::FloatText(Values.RefResistor)},
+                                   {Section, KeySwap, TIniFile::BoolText(Values.Swap)},
+                                   {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
+    Entries.push_back({EstimatorSection, KeyPrecise, TIniFile::BoolText(Values.Precise)});
+    if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
+    if (Values.BenchFixture) Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
+    if (Values.LastFolder) Entries.push_back({FilesSection, KeyLastFolder, *Values.LastFolder});
+    return FIni.Write(Entries, Error);
 }
 
 std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const {
@@ -79,16 +100,12 @@ std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const 
     return Text && !Text->empty() ? *Text : Default;
 }
 
-bool TSettingsFile::WriteBenchComponent(const std::string& Text) {
-    return FIni.WriteString(BenchSection, KeyBenchComponent, Text);
-}
-
-bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(EstimatorSection, KeyPrecise, Default); }
-
-bool TSettingsFile::WritePrecise(bool Precise) { return FIni.WriteBool(EstimatorSection, KeyPrecise, Precise); }
-
 bool TSettingsFile::ReadBenchFixture(bool Default) const {
     return FIni.ReadBool(BenchSection, KeyBenchFixture, Default);
 }
 
-bool TSettingsFile::WriteBenchFixture(bool On) { return FIni.WriteBool(BenchSection, KeyBenchFixture, On); }
+bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(EstimatorSection, KeyPrecise, Default); }
+
+std::string TSettingsFile::ReadLastFolder() const {
+    return FIni.ReadString(FilesSection, KeyLastFolder).value_or(std::string());
+}

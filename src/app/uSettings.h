@@ -1,12 +1,14 @@
 // The window's settings file: the user's choices kept from one run to the
-// next in the section "Tarvik", and the virtual bench's component and fixture
-// switch in a section of its own. The window reads each key when it applies
-// it (later defaults depend on what earlier keys selected) and writes all of
-// them at its first close request.
+// next in the section "Tarvik", the estimator, the virtual bench's component
+// and fixture switch, and the folder of the last saved file in sections of
+// their own. The window reads each key when it applies it (later
+// defaults depend on what earlier keys selected) and writes all of them at its
+// first close request.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "uIniFile.h"
@@ -27,6 +29,23 @@ struct TSettingsValues {
     double RefResistor = 10;      // ohms
     bool Swap = false;
     std::int32_t RunMode = 0;  // written only: every run starts in Calibration mode
+    // The window's "Precise" check box.
+    bool Precise = true;
+    // The virtual bench's component text and fixture switch; not written
+    // when the bench is not there.
+    std::optional<std::string> BenchComponent;
+    std::optional<bool> BenchFixture;
+    // The folder the last export or recording went to; not written when none.
+    std::optional<std::string> LastFolder;
+};
+
+// The reference resistor as the file gives it.
+struct TStoredResistor {
+    double Value = 10;  // the stored value, or the default when it is not usable
+    // False when the key holds something that is not a finite resistance
+    // greater than 0 (Text says what); a missing key is usable.
+    bool Usable = true;
+    std::string Text;
 };
 
 class TSettingsFile {
@@ -34,6 +53,7 @@ class TSettingsFile {
     static constexpr const char* Section = "Tarvik";
     static constexpr const char* BenchSection = "VirtualBench";
     static constexpr const char* EstimatorSection = "Estimator";
+    static constexpr const char* FilesSection = "Files";
 
     explicit TSettingsFile(std::string Path);
 
@@ -46,31 +66,30 @@ class TSettingsFile {
     std::int32_t ReadSourceOut(std::int32_t Default) const;
     std::int32_t ReadInput(std::int32_t Default) const;
     std::int32_t ReadSourceIn(std::int32_t Default) const;
-    double ReadRefResistor(double Default) const;
+    TStoredResistor ReadRefResistor(double Default) const;
     bool ReadSwap(bool Default) const;
     std::int32_t ReadIdBits(std::int32_t Default) const;
     std::int32_t ReadIdSampling(std::int32_t Default) const;
 
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
-    // of a new file). Stops at the first write the file refuses and returns
-    // false; the keys written before it stay written.
-    bool Write(const TSettingsValues& Values);
+    // of a new file), then Precise in "Estimator", the bench's component and
+    // fixture and the last folder, in one save. On failure the
+    // old file stays whole and Error says why (see TIniFile::Write).
+    bool Write(const TSettingsValues& Values, std::string& Error);
 
     // The component text of the virtual bench ("1mH", ...); Default when the
     // key is missing or empty. Whether the bench can read it is the bench's
     // business.
     std::string ReadBenchComponent(const std::string& Default) const;
-    bool WriteBenchComponent(const std::string& Text);
     // Whether the virtual bench's fixture is switched on; Default when the
     // key is missing or unreadable.
     bool ReadBenchFixture(bool Default) const;
-    bool WriteBenchFixture(bool On);
-
-    // The window's "Precise" check box, in the section "Estimator"; Default
-    // (precise) when the key is missing or unreadable.
+    // The window's "Precise" check box; Default (precise) when the key is
+    // missing or unreadable.
     bool ReadPrecise(bool Default) const;
-    bool WritePrecise(bool Precise);
+    // The folder the last export or recording went to; empty when none.
+    std::string ReadLastFolder() const;
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

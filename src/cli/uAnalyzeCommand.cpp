@@ -1,48 +1,36 @@
-#include <algorithm>
-#include <functional>
-#include <iostream>
-#include <memory>
-#include <optional>
-#include <utility>
+#include <cstdio>
 
+#include <optional>
+
+#include "uAnalyzeCompensation.h"
 #include "uBridgedCalibration.h"
+#include "uCheckedOutput.h"
 #include "uCommands.h"
-#include "uCompensationStepRun.h"
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
-#include "uNumberText.h"
 #include "uReadings.h"
+#include "uRecordingSignal.h"
 #include "uWavFile.h"
 
 int RunAnalyze(const TAnalyzeOptions& Options) {
-    TRecording Recording;
+    TWavBlockReader Recording;
     std::string Error;
-    if (!ReadRecording(Options.File, Recording, Error)) {
+    if (!Recording.Open(Options.File, Error)) {
         ReportError(Error);
         return ExitFileError;
     }
-    const std::size_t BlockSize = MeasurementTable(Recording.Sampling, 1).front().size();
-    const std::size_t Frames = Recording.Channels[0].size();
+    const std::uint32_t Sampling = Recording.Sampling();
+    const std::size_t BlockSize = MeasurementTable(Sampling, 1).front().size();
 
     std::optional<TOfflineCalibration> Calibration;
     if (!Options.Bridged.empty()) {
-        TRecording Bridged;
         TOfflineCalibration Made;
-        if (!ReadRecording(Options.Bridged, Bridged, Error)) {
-            ReportError(Error);
-            return ExitFileError;
+        switch (CalibrateFromBridged(Options.Bridged, Sampling, BlockSize, Made, Error)) {
+            case TBridgedResult::Done: Calibration = std::move(Made); break;
+            case TBridgedResult::FileError: ReportError(Error); return ExitFileError;
+            case TBridgedResult::NoSignal: ReportError(Error); return ExitNoSignal;
         }
-        if (Bridged.Sampling != Recording.Sampling) {
-            ReportError(Options.Bridged + ": recorded at " + std::to_string(Bridged.Sampling) + " Hz, " +
-                        Options.File + " at " + std::to_string(Recording.Sampling) + " Hz");
-            return ExitFileError;
-        }
-        if (!CalibrateFromBridged(Bridged, BlockSize, Made, Error)) {
-            ReportError(Options.Bridged + ": " + Error);
-            return ExitNoSignal;
-        }
-        Calibration = std::move(Made);
     }
 
     // The estimator's one-second window runs on the file's own time: the end
@@ -50,94 +38,52 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     // its last output is, so the first output comes once a second of audio
     // has been taken in.
     double AudioTime = 0;
-    const auto MakeEstimator = [&] {
-        auto Estimator = std::make_unique<TImpedanceEstimator>([&AudioTime] { return AudioTime / 86400; });
-        Estimator->RefResistor = Options.Resistor;
-        Estimator->Swap = Options.Swap;
-        Estimator->Sampling = Recording.Sampling;
-        Estimator->BlockSize = static_cast<std::uint32_t>(BlockSize);
-        Estimator->Mode = Options.Estimator.Mode;
-        Estimator->Model = Options.Estimator.Model;
-        Estimator->SpotFrequency = Options.Estimator.Spot;
-        if (Calibration) Estimator->ToneRatios = Calibration->Tones;
-        return Estimator;
-    };
-    // Every whole block of a recording, calibrated, to Take with its end time.
-    const auto Feed = [&](const TRecording& From, const std::function<void(TDataMatrix&)>& Take) {
-        TDataMatrix Block(2, TDataVector(BlockSize));
-        for (std::size_t Start = 0; Start + BlockSize <= From.Channels[0].size(); Start += BlockSize) {
-            for (std::size_t c = 0; c < 2; ++c) {
-                const auto First = From.Channels[c].begin() + static_cast<std::ptrdiff_t>(Start);
-                std::copy(First, First + static_cast<std::ptrdiff_t>(BlockSize), Block[c].begin());
-            }
-            if (Calibration) ApplyChannelCalibration(*Calibration, Block);
-            AudioTime = static_cast<double>(Start + BlockSize) / From.Sampling;
-            Take(Block);
-        }
-    };
-
-    // The compensation steps, each from its own recording through an
-    // estimator of the same settings.
-    TFixtureCompensation Compensation;
-    Compensation.SetRefResistor(Options.Resistor);
-    const std::pair<TCompensationStep, const std::string*> Steps[] = {
-        {TCompensationStep::Open, &Options.Open},
-        {TCompensationStep::Short, &Options.Short},
-        {TCompensationStep::Load, &Options.Load}};
-    for (const auto& [Step, Path] : Steps) {
-        if (Path->empty()) continue;
-        TRecording StepRecording;
-        if (!ReadRecording(*Path, StepRecording, Error)) {
-            ReportError(Error);
-            return ExitFileError;
-        }
-        if (StepRecording.Sampling != Recording.Sampling) {
-            ReportError(*Path + ": recorded at " + std::to_string(StepRecording.Sampling) + " Hz, " +
-                        Options.File + " at " + std::to_string(Recording.Sampling) + " Hz");
-            return ExitFileError;
-        }
-        bool StepOk = true;
-        TCompensationStepRun Run(Compensation, [&StepOk](const std::string& Text, bool Ok) {
-            std::cerr << Text << '\n';
-            StepOk = StepOk && Ok;
-        });
-        Run.Prompt = false;  // the recording has been made
-        Run.SpotHz = Options.Estimator.Spot;
-        Run.Start(Step, Options.LoadValue);
-        const auto Estimator = MakeEstimator();
-        std::uint64_t Blocks = 0;
-        Feed(StepRecording, [&](TDataMatrix& Block) {
-            const std::uint64_t Outputs = Estimator->OutputCount();
-            Estimator->ProcessBlock(Block);
-            ++Blocks;
-            if (Estimator->OutputCount() == Outputs) return;
-            Run.AddWindow(Estimator->RawImpedances(),
-                          static_cast<long double>(Blocks * BlockSize) / Recording.Sampling);
-            Blocks = 0;
-        });
-        if (Run.Running() || !StepOk || !Compensation.Has(Step)) {
-            ReportError(*Path + ": no compensation step from it: one takes a second of audio with signal");
-            return ExitNoReading;
-        }
-    }
-
-    const auto Estimator = MakeEstimator();
+    TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
     TReadingCollector Collector;
-    Estimator->View = &Collector;
-    if (!Compensation.IsEmpty()) Estimator->Correction = &Compensation;
-    TReadingWriter Writer(Options.Format, std::cout, Options.Estimator.Mode);
+    Estimator.View = &Collector;
+    SetUpAnalyzeEstimator(Estimator, Options, Sampling, BlockSize, Calibration);
+    TFixtureCompensation Compensation;
+    if (const int Status = MeasureCompensation(Options, Sampling, BlockSize, Calibration, Compensation);
+        Status != ExitDone)
+        return Status;
+    if (!Compensation.IsEmpty()) Estimator.Correction = &Compensation;
+
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationName(Compensation));
-    Feed(Recording, [&](TDataMatrix& Block) {
-        Estimator->ProcessBlock(Block);
-        if (auto Reading = Collector.Take(AudioTime)) Writer.Write(*Reading);
-    });
-    Writer.Finish();
+    TRecordingSignal Signal;
+    TDataMatrix Block;
+    std::uint64_t BlocksRead = 0;
+    while (Recording.Next(Block, BlockSize, Error)) {
+        Signal.Add(Block);
+        ++BlocksRead;
+        AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
+        if (Calibration) ApplyChannelCalibration(*Calibration, Block);
+        Estimator.ProcessBlock(Block);
+        if (auto Reading = Collector.Take(AudioTime))
+            if (!Writer.Write(*Reading)) return Out.ReportFailure();
+    }
+    if (!Writer.Finish()) return Out.ReportFailure();
+    if (!Error.empty()) {
+        ReportError(Error);
+        return ExitFileError;
+    }
     if (!Writer.HasWritten()) {
-        ReportError(Options.File + ": no reading: one takes a second of audio in whole blocks of " +
-                    std::to_string(BlockSize) + " frames at " + std::to_string(Recording.Sampling) +
-                    " Hz; the file holds " + FormatReal(static_cast<double>(Frames) / Recording.Sampling) +
-                    " s");
+        const std::uint64_t BlocksNeeded = (Sampling + BlockSize - 1) / BlockSize;
+        const auto Seconds = [Sampling](std::uint64_t Frames) {
+            char Text[32];
+            std::snprintf(Text, sizeof Text, "%.3f s", static_cast<double>(Frames) / Sampling);
+            return std::string(Text);
+        };
+        ReportError(Options.File + ": no reading: the first takes " + Seconds(BlocksNeeded * BlockSize) +
+                    " of audio (" + std::to_string(BlocksNeeded) + " whole blocks of " +
+                    std::to_string(BlockSize) + " frames at " + std::to_string(Sampling) +
+                    " Hz); the file holds " + Seconds(Recording.FramesRead()));
+        return ExitNoReading;
+    }
+    if (const auto Fault = Signal.Fault(Options.Swap)) {
+        ReportError(Options.File + ": " + *Fault);
         return ExitNoReading;
     }
     return ExitDone;

@@ -2,63 +2,65 @@
 
 #include <cmath>
 
+#include "uComplex.h"
 #include "uToneCalibrator.h"
 #include "uWavFile.h"
 
-namespace {
-
-// Copies frames Start … Start + Block[0].size() of both channels into Block.
-void CopyBlock(const TRecording& Recording, std::size_t Start, TDataMatrix& Block) {
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < Block[c].size(); ++i) Block[c][i] = Recording.Channels[c][Start + i];
-}
-
-}  // namespace
-
-bool CalibrateFromBridged(const TRecording& Bridged, std::size_t BlockSize, TOfflineCalibration& Calibration,
-                          std::string& Error) {
-    const std::size_t Frames = Bridged.Channels.at(0).size();
-    const std::size_t Blocks = Frames / BlockSize;
-    if (Blocks < 2) {
-        Error = "the bridged recording holds fewer than two blocks of " + std::to_string(BlockSize) + " frames";
-        return false;
+TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampling, std::size_t BlockSize,
+                                    TOfflineCalibration& Calibration, std::string& Error) {
+    TWavBlockReader Recording;
+    if (!Recording.Open(Path, Error)) return TBridgedResult::FileError;
+    if (Recording.Sampling() != Sampling) {
+        Error = Path + ": recorded at " + std::to_string(Recording.Sampling()) + " Hz, the measurement at " +
+                std::to_string(Sampling) + " Hz";
+        return TBridgedResult::FileError;
     }
-    const std::size_t Used = Blocks * BlockSize;
+    // One pass: each channel's sum and sum of squares, and the tone ratios
+    // of the raw channels (the offsets do not reach the read bins, and the
+    // gain scales the ratios, which is applied after).
+    std::array<long double, 2> Sum{}, Squares{};
+    std::uint64_t Frames = 0;
+    TToneCalibrator Tones;
+    Tones.Start(Sampling, static_cast<std::uint32_t>(BlockSize));
+    TDataMatrix Block;
+    while (Recording.Next(Block, BlockSize, Error)) {
+        for (std::size_t c = 0; c < 2; ++c)
+            for (const long double x : Block[c]) {
+                Sum[c] += x;
+                Squares[c] += x * x;
+            }
+        Frames += BlockSize;
+        Tones.ProcessBlock(Block);
+    }
+    if (!Error.empty()) return TBridgedResult::FileError;
+    if (Frames < 2 * BlockSize) {
+        Error = Path + ": fewer than two blocks of " + std::to_string(BlockSize) + " frames";
+        return TBridgedResult::NoSignal;
+    }
     TOfflineCalibration Result;
     std::array<long double, 2> Rms{};
     for (std::size_t c = 0; c < 2; ++c) {
-        long double Sum = 0;
-        for (std::size_t i = 0; i < Used; ++i) Sum += Bridged.Channels[c][i];
-        Result.Offset[c] = Sum / static_cast<long double>(Used);
-        long double Square = 0;
-        for (std::size_t i = 0; i < Used; ++i) {
-            const long double x = Bridged.Channels[c][i] - Result.Offset[c];
-            Square += x * x;
-        }
-        Rms[c] = std::sqrt(Square / static_cast<long double>(Used));
+        const long double n = static_cast<long double>(Frames);
+        Result.Offset[c] = Sum[c] / n;
+        Rms[c] = std::sqrt(std::fmax(0.0L, Squares[c] / n - Result.Offset[c] * Result.Offset[c]));
         if (!(Rms[c] > 0)) {
-            Error = "the bridged recording has no signal on channel " + std::to_string(c);
-            return false;
+            Error = Path + ": no signal on channel " + std::to_string(c);
+            return TBridgedResult::NoSignal;
         }
     }
     Result.Gain[1] = Rms[0] / Rms[1];
-
-    TToneCalibrator Tones;
-    Tones.Start(Bridged.Sampling, static_cast<std::uint32_t>(BlockSize));
-    TDataMatrix Block(2, TDataVector(BlockSize));
-    for (std::size_t b = 0; b < Blocks; ++b) {
-        CopyBlock(Bridged, b * BlockSize, Block);
-        ApplyChannelCalibration(Result, Block);
-        Tones.ProcessBlock(Block);
-    }
     TToneRatios Ratios;
     if (!Tones.Finish(Ratios, Error)) {
-        Error = "the bridged recording's tones: " + Error;
-        return false;
+        Error = Path + ": the tones: " + Error;
+        return TBridgedResult::NoSignal;
+    }
+    for (std::size_t b = 0; b < Ratios.Ratio.size(); ++b) {
+        Ratios.Ratio[b] = CScale(Ratios.Ratio[b], Result.Gain[1]);
+        if (b < Ratios.Variance.size()) Ratios.Variance[b] *= Result.Gain[1] * Result.Gain[1];
     }
     Result.Tones = std::move(Ratios);
     Calibration = std::move(Result);
-    return true;
+    return TBridgedResult::Done;
 }
 
 void ApplyChannelCalibration(const TOfflineCalibration& Calibration, TDataMatrix& Block) {

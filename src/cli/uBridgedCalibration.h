@@ -2,29 +2,31 @@
 // the calibration wiring (both inputs on the driven end) with the
 // measurement stimulus playing: each channel's offset, the gain that gives
 // channel 1 the amplitude of channel 0, and the tone ratios, as the live
-// calibration makes them.
+// calibration makes them. The recording is read block by block.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "uComponentReading.h"
 #include "uDataTypes.h"
 
-struct TRecording;
-
 struct TOfflineCalibration {
     std::array<long double, 2> Offset{0, 0};
     std::array<long double, 2> Gain{1, 1};
-    std::optional<TToneRatios> Tones;
+    std::optional<TToneRatios> Tones;  // of the calibrated channels
 };
 
-// Calibrates from Bridged in blocks of BlockSize frames. False with a
-// sentence in Error when a channel has no signal or the tones cannot be
-// read.
-bool CalibrateFromBridged(const TRecording& Bridged, std::size_t BlockSize, TOfflineCalibration& Calibration,
-                          std::string& Error);
+enum class TBridgedResult { Done, FileError, NoSignal };
+
+// Calibrates from the recording at Path, which must be at Sampling, in
+// blocks of BlockSize frames. Otherwise a sentence in Error, and FileError
+// (unreadable, another rate) or NoSignal (a channel or a tone without
+// signal, fewer than two blocks).
+TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampling, std::size_t BlockSize,
+                                    TOfflineCalibration& Calibration, std::string& Error);
 
 // Removes the offsets and applies the gains to channels 0 and 1 of Block.
 void ApplyChannelCalibration(const TOfflineCalibration& Calibration, TDataMatrix& Block);

@@ -8,6 +8,7 @@
 #include "uProgramFiles.h"
 #include "uSystem.h"
 #include "uVersion.h"
+#include "uNumberText.h"
 
 namespace {
 
@@ -26,11 +27,15 @@ constexpr const char* Usage =
 
 constexpr std::uint32_t MinRate = 11025;
 constexpr std::uint32_t MaxRate = 192000;
-// An hour of stereo 16-bit audio at the highest rate is 2.7 GB already.
+// The WAV header counts bytes in 32 bits: an hour of stereo 16-bit audio at
+// the highest rate (2.7 GB) fits.
 constexpr int MaxStimulusSeconds = 3600;
 // A sound card's inputs are skewed by fractions of a sample; a millisecond is
 // far beyond any.
 constexpr double MaxBenchSkew = 1000;
+// The measurement is timed by the time of day, which cannot tell more than
+// a day.
+constexpr double MaxMeasureSeconds = 86399;
 
 // A check that failed after parsing: its message, as CLI11 reports its own.
 struct TBadArgument {
@@ -209,6 +214,12 @@ int RunCli(int argc, char** argv) {
                     throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
                 Measure.BenchSkew = BenchSkew;
             }
+            if (Measure.Seconds > MaxMeasureSeconds) {
+                ReportError("--seconds: " + FormatReal(Measure.Seconds) +
+                            " is more than the clock can time; " + "measuring for " +
+                            FormatReal(MaxMeasureSeconds) + " s");
+                Measure.Seconds = MaxMeasureSeconds;
+            }
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
@@ -231,6 +242,9 @@ int RunCli(int argc, char** argv) {
             if (StimulusSeconds > MaxStimulusSeconds)
                 throw TBadArgument{"--seconds: at most " + std::to_string(MaxStimulusSeconds) +
                                    " for a file"};
+            if (std::llround(StimulusSeconds * StimulusRate) < 1)
+                throw TBadArgument{"--seconds: shorter than one frame at " + std::to_string(StimulusRate) +
+                                   " Hz"};
             return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds);
         }
         CheckPositive("--resistor", Analyze.Resistor);

@@ -15,10 +15,11 @@ class TSoundCards;
 enum TExitCode : int {
     ExitDone = 0,
     ExitBadArguments = 2,
-    ExitNoDevice = 3,   // no usable device, the chains could not be created, or a device did not run
-    ExitNoSignal = 4,   // the calibration ended without signal
-    ExitFileError = 5,  // a file that cannot be read or written
-    ExitNoReading = 6,  // no reading came in the time or the audio given
+    ExitNoDevice = 3,      // no usable device, the chains could not be created, or a device did not run
+    ExitNoSignal = 4,      // the calibration ended without signal
+    ExitFileError = 5,     // a file that cannot be read or written
+    ExitNoReading = 6,     // no reading came in the time or the audio given
+    ExitPipeClosed = 141,  // the reader of standard output has gone (128 + SIGPIPE)
 };
 
 // How the estimator reads: --estimator, --model, --spot.

@@ -1,5 +1,6 @@
-#include <iostream>
+#include <ostream>
 
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uSoundCards.h"
 #include "uWaveIn.h"
@@ -9,18 +10,18 @@ namespace {
 
 // Index, name and the format the device component chooses for it.
 template <class TDevice>
-void List(const std::string& Title) {
+void List(std::ostream& Out, const std::string& Title) {
     bool Ok = false;
     TDevice Device(nullptr, {}, Ok);
-    std::cout << Title << ":\n";
+    Out << Title << ":\n";
     const std::int32_t Count = Device.GetDeviceCount();
-    if (Count == 0) std::cout << "  (none)\n";
+    if (Count == 0) Out << "  (none)\n";
     for (std::int32_t i = 0; i < Count; ++i) {
         const std::string Name = Device.GetDeviceName(i);
         Device.SetDeviceIndex(i);
         const bool Usable = Device.DeviceIndex == i;
-        std::cout << "  " << i << "  " << Name << "  " << (Usable ? Device.GetFormatText() : "(not usable)")
-                  << '\n';
+        Out << "  " << i << "  " << Name << "  " << (Usable ? Device.GetFormatText() : "(not usable)")
+            << '\n';
     }
 }
 
@@ -28,7 +29,8 @@ void List(const std::string& Title) {
 
 int RunDevices() {
     TSoundCards Cards(platform::sim::TClockMode::Virtual);
-    List<TWaveOut>("Output devices");
-    List<TWaveIn>("Input devices");
-    return ExitDone;
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    List<TWaveOut>(Out.Stream(), "Output devices");
+    List<TWaveIn>(Out.Stream(), "Input devices");
+    return Out.Flush() ? ExitDone : Out.ReportFailure();
 }

@@ -10,6 +10,7 @@
 
 #include "uBenchClips.h"
 #include "uCalibrationText.h"
+#include "uCheckedOutput.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
@@ -119,10 +120,13 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Model = Options.Estimator.Model;
     Setup.Spot = Options.Estimator.Spot;
     const bool Text = Options.Format == TOutputFormat::Text;
-    std::ostream& Out = Text ? std::cout : std::cerr;
+    std::ostream& Out = Text ? TCheckedOutput::StandardOutput().Stream() : std::cerr;
     for (const std::string& Line : MeasurementSetupLines(Setup)) Out << Line << '\n';
     if (Text) Out << '\n';
-    Out.flush();
+    if (Text)
+        TCheckedOutput::StandardOutput().Flush();
+    else
+        Out.flush();
 }
 
 }  // namespace
@@ -193,7 +197,9 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     Run.AttachChains(*SignalOut, *SignalIn);
     // Each estimator output is printed right after the block that made it.
-    TReadingWriter Writer(Options.Format, std::cout, Options.Estimator.Mode);
+    // Output that cannot be written ends the measurement at once.
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     double MeasuringBegan = 0;
     SignalIn->AddProcessor([&](TDataMatrix&) {
         if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan))) Writer.Write(*Reading);
@@ -276,14 +282,16 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
-        platform::RunUntil([&] { return SecondsSince(MeasuringBegan) >= Options.Seconds; },
+        platform::RunUntil([&] { return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds; },
                            std::chrono::duration_cast<std::chrono::milliseconds>(
                                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
-        if (!SignalOut->IsActive()) {
+        if (Out.Failed()) {
+            Status = Out.ReportFailure();
+        } else if (!SignalOut->IsActive()) {
             ReportError("the output device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;
         } else if (!Writer.HasWritten() && !View.Running()) {
@@ -300,7 +308,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         Run.GetStartAction() == TStartAction::StopCompensation)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
-    Writer.Finish();
+    if (!Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
 
     Run.DetachChains();
     SignalIn.reset();

@@ -12,6 +12,6 @@
 // channels; its length is the block length of a measurement at that rate.
 TDataMatrix MeasurementTable(std::uint32_t Sampling, std::uint16_t Channels);
 
-// The table as the output plays it in 16 bits: Frames interleaved frames,
-// the table repeated from its first sample.
-std::vector<std::int16_t> PlayedFrames16(const TDataMatrix& Table, std::size_t Frames);
+// One period of the table as the output plays it in 16 bits, interleaved;
+// the output repeats it from its first sample.
+std::vector<std::int16_t> PlayedPeriod16(const TDataMatrix& Table);

@@ -29,7 +29,7 @@ bool HasCapacitance(TCircuitModel M) { return M == TCircuitModel::SeriesC || M =
 
 nlohmann::ordered_json ToJson(const TComponentReading& R) {
     nlohmann::ordered_json Object;
-    Object["model"] = ModelName(R.Model);
+    Object["model"] = CircuitModelName(R.Model);
     Object["r"] = Number(R.R);
     Object["l"] = HasInductance(R.Model) ? Number(R.L) : nlohmann::ordered_json(nullptr);
     Object["c"] = HasCapacitance(R.Model) ? Number(R.C) : nlohmann::ordered_json(nullptr);
@@ -58,8 +58,8 @@ std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReadin
     std::string Row = EstimatorName(Mode);
     if (!Component) return Row + ",,,,,,,,,,,,";
     const TComponentReading& R = *Component;
-    Row += "," + ModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) +
-           "," + CsvNumber(R.C, HasCapacitance(R.Model)) + "," + CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," +
+    Row += "," + CircuitModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) + "," +
+           CsvNumber(R.C, HasCapacitance(R.Model)) + "," + CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," +
            CsvNumber(R.URel) + "," + CsvNumber(R.Spot.Freq) + "," + CsvNumber(R.Spot.ZAbs) + "," +
            CsvNumber(R.Spot.PhaseDeg) + "," + CsvNumber(R.Spot.Re) + "," + CsvNumber(R.Spot.Im);
     return Row;
@@ -94,15 +94,15 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
     return std::nullopt;
 }
 
-TReadingWriter::TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode)
-    : FFormat(Format), FMode(Mode), FOut(Out) {}
+TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
+    : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
 void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensation) {
     FCalibration = std::move(Calibration);
     FCompensation = std::move(Compensation);
 }
 
-void TReadingWriter::Write(const TReading& Reading) {
+bool TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
             FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
@@ -124,8 +124,8 @@ void TReadingWriter::Write(const TReading& Reading) {
             FOut << Object.dump() << '\n';
         } break;
     }
-    FOut.flush();
     FLast = Reading;
+    return FOutput.Flush();
 }
 
 void TReadingWriter::WriteCsvHeader() {
@@ -135,12 +135,9 @@ void TReadingWriter::WriteCsvHeader() {
     FHeaderWritten = true;
 }
 
-void TReadingWriter::Finish() {
-    if (FFormat == TOutputFormat::Csv) {
-        WriteCsvHeader();
-        FOut.flush();
-    }
-    if (FFormat != TOutputFormat::Text || !FLast) return;
+bool TReadingWriter::Finish() {
+    if (FFormat == TOutputFormat::Csv) WriteCsvHeader();
+    if (FFormat != TOutputFormat::Text || !FLast) return FOutput.Flush();
     FOut << '\n'
          << Printf("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
     for (const TImpedancePoint& P : FLast->Points) {
@@ -148,5 +145,5 @@ void TReadingWriter::Finish() {
         const double Phase = std::atan2(P.Im, P.Re) * 180 / std::numbers::pi;
         FOut << Printf("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
     }
-    FOut.flush();
+    return FOutput.Flush();
 }

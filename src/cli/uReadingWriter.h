@@ -17,11 +17,11 @@
 // "none" for either when there is none.
 #pragma once
 
-#include <iosfwd>
 #include <optional>
 #include <string>
 
 #include "uComponentReading.h"
+#include "uCheckedOutput.h"
 #include "uReadings.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -31,13 +31,15 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
 
 class TReadingWriter {
   public:
-    TReadingWriter(TOutputFormat Format, std::ostream& Out, TEstimatorMode Mode = TEstimatorMode::Described);
+    TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode = TEstimatorMode::Described);
 
     // What corrects the readings written from now on (both "none" at first).
     void SetCorrection(std::string Calibration, std::string Compensation);
-    void Write(const TReading& Reading);
+    // Each reading is flushed as it is written; false once the output has
+    // failed (see TCheckedOutput).
+    bool Write(const TReading& Reading);
     // The closing table of the text format; the CSV header if no reading came.
-    void Finish();
+    bool Finish();
     bool HasWritten() const { return FLast.has_value(); }
 
   private:
@@ -45,6 +47,7 @@ class TReadingWriter {
 
     TOutputFormat FFormat;
     TEstimatorMode FMode;
+    TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
     std::string FCalibration = "none";

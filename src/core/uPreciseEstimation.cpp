@@ -117,7 +117,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView
         View->SetFitResult("Zx= ?", " ");
         return;
     }
-    View->SetFitResult(FLastReading->Headline, MainLabel(FLastReading->Model));
+    View->SetFitResult(FLastReading->Headline, MainSymbol(FLastReading->Model));
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (!Shown[b]) continue;
         const double X = static_cast<double>(ModelReactance(*FLastReading, FRaw[b].Freq));

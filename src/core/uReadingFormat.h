@@ -1,12 +1,12 @@
-// The number format of the precise reading: a fixed count of significant
-// digits with trailing zeros kept ("1.0000 mH", "47.000 Ω"), scaled by an SI
-// prefix after rounding, so a mantissa is always in 1 … 999.99 and never
-// reads 1000. Locale-free; the micro sign is U+00B5.
+// The precise reading as one-line texts (the headline, the secondary values)
+// for the log, the command-line program and the result label, built on the
+// engineering notation of uReadingText. Locale-free; the micro sign is U+00B5.
 #pragma once
 
 #include <string>
 
 #include "uComponentReading.h"
+#include "uReadingText.h"
 
 // Value in Unit with Digits significant digits (1 … 18), e.g.
 // FormatReadingValue(0.00099999, "H", 5) = "999.99 µH", and
@@ -20,19 +20,6 @@ std::string FormatFixed(long double Value, int Decimals);
 // Value with Digits significant digits and no prefix ("12.513", "0.079915");
 // "∞" and "?" for non-finite values.
 std::string FormatSignificant(long double Value, int Digits);
-
-// The name of a model as the reading and its JSON name it: "R", "Rs+Ls",
-// "Rs+Cs", "Rp||Cp", "Rp||Lp".
-std::string ModelName(TCircuitModel Model);
-
-// The main value of a reading (L, C or R) with its unit symbol ("H", "F",
-// "Ω") and its label ("Ls", "Cs", "Lp", "Cp", "Rx").
-long double MainValue(const TComponentReading& Reading);
-std::string MainUnit(TCircuitModel Model);
-std::string MainLabel(TCircuitModel Model);
-// The label of the secondary value: "Rs" (series models), "Rp" (parallel
-// models); empty for R alone.
-std::string SecondaryLabel(TCircuitModel Model);
 
 // "Ls= 1.0000 mH" and the like.
 std::string ReadingHeadline(const TComponentReading& Reading);

@@ -51,6 +51,10 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
 }
 
 std::string TToneCalibrator::Summary(const TToneRatios& Ratios) {
+    return "Tone calibration: " + RangeText(Ratios) + ".";
+}
+
+std::string TToneCalibrator::RangeText(const TToneRatios& Ratios) {
     long double GainMin = INFINITY, GainMax = -INFINITY, PhaseMin = INFINITY, PhaseMax = -INFINITY;
     for (const TComplex& R : Ratios.Ratio) {
         const long double Gain = std::hypot(R.Re, R.Im);
@@ -67,8 +71,8 @@ std::string TToneCalibrator::Summary(const TToneRatios& Ratios) {
         const long double Rounded = std::nearbyint(X * 100) / 100;
         return (Rounded < 0 ? "\u2212" : "+") + FormatFixed(std::fabs(Rounded), 2) + "\u00B0";
     };
-    return "Tone calibration: gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " +
-           Signed(PhaseMin) + "\u2026" + Signed(PhaseMax) + ".";
+    return "gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " + Signed(PhaseMin) +
+           "\u2026" + Signed(PhaseMax);
 }
 
 bool ToneRatiosMatch(const TToneRatios& Ratios, std::uint32_t Sampling, std::uint32_t BlockSize) {

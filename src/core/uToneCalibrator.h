@@ -29,6 +29,8 @@ class TToneCalibrator {
 
     // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°."
     static std::string Summary(const TToneRatios& Ratios);
+    // The ranges alone: "gain 0.9712…1.0003, phase −1.84°…+0.02°".
+    static std::string RangeText(const TToneRatios& Ratios);
 
     // The largest relative scatter of a bin's ratio over the blocks that
     // still counts as signal.

@@ -1,8 +1,9 @@
 #include "uMixerLog.h"
 
-#include <fstream>
+#include <sstream>
 #include <vector>
 
+#include "uAtomicFile.h"
 #include "uLineControls.h"
 #include "uMixerInfo.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 class TMixerDump {
   public:
-    explicit TMixerDump(std::ofstream& AFile) : FFile(AFile) {}
+    explicit TMixerDump(std::ostringstream& AText) : FText(AText) {}
 
     void Write() {
         const UINT Count = mixerGetNumDevs();
@@ -30,7 +31,13 @@ class TMixerDump {
     }
 
   private:
-    void Line(const std::string& Text) { FFile << Text << "\r\n"; }
+    // One item per line: a control character in a name a driver gives (a
+    // line break would start a line of its own) is written as a space.
+    void Line(std::string Text) {
+        for (char& C : Text)
+            if (static_cast<unsigned char>(C) < 0x20 || C == 0x7f) C = ' ';
+        FText << Text << "\r\n";
+    }
 
     // False when a query failed: the description ends there.
     bool WriteDevice(UINT Device) {
@@ -68,19 +75,20 @@ class TMixerDump {
         return true;
     }
 
-    std::ofstream& FFile;
+    std::ostringstream& FText;
 };
 
 }  // namespace
 
-void SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMessage) {
-    bool Written = false;
-    try {
-        std::ofstream File(FileName, std::ios::binary | std::ios::trunc);
-        if (File.is_open()) TMixerDump(File).Write();
-        File.close();
-        Written = !File.fail();
-    } catch (...) {
-    }
-    if (!Written && OnMessage) OnMessage("SaveMixerToFile: Can not write " + FileName + ".", false);
+std::string MixerDescription() {
+    std::ostringstream Text;
+    TMixerDump(Text).Write();
+    return Text.str();
+}
+
+bool SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMessage) {
+    std::string Error;
+    if (platform::WriteFileAtomically(FileName, MixerDescription(), Error)) return true;
+    if (OnMessage) OnMessage("SaveMixerToFile: " + Error, false);
+    return false;
 }

@@ -7,8 +7,12 @@
 
 #include "uCommon.h"
 
-// Writes the description into FileName. A file that cannot be created or
-// written is reported through OnMessage (Ok false) and does not stop the
-// caller. A mixer query that fails ends the
-// description early, without its end line.
-void SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMessage = {});
+// The description as text. A mixer query that fails ends it early,
+// without its end line.
+std::string MixerDescription();
+
+// Writes the description into FileName in one piece (see
+// platform::WriteFileAtomically). A file that cannot be written is reported
+// through OnMessage (Ok false) with the system's reason, the old file left
+// whole, and does not stop the caller; the result says whether it was written.
+bool SaveMixerToFile(const std::string& FileName, const TMessageCallback& OnMessage = {});

@@ -11,10 +11,6 @@ namespace platform {
 
 namespace {
 
-std::string Reason(const char* What, const std::filesystem::path& Path, int Errno) {
-    return std::string(What) + " " + Path.string() + ": " + std::strerror(Errno);
-}
-
 mode_t ModeForNewFile() {
     const mode_t Mask = umask(0);
     umask(Mask);
@@ -23,54 +19,80 @@ mode_t ModeForNewFile() {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents,
-                         std::string& Error) {
-    const std::filesystem::path Folder = Path.has_parent_path() ? Path.parent_path() : ".";
-    std::string Template = (Folder / ("." + Path.filename().string() + ".XXXXXX")).string();
+TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
+
+void TAtomicFileWriter::Discard() {
+    if (FFd >= 0) close(FFd);
+    FFd = -1;
+    if (!FTemporary.empty()) unlink(FTemporary.c_str());
+    FTemporary.clear();
+}
+
+bool TAtomicFileWriter::Fail(int Errno, const char* What, std::string& Error) {
+    Discard();
+    Error = std::string(What) + " " + FTarget.string() + ": " + std::strerror(Errno);
+    return false;
+}
+
+bool TAtomicFileWriter::Open(const std::filesystem::path& Path, std::string& Error) {
+    Discard();
+    FTarget = Path;
+    std::error_code Code;
+    std::filesystem::path Target = Path;
+    if (std::filesystem::is_symlink(Path, Code)) {
+        Target = std::filesystem::weakly_canonical(Path, Code);
+        if (Code) return Fail(Code.value(), "Can not write", Error);
+    }
+    struct stat Old {};
+    const bool Exists = stat(Target.c_str(), &Old) == 0;
+    if (Exists && !S_ISREG(Old.st_mode)) {
+        FFd = open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        return FFd >= 0 || Fail(errno, "Can not write", Error);
+    }
+    const std::filesystem::path Folder = Target.has_parent_path() ? Target.parent_path() : ".";
+    const std::string Template = (Folder / ("." + Target.filename().string() + ".XXXXXX")).string();
     std::vector<char> Name(Template.begin(), Template.end());
     Name.push_back('\0');
-    const int Fd = mkstemp(Name.data());
-    if (Fd < 0) {
-        Error = Reason("Can not write", Path, errno);
-        return false;
-    }
-    const std::filesystem::path Temporary(Name.data());
-    auto Fail = [&](int Errno) {
-        close(Fd);
-        unlink(Temporary.c_str());
-        Error = Reason("Can not write", Path, Errno);
-        return false;
-    };
+    FFd = mkostemp(Name.data(), O_CLOEXEC);
+    if (FFd < 0) return Fail(errno, "Can not write", Error);
+    FTemporary = Name.data();
+    FTarget = Target;
+    const mode_t Mode = Exists ? (Old.st_mode & 07777) : ModeForNewFile();
+    if (fchmod(FFd, Mode) != 0) return Fail(errno, "Can not write", Error);
+    return true;
+}
 
-    struct stat Old {};
-    const mode_t Mode = stat(Path.c_str(), &Old) == 0 ? (Old.st_mode & 07777) : ModeForNewFile();
-    if (fchmod(Fd, Mode) != 0) return Fail(errno);
-
-    const char* Data = Contents.data();
-    std::size_t Left = Contents.size();
-    while (Left > 0) {
-        const ssize_t Written = write(Fd, Data, Left);
+bool TAtomicFileWriter::Write(const void* Data, std::size_t Size, std::string& Error) {
+    if (FFd < 0) return Fail(EBADF, "Can not write", Error);
+    const char* Bytes = static_cast<const char*>(Data);
+    while (Size > 0) {
+        const ssize_t Written = write(FFd, Bytes, Size);
         if (Written < 0) {
             if (errno == EINTR) continue;
-            return Fail(errno);
+            return Fail(errno, "Can not write", Error);
         }
-        Data += Written;
-        Left -= static_cast<std::size_t>(Written);
-    }
-    if (fsync(Fd) != 0) return Fail(errno);
-    if (close(Fd) != 0) {
-        const int Errno = errno;
-        unlink(Temporary.c_str());
-        Error = Reason("Can not write", Path, Errno);
-        return false;
-    }
-    if (rename(Temporary.c_str(), Path.c_str()) != 0) {
-        const int Errno = errno;
-        unlink(Temporary.c_str());
-        Error = Reason("Can not replace", Path, Errno);
-        return false;
+        Bytes += Written;
+        Size -= static_cast<std::size_t>(Written);
     }
     return true;
+}
+
+bool TAtomicFileWriter::Commit(std::string& Error) {
+    if (FFd < 0) return Fail(EBADF, "Can not write", Error);
+    if (!FTemporary.empty() && fsync(FFd) != 0) return Fail(errno, "Can not write", Error);
+    const int Closed = close(FFd);
+    FFd = -1;
+    if (Closed != 0) return Fail(errno, "Can not write", Error);
+    if (FTemporary.empty()) return true;
+    if (rename(FTemporary.c_str(), FTarget.c_str()) != 0) return Fail(errno, "Can not replace", Error);
+    FTemporary.clear();
+    return true;
+}
+
+bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents, std::string& Error) {
+    TAtomicFileWriter Writer;
+    return Writer.Open(Path, Error) && Writer.Write(Contents.data(), Contents.size(), Error) &&
+           Writer.Commit(Error);
 }
 
 }  // namespace platform

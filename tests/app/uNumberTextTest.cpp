@@ -49,6 +49,36 @@ TEST(NumberText, RealsUseTheDecimalPointOnly) {
         EXPECT_EQ(TryParseReal(Case.Text), Case.Expected) << '"' << Case.Text << '"';
 }
 
+TEST(NumberText, ResistancesTakeAPrefixAndAUnit) {
+    const struct {
+        std::string Text;
+        std::optional<long double> Expected;
+    } Cases[] = {
+        {"10", 10.0L},
+        {"4.7", 4.7L},
+        {"1k", 1000.0L},
+        {"2.2 kohm", 2200.0L},
+        {"2.2kOhm", 2200.0L},
+        {"1 M\u03a9", 1e6L},
+        {"470m", 0.47L},
+        {" 47 ohm ", 47.0L},
+        {"1e3", 1000.0L},
+        {"-5", -5.0L},
+        {"0", 0.0L},
+        {"1e", std::nullopt},
+        {"12abc", std::nullopt},
+        {"k", std::nullopt},
+        {"ohm", std::nullopt},
+        {"1kk", std::nullopt},
+        {"1 ohm k", std::nullopt},
+        {"inf", std::nullopt},
+        {"1e4932k", std::nullopt},
+        {"4,7", std::nullopt},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(TryParseResistance(Case.Text), Case.Expected) << '"' << Case.Text << '"';
+}
+
 TEST(NumberText, RealsAreWrittenInGeneralFormatWith15Digits) {
     EXPECT_EQ(FormatReal(10), "10");
     EXPECT_EQ(FormatReal(4.7), "4.7");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,15 +25,26 @@ class SettingsFile : public ::testing::Test {
     void TearDown() override { fs::remove_all(FFolder); }
 
     std::string Path() const { return (FFolder / "tarvik.ini").string(); }
-    void Store(const std::string& Text) const { std::ofstream(Path()) << Text; }
+    void Store(const std::string& Text) const { std::ofstream(Path(), std::ios::binary) << Text; }
     std::string Stored() const {
         std::ostringstream Text;
-        Text << std::ifstream(Path()).rdbuf();
+        Text << std::ifstream(Path(), std::ios::binary).rdbuf();
         return Text.str();
+    }
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()));
     }
 
     fs::path FFolder;
 };
+
+bool Write(TSettingsFile& Settings, const TSettingsValues& Values) {
+    std::string Error;
+    const bool Written = Settings.Write(Values, Error);
+    EXPECT_EQ(Written, Error.empty()) << Error;
+    return Written;
+}
 
 const TSettingsValues Example{.Output = 0,
                               .SourceOut = 2,
@@ -41,14 +54,18 @@ const TSettingsValues Example{.Output = 0,
                               .IdSampling = 2,
                               .RefResistor = 10,
                               .Swap = false,
-                              .RunMode = 1};
+                              .RunMode = 1,
+                              .Precise = true,
+                              .BenchComponent = std::nullopt,
+                              .BenchFixture = std::nullopt,
+                              .LastFolder = std::nullopt};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     TSettingsFile Settings(Path());
-    ASSERT_TRUE(Settings.Write(Example));
+    ASSERT_TRUE(Write(Settings, Example));
     EXPECT_EQ(Stored(),
               "[Tarvik]\nOutput=0\nSourceOut=2\nInput=1\nSourceIn=0\nIdBits=1\nIdSampling=2\n"
-              "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n");
+              "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\n");
 }
 
 TEST_F(SettingsFile, AMissingFileReadsTheValuesInUse) {
@@ -57,7 +74,8 @@ TEST_F(SettingsFile, AMissingFileReadsTheValuesInUse) {
     EXPECT_EQ(Settings.ReadSourceOut(4), 4);
     EXPECT_EQ(Settings.ReadInput(5), 5);
     EXPECT_EQ(Settings.ReadSourceIn(6), 6);
-    EXPECT_EQ(Settings.ReadRefResistor(4.7), 4.7);
+    EXPECT_EQ(Settings.ReadRefResistor(4.7).Value, 4.7);
+    EXPECT_TRUE(Settings.ReadRefResistor(4.7).Usable);
     EXPECT_TRUE(Settings.ReadSwap(true));
     EXPECT_EQ(Settings.ReadIdBits(1), 1);
     EXPECT_EQ(Settings.ReadIdSampling(2), 2);
@@ -75,7 +93,9 @@ TEST_F(SettingsFile, StoredValuesWithTheirEdgeCases) {
     EXPECT_EQ(Settings.ReadSourceIn(0), -1) << "the chain decides about source lines";
     EXPECT_EQ(Settings.ReadIdBits(1), 1) << "outside the list: the device's choice stays";
     EXPECT_EQ(Settings.ReadIdSampling(2), 4);
-    EXPECT_EQ(Settings.ReadRefResistor(4.7), 4.7) << "not a number: the resistor in use stays";
+    EXPECT_EQ(Settings.ReadRefResistor(4.7).Value, 4.7) << "not a number: the resistor in use stays";
+    EXPECT_FALSE(Settings.ReadRefResistor(4.7).Usable);
+    EXPECT_EQ(Settings.ReadRefResistor(4.7).Text, "abc");
     EXPECT_TRUE(Settings.ReadSwap(false)) << "any non-zero value is true";
 }
 
@@ -85,7 +105,7 @@ TEST_F(SettingsFile, UnreadableValuesReadAsTheValuesInUse) {
     EXPECT_EQ(Settings.ReadOutput(2), 2);
     EXPECT_EQ(Settings.ReadSourceOut(0), 0);
     EXPECT_EQ(Settings.ReadIdSampling(3), 3);
-    EXPECT_EQ(Settings.ReadRefResistor(10), 10);
+    EXPECT_EQ(Settings.ReadRefResistor(10).Value, 10);
     EXPECT_FALSE(Settings.ReadSwap(false));
 }
 
@@ -94,7 +114,7 @@ TEST_F(SettingsFile, OtherSectionsKeysAndCommentsSurviveAWrite) {
         "; kept comment\n[Other]\nA=1\n\n[TARVIK]\nExtra=keep\nOUTPUT=5\nReference "
         "Resistor=47\n\n[Last]\nB=2\n");
     TSettingsFile Settings(Path());
-    ASSERT_TRUE(Settings.Write(Example));
+    ASSERT_TRUE(Write(Settings, Example));
 
     const std::string Text = Stored();
     EXPECT_NE(Text.find("; kept comment"), std::string::npos);
@@ -103,7 +123,7 @@ TEST_F(SettingsFile, OtherSectionsKeysAndCommentsSurviveAWrite) {
     EXPECT_EQ(Ini.ReadString("Last", "B"), "2");
     EXPECT_EQ(Ini.ReadString("Tarvik", "Extra"), "keep");
     EXPECT_EQ(Settings.ReadOutput(-1), 0);
-    EXPECT_EQ(Settings.ReadRefResistor(0), 10);
+    EXPECT_EQ(Settings.ReadRefResistor(0).Value, 10);
     // The existing section and keys were written in place, not added again.
     EXPECT_EQ(Text.find("[Tarvik]"), std::string::npos);
     EXPECT_EQ(Text.find("Output="), std::string::npos);
@@ -114,19 +134,22 @@ TEST_F(SettingsFile, ARealKeepsFifteenDigitsAndTheDecimalPoint) {
     TSettingsFile Settings(Path());
     TSettingsValues Values = Example;
     Values.RefResistor = 4.7;
-    ASSERT_TRUE(Settings.Write(Values));
+    ASSERT_TRUE(Write(Settings, Values));
     EXPECT_NE(Stored().find("Reference resistor=4.7\n"), std::string::npos);
     Values.RefResistor = 1.0 / 3;
-    ASSERT_TRUE(Settings.Write(Values));
+    ASSERT_TRUE(Write(Settings, Values));
     EXPECT_NE(Stored().find("Reference resistor=0.333333333333333\n"), std::string::npos);
-    EXPECT_DOUBLE_EQ(Settings.ReadRefResistor(0), 0.333333333333333);
+    EXPECT_DOUBLE_EQ(Settings.ReadRefResistor(0).Value, 0.333333333333333);
 }
 
 TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
     TSettingsFile Settings(Path());
     EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1mH");
-    ASSERT_TRUE(Settings.Write(Example));
-    ASSERT_TRUE(Settings.WriteBenchComponent("1kohm||100nF"));
+    TSettingsValues Values = Example;
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_EQ(Stored().find("VirtualBench"), std::string::npos) << "no bench, no section";
+    Values.BenchComponent = "1kohm||100nF";
+    ASSERT_TRUE(Write(Settings, Values));
     const std::string Text = Stored();
     EXPECT_LT(Text.find("Run mode=1\n"), Text.find("[VirtualBench]\nComponent=1kohm||100nF\n"));
     EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1kohm||100nF");
@@ -135,23 +158,121 @@ TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
     EXPECT_EQ(Settings.ReadBenchComponent("1mH"), "1mH") << "an empty value reads as the component in use";
 
     EXPECT_TRUE(Settings.ReadBenchFixture(true));
-    ASSERT_TRUE(Settings.WriteBenchFixture(true));
+    Values.BenchFixture = true;
+    ASSERT_TRUE(Write(Settings, Values));
     EXPECT_NE(Stored().find("Fixture=1\n"), std::string::npos);
     EXPECT_TRUE(Settings.ReadBenchFixture(false));
     Store("[VirtualBench]\nFixture=yes please\n");
     EXPECT_FALSE(Settings.ReadBenchFixture(false)) << "an unreadable value reads as the switch in use";
 }
 
+TEST_F(SettingsFile, TheLastFolderHasASectionOfItsOwn) {
+    TSettingsFile Settings(Path());
+    EXPECT_EQ(Settings.ReadLastFolder(), "");
+    TSettingsValues Values = Example;
+    Values.LastFolder = "/home/user/Messungen 2";
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[Files]\nLast folder=/home/user/Messungen 2\n"), std::string::npos);
+    EXPECT_EQ(Settings.ReadLastFolder(), "/home/user/Messungen 2");
+}
+
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
-    TSettingsFile InMissingFolder((FFolder / "missing" / "tarvik.ini").string());
-    EXPECT_FALSE(InMissingFolder.Write(Example));
+    const std::string InMissing = (FFolder / "missing" / "tarvik.ini").string();
+    TSettingsFile InMissingFolder(InMissing);
+    std::string Error;
+    EXPECT_FALSE(InMissingFolder.Write(Example, Error));
+    EXPECT_EQ(Error, "Can not write " + InMissing + ": No such file or directory");
 
     // A path that exists but cannot be read as a file is not overwritten.
     fs::create_directory(Path());
     TSettingsFile OnAFolder(Path());
-    EXPECT_FALSE(OnAFolder.Write(Example));
+    EXPECT_FALSE(OnAFolder.Write(Example, Error));
+    EXPECT_EQ(Error, "Can not read " + Path() + ": not a regular file");
     EXPECT_TRUE(fs::is_directory(Path()));
     EXPECT_EQ(OnAFolder.ReadOutput(7), 7);
+}
+
+TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
+    using namespace std::string_literals;
+    // A comment, a line without '=', CRLF endings, a NUL byte with sections
+    // after it and a last line without an ending.
+    const std::string Before =
+        "; comment\r\nno equals sign here\r\n[Tarvik]\r\nOutput = 7\r\n  odd line\r\n\r\n"
+        "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line"s;
+    Store(Before);
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.BenchComponent = "10uF";
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_EQ(Stored(),
+              "; comment\r\nno equals sign here\r\n[Tarvik]\r\nOutput = 0\r\n  odd line\r\n"
+              "SourceOut=2\r\nInput=1\r\nSourceIn=0\r\nIdBits=1\r\nIdSampling=2\r\nReference resistor=10\r\n"
+              "Swap L<->R=0\r\nRun mode=1\r\n\r\n"
+              "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
+              "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=10uF\n"s);
+    EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
+    EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
+    // Found by fuzzing: a line "=value" read as a key without a name, which
+    // no write could then set.
+    Store("=orphan\n");
+    EXPECT_EQ(TIniFile(Path()).ReadString("", ""), std::nullopt);
+    // Found by fuzzing: a key added after a last line that ends in '\r' but
+    // not '\n' joined that line.
+    Store("[Tarvik]\nOther=1\r");
+    ASSERT_TRUE(Write(Settings, Example));
+    EXPECT_TRUE(Stored().starts_with("[Tarvik]\nOther=1\r\nOutput=0\nSourceOut=2\n")) << Stored();
+    EXPECT_EQ(TIniFile(Path()).ReadString("Tarvik", "Other"), "1");
+    EXPECT_EQ(Settings.ReadOutput(7), 0);
+}
+
+// A save on a full disk (here: under a file-size limit) cut the file
+// mid-line before it was written in one piece to a temporary file.
+TEST_F(SettingsFile, AFailedSaveLeavesTheOldFileWholeAndSaysWhy) {
+    std::string Old = "[Other]\n";
+    for (int i = 0; Old.size() < 28000; ++i) Old += "Key" + std::to_string(i) + "=value\n";
+    Old += "[Tarvik]\nOutput=3\n[Last]\nLost=no\n";
+    Store(Old);
+
+    const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit Limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Limit), 0);
+    rlimit Small = Limit;
+    Small.rlim_cur = 16384;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    TSettingsFile Settings(Path());
+    std::string Error;
+    const bool Written = Settings.Write(Example, Error);
+    setrlimit(RLIMIT_FSIZE, &Limit);
+    std::signal(SIGXFSZ, OldHandler);
+
+    EXPECT_FALSE(Written);
+    EXPECT_EQ(Error, "Can not write " + Path() + ": File too large");
+    EXPECT_EQ(Stored(), Old);
+    EXPECT_EQ(FilesInFolder(), 1u) << "no temporary file stays behind";
+}
+
+TEST_F(SettingsFile, AResistorThatIsNoResistanceIsReportedAndReplaced) {
+    for (const char* Text : {"-10", "0", "1e400", "-1e400", "inf", "nan", "abc", "1e-400"}) {
+        Store(std::string("[Tarvik]\nReference resistor=") + Text + "\n");
+        const TStoredResistor Stored = TSettingsFile(Path()).ReadRefResistor(10);
+        EXPECT_FALSE(Stored.Usable) << Text;
+        EXPECT_EQ(Stored.Value, 10) << Text;
+        EXPECT_EQ(Stored.Text, Text);
+    }
+    Store("[Tarvik]\nReference resistor=1e-3\n");
+    EXPECT_TRUE(TSettingsFile(Path()).ReadRefResistor(10).Usable);
+    EXPECT_EQ(TSettingsFile(Path()).ReadRefResistor(10).Value, 1e-3);
+}
+
+TEST_F(SettingsFile, AFileTooLargeForSettingsIsNeitherReadNorRewritten) {
+    const std::string Huge = "[Tarvik]\nOutput=3\n" + std::string(MaxIniFileSize, ';');
+    Store(Huge);
+    TSettingsFile Settings(Path());
+    EXPECT_EQ(Settings.ReadOutput(0), 0);
+    std::string Error;
+    EXPECT_FALSE(Settings.Write(Example, Error));
+    EXPECT_EQ(Error, "Can not read " + Path() + ": larger than 1048576 bytes, not a settings file");
+    EXPECT_EQ(Stored(), Huge);
 }
 
 }  // namespace

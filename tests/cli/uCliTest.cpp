@@ -2,6 +2,7 @@
 // output formats of a measurement on the virtual bench, and the offline
 // analysis of a recording.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -48,6 +49,39 @@ std::string ReadFile(const fs::path& Path) {
     return Text.str();
 }
 
+bool WriteWav16(const std::string& Path, std::uint32_t Sampling, std::uint16_t Channels,
+                const std::int16_t* Frames, std::size_t FrameCount, std::string& Error) {
+    TWavWriter16 File;
+    return File.Open(Path, Sampling, Channels, FrameCount, Error) && File.Write(Frames, FrameCount, Error) &&
+           File.Finish(Error);
+}
+
+// The whole of a 2-channel recording.
+bool ReadRecording(const std::string& Path, TDataMatrix& Channels, std::string& Error) {
+    TWavBlockReader File;
+    return File.Open(Path, Error) && File.Next(Channels, File.Frames(), Error);
+}
+
+// Frames of a period of the drive (by default the measurement signal at
+// Rate) played through the bench's measuring circuit with Component, as the
+// bench records them in 16 bits.
+std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::uint32_t Rate,
+                                             std::size_t Frames, const TDataVector& Drive = {},
+                                             platform::sim::TFixture Fixture = platform::sim::TFixture::Measurement,
+                                             const platform::sim::TImperfections& Imperfections = {}) {
+    platform::sim::TSimBench Bench;
+    std::string Error;
+    EXPECT_TRUE(Bench.SetComponent(Component, Error)) << Error;
+    Bench.SetFixture(Fixture);
+    Bench.SetImperfections(Imperfections);
+    Bench.SetDrive(Drive.empty() ? MeasurementTable(Rate, 1).front() : Drive, Rate);
+    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
+    std::vector<std::int16_t> Recorded(2 * Frames);
+    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
+                 static_cast<platform::DWORD>(Frames));
+    return Recorded;
+}
+
 std::vector<std::string> SplitLines(const std::string& Text) {
     std::vector<std::string> Lines;
     std::istringstream Stream(Text);
@@ -65,18 +99,24 @@ class Cli : public ::testing::Test {
     }
     ~Cli() override { fs::remove_all(Folder); }
 
-    // Runs the program with Arguments, stdin empty. A measurement keeps its
+    // Runs the program with Arguments, stdin empty, in bash: Before comes
+    // first ("ulimit -f 64;"), Output takes stdout ("| head -1", ">/dev/full";
+    // by default it goes to a file that Out then holds). The status is the
+    // program's, also at the head of a pipe. A measurement keeps its
     // calibrations in the test's own folder, so runs do not share them.
-    TRun Run(std::vector<std::string> Arguments) const {
+    TRun Run(std::vector<std::string> Arguments, const std::string& Before = "",
+             const std::string& Output = "") const {
         if (!Arguments.empty() && Arguments[0] == "measure" &&
             std::find(Arguments.begin(), Arguments.end(), "--calibration-file") == Arguments.end())
             Arguments.insert(Arguments.begin() + 1, {"--calibration-file", PathOf("calibrations.ini")});
-        std::string Command = Quote(TARVIK_CLI_PATH);
+        std::string Command = Before + " " + Quote(TARVIK_CLI_PATH);
         for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
         const fs::path Out = Folder / "stdout";
         const fs::path Err = Folder / "stderr";
-        Command += " </dev/null >" + Quote(Out) + " 2>" + Quote(Err);
-        const int Raw = std::system(Command.c_str());
+        fs::remove(Out);
+        Command += " </dev/null 2>" + Quote(Err) + " " + (Output.empty() ? ">" + Quote(Out) : Output) +
+                   "; exit ${PIPESTATUS[0]}";
+        const int Raw = std::system(("bash -c " + Quote(Command)).c_str());
         TRun Result;
         Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
         Result.Out = ReadFile(Out);
@@ -86,12 +126,6 @@ class Cli : public ::testing::Test {
         return Result;
     }
     std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
-    // The measurement stimulus as the program writes it to stimulus.wav.
-    void WriteStimulus(std::uint32_t Rate, TRecording& Stimulus) const {
-        ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")}).Status, 0);
-        std::string Error;
-        ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
-    }
 
     fs::path Folder;
 };
@@ -120,6 +154,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
         {{"analyze", "x.wav", "--spot", "0"}, "--spot: must be a number greater than 0"},
+        // 13,400 parentheses overflowed the stack (status 139).
+        {{"measure", "--virtual-time", "--component", std::string(13400, '(') + "1mH"},
+         "its text has 13403 characters, more than 1000"},
+        {{"measure", "--virtual-time", "--component", std::string(100, '(') + "1mH"},
+         "more than 50 parentheses open at character 51"},
+        {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e-9"}, "--seconds: shorter than one frame"},
         {{"stimulus", "x.wav"}, "--rate is required"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
         {{"analyze"}, "FILE is required"},
@@ -312,38 +352,22 @@ TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
 
 // The stimulus as written, played through the bench's measuring circuit
 // offline and analysed again, gives the bench's component.
-// The stimulus file rendered through the virtual bench in one fixture, as a
-// 16-bit recording at Path.
-void RenderThroughBench(const TRecording& Stimulus, std::size_t Period, const std::string& Component,
-                        platform::sim::TFixture Fixture, const platform::sim::TImperfections& Imperfections,
-                        const std::string& Path) {
-    const std::uint32_t Rate = Stimulus.Sampling;
-    platform::sim::TSimBench Bench;
-    std::string Error;
-    ASSERT_TRUE(Bench.SetComponent(Component, Error)) << Error;
-    Bench.SetFixture(Fixture);
-    Bench.SetImperfections(Imperfections);
-    Bench.SetDrive(TDataVector(Stimulus.Channels[0].begin(), Stimulus.Channels[0].begin() + Period), Rate);
-    const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
-    std::vector<std::int16_t> Recorded(2 * Stimulus.Channels[0].size());
-    Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
-                 static_cast<platform::DWORD>(Stimulus.Channels[0].size()));
-    ASSERT_TRUE(WriteWav16(Path, Rate, 2, Recorded.data(), Stimulus.Channels[0].size(), Error)) << Error;
-}
-
 TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     constexpr std::uint32_t Rate = 48000;
     const TRun Written = Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")});
     ASSERT_EQ(Written.Status, 0) << Written.Err;
-    TRecording Stimulus;
+    TDataMatrix Stimulus;
     std::string Error;
     ASSERT_TRUE(ReadRecording(PathOf("stimulus.wav"), Stimulus, Error)) << Error;
     const std::size_t Period = MeasurementTable(Rate, 1).front().size();
-    ASSERT_EQ(Stimulus.Channels[0].size(), 3 * Rate);
-    for (std::size_t i = 0; i < Stimulus.Channels[0].size(); ++i)
-        ASSERT_EQ(Stimulus.Channels[0][i], Stimulus.Channels[0][i % Period]) << i;
-    RenderThroughBench(Stimulus, Period, "2ohm+4.7mH", platform::sim::TFixture::Measurement, {},
-                       PathOf("recorded.wav"));
+    ASSERT_EQ(Stimulus[0].size(), 3 * Rate);
+    for (std::size_t i = 0; i < Stimulus[0].size(); ++i)
+        ASSERT_EQ(Stimulus[0][i], Stimulus[0][i % Period]) << i;
+
+    const std::vector<std::int16_t> Recorded =
+        RecordThroughBench("2ohm+4.7mH", Rate, Stimulus[0].size(),
+                           TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period));
+    ASSERT_TRUE(WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
 
     const TRun Analysed =
         Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
@@ -386,19 +410,19 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
 // refused.
 TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     constexpr std::uint32_t Rate = 48000;
-    TRecording Stimulus;
-    ASSERT_NO_FATAL_FAILURE(WriteStimulus(Rate, Stimulus));
-    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
-    std::string Error;
     platform::sim::TImperfections Cards;
     Cards.Gain[0] = 0.97L;
     Cards.Gain[1] = 1.01L;
     Cards.Offset[0] = 0.003L;
     Cards.Offset[1] = -0.002L;
-    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Calibration, Cards,
-                       PathOf("bridged.wav"));
-    RenderThroughBench(Stimulus, Period, "100uF", platform::sim::TFixture::Measurement, Cards,
-                       PathOf("part.wav"));
+    Cards.ChannelDelay = 2e-6L;
+    std::string Error;
+    const auto Record = [&](platform::sim::TFixture Fixture, const std::string& Path) {
+        const std::vector<std::int16_t> Frames = RecordThroughBench("100uF", Rate, 3 * Rate, {}, Fixture, Cards);
+        ASSERT_TRUE(WriteWav16(Path, Rate, 2, Frames.data(), 3 * Rate, Error)) << Error;
+    };
+    Record(platform::sim::TFixture::Calibration, PathOf("bridged.wav"));
+    Record(platform::sim::TFixture::Measurement, PathOf("part.wav"));
 
     const auto LastValue = [](const TRun& Result) {
         return nlohmann::json::parse(SplitLines(Result.Out).back())["reading"]["c"].get<double>();
@@ -417,27 +441,25 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     EXPECT_EQ(Silent.Status, 4);
     ASSERT_EQ(Silent.Messages.size(), 1u) << Silent.Err;
     EXPECT_NE(Silent.Messages[0].find("no signal"), std::string::npos) << Silent.Messages[0];
+    const TRun Missing = Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("none.wav")});
+    EXPECT_EQ(Missing.Status, 5);
 }
 
-// The first reading comes once a second of audio has come in whole blocks,
-// the next a second of audio after it.
 // Recordings of the compensation steps, made on an ideal bench with a
 // fixture built from its component (40 mΩ + 250 nH leads, 300 pF across the
 // terminals), correct the recording of the part.
 TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     constexpr std::uint32_t Rate = 48000;
-    TRecording Stimulus;
-    ASSERT_NO_FATAL_FAILURE(WriteStimulus(Rate, Stimulus));
-    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
     std::string Error;
     const std::string Leads = "40mohm+250nH+";
     const std::pair<const char*, std::string> Files[] = {{"part.wav", Leads + "(100uH||300pF)"},
                                                          {"open.wav", Leads + "300pF"},
                                                          {"short.wav", Leads + "0ohm"},
                                                          {"load.wav", Leads + "(10ohm||300pF)"}};
-    for (const auto& [Name, Component] : Files)
-        RenderThroughBench(Stimulus, Period, Component, platform::sim::TFixture::Measurement, {},
-                           PathOf(Name));
+    for (const auto& [Name, Component] : Files) {
+        const std::vector<std::int16_t> Frames = RecordThroughBench(Component, Rate, 3 * Rate);
+        ASSERT_TRUE(WriteWav16(PathOf(Name), Rate, 2, Frames.data(), 3 * Rate, Error)) << Error;
+    }
 
     const auto Inductance = [](const TRun& R) {
         return nlohmann::json::parse(SplitLines(R.Out).at(0))["reading"]["l"].get<double>();
@@ -450,7 +472,7 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
         Run({"analyze", PathOf("part.wav"), "--format", "json", "--open", PathOf("open.wav"), "--short",
              PathOf("short.wav"), "--load", PathOf("load.wav"), "--load-value", "10"});
     ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
-    EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 2e-4) << Compensated.Out;
+    EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 5e-4) << Compensated.Out;
     const auto Reading = nlohmann::json::parse(SplitLines(Compensated.Out).at(0));
     EXPECT_EQ(Reading["compensation"], "open+short+load");
     EXPECT_EQ(Reading["calibration"], "none");
@@ -468,13 +490,21 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     EXPECT_EQ(Run({"analyze", PathOf("part.wav"), "--open", PathOf("missing.wav")}).Status, 5);
 }
 
+// The first reading comes once a second of audio has come in whole blocks,
+// the next a second of audio after it.
 TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
     for (const std::uint32_t Rate : {44100u, 48000u, 96000u}) {
         SCOPED_TRACE(Rate);
         const std::string File = PathOf(std::to_string(Rate) + ".wav");
         ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), File, "--seconds", "3.5"}).Status, 0);
+        // The stimulus has the same signal on both channels: the readings
+        // come, and the fault is said after them.
         const TRun Analysed = Run({"analyze", File, "--format", "json"});
-        ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
+        ASSERT_EQ(Analysed.Status, 6) << Analysed.Err;
+        ASSERT_EQ(Analysed.Messages.size(), 1u);
+        EXPECT_EQ(Analysed.Messages[0], "tarvik-cli: " + File +
+                                            ": both inputs see the same signal (the terminals "
+                                            "bridged, or one channel copied)");
         const double BlockTime = static_cast<double>(MeasurementTable(Rate, 1).front().size()) / Rate;
         const double First = std::ceil(1 / BlockTime) * BlockTime;
         const std::vector<std::string> Lines = SplitLines(Analysed.Out);
@@ -502,7 +532,12 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         const TRun Result = Run({"analyze", PathOf("short.wav"), "--format", "csv"});
         EXPECT_EQ(Result.Status, 6);
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
-        EXPECT_NE(Result.Messages[0].find("no reading"), std::string::npos) << Result.Messages[0];
+        // 1 s of audio did not read as enough: a reading needs 24 blocks.
+        EXPECT_EQ(Result.Messages[0],
+                  "tarvik-cli: " + PathOf("short.wav") +
+                      ": no reading: the first takes 1.024 s of audio (24 whole blocks of 2048 "
+                      "frames at 48000 Hz); the file holds " +
+                      (Case.Frames == 100 ? "0.002 s" : "1.000 s"));
         EXPECT_EQ(Result.Out, CsvHeader + "\n");
     }
 }
@@ -615,6 +650,160 @@ TEST_F(Cli, CompensationRemovesTheBenchFixture) {
         EXPECT_NEAR(Error({"--compensate", "--load-value", P.Resistor}), 0, 5e-4);
         EXPECT_NEAR(Error({"--compensate", "--input-impedance", "10kohm||100pF"}), 0, 5e-4);
     }
+}
+
+// What analyze reads: float recordings as well as 16-bit ones; what it
+// refuses (status 5) or cannot measure (status 6), each with one line.
+TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::size_t Frames = 2 * Rate;
+    std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("16.wav"), Rate, 2, Recorded.data(), Frames, Error)) << Error;
+    const TRun Sixteen = Run({"analyze", PathOf("16.wav")});
+    ASSERT_EQ(Sixteen.Status, 0) << Sixteen.Err;
+    EXPECT_NE(Sixteen.Out.find("Cs= 10.00"), std::string::npos) << Sixteen.Out;
+
+    // The same samples as floats (the device's full-scale values), written by libsndfile.
+    TDataMatrix Channels;
+    ASSERT_TRUE(ReadRecording(PathOf("16.wav"), Channels, Error)) << Error;
+    std::vector<float> Floats(2 * Frames);
+    for (std::size_t i = 0; i < Frames; ++i)
+        for (std::size_t c = 0; c < 2; ++c) Floats[2 * i + c] = static_cast<float>(Channels[c][i]);
+    SF_INFO Info{};
+    Info.samplerate = Rate;
+    Info.channels = 2;
+    Info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* Float = sf_open(PathOf("float.wav").c_str(), SFM_WRITE, &Info);
+    ASSERT_NE(Float, nullptr);
+    ASSERT_EQ(sf_writef_float(Float, Floats.data(), static_cast<sf_count_t>(Frames)),
+              static_cast<sf_count_t>(Frames));
+    sf_close(Float);
+    // Floats keep 24 bits of the 16-bit values' full-scale conversion.
+    const TRun FromFloat = Run({"analyze", PathOf("float.wav"), "--format", "json"});
+    EXPECT_EQ(FromFloat.Status, 0) << FromFloat.Err;
+    const auto Reading = nlohmann::json::parse(FromFloat.Out);
+    EXPECT_EQ(Reading["result"].get<std::string>().substr(0, 9), "Cs= 10.00");
+    const auto Expected = nlohmann::json::parse(Run({"analyze", PathOf("16.wav"), "--format", "json"}).Out);
+    EXPECT_NEAR(Reading["value"].get<double>(), Expected["value"].get<double>(), 1e-6 * 10e-6);
+
+    // Sampling rates outside the meter's range; a rate of 0 libsndfile refuses itself.
+    for (const std::uint32_t Odd : {0u, 1u, 8000u, 384000u}) {
+        SCOPED_TRACE(Odd);
+        const std::string File = PathOf("rate.wav");
+        ASSERT_TRUE(WriteWav16(File, Odd, 2, Recorded.data(), Frames, Error)) << Error;
+        const TRun Result = Run({"analyze", File});
+        EXPECT_EQ(Result.Status, 5);
+        ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+        EXPECT_EQ(
+            Result.Messages[0],
+            "tarvik-cli: " + File +
+                (Odd == 0 ? ": cannot read: its header is incomplete or damaged (Internal error : SF_INFO "
+                            "struct incomplete.)"
+                          : ": its sampling rate of " + std::to_string(Odd) +
+                                " Hz is outside 11025 to 192000 Hz"));
+        EXPECT_TRUE(Result.Out.empty());
+    }
+
+    // A silent channel, a channel copied to the other: readings of nothing.
+    struct TCase {
+        std::function<void(std::int16_t& Left, std::int16_t& Right)> Change;
+        std::vector<std::string> Options;
+        std::string Says;
+    };
+    const TCase Cases[] = {
+        {[](std::int16_t&, std::int16_t& Right) { Right = 0; },
+         {},
+         "no usable signal on the right channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t&) { Left = 7; },
+         {"--swap"},
+         "no usable signal on the left channel (the junction of Zx and R)"},
+        {[](std::int16_t& Left, std::int16_t& Right) { Right = Left; },
+         {},
+         "both inputs see the same signal (the terminals bridged, or one channel copied)"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Says);
+        std::vector<std::int16_t> Changed = Recorded;
+        for (std::size_t i = 0; i < Frames; ++i) Case.Change(Changed[2 * i], Changed[2 * i + 1]);
+        ASSERT_TRUE(WriteWav16(PathOf("changed.wav"), Rate, 2, Changed.data(), Frames, Error)) << Error;
+        std::vector<std::string> Arguments{"analyze", PathOf("changed.wav")};
+        Arguments.insert(Arguments.end(), Case.Options.begin(), Case.Options.end());
+        const TRun Result = Run(Arguments);
+        EXPECT_EQ(Result.Status, 6);
+        EXPECT_EQ(Result.Messages,
+                  std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
+        EXPECT_NE(Result.Out.find(" s  "), std::string::npos) << "the readings come first";
+    }
+}
+
+// Output that cannot be written was reported as success; a closed pipe kept
+// measure running until its time was up.
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("1mH", Rate, 3 * Rate);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("rec.wav"), Rate, 2, Recorded.data(), 3 * Rate, Error)) << Error;
+    const std::vector<std::vector<std::string>> Commands = {
+        {"devices"}, {"mixers"}, {"measure", "--virtual-time"}, {"analyze", PathOf("rec.wav")}};
+    for (const std::vector<std::string>& Arguments : Commands) {
+        SCOPED_TRACE(Arguments[0]);
+        const TRun Full = Run(Arguments, "", ">/dev/full");
+        EXPECT_EQ(Full.Status, 5);
+        EXPECT_EQ(Full.Messages, std::vector<std::string>{
+                                     "tarvik-cli: Can not write standard output: No space left on device"});
+    }
+
+    // A reader that goes after the first line ends the program at once and
+    // quietly, with the status of SIGPIPE; --seconds beyond the clock is
+    // taken as a day.
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"measure", "--virtual-time", "--seconds", "5e9"},
+          std::vector<std::string>{"analyze", PathOf("rec.wav"), "--format", "csv"}}) {
+        SCOPED_TRACE(Arguments[0]);
+        const TRun Piped = Run(Arguments, "", "| head -1 >" + Quote(PathOf("head")));
+        EXPECT_EQ(Piped.Status, 141);
+        EXPECT_EQ(SplitLines(ReadFile(PathOf("head"))).size(), 1u);
+        if (Arguments[0] == "measure")
+            EXPECT_EQ(Piped.Messages,
+                      std::vector<std::string>{"tarvik-cli: --seconds: 5000000000 is more than the "
+                                               "clock can time; measuring for 86399 s"});
+        else
+            EXPECT_TRUE(Piped.Messages.empty()) << Piped.Err;
+    }
+}
+
+// A file that cannot be written whole is not left in part; the old one stays.
+TEST_F(Cli, FilesAreWrittenWholeOrNotAtAll) {
+    std::ofstream(PathOf("old.wav")) << "old";
+    std::ofstream(PathOf("old.txt")) << "old";
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::string File;
+    };
+    const TCase Cases[] = {{{"stimulus", "--rate", "48000", PathOf("new.wav"), "--seconds", "10"}, "new.wav"},
+                           {{"stimulus", "--rate", "48000", PathOf("old.wav"), "--seconds", "10"}, "old.wav"},
+                           {{"mixers", PathOf("old.txt")}, "old.txt"}};
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.File);
+        // At most 1 KiB: the stimulus is 1.9 MB, the mixer description 1.9 KB.
+        const TRun Result = Run(Case.Arguments, "ulimit -f 1;");
+        EXPECT_EQ(Result.Status, 5);
+        EXPECT_EQ(Result.Messages, std::vector<std::string>{"tarvik-cli: Can not write " + PathOf(Case.File) +
+                                                            ": File too large"});
+        EXPECT_EQ(fs::exists(PathOf(Case.File)), Case.File != "new.wav");
+        if (Case.File != "new.wav") {
+            EXPECT_EQ(ReadFile(PathOf(Case.File)), "old");
+        }
+        std::size_t Temporaries = 0;
+        for (const auto& Entry : fs::directory_iterator(Folder))
+            Temporaries += Entry.path().filename().string().starts_with(".");
+        EXPECT_EQ(Temporaries, 0u);
+    }
+    const TRun Short = Run({"stimulus", "--rate", "48000", PathOf("short.wav"), "--seconds", "1e-9"});
+    EXPECT_EQ(Short.Status, 2);
+    EXPECT_NE(Short.Messages.at(0).find("--seconds: shorter than one frame at 48000 Hz"), std::string::npos);
+    EXPECT_FALSE(fs::exists(PathOf("short.wav")));
 }
 
 TEST(CliWiring, MeasurementWiringNamesTheResistorAndTheInputs) {

@@ -17,7 +17,7 @@ TEST(ReadingFormat, FiveDigitsAndNeverAMantissaOf1000) {
     };
     const TCase Cases[] = {
         {0.00099978L, "H", "999.78 \u00B5H"}, {0.000999996L, "H", "1.0000 mH"}, {47, "\u03A9", "47.000 \u03A9"},
-        {1e-8L, "F", "10.000 nF"},            {999.996L, "\u03A9", "1.0000 k\u03A9"}, {0, "H", "0.0000 H"},
+        {1e-8L, "F", "10.000 nF"},            {999.996L, "\u03A9", "1.0000 k\u03A9"}, {0, "H", "0 H"},
         {-0.0123456L, "\u03A9", "-12.346 m\u03A9"}, {2.2e-12L, "F", "2.2000 pF"},
         {std::numeric_limits<long double>::infinity(), "\u03A9", "\u221E \u03A9"},
         {std::nanl(""), "H", "? H"},
@@ -42,7 +42,7 @@ TEST(ReadingFormat, HeadlineAndDetailsNameTheModel) {
     R.Model = TCircuitModel::R;
     R.R = 47;
     EXPECT_EQ(ReadingHeadline(R), "Rx= 47.000 \u03A9");
-    EXPECT_EQ(ModelName(TCircuitModel::ParallelC), "Rp||Cp");
+    EXPECT_EQ(CircuitModelName(TCircuitModel::ParallelC), "Rp||Cp");
 }
 
 TEST(ToneCalibrationSummary, GivesTheGainAndPhaseRanges) {

@@ -80,7 +80,7 @@ TEST_P(PreciseDivider, ReadsEveryModelExactlyFromAnyStartSample) {
             Estimator.ProcessBlock(Block);
             ASSERT_TRUE(View.Reading);
             const TComponentReading& Got = *View.Reading;
-            EXPECT_EQ(ModelName(Got.Model), ModelName(P.Model)) << View.Caption;
+            EXPECT_EQ(CircuitModelName(Got.Model), CircuitModelName(P.Model)) << View.Caption;
             EXPECT_NEAR(static_cast<double>(MainValue(Got) / P.Value - 1), 0.0, 1e-9);
             if (P.Model != TCircuitModel::R) {
                 EXPECT_NEAR(static_cast<double>(Got.R), static_cast<double>(P.Second),

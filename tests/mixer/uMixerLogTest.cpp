@@ -112,15 +112,30 @@ TEST_F(MixerDump, MixersFollowInNumberOrder) {
                                                  "Device 1, Virtual bench (simulated)"}));
 }
 
+// Found by fuzzing: a line break in a name a driver gives started a line of
+// its own.
+TEST_F(MixerDump, ControlCharactersInNamesStayOnTheirLine) {
+    TSimMixerLayout Layout = StandardMixerLayout();
+    Layout.Name = "Card\nwith\r\nbreaks\t";
+    Layout.Destinations[0].Line.Controls[0].Name = "Vol\nume";
+    TMixerBench Bench(Layout);
+    const std::vector<std::string> Lines = Dump();
+    EXPECT_EQ(Lines.size(), ExpectedStandardLines().size());
+    EXPECT_EQ(Lines[4], "Device 0, Card with  breaks ");
+    EXPECT_NE(Lines[6].find("\"Vol ume\""), std::string::npos) << Lines[6];
+}
+
 // A file that cannot be created and one that cannot be written are both a
 // red line; the caller goes on.
 TEST_F(MixerDump, FileThatCannotBeWrittenIsLoggedInRed) {
     TMixerBench Bench;
     for (const std::string File : {"/nonexistent-folder/mixer.txt", "/dev/full"}) {
         Log.Lines.clear();
-        SaveMixerToFile(File, Log.Sink());
+        EXPECT_FALSE(SaveMixerToFile(File, Log.Sink()));
+        const std::string Reason =
+            File == "/dev/full" ? "No space left on device" : "No such file or directory";
         EXPECT_EQ(Log.Lines, (std::vector<std::pair<std::string, bool>>{
-                                 {"SaveMixerToFile: Can not write " + File + ".", false}}));
+                                 {"SaveMixerToFile: Can not write " + File + ": " + Reason, false}}));
     }
 }
 

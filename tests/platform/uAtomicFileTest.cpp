@@ -96,4 +96,44 @@ TEST_F(AtomicFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary) {
     EXPECT_EQ(Entries(), 1u);
 }
 
+TEST_F(AtomicFile, AStreamedFileAppearsOnlyAtItsCommit) {
+    const fs::path File = Dir / "a.wav";
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(File, "old", Error));
+    {
+        platform::TAtomicFileWriter Writer;
+        ASSERT_TRUE(Writer.Open(File, Error)) << Error;
+        ASSERT_TRUE(Writer.Write("ne", 2, Error));
+        EXPECT_EQ(ReadAll(File), "old");
+        EXPECT_EQ(Entries(), 2u);
+    }  // given up: the old file stays, the temporary goes
+    EXPECT_EQ(ReadAll(File), "old");
+    EXPECT_EQ(Entries(), 1u);
+
+    platform::TAtomicFileWriter Writer;
+    ASSERT_TRUE(Writer.Open(File, Error));
+    ASSERT_TRUE(Writer.Write("ne", 2, Error) && Writer.Write("w", 1, Error));
+    ASSERT_TRUE(Writer.Commit(Error)) << Error;
+    EXPECT_EQ(ReadAll(File), "new");
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// Renaming over /dev/full (as root) would have put a regular file in place
+// of the device.
+TEST_F(AtomicFile, ALinkIsFollowedAndADeviceIsWrittenDirectly) {
+    const fs::path File = Dir / "a.ini", Link = Dir / "link.ini";
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(File, "old", Error));
+    fs::create_symlink(File, Link);
+    ASSERT_TRUE(platform::WriteFileAtomically(Link, "new", Error)) << Error;
+    EXPECT_TRUE(fs::is_symlink(Link));
+    EXPECT_EQ(ReadAll(File), "new");
+
+    EXPECT_FALSE(platform::WriteFileAtomically("/dev/full", "x", Error));
+    EXPECT_EQ(Error, "Can not write /dev/full: No space left on device");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(platform::WriteFileAtomically("/dev/null", "x", Error)) << Error;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 }  // namespace

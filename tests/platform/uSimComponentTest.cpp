@@ -88,3 +88,28 @@ TEST(SimComponent, TextItCannotReadIsReportedWithWhatAndWhere) {
         EXPECT_EQ(Component.Text(), "47ohm") << "a failed read keeps the component";
     }
 }
+
+// 13,400 nested parentheses overflowed the stack before the depth was bounded.
+TEST(SimComponent, NestingAndLengthAreBounded) {
+    TSimComponent Component;
+    std::string Error;
+    const auto Nested = [](int Depth) {
+        return std::string(static_cast<std::size_t>(Depth), '(') + "1mH" +
+               std::string(static_cast<std::size_t>(Depth), ')');
+    };
+    EXPECT_TRUE(TSimComponent::Parse(Nested(TSimComponent::MaxDepth), Component, Error)) << Error;
+    EXPECT_EQ(Component.Impedance(1000), Read("1mH", 1000));
+
+    EXPECT_FALSE(TSimComponent::Parse(Nested(TSimComponent::MaxDepth + 1), Component, Error));
+    EXPECT_NE(Error.find(": more than 50 parentheses open at character 51."), std::string::npos) << Error;
+    EXPECT_FALSE(TSimComponent::Parse(std::string(100000, '('), Component, Error));
+
+    std::string Long = "1mH";
+    while (Long.size() + 4 <= TSimComponent::MaxTextLength) Long += "+1mH";
+    EXPECT_TRUE(TSimComponent::Parse(Long, Component, Error)) << Error;
+    Long += "+1mH";
+    EXPECT_FALSE(TSimComponent::Parse(Long, Component, Error));
+    EXPECT_EQ(Error, "Can not read the component: its text has " + std::to_string(Long.size()) +
+                         " characters, more than 1000.");
+    EXPECT_EQ(Component.Text().size(), Long.size() - 4) << "a refused text keeps the component";
+}

@@ -1,12 +1,17 @@
 // The program's main block: the application, the message pump for device
 // notifications, the sound cards and the main window; runs until the window
 // has closed.
+#include <csignal>
+
 #include "uApplication.h"
 #include "uMessagePump.h"
 #include "uSoundCards.h"
 #include "uTarvik.h"
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail (EFBIG, reported) instead of
+    // ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     TTarvikApplication Application(argc, argv);
     TMessagePump Pump;
     // The virtual bench, numbered after every real card, on the real clock and

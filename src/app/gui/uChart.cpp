@@ -1,17 +1,28 @@
 #include "uChart.h"
 
-#include <QFile>
-#include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
-#include <QTextStream>
-#include <array>
-#include <map>
-#include <optional>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "uLogTicker.h"
+
+#include "uAtomicFile.h"
 
 namespace {
 
 constexpr int ReplotIntervalMs = 40;
 const QColor Fuchsia(255, 0, 255);
+constexpr int MarkerPixels = 5;
+// Tick labels of a vertical axis keep two label heights apart at least.
+constexpr int VerticalTickSpacing = 3;
+// Labels of the linear time axis keep a label width apart.
+constexpr int HorizontalTickSpacing = 2;
+// The widest label of each kind of axis, for spacing the ticks.
+const char* const WidestLogLabel = "200k";
+const char* const WidestTimeLabel = "-00.0";
 
 // A linear ticker with four minor ticks between labels, whatever the step.
 class TFourSubTicksTicker : public QCPAxisTicker {
@@ -43,6 +54,8 @@ void Pad(QCPAxis* Axis) {
     Axis->setRange(Range.lower - Margin, Range.upper + Margin);
 }
 
+double PhaseDegrees(double Re, double Im) { return std::atan2(Im, Re) * 180 / std::numbers::pi; }
+
 }  // namespace
 
 TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
@@ -53,6 +66,7 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     setLocale(Numbers);
     setBackground(Qt::white);
     axisRect()->setBackground(Qt::white);
+    setFocusPolicy(Qt::StrongFocus);
 
     const QColor Ink = palette().color(QPalette::WindowText);
     StyleAxis(xAxis, Ink);
@@ -60,19 +74,26 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     xAxis->grid()->setSubGridPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
     StyleAxis(yAxis, Qt::red);
     StyleAxis(yAxis2, Qt::blue);
+    // Plain numbers on the vertical axes ("0.005", "1e-05"): one line of
+    // text, the size the tick spacing reckons with.
+    yAxis->setNumberFormat("g");
+    yAxis2->setNumberFormat("g");
     yAxis2->setVisible(true);
     yAxis2->grid()->setVisible(true);
-    SetBottomAxisLogarithmic(true);
+    FLogTicker = QSharedPointer<TLogTicker>::create();
 
+    // The fit over the measured curves, dashed, so both show where they meet.
     Series1 = AddSeries(Qt::red, yAxis);
     Series2 = AddSeries(Qt::blue, yAxis2);
     Series3 = AddSeries(Fuchsia, yAxis2);
+    Series3->setPen(QPen(Fuchsia, 1, Qt::DashLine));
+    SetBottomAxisLogarithmic(true);
 
     // The legend moves from inside the plot to a row of its own above it.
     legend->setVisible(true);
     legend->setFont(AxisFont());
     legend->setBorderPen(Qt::NoPen);
-    legend->setIconSize(10, 10);
+    legend->setIconSize(14, 10);
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     axisRect()->insetLayout()->take(legend);
     plotLayout()->insertRow(0);
@@ -80,6 +101,21 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     plotLayout()->setRowStretchFactor(0, 0.001);
     plotLayout()->setRowSpacing(0);
     legend->setMargins(QMargins(4, 2, 4, 0));
+    Series1->setName("Re(Z), \u03a9");
+    Series2->setName("Im(Z), \u03a9");
+    Series3->setName("X of the fit, \u03a9");
+
+    FNotes = new QCPItemText(this);
+    FNotes->setClipToAxisRect(true);
+    FNotes->position->setType(QCPItemPosition::ptAxisRectRatio);
+    FNotes->position->setCoords(0.01, 0.02);
+    FNotes->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FNotes->setTextAlignment(Qt::AlignLeft);
+    FNotes->setFont(AxisFont());
+    FNotes->setColor(QColor(170, 0, 0));
+    FNotes->setBrush(QBrush(QColor(255, 255, 255, 220)));
+    FNotes->setPadding(QMargins(2, 1, 2, 1));
+    FNotes->setVisible(false);
 
     FReplotTimer.setSingleShot(true);
     FReplotTimer.setInterval(ReplotIntervalMs);
@@ -100,15 +136,18 @@ QCPGraph* TChart::AddSeries(const QColor& Color, QCPAxis* ValueAxis) {
 void TChart::SetBottomAxisLogarithmic(bool Logarithmic) {
     if (Logarithmic) {
         xAxis->setScaleType(QCPAxis::stLogarithmic);
-        auto Ticker = QSharedPointer<QCPAxisTickerLog>::create();
-        Ticker->setSubTickCount(8);  // 2 .. 9 in every decade
-        xAxis->setTicker(Ticker);
-        xAxis->setNumberFormat("gb");
+        xAxis->setTicker(FLogTicker);
     } else {
         xAxis->setScaleType(QCPAxis::stLinear);
         xAxis->setTicker(QSharedPointer<TFourSubTicksTicker>::create());
         xAxis->setNumberFormat("g");
     }
+    // Markers at the few measured points; the thousands of samples of a
+    // calibration block as a plain line.
+    const QCPScatterStyle Marker =
+        Logarithmic ? QCPScatterStyle(QCPScatterStyle::ssCircle, MarkerPixels) : QCPScatterStyle();
+    Series1->setScatterStyle(Marker);
+    Series2->setScatterStyle(Marker);
     RequestReplot();
 }
 
@@ -126,6 +165,56 @@ bool TChart::IsAutomatic(const QCPAxis* Axis) const {
     return true;
 }
 
+void TChart::ClearCurves() {
+    FPoints.clear();
+    FLeftOut = 0;
+    for (QCPGraph* Series : {Series1, Series2, Series3}) Series->data()->clear();
+    RequestReplot();
+}
+
+void TChart::AddImpedancePoint(double Freq, double Re, double Im) {
+    FPoints[Freq].Re = Re;
+    FPoints[Freq].Im = Im;
+    RebuildImpedanceCurves();
+}
+
+void TChart::AddFitPoint(double Freq, double X) {
+    FPoints[Freq].X = X;
+    RebuildImpedanceCurves();
+}
+
+void TChart::SetView(TChartView View) {
+    FView = View;
+    RebuildImpedanceCurves();
+}
+
+void TChart::SetLeftOutPoints(int Count) {
+    FLeftOut = std::max(Count, 0);
+    RequestReplot();
+}
+
+void TChart::RebuildImpedanceCurves() {
+    QVector<double> Freqs, Left, Right, FitFreqs, Fit;
+    for (const auto& [Freq, Point] : FPoints) {
+        Freqs << Freq;
+        if (FView == TChartView::ReIm) {
+            Left << Point.Re;
+            Right << Point.Im;
+        } else {
+            Left << std::hypot(Point.Re, Point.Im);
+            Right << PhaseDegrees(Point.Re, Point.Im);
+        }
+        if (Point.X && FView == TChartView::ReIm) {
+            FitFreqs << Freq;
+            Fit << *Point.X;
+        }
+    }
+    Series1->setData(Freqs, Left, true);
+    Series2->setData(Freqs, Right, true);
+    Series3->setData(FitFreqs, Fit, true);
+    RequestReplot();
+}
+
 void TChart::RequestReplot() {
     if (!FReplotTimer.isActive()) FReplotTimer.start();
 }
@@ -138,66 +227,107 @@ void TChart::Refresh() {
         Axis->rescale();
         Pad(Axis);
     }
+    // A curve without a name has no legend entry.
+    for (QCPGraph* Series : {Series1, Series2, Series3}) {
+        if (Series->name().trimmed().isEmpty())
+            Series->removeFromLegend();
+        else
+            Series->addToLegend();
+    }
+    ShowAxisTitles();
+    ShowNotes();
+    // The layout of this replot gives the axes' lengths the tick spacing
+    // needs; a second replot draws the ticks spaced for them.
+    replot();
+    SpaceTicks();
     replot();
 }
 
-QString TChart::CurvesCsv() const {
-    std::array<QCPGraph*, 3> Curves{Series1, Series2, Series3};
-    std::map<double, std::array<std::optional<double>, 3>> Rows;
-    QString Header = xAxis->label().trimmed().isEmpty() ? QString("x") : xAxis->label().trimmed();
-    std::array<bool, 3> Used{};
-    for (std::size_t c = 0; c < Curves.size(); ++c) {
-        for (const QCPGraphData& Point : *Curves[c]->data()) Rows[Point.key][c] = Point.value;
-        Used[c] = !Curves[c]->data()->isEmpty();
-        if (!Used[c]) continue;
-        const QString Title = Curves[c]->name().trimmed();
-        Header += "," + (Title.isEmpty() ? QString("Series%1").arg(c + 1) : Title);
+void TChart::ShowAxisTitles() {
+    const bool AllLeft = Series2->valueAxis() == yAxis;
+    QString Left, Right;
+    if (!IsBottomAxisLogarithmic()) {
+        Left = AllLeft ? "Channels 1 and 2, full scale" : "Channel 1, full scale";
+        Right = AllLeft ? "" : "Channel 2, full scale";
+    } else if (FView == TChartView::ReIm) {
+        Left = AllLeft ? "Re(Z), Im(Z), X of the fit, \u03a9" : "Re(Z), \u03a9";
+        Right = AllLeft ? "" : "Im(Z), X of the fit, \u03a9";
+    } else {
+        Left = AllLeft ? "|Z|, \u03a9; phase, \u00b0" : "|Z|, \u03a9";
+        Right = AllLeft ? "" : "Phase, \u00b0";
     }
-    QString Text = Header + "\n";
-    for (const auto& [Key, Values] : Rows) {
-        Text += QString::number(Key, 'g', 15);
-        for (std::size_t c = 0; c < Values.size(); ++c) {
-            if (!Used[c]) continue;
-            Text += ",";
-            if (Values[c]) Text += QString::number(*Values[c], 'g', 15);
-        }
-        Text += "\n";
-    }
-    return Text;
+    yAxis->setLabel(Left);
+    yAxis2->setLabel(Right);
 }
 
-bool TChart::SaveCurvesCsv(const QString& Path) {
-    QFile File(Path);
-    bool Ok = File.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    if (Ok) Ok = File.write(CurvesCsv().toUtf8()) >= 0 && File.flush();
-    emit Message(
-        Ok ? "Points saved to " + Path : "Can not save the points to " + Path + ": " + File.errorString(),
-        Ok);
-    return Ok;
+void TChart::SpaceTicks() {
+    const QFontMetrics Metrics(xAxis->tickLabelFont());
+    if (IsBottomAxisLogarithmic()) {
+        const QCPRange Range = xAxis->range();
+        const double Decades = Range.lower > 0 ? std::log10(Range.upper / Range.lower) : 0;
+        const double DecadePixels = Decades > 0 ? axisRect()->width() / Decades : axisRect()->width();
+        FLogTicker->SetDensity(
+            TLogTicker::DensityFor(DecadePixels, Metrics.horizontalAdvance(WidestLogLabel)));
+    } else {
+        const int Label = Metrics.horizontalAdvance(WidestTimeLabel) * HorizontalTickSpacing;
+        xAxis->ticker()->setTickCount(std::max(axisRect()->width() / std::max(Label, 1), 2));
+    }
+    const int Step = Metrics.height() * VerticalTickSpacing;
+    for (QCPAxis* Axis : {yAxis, yAxis2})
+        Axis->ticker()->setTickCount(std::max(axisRect()->height() / Step, 2));
 }
 
-bool TChart::SaveImage(const QString& Path) {
-    Refresh();
-    const bool Ok = savePng(Path, width(), height());
-    emit Message(Ok ? "Chart saved to " + Path : "Can not save the chart to " + Path, Ok);
-    return Ok;
+int TChart::PointsOffScale(const QCPAxis* Axis) const {
+    int Count = 0;
+    for (const QCPGraph* Series : {Series1, Series2, Series3}) {
+        if (Series->valueAxis() != Axis) continue;
+        for (const QCPGraphData& Point : *Series->data())
+            Count += Axis->range().contains(Point.value) ? 0 : 1;
+    }
+    return Count;
+}
+
+QString TChart::Notes() const {
+    QStringList Lines;
+    if (FLeftOut == 1) Lines << "1 point below the noise is not shown";
+    if (FLeftOut > 1) Lines << QString("%1 points below the noise are not shown").arg(FLeftOut);
+    int OffScale = 0;
+    for (const QCPAxis* Axis : {yAxis, yAxis2})
+        if (!IsAutomatic(Axis)) OffScale += PointsOffScale(Axis);
+    if (OffScale == 1) Lines << "\u2195 1 point off the fixed scale";
+    if (OffScale > 1) Lines << QString("\u2195 %1 points off the fixed scale").arg(OffScale);
+    return Lines.join('\n');
+}
+
+void TChart::ShowNotes() {
+    const QString Text = Notes();
+    FNotes->setText(Text);
+    FNotes->setVisible(!Text.isEmpty());
 }
 
 void TChart::ShowContextMenu(const QPoint& At) {
     QMenu Menu(this);
-    Menu.addAction("Save chart as PNG...", this, &TChart::AskAndSaveImage);
-    Menu.addAction("Save points as CSV...", this, &TChart::AskAndSaveCsv);
+    Menu.addAction("Save chart as PNG...", QKeySequence("Ctrl+S"), this, &TChart::SaveImageRequested);
+    Menu.addAction("Save points as CSV...", QKeySequence("Ctrl+Shift+S"), this, &TChart::SaveCsvRequested);
     Menu.exec(mapToGlobal(At));
 }
 
-void TChart::AskAndSaveImage() {
-    const QString Path =
-        QFileDialog::getSaveFileName(this, "Save chart", "tarvik-chart.png", "PNG images (*.png)");
-    if (!Path.isEmpty()) SaveImage(Path);
+void TChart::keyPressEvent(QKeyEvent* Event) {
+    // The menu key and Shift+F10 open the context menu at the plot's centre.
+    if (Event->key() == Qt::Key_Menu ||
+        (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier)) {
+        ShowContextMenu(axisRect()->rect().center());
+        return;
+    }
+    QCustomPlot::keyPressEvent(Event);
 }
 
-void TChart::AskAndSaveCsv() {
-    const QString Path =
-        QFileDialog::getSaveFileName(this, "Save points", "tarvik-points.csv", "CSV files (*.csv)");
-    if (!Path.isEmpty()) SaveCurvesCsv(Path);
+// A chart with the focus has a frame in the highlight colour, as every other
+// control shows its focus.
+void TChart::paintEvent(QPaintEvent* Event) {
+    QCustomPlot::paintEvent(Event);
+    if (!hasFocus()) return;
+    QPainter Painter(this);
+    Painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    Painter.drawRect(rect().adjusted(1, 1, -1, -1));
 }

@@ -1,21 +1,42 @@
-// The chart of the window: Re(Z) (Series1, red, left axis), Im(Z) (Series2,
-// blue, right axis) and the fitted reactance (Series3, fuchsia, right axis)
-// against frequency during a measurement; the two raw input channels against
-// time during a calibration. The legend sits above the plot.
+// The chart of the window. During a measurement: the measured impedance
+// points against frequency on a logarithmic axis, as Re(Z) (Series1, red,
+// left axis) and Im(Z) (Series2, blue, right axis) with a marker at each
+// point, and the reactance X of the fit (Series3, fuchsia, dashed, right
+// axis, drawn over them); or, in the |Z| and phase view, |Z|
+// (Series1, left) and the phase in degrees (Series2, right). During a
+// calibration: the two raw input channels against time. The legend sits in a
+// row above the plot; curves without a name have no entry.
+//
+// Notes in the plot's corner say what the curves do not show: points the
+// estimator left out, points beyond a fixed scale.
 //
 // Points arrive in bursts (ten points once a second, a calibration block every
 // few milliseconds), so redrawing is gathered: at most 25 times a second.
-// A right-click menu saves the chart as PNG or its points as CSV.
+// A context menu (right button, or the menu key when the chart has the
+// focus) asks the window to save the chart as PNG or its points as CSV.
 #pragma once
 
 #include <qcustomplot.h>
 
 #include <QString>
 #include <QTimer>
+#include <map>
+#include <optional>
+
+class TLogTicker;
+
+// What the vertical axes show during a measurement.
+enum class TChartView { ReIm, ZPhase };
 
 class TChart : public QCustomPlot {
     Q_OBJECT
   public:
+    // One measured point and the fit's reactance at its frequency.
+    struct TImpedancePoint {
+        double Re = 0, Im = 0;    // ohms
+        std::optional<double> X;  // ohms; empty without a fit point there
+    };
+
     explicit TChart(QWidget* Parent = nullptr);
 
     // Logarithmic for frequencies, linear for times.
@@ -27,32 +48,53 @@ class TChart : public QCustomPlot {
     void SetAutomatic(QCPAxis* Axis, bool Automatic);
     bool IsAutomatic(const QCPAxis* Axis) const;
 
+    // The estimator's points: kept by frequency and drawn in the view chosen.
+    void ClearCurves();
+    void AddImpedancePoint(double Freq, double Re, double Im);
+    void AddFitPoint(double Freq, double X);
+    const std::map<double, TImpedancePoint>& ImpedancePoints() const { return FPoints; }
+    void SetView(TChartView View);
+    TChartView View() const { return FView; }
+    // The points of this output the estimator did not show (below its
+    // weight rule); 0 for none.
+    void SetLeftOutPoints(int Count);
+    // The notes shown in the plot's corner, one per line; empty for none.
+    QString Notes() const;
+
     // Asks for a redraw within the next 40 ms.
     void RequestReplot();
-    // Rescales the automatic axes and redraws now.
+    // Rescales the automatic axes, spaces the ticks for the size and redraws now.
     void Refresh();
-
-    // The points of all curves as CSV: one row per X value, one column per
-    // curve that has points, empty where a curve has no point at that X.
-    QString CurvesCsv() const;
-    bool SaveCurvesCsv(const QString& Path);
-    bool SaveImage(const QString& Path);
 
     QCPGraph* Series1;
     QCPGraph* Series2;
     QCPGraph* Series3;
 
   signals:
-    // A line for the window's log; Ok false marks an error.
-    void Message(const QString& Text, bool Ok);
+    // The context menu's items.
+    void SaveImageRequested();
+    void SaveCsvRequested();
+
+  protected:
+    void keyPressEvent(QKeyEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
 
   private:
     QCPGraph* AddSeries(const QColor& Color, QCPAxis* ValueAxis);
     void ShowContextMenu(const QPoint& At);
-    void AskAndSaveImage();
-    void AskAndSaveCsv();
+    void RebuildImpedanceCurves();
+    void ShowAxisTitles();
+    void SpaceTicks();
+    // Points of the curves on Axis outside its range.
+    int PointsOffScale(const QCPAxis* Axis) const;
+    void ShowNotes();
 
     QTimer FReplotTimer;
     bool FLeftAutomatic = true;
     bool FRightAutomatic = true;
+    TChartView FView = TChartView::ReIm;
+    std::map<double, TImpedancePoint> FPoints;
+    int FLeftOut = 0;
+    QSharedPointer<TLogTicker> FLogTicker;
+    QCPItemText* FNotes;
 };

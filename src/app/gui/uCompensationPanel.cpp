@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "uCalibrationText.h"
 #include "uCompensationSummary.h"
 #include "uNumberText.h"
 #include "uRunControl.h"
@@ -44,23 +43,25 @@ TCompensationPanel::TCompensationPanel(QWidget* Parent) : QGroupBox("Compensatio
     lblOpen = Named(new QLabel(this), "lblOpen");
     lblShort = Named(new QLabel(this), "lblShort");
     lblLoad = Named(new QLabel(this), "lblLoad");
-    lblCalibration = Named(new QLabel(this), "lblCalibration");
-    for (QLabel* Label : {lblOpen, lblShort, lblLoad, lblCalibration}) Label->setWordWrap(true);
+    for (QLabel* Label : {lblOpen, lblShort, lblLoad}) Label->setMinimumWidth(0);
+    for (QPushButton* Button : {btnOpen, btnShort, btnLoad, btnClearOpen, btnClearShort, btnClearLoad})
+        Button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 
+    // One row per step: its button, its state (the load: the value first), its Clear.
     auto* Grid = new QGridLayout(this);
-    Grid->setContentsMargins(4, 4, 4, 4);
-    Grid->setVerticalSpacing(2);
+    Grid->setContentsMargins(4, 2, 4, 2);
+    Grid->setVerticalSpacing(1);
     Grid->addWidget(btnOpen, 0, 0);
-    Grid->addWidget(btnClearOpen, 0, 2);
-    Grid->addWidget(lblOpen, 1, 0, 1, 3);
-    Grid->addWidget(btnShort, 2, 0);
-    Grid->addWidget(btnClearShort, 2, 2);
-    Grid->addWidget(lblShort, 3, 0, 1, 3);
-    Grid->addWidget(btnLoad, 4, 0);
-    Grid->addWidget(edLoad, 4, 1);
-    Grid->addWidget(btnClearLoad, 4, 2);
-    Grid->addWidget(lblLoad, 5, 0, 1, 3);
-    Grid->addWidget(lblCalibration, 6, 0, 1, 3);
+    Grid->addWidget(lblOpen, 0, 1, 1, 2);
+    Grid->addWidget(btnClearOpen, 0, 3);
+    Grid->addWidget(btnShort, 1, 0);
+    Grid->addWidget(lblShort, 1, 1, 1, 2);
+    Grid->addWidget(btnClearShort, 1, 3);
+    Grid->addWidget(btnLoad, 2, 0);
+    Grid->addWidget(edLoad, 2, 1);
+    Grid->addWidget(lblLoad, 2, 2);
+    Grid->addWidget(btnClearLoad, 2, 3);
+    Grid->setColumnStretch(2, 1);
 
     const auto Start = [this](TCompensationStep Step) {
         if (!FRun) return;
@@ -100,23 +101,11 @@ void TCompensationPanel::Refresh() {
                        static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnClearOpen),
                        static_cast<QWidget*>(btnClearShort), static_cast<QWidget*>(btnClearLoad)})
         W->setEnabled(Bound && !FRun->CompensationRunning());
-    if (!Bound) {
-        lblCalibration->setText(QString::fromStdString(CalibrationStateText(nullptr, 0)));
-        lblCalibration->setStyleSheet("color: red");
-        return;
-    }
+    if (!Bound) return;
     const TFixtureCompensation& C = FRun->Compensation();
     lblOpen->setText(StepState(*FRun, TCompensationStep::Open, "Open", OpenSummary(C)));
     lblShort->setText(StepState(*FRun, TCompensationStep::Short, "Short", ShortSummary(C)));
     lblLoad->setText(StepState(*FRun, TCompensationStep::Load, "Load", LoadSummary(C)));
-
-    if (!FRun->CalibrationComplete())
-        FCalibrated.reset();
-    else if (!FCalibrated)
-        FCalibrated = std::time(nullptr);
-    TCalibration Made;
-    if (FCalibrated) Made.Made = *FCalibrated;
-    lblCalibration->setText(
-        QString::fromStdString(CalibrationStateText(FCalibrated ? &Made : nullptr, std::time(nullptr))));
-    lblCalibration->setStyleSheet(FCalibrated ? "" : "color: red");
+    // The panel is narrow: the whole text also as the tip.
+    for (QLabel* Label : {lblOpen, lblShort, lblLoad}) Label->setToolTip(Label->text());
 }

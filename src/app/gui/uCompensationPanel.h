@@ -1,13 +1,11 @@
 // The window's "Compensation" group: the open, short and load steps of the
-// fixture compensation with the load's value, a Clear for each step, the
-// state of each step and the calibration's state and age, always visible.
+// fixture compensation with the load's value, a Clear for each step and the
+// state of each step (the reading panel shows the calibration's state).
 // The steps run through the run control; the panel only starts and clears
 // them and shows what the run control holds, refreshed four times a second.
 #pragma once
 
 #include <QGroupBox>
-#include <ctime>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -24,7 +22,7 @@ class TCompensationPanel : public QGroupBox {
     // The run control whose compensation the panel drives; until then the
     // buttons do nothing.
     void Bind(TRunControl& Run);
-    // Shows the steps' and the calibration's state now.
+    // Shows the steps' state now.
     void Refresh();
 
     QPushButton* btnOpen;
@@ -37,11 +35,8 @@ class TCompensationPanel : public QGroupBox {
     QLabel* lblOpen;
     QLabel* lblShort;
     QLabel* lblLoad;
-    QLabel* lblCalibration;
 
   private:
     TRunControl* FRun = nullptr;
     QTimer* FTimer;
-    // When the run control's last calibration was seen complete.
-    std::optional<std::time_t> FCalibrated;
 };

@@ -1,6 +1,10 @@
 #include "uTarvik.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScreen>
@@ -14,12 +18,15 @@
 #include <cstdio>
 
 #include "uAboutBox.h"
+#include "uAtomicFile.h"
 #include "uBenchClips.h"
+#include "uChartExport.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
+#include "uReadingText.h"
 #include "uSettings.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -32,6 +39,17 @@ constexpr int DelayIntervalMs = 500;
 constexpr int LogLines = 5;
 constexpr int WindowFontPoints = 8;
 const QColor InvalidFieldColour(255, 214, 214);
+// The chart keeps room for its legend, both axes' titles and a few ticks.
+constexpr int ChartMinimumWidth = 360;
+constexpr int ChartMinimumHeight = 220;
+constexpr int ReadingStretch = 2;
+constexpr int ChartStretch = 5;
+
+QString Ohms(long double R) { return QString::fromStdString(FormatReal(static_cast<double>(R))) + " ohm"; }
+
+QString FormatText(std::uint32_t Sampling, std::uint16_t Bits) {
+    return QString("%1 Hz, %2 bits").arg(Sampling).arg(Bits);
+}
 
 // True when nothing is left of Text once blanks and control characters are
 // taken off both ends.
@@ -106,10 +124,19 @@ void TfmLCR::CreateControls() {
     Small.setPointSize(WindowFontPoints);
     setFont(Small);
 
+    ReadingPanel = Named(new TReadingPanel(this), "ReadingPanel");
+    CalibrationGuide = Named(new TCalibrationGuide(this), "CalibrationGuide");
+    ReadingStack = Named(new QStackedWidget(this), "ReadingStack");
+    ReadingStack->addWidget(ReadingPanel);
+    ReadingStack->addWidget(CalibrationGuide);
     Chart1 = Named(new TChart(this), "Chart1");
+    Chart1->setMinimumSize(ChartMinimumWidth, ChartMinimumHeight);
     cbGraphScale = Named(new QCheckBox("Left axis for all", this), "cbGraphScale");
     cbFixAxis = Named(new QCheckBox("Fix scale", this), "cbFixAxis");
     btnAbout = Named(new QPushButton("About", this), "btnAbout");
+    cbChartView = Named(new QComboBox(this), "cbChartView");
+    cbChartView->addItems({"Re(Z), Im(Z)", "|Z|, phase"});
+    cbChartView->setToolTip("What the chart shows during a measurement");
     PnlDeviceConnection = CreateDevicePanel();
 
     reMes = Named(new QTextEdit(this), "reMes");
@@ -121,8 +148,11 @@ void TfmLCR::CreateControls() {
 
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
-    ChartColumn->addWidget(Chart1, 1);
+    ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    ChartColumn->addWidget(Chart1, ChartStretch);
     auto* ChartOptions = new QHBoxLayout;
+    ChartOptions->addWidget(cbChartView);
+    ChartOptions->addSpacing(12);
     ChartOptions->addWidget(cbGraphScale);
     ChartOptions->addSpacing(12);
     ChartOptions->addWidget(cbFixAxis);
@@ -134,7 +164,7 @@ void TfmLCR::CreateControls() {
     auto* MainLayout = new QHBoxLayout(FMainArea);
     MainLayout->setContentsMargins(0, 0, 0, 0);
     MainLayout->addLayout(ChartColumn, 1);
-    MainLayout->addWidget(PnlDeviceConnection, 0, Qt::AlignTop);
+    MainLayout->addWidget(PnlDeviceConnection);
 
     auto* Root = new QVBoxLayout(this);
     Root->setContentsMargins(4, 4, 4, 4);
@@ -142,8 +172,6 @@ void TfmLCR::CreateControls() {
     Root->addWidget(FMainArea, 1);
     Root->addWidget(reMes);
 
-    connect(Chart1, &TChart::Message, this,
-            [this](const QString& Text, bool Ok) { AddMessage(Text.toStdString(), Ok); });
     connect(Chart1, &QCustomPlot::axisClick, this,
             [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent* Event) {
                 // The right button opens the chart's menu and leaves the grids alone.
@@ -151,8 +179,21 @@ void TfmLCR::CreateControls() {
             });
     connect(cbGraphScale, &QCheckBox::clicked, this, &TfmLCR::cbGraphScaleClick);
     connect(cbFixAxis, &QCheckBox::clicked, this, &TfmLCR::cbFixAxisClick);
+    connect(cbChartView, &QComboBox::activated, this, &TfmLCR::cbChartViewChange);
+    connect(Chart1, &TChart::SaveImageRequested, this, &TfmLCR::AskAndSaveImage);
+    connect(Chart1, &TChart::SaveCsvRequested, this, &TfmLCR::AskAndSaveCsv);
+    connect(new QShortcut(QKeySequence("Ctrl+S"), this), &QShortcut::activated, this,
+            &TfmLCR::AskAndSaveImage);
+    connect(new QShortcut(QKeySequence("Ctrl+Shift+S"), this), &QShortcut::activated, this,
+            &TfmLCR::AskAndSaveCsv);
+    // F5 is the button's click, whichever control has the focus.
+    connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, [this] {
+        if (btnStart->isEnabled() && FMainArea->isEnabled()) btnStartClick();
+    });
+    connect(btnHold, &QPushButton::clicked, this, &TfmLCR::btnHoldClick);
+    connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
-    connect(btnStart, &QPushButton::clicked, this, [this] { FRunControl->btnStartClick(this); });
+    connect(btnStart, &QPushButton::clicked, this, &TfmLCR::btnStartClick);
     connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     // Only the user's choices: the handlers fill and set the lists themselves.
@@ -160,7 +201,8 @@ void TfmLCR::CreateControls() {
     connect(cbIn, &QComboBox::activated, this, &TfmLCR::cbInChange);
     connect(cbOutSrc, &QComboBox::activated, this, &TfmLCR::cbOutSrcChange);
     connect(cbInSrc, &QComboBox::activated, this, &TfmLCR::cbInSrcChange);
-    connect(edR, &QLineEdit::textChanged, this, &TfmLCR::edRChange);
+    // Read when the user is done with the text, never a part of it.
+    connect(edR, &QLineEdit::editingFinished, this, &TfmLCR::edRChange);
     connect(cbSwap, &QCheckBox::clicked, this, &TfmLCR::cbSwapClick);
     connect(cbPrecise, &QCheckBox::clicked, this, &TfmLCR::cbPreciseClick);
     // Read when the user is done with the text, not at every keystroke.
@@ -171,7 +213,8 @@ void TfmLCR::CreateControls() {
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
             &TfmLCR::btnAboutClick);
 
-    resize(800, 520);
+    SetTabOrder();
+    resize(960, 640);
     if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
 }
 
@@ -188,6 +231,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     shLED->setFixedSize(28, 25);
     btnStart = Named(new QPushButton("Start", Panel), "btnStart");
     btnStart->setMinimumWidth(75);
+    btnStart->setToolTip("Start or stop the run of the chosen mode (F5)");
     btnStart->setEnabled(false);
 
     Label11 = Named(new QLabel("Output/Input settings->", Panel), "Label11");
@@ -252,20 +296,70 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Devices->addWidget(cbOutSrc, 2, 0);
     Devices->addWidget(cbInSrc, 2, 1);
 
+    // Top to bottom as the user goes: the devices and their format, the
+    // circuit with its fields, hold and record, and the run last.
     auto* Column = new QVBoxLayout(Panel);
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(6);
-    Column->addLayout(RunRow);
+    Column->addLayout(Devices);
     Column->addLayout(FormatRow);
     Column->addWidget(cbPrecise);
-    Column->addLayout(Devices);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
-    Column->addStretch(1);
+    Column->addWidget(CreateRecorderPanel(Panel), 1);
+    Column->addLayout(RunRow);
     Panel->setFixedWidth(std::max(Circuit->sizeHint().width(), Column->sizeHint().width()));
     return Panel;
+}
+
+QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
+    auto* Panel = Named(new QWidget(Parent), "PnlRecorder");
+    btnHold = Named(new QPushButton("Hold", Panel), "btnHold");
+    btnHold->setCheckable(true);
+    btnHold->setToolTip("Freeze the reading on screen");
+    btnRecord = Named(new QPushButton("Record...", Panel), "btnRecord");
+    btnRecord->setCheckable(true);
+    btnRecord->setToolTip("Append every reading with its time and conditions to a CSV file");
+    History = Named(new THistoryPlot(Panel), "History");
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addWidget(btnHold);
+    Buttons->addWidget(btnRecord);
+    Buttons->addStretch(1);
+    auto* Column = new QVBoxLayout(Panel);
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(2);
+    Column->addLayout(Buttons);
+    Column->addWidget(History, 1);
+    return Panel;
+}
+
+// The visual order: the chart and its options, then the device panel from
+// top to bottom, ending at Start.
+void TfmLCR::SetTabOrder() {
+    const QList<QWidget*> Order{Chart1,
+                                cbChartView,
+                                cbGraphScale,
+                                cbFixAxis,
+                                btnAbout,
+                                cbOut,
+                                cbIn,
+                                cbOutSrc,
+                                cbInSrc,
+                                cbBits,
+                                cbSampling,
+                                cbPrecise,
+                                cbSwap,
+                                edBench,
+                                cbBenchFixture,
+                                edR,
+                                btnHold,
+                                btnRecord,
+                                rgRunMode->Button(0),
+                                rgRunMode->Button(1),
+                                btnStart};
+    for (int i = 1; i < Order.size(); ++i) setTabOrder(Order[i - 1], Order[i]);
 }
 
 void TfmLCR::FormCreate() {
@@ -323,6 +417,8 @@ bool TfmLCR::RunStartup() {
     LoadSettings();
     AddMessage("- Creation is done. -", true);
     btnStart->setEnabled(true);
+    // Space or Enter runs the mode chosen, the next Tab leads back to the chart.
+    btnStart->setFocus();
     return true;
 }
 
@@ -347,9 +443,16 @@ void TfmLCR::LoadSettings() {
     cbInSrc->setCurrentIndex(FSignalIn->GetSource());
     cbInSrcChange();
 
-    const double Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
-    FEstimator->RefResistor = Resistor;
-    edR->setText(QString::fromStdString(FormatReal(Resistor)));
+    const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
+    FEstimator->RefResistor = Resistor.Value;
+    edR->setText(QString::fromStdString(FormatReal(Resistor.Value)));
+    if (!Resistor.Usable) {
+        AddMessage("Settings: Reference resistor=" + Resistor.Text + " is not a resistance greater than 0; " +
+                       FormatReal(Resistor.Value) + " ohm is used.",
+                   false);
+        MarkField(*edR, false);
+    }
+    FLastFolder = QString::fromStdString(Settings.ReadLastFolder());
     cbSwap->setChecked(Settings.ReadSwap(cbSwap->isChecked()));
     cbSwapClick();
     cbPrecise->setChecked(Settings.ReadPrecise(cbPrecise->isChecked()));
@@ -371,28 +474,33 @@ void TfmLCR::LoadSettings() {
     cbBitsSamplingChange();
 
     if (FBenchCard) {
-        edBench->setText(
-            QString::fromStdString(Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText())));
-        edBenchChange();
+        // The bench reads the whole text: one longer than the field takes is
+        // refused by its length, not cut.
+        const std::string Text = Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText());
+        edBench->setText(QString::fromStdString(Text));
+        ApplyBenchText(QString::fromStdString(Text).trimmed().toStdString());
         cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
         cbBenchFixtureClick();
     }
 }
 
-bool TfmLCR::SaveSettings() {
+bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
-    const TSettingsValues Values{.Output = FSignalOut->GetDeviceIndex(),
-                                 .SourceOut = FSignalOut->GetSource(),
-                                 .Input = FSignalIn->GetDeviceIndex(),
-                                 .SourceIn = FSignalIn->GetSource(),
-                                 .IdBits = cbBits->currentIndex(),
-                                 .IdSampling = cbSampling->currentIndex(),
-                                 .RefResistor = static_cast<double>(FEstimator->RefResistor),
-                                 .Swap = cbSwap->isChecked(),
-                                 .RunMode = GetRunMode()};
-    return Settings.Write(Values) && Settings.WritePrecise(cbPrecise->isChecked()) &&
-           (!FBenchCard || (Settings.WriteBenchComponent(FBenchCard->Bench().GetComponentText()) &&
-                            Settings.WriteBenchFixture(FBenchCard->Bench().GetBenchFixture())));
+    const TSettingsValues Values{
+        .Output = FSignalOut->GetDeviceIndex(),
+        .SourceOut = FSignalOut->GetSource(),
+        .Input = FSignalIn->GetDeviceIndex(),
+        .SourceIn = FSignalIn->GetSource(),
+        .IdBits = cbBits->currentIndex(),
+        .IdSampling = cbSampling->currentIndex(),
+        .RefResistor = static_cast<double>(FEstimator->RefResistor),
+        .Swap = cbSwap->isChecked(),
+        .RunMode = GetRunMode(),
+        .Precise = cbPrecise->isChecked(),
+        .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
+        .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
+        .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString())};
+    return Settings.Write(Values, Error);
 }
 
 void TfmLCR::closeEvent(QCloseEvent* Event) {
@@ -410,21 +518,30 @@ void TfmLCR::closeEvent(QCloseEvent* Event) {
 void TfmLCR::FormCloseQuery(void*, bool& CanClose) {
     CanClose = false;
     if (FStartup == TStartup::Pending) return;
-    if (!FClosing) FClosing = !SaveAndRelease() || FStartup == TStartup::Failed;
+    if (!FClosing) {
+        SaveAndRelease();
+        // After a failed start-up the first request closes.
+        FClosing = FStartup == TStartup::Failed;
+    }
     RestoreDecimalSeparator();
     CanClose = FClosing;
     FClosing = true;
 }
 
-bool TfmLCR::SaveAndRelease() {
+void TfmLCR::SaveAndRelease() {
     // Covered by the log, the controls could still be reached; nothing may
     // act on the chains once they are freed.
     FMainArea->setEnabled(false);
-    if (FChainsOk && !SaveSettings()) return false;
+    bool Saved = false;
+    if (std::string Error; FChainsOk && !SaveSettings(Error))
+        ReportError(QString::fromStdString("The settings were not saved (the file is as it was): " + Error));
+    else
+        Saved = FChainsOk;
+    StopRecording();
     FreeChains();
     CoverWithLog();
     AddMessage("- Destruction is done. -", true);
-    return true;
+    AddMessage(Saved ? "Settings saved. Close again to exit." : "Close again to exit.", true);
 }
 
 void TfmLCR::FreeChains() {
@@ -454,7 +571,28 @@ void TfmLCR::cbInSrcChange() {
     if (FSignalIn) ChooseSource(*cbInSrc, *FSignalIn);
 }
 
-void TfmLCR::cbBitsSamplingChange() { FRunControl->cbBitsSamplingChange(this); }
+// The chosen format reaches the chains only while their devices are closed
+// and is calibrated only by a calibration: either way the user is told when
+// the choice is not what the next measurement uses.
+void TfmLCR::cbBitsSamplingChange() {
+    FRunControl->cbBitsSamplingChange(this);
+    const auto Bits = GetChosenBits();
+    const auto Sampling = GetChosenSampling();
+    if (!Bits || !Sampling) return;
+    const bool Matched = FCalibration && FCalibration->Matches;
+    const bool Matches = CheckCalibrationFormat();
+    const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
+    if ((Matched && !Matches) || (!FCalibration && !InUse))
+        AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
+}
+
+bool TfmLCR::CheckCalibrationFormat() {
+    if (!FCalibration) return false;
+    FCalibration->Matches =
+        GetChosenBits() == FCalibration->Bits && GetChosenSampling() == FCalibration->Sampling;
+    ReadingPanel->SetCalibration(FCalibration);
+    return FCalibration->Matches;
+}
 
 // The field belongs to the bench only when the bench both plays and records.
 void TfmLCR::ShowBenchField() {
@@ -467,12 +605,16 @@ void TfmLCR::ShowBenchField() {
 }
 
 void TfmLCR::edBenchChange() {
-    if (!FBenchCard) return;
-    const QString Text = edBench->text().trimmed();
+    if (FBenchCard) ApplyBenchText(edBench->text().trimmed().toStdString());
+}
+
+void TfmLCR::ApplyBenchText(const std::string& Text) {
     std::string Error;
-    if (FBenchCard->Bench().SetComponent(Text.toStdString(), Error)) {
+    const std::string Before = FBenchCard->Bench().GetComponentText();
+    if (FBenchCard->Bench().SetComponent(Text, Error)) {
         FRejectedBenchText.clear();
         MarkField(*edBench, true);
+        if (FBenchCard->Bench().GetComponentText() != Before) MarkReadingStale("the part changed");
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.
@@ -525,26 +667,172 @@ std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Samp
 }
 
 void TfmLCR::ClearCurves() {
-    for (QCPGraph* Series : {Chart1->Series1, Chart1->Series2, Chart1->Series3}) Series->data()->clear();
-    Chart1->RequestReplot();
+    // A new output begins: the described result of the last one, if no
+    // whole reading followed it, is recorded alone.
+    RecordPendingHeadline();
+    Chart1->ClearCurves();
+    FPointsThisOutput = 0;
 }
 
 void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) {
-    Chart1->Series1->addData(Freq, Re);
-    Chart1->Series2->addData(Freq, Im);
-    Chart1->RequestReplot();
+    Chart1->AddImpedancePoint(Freq, Re, Im);
+    ++FPointsThisOutput;
 }
 
 void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitle) {
-    lblZ->setText(QString::fromStdString(Caption));
-    lblZ->adjustSize();
-    Chart1->Series3->setName(QString::fromStdString(FitTitle));
+    const QString Headline = QString::fromStdString(Caption);
+    if (!btnHold->isChecked()) {
+        FResultShown = true;
+        lblZ->setText(Headline);
+        lblZ->adjustSize();
+        lblZ->setStyleSheet(QString());
+    }
+    // The estimator leaves out the tones below its weight rule: those the
+    // output lacks against the most this measurement has shown.
+    FMostPoints = std::max(FMostPoints, FPointsThisOutput);
+    Chart1->SetLeftOutPoints(FMostPoints - FPointsThisOutput);
+    const bool Fitted = !QString::fromStdString(FitTitle).trimmed().isEmpty();
+    Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
     Chart1->RequestReplot();
+    if (FRecorder.IsRecording()) {
+        FPendingHeadline = Headline;
+        QTimer::singleShot(0, this, &TfmLCR::RecordPendingHeadline);
+    }
 }
 
-void TfmLCR::AddFitPoint(double Freq, double X) {
-    Chart1->Series3->addData(Freq, X);
-    Chart1->RequestReplot();
+void TfmLCR::AddFitPoint(double Freq, double X) { Chart1->AddFitPoint(Freq, X); }
+
+void TfmLCR::ShowReading(const TComponentReading& Reading) {
+    FPreciseReadings = true;
+    if (!btnHold->isChecked()) ReadingPanel->ShowReading(Reading);
+    History->Add(QDateTime::currentDateTime(), MainValue(Reading),
+                 QString::fromStdString(MainSymbol(Reading.Model)),
+                 QString::fromStdString(MainUnit(Reading.Model)));
+    RecordReading(Reading);
+}
+
+void TfmLCR::RecordPendingHeadline() {
+    if (FPendingHeadline) RecordReading(std::nullopt);
+}
+
+void TfmLCR::RecordReading(const std::optional<TComponentReading>& Reading) {
+    const QString Headline =
+        Reading ? QString::fromStdString(Reading->Headline) : FPendingHeadline.value_or(QString());
+    FPendingHeadline.reset();
+    if (!FRecorder.IsRecording()) return;
+    QString Error;
+    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading, Headline, Error))
+        return;
+    ReportError("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
+    btnRecord->setChecked(false);
+}
+
+void TfmLCR::btnHoldClick() { ReadingPanel->SetHeld(btnHold->isChecked()); }
+
+void TfmLCR::btnRecordClick() {
+    if (!btnRecord->isChecked()) {
+        StopRecording();
+        return;
+    }
+    const QString Path = AskForPath("Record readings", "tarvik-readings.csv", "CSV files (*.csv)");
+    if (Path.isEmpty() || !StartRecording(Path)) btnRecord->setChecked(false);
+}
+
+bool TfmLCR::StartRecording(const QString& Path) {
+    QString Error;
+    if (!FRecorder.Start(Path, MeasurementConditions(), Error)) {
+        ReportError("Can not record to " + Path + ": " + Error);
+        btnRecord->setChecked(false);
+        return false;
+    }
+    btnRecord->setChecked(true);
+    AddMessage(("Recording readings to " + Path).toStdString(), true);
+    return true;
+}
+
+void TfmLCR::StopRecording() {
+    if (!FRecorder.IsRecording()) return;
+    RecordPendingHeadline();
+    const QString Path = FRecorder.Path();
+    const int Rows = FRecorder.Rows();
+    FRecorder.Stop();
+    btnRecord->setChecked(false);
+    AddMessage(QString("Recording ended: %1 readings in %2").arg(Rows).arg(Path).toStdString(), true);
+}
+
+TMeasurementConditions TfmLCR::MeasurementConditions() const {
+    TMeasurementConditions Conditions;
+    Conditions.When = QDateTime::currentDateTime();
+    Conditions.Output = cbOut->currentText();
+    Conditions.Input = cbIn->currentText();
+    Conditions.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
+    Conditions.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);
+    Conditions.Resistor = static_cast<double>(FEstimator->RefResistor);
+    if (FBenchCard && edBench->isVisible())
+        Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
+    Conditions.Estimator = FPreciseReadings ? "precise" : "described";
+    Conditions.Calibration = ReadingPanel->CalibrationText();
+    return Conditions;
+}
+
+QString TfmLCR::AskForPath(const QString& Title, const QString& Name, const QString& Filter) {
+    const QString Folder = FLastFolder.isEmpty() ? QDir::homePath() : FLastFolder;
+    const QString Path = QFileDialog::getSaveFileName(this, Title, QDir(Folder).filePath(Name), Filter);
+    if (!Path.isEmpty()) FLastFolder = QFileInfo(Path).absolutePath();
+    return Path;
+}
+
+void TfmLCR::AskAndSaveImage() {
+    const QString Path = AskForPath("Save chart", "tarvik-chart.png", "PNG images (*.png)");
+    if (!Path.isEmpty()) SaveChartImage(Path);
+}
+
+void TfmLCR::AskAndSaveCsv() {
+    if (!ChartCsv(*Chart1, MeasurementConditions())) {
+        AddMessage("No points to save: the chart is empty.", false);
+        return;
+    }
+    const QString Path = AskForPath("Save points", "tarvik-points.csv", "CSV files (*.csv)");
+    if (!Path.isEmpty()) SaveChartCsv(Path);
+}
+
+bool TfmLCR::SaveChartCsv(const QString& Path) {
+    const auto Text = ChartCsv(*Chart1, MeasurementConditions());
+    if (!Text) {
+        AddMessage("No points to save: the chart is empty.", false);
+        return false;
+    }
+    std::string Error;
+    const QByteArray Bytes = Text->toUtf8();
+    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
+                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
+    AddMessage(Ok ? ("Points saved to " + Path).toStdString()
+                  : ("Can not save the points to " + Path).toStdString() + ": " + Error,
+               Ok);
+    return Ok;
+}
+
+bool TfmLCR::SaveChartImage(const QString& Path) {
+    QStringList Lines;
+    if (ReadingPanel->HasReading()) {
+        Lines << ReadingPanel->MainText() << ReadingPanel->DetailLines().join("   ");
+    } else if (FResultShown) {
+        Lines << lblZ->text();
+    }
+    const QStringList Conditions = ConditionLines(MeasurementConditions());
+    // The conditions in two lines: the run, then the circuit and calibration.
+    const int Half = static_cast<int>((Conditions.size() + 1) / 2);
+    Lines << Conditions.mid(0, Half).join("; ") << Conditions.mid(Half).join("; ");
+    // Written in one piece: a failed write leaves an older file of that name
+    // whole.
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    std::string Error = "the picture could not be made";
+    const bool Ok = Buffer.open(QIODevice::WriteOnly) && ChartPicture(*Chart1, Lines).save(&Buffer, "PNG") &&
+                    platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()),
+                                                  Error);
+    AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : "Can not save the chart: " + Error, Ok);
+    return Ok;
 }
 
 // A click on a vertical axis leaves the grid on that axis alone.
@@ -580,10 +868,78 @@ void TfmLCR::cbFixAxisClick() {
     Chart1->SetAutomatic(Chart1->yAxis2, !cbFixAxis->isChecked());
 }
 
-void TfmLCR::rgRunModeClick() { FRunControl->rgRunModeClick(this); }
+void TfmLCR::cbChartViewChange() {
+    Chart1->SetView(cbChartView->currentIndex() == 1 ? TChartView::ZPhase : TChartView::ReIm);
+}
+
+void TfmLCR::rgRunModeClick() {
+    // The user's choice: the guide's results of the last calibration give
+    // way to the panel of the chosen mode.
+    FKeepGuide = false;
+    FRunControl->rgRunModeClick(this);
+}
+
+void TfmLCR::btnStartClick() {
+    const TStartAction Action = FRunControl->GetStartAction();
+    if (Action == TStartAction::StartMeasurement) {
+        if (!FCalibration)
+            AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
+                       false);
+        else if (!CheckCalibrationFormat())
+            AddMessage(("The calibration is of " + FormatText(FCalibration->Sampling, FCalibration->Bits) +
+                        ": recalibrate to use the chosen format.")
+                           .toStdString(),
+                       false);
+    }
+    FRunControl->btnStartClick(this);
+    if (Action == TStartAction::StartMeasurement &&
+        FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
+        FKeepGuide = false;
+        FMostPoints = 0;
+        ReadingPanel->Clear();
+        ReadingStack->setCurrentWidget(ReadingPanel);
+    }
+}
+
+void TfmLCR::ShowCalibrationStage(TCalibrationStage Stage) {
+    FKeepGuide = true;
+    ReadingStack->setCurrentWidget(CalibrationGuide);
+    CalibrationGuide->ShowStage(Stage);
+}
+
+void TfmLCR::ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) {
+    const QString Text = QString::fromStdString(Summary);
+    CalibrationGuide->ShowResult(Stage, Text);
+    // The run control logs the tone stage's line itself, in every front end.
+    if (Stage != TCalibrationStage::Tone)
+        AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
+}
+
+void TfmLCR::ShowCalibrationEnd(bool Complete) {
+    CalibrationGuide->ShowEnd(Complete);
+    if (!Complete) {
+        // An aborted calibration leaves the tables partly changed.
+        FCalibration.reset();
+        ReadingPanel->SetCalibration(FCalibration);
+        return;
+    }
+    TCalibrationState State;
+    State.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
+    State.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);
+    State.When = QDateTime::currentDateTime();
+    FCalibration = State;
+    CheckCalibrationFormat();
+}
 
 void TfmLCR::SetRunIndicator(bool Running) {
     shLED->SetBrushColor(Running ? QColor(Qt::red) : palette().color(QPalette::Button));
+    if (!Running) MarkReadingStale("measuring stopped");
+}
+
+void TfmLCR::MarkReadingStale(const QString& Why) {
+    ReadingPanel->MarkStale(Why);
+    // The described result text greys with it, once there is one.
+    if (FResultShown) lblZ->setStyleSheet("color: gray;");
 }
 
 void TfmLCR::SetStartCaption(const std::string& Caption) {
@@ -604,6 +960,12 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
         Circuit->ShowCalibrationWiring();
     else
         Circuit->ShowMeasuringCircuit();
+    if (Mode == TRunMode::Calibration) {
+        if (!CalibrationGuide->IsRunning() && !FKeepGuide) CalibrationGuide->ShowReady();
+        ReadingStack->setCurrentWidget(CalibrationGuide);
+    } else if (!FKeepGuide) {
+        ReadingStack->setCurrentWidget(ReadingPanel);
+    }
     if (FBenchCard)
         FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
                                                                      : platform::sim::TFixture::Measurement);
@@ -624,7 +986,9 @@ void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {
 void TfmLCR::SetCurveTitle(std::int32_t Curve, const std::string& Title) {
     QCPGraph* const Series[] = {Chart1->Series1, Chart1->Series2, Chart1->Series3};
     if (Curve < 0 || Curve > 2) return;
-    Series[Curve]->setName(QString::fromStdString(Title));
+    QString Name = QString::fromStdString(Title).trimmed();
+    if (Name.endsWith(" Ohm")) Name = Name.chopped(4) + ", \u03a9";
+    Series[Curve]->setName(Name.isEmpty() ? " " : Name);
     Chart1->RequestReplot();
 }
 
@@ -640,27 +1004,25 @@ std::optional<std::uint32_t> TfmLCR::GetChosenSampling() const {
     return SamplingItems[static_cast<std::size_t>(Item)];
 }
 
-// A text that is not a number leaves the resistance in use; the field shows
-// the fault and the log says it once, not at every further keystroke. On the
-// virtual bench the resistor in the circuit is the one the field names.
 void TfmLCR::edRChange() {
-    const QString Text = edR->text();
-    if (Text.isEmpty()) {
-        FResistorTextValid = true;
+    const QString Text = edR->text().trimmed();
+    const auto Value = TryParseResistance(Text.toStdString());
+    if (Value && *Value > 0) {
+        FRejectedResistorText.reset();
         MarkField(*edR, true);
+        if (*Value != FEstimator->RefResistor) MarkReadingStale("the resistor changed");
+        FEstimator->RefResistor = *Value;
+        if (FBenchCard) FBenchCard->Bench().SetRefResistor(*Value);
         return;
     }
-    const auto Value = TryParseReal(Text.toStdString());
-    if (!Value) {
-        if (FResistorTextValid) ReportError(QString("'%1' is not a valid floating point value").arg(Text));
-        FResistorTextValid = false;
-        MarkField(*edR, false);
-        return;
+    // Enter and leaving the field both end the editing: one line per text.
+    if (Text != FRejectedResistorText) {
+        const QString Why = Value ? "is not a resistance above 0 ohm" : "is not a resistance";
+        ReportError(
+            QString("Reference resistor: '%1' %2; %3 kept.").arg(Text, Why, Ohms(FEstimator->RefResistor)));
     }
-    FEstimator->RefResistor = *Value;
-    if (FBenchCard) FBenchCard->Bench().SetRefResistor(*Value);
-    FResistorTextValid = true;
-    MarkField(*edR, true);
+    FRejectedResistorText = Text;
+    MarkField(*edR, false);
 }
 
 void TfmLCR::MarkField(QLineEdit& Field, bool Valid) {
@@ -671,10 +1033,12 @@ void TfmLCR::MarkField(QLineEdit& Field, bool Valid) {
 
 void TfmLCR::cbPreciseClick() {
     FEstimator->Mode = cbPrecise->isChecked() ? TEstimatorMode::Precise : TEstimatorMode::Described;
+    CalibrationGuide->SetStageCount(cbPrecise->isChecked() ? 3 : 2);
 }
 
 void TfmLCR::cbSwapClick() {
     Circuit->SetInputsSwapped(cbSwap->isChecked());
+    if (FEstimator->Swap != cbSwap->isChecked()) MarkReadingStale("the wiring changed");
     FEstimator->Swap = cbSwap->isChecked();
     // The bench is wired as the drawing shows.
     if (FBenchCard) FBenchCard->Bench().SetInputsSwapped(cbSwap->isChecked());

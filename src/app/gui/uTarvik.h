@@ -1,5 +1,7 @@
-// The main window: the chart, the device panel with the run controls, the
-// device and format lists and the circuit drawing, and the message log.
+// The main window: the reading panel (or the calibration guide while a
+// calibration is chosen) over the chart, the device panel with the device
+// and format lists, the circuit drawing, the hold and record controls with
+// the history of the readings and the run controls, and the message log.
 //
 // The window is the view of the impedance estimator it owns, the view of the
 // run control it owns, and the log sink of every component (AddMessage). The
@@ -12,9 +14,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -23,14 +27,19 @@
 #include <optional>
 #include <string>
 
+#include "uCalibrationGuide.h"
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
 #include "uCompensationPanel.h"
 #include "uCommon.h"
 #include "uDataTypes.h"
+#include "uHistoryPlot.h"
 #include "uImpedanceEstimator.h"
+#include "uMeasurementConditions.h"
 #include "uRadioGroup.h"
+#include "uReadingPanel.h"
+#include "uReadingRecorder.h"
 #include "uRunControl.h"
 #include "uRunControlView.h"
 #include "uShape.h"
@@ -73,8 +82,14 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // The estimator's output; each call asks for a gathered redraw.
     void ClearCurves() override;
     void AddImpedancePoint(double Freq, double Re, double Im) override;
+    // The described result text goes to lblZ; the fit curve is named for
+    // what it is ("X of the fit, Ω") whatever FitTitle says, and has no
+    // legend entry when FitTitle is blank.
     void SetFitResult(const std::string& Caption, const std::string& FitTitle) override;
     void AddFitPoint(double Freq, double X) override;
+    // The whole reading: the reading panel (unless held), the history, the
+    // recording.
+    void ShowReading(const TComponentReading& Reading) override;
 
     // The controls as the run control drives them.
     void SetRunIndicator(bool Running) override;
@@ -92,7 +107,14 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
     void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
     // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
+    // A trailing " Ohm" is written ", Ω".
     void SetCurveTitle(std::int32_t Curve, const std::string& Title) override;
+    // The calibration guide follows the stages and logs each result; a
+    // complete calibration becomes the calibration in use, for the format
+    // the chains use.
+    void ShowCalibrationStage(TCalibrationStage Stage) override;
+    void ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) override;
+    void ShowCalibrationEnd(bool Complete) override;
     std::optional<std::uint16_t> GetChosenBits() const override;
     std::optional<std::uint32_t> GetChosenSampling() const override;
 
@@ -100,6 +122,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void Chart1ClickAxis(QCPAxis* Axis);
     void cbGraphScaleClick();
     void cbFixAxisClick();
+    void cbChartViewChange();
     // Binds the Start button to the run of the chosen mode and draws its
     // wiring; any other item index changes nothing.
     void rgRunModeClick();
@@ -120,7 +143,13 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void cbInChange();
     void cbOutSrcChange();
     void cbInSrcChange();
+    // Applies the chosen format; a format other than the calibration's marks
+    // it as not matching with "Recalibrate to use 96000 Hz, 8 bits.".
     void cbBitsSamplingChange();
+    // The resistor field, when the user is done with it (Enter or leaving
+    // it): a resistance above 0 ("10", "4.7", "1k", "2.2 kohm") is the one
+    // in use (and the bench's); any other text is a red line naming the
+    // field and the value kept, once per text, and the field is marked.
     void edRChange();
     void cbSwapClick();
     // The estimator's reading: precise when checked, described otherwise.
@@ -139,13 +168,45 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // request ends with it).
     void CoverWithLog();
 
+    // The button's click: a measurement started without a calibration made
+    // for the chosen format says so in red; a new measurement clears the
+    // reading and shows the reading panel.
+    void btnStartClick();
+    // Hold freezes the reading panel and lblZ; readings still reach the
+    // history and the recording.
+    void btnHoldClick();
+    // Record asks for a CSV file (in the last folder) and appends every
+    // reading to it; a second click ends the recording.
+    void btnRecordClick();
+    bool StartRecording(const QString& Path);
+    void StopRecording();
+
+    // The conditions of the reading on screen.
+    TMeasurementConditions MeasurementConditions() const;
+    const std::optional<TCalibrationState>& Calibration() const { return FCalibration; }
+    // The saves of the chart's menu, Ctrl+S and Ctrl+Shift+S: a file dialog
+    // in the last folder, then the file. No points: no file, and a line
+    // saying so.
+    void AskAndSaveImage();
+    void AskAndSaveCsv();
+    bool SaveChartImage(const QString& Path);
+    bool SaveChartCsv(const QString& Path);
+    QString LastFolder() const { return FLastFolder; }
+
     // For observers of the resistance and the channel roles in use.
     const TImpedanceEstimator& Estimator() const { return *FEstimator; }
 
+    QStackedWidget* ReadingStack;  // the reading panel or the calibration guide
+    TReadingPanel* ReadingPanel;
+    TCalibrationGuide* CalibrationGuide;
     TChart* Chart1;
     QCheckBox* cbGraphScale;
     QCheckBox* cbFixAxis;
     QPushButton* btnAbout;
+    QComboBox* cbChartView;  // "Re(Z), Im(Z)" or "|Z|, phase"
+    QPushButton* btnHold;
+    QPushButton* btnRecord;
+    THistoryPlot* History;
     QWidget* PnlDeviceConnection;
     TRadioGroup* rgRunMode;
     TShape* shLED;
@@ -191,20 +252,34 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
 
     void CreateControls();
     QWidget* CreateDevicePanel();
+    QWidget* CreateRecorderPanel(QWidget* Parent);
+    void SetTabOrder();
     void FormCreate();
     // The steps of OnDelayTimer; false when a chain could not be created.
     bool RunStartup();
     void LoadSettings();
-    // False when the settings file refuses a write.
-    bool SaveSettings();
-    // The first close request: false when it failed and the window is to
-    // close at once.
-    bool SaveAndRelease();
+    // False, with the reason in Error, when the settings file could not be
+    // written; the old file is then as it was.
+    bool SaveSettings(std::string& Error);
+    // The first close request: saves the settings (a failure is a red line),
+    // frees the chains and covers the window with the log.
+    void SaveAndRelease();
+    // Puts Text on the virtual bench (see edBenchChange).
+    void ApplyBenchText(const std::string& Text);
     void FreeChains();
     TMessageCallback MessageSink();
     void ShowBenchField();
     // A field whose text was refused gets a reddish background.
     void MarkField(QLineEdit& Field, bool Valid);
+    // The reading on screen no longer stands for the part: greyed, saying why.
+    void MarkReadingStale(const QString& Why);
+    // Compares the chosen format with the calibration's; true when they match.
+    bool CheckCalibrationFormat();
+    // The recording's row for the output just ended (see ShowReading).
+    void RecordReading(const std::optional<TComponentReading>& Reading);
+    void RecordPendingHeadline();
+    // The file dialog's answer remembered as the last folder.
+    QString AskForPath(const QString& Title, const QString& Name, const QString& Filter);
 
     platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
@@ -214,8 +289,21 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool FChainsOk = false;                // both chains were created with Ok true
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
-    QWidget* FMainArea = nullptr;  // everything above the log
-    bool FResistorTextValid = true;
-    QString FRejectedBenchText;
-    bool FClipsShown = false;  // a compensation step's clips are on the bench  // the last component text the bench could not read
+    QWidget* FMainArea = nullptr;                  // everything above the log
+    std::optional<QString> FRejectedResistorText;  // the last resistor text refused
+    std::string FRejectedBenchText;                // the last component text the bench could not read
+    std::optional<TCalibrationState> FCalibration;
+    QString FLastFolder;
+    TReadingRecorder FRecorder;
+    // A described result waits for the whole reading of the same output
+    // (which may follow it) before it is recorded alone.
+    std::optional<QString> FPendingHeadline;
+    bool FPreciseReadings = false;  // the estimator sends whole readings
+    bool FResultShown = false;
+    int FPointsThisOutput = 0;  // impedance points of the output under way
+    int FMostPoints = 0;  // the most points one output of this measurement had      // lblZ holds a described
+                          // result, not its caption "Zx"
+    // The guide stays in front from a calibration's start until the user
+    // chooses a mode or starts a measurement, so its results stay in view.
+    bool FKeepGuide = false;
 };

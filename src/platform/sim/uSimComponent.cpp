@@ -47,7 +47,12 @@ class TSimComponent::TParser {
 
     bool Factor(TNode& Node) {
         if (Accept("(")) {
+            if (++FDepth > MaxDepth) {
+                --FPos;  // at the parenthesis
+                return Fail("more than " + std::to_string(MaxDepth) + " parentheses open");
+            }
             if (!Series(Node)) return false;
+            --FDepth;
             return Accept(")") || Fail("')' expected");
         }
         return Value(Node);
@@ -139,10 +144,16 @@ class TSimComponent::TParser {
 
     const std::string& FText;
     std::size_t FPos = 0;
+    int FDepth = 0;  // parentheses open at FPos
     std::string FReason;
 };
 
 bool TSimComponent::Parse(const std::string& Text, TSimComponent& Component, std::string& Error) {
+    if (Text.size() > MaxTextLength) {
+        Error = "Can not read the component: its text has " + std::to_string(Text.size()) +
+                " characters, more than " + std::to_string(MaxTextLength) + ".";
+        return false;
+    }
     TNode Root{};
     std::string Reason;
     if (!TParser(Text).Read(Root, Reason)) {

@@ -12,6 +12,11 @@ namespace platform::sim {
 
 class TSimComponent {
   public:
+    // Longer texts and deeper nesting of parentheses are refused: the parser
+    // and the impedance recurse once per level.
+    static constexpr std::size_t MaxTextLength = 1000;
+    static constexpr int MaxDepth = 50;
+
     // Reads Text; on failure returns false, leaves Component as it was and
     // puts a sentence saying what is wrong and where into Error.
     static bool Parse(const std::string& Text, TSimComponent& Component, std::string& Error);

@@ -188,17 +188,20 @@ class TTarvikOnBenchTest : public QObject {
     void theFirstCloseRequestSavesAndFreesTheSecondCloses() {
         StartWindow();
         fm().edR->setText("4.7");
+        emit fm().edR->editingFinished();
         QVERIFY(!fm().close());
         QVERIFY(fm().isVisible());
         QCOMPARE(ReadFile(SettingsPath()),
                  std::string("[Tarvik]\nOutput=0\nSourceOut=") +
                      std::to_string(fm().cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
-                     "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n\n"
-                     "[Estimator]\nPrecise=1\n\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n");
+                     "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
+                     "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n");
 
         const QStringList Lines = Log();
-        QCOMPARE(Lines.last(), QString("- Destruction is done. -"));
+        // The log over the whole window says what the second request does.
+        QCOMPARE(Lines.mid(Lines.size() - 2),
+                 QStringList({"- Destruction is done. -", "Settings saved. Close again to exit."}));
         const int Input = Lines.indexOf("WaveIn destroyed."), Output = Lines.indexOf("WaveOut destroyed.");
         QVERIFY(Input > Lines.indexOf("- Creation is done. -") && Output > Input);
         QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
@@ -209,11 +212,11 @@ class TTarvikOnBenchTest : public QObject {
         fm().btnStart->click();
         fm().cbOutChange();
         fm().cbBitsSamplingChange();
-        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+        QCOMPARE(Log().last(), QString("Settings saved. Close again to exit."));
 
         QVERIFY(fm().close());
         QVERIFY(!fm().isVisible());
-        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+        QCOMPARE(Log().last(), QString("Settings saved. Close again to exit."));
     }
 
     void storedSettingsWithTheirEdgeCases() {
@@ -250,12 +253,43 @@ class TTarvikOnBenchTest : public QObject {
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
     }
 
-    void settingsThatCannotBeWrittenCloseAtOnce() {
+    // The window closed at the first request without a word before.
+    void settingsThatCannotBeWrittenAreARedLineAndTheWindowStays() {
         StartWindow();
         std::filesystem::create_directory(SettingsPath());
+        QVERIFY(!fm().close());
+        QVERIFY(fm().isVisible());
+        const QString Line = "The settings were not saved (the file is as it was): Can not read " +
+                             QString::fromStdString(SettingsPath()) + ": not a regular file";
+        QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
+        QCOMPARE(LineColour(fm().reMes, Line), QColor(Qt::red));
+        QCOMPARE(Log().last(), QString("Close again to exit."));
+        QVERIFY(std::filesystem::is_directory(SettingsPath()));
         QVERIFY(fm().close());
-        QVERIFY(!Logged("- Destruction is done. -"));
         QCOMPARE(DecimalPoint(), ',');
+        std::filesystem::remove(SettingsPath());
+    }
+
+    void storedValuesTheMeterCannotUseAreMarked() {
+        {
+            std::ofstream(SettingsPath())
+                << "[Tarvik]\nReference resistor=-10\n[VirtualBench]\nComponent=" << std::string(40000, '(')
+                << "\n";
+        }
+        StartWindow();
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QCOMPARE(fm().edR->text(), QString("10"));
+        const QString Resistor =
+            "Settings: Reference resistor=-10 is not a resistance greater than 0; 10 ohm is used.";
+        QVERIFY2(Logged(Resistor), qPrintable(Log().join('\n')));
+        QCOMPARE(LineColour(fm().reMes, Resistor), QColor(Qt::red));
+        QVERIFY(fm().edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
+        // The whole text is judged, not the part the field could take.
+        QVERIFY2(
+            Logged(
+                "Virtual bench: Can not read the component: its text has 40000 characters, more than 1000."),
+            qPrintable(Log().join('\n')));
+        QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
     }
 
     void aDeviceThatCannotBeUsedLeavesTheListOnTheOneKept() {
@@ -302,6 +336,8 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().Circuit->Element("ShCC")->Visible);
 
         fm().edR->setText("22");
+        QCOMPARE(Bench().GetRefResistor(), 10.0L);  // not while typing
+        emit fm().edR->editingFinished();
         QCOMPARE(Bench().GetRefResistor(), 22.0L);
 
         QVERIFY(!fm().cbBenchFixture->isHidden());
@@ -345,8 +381,11 @@ class TTarvikOnBenchTest : public QObject {
         fm().cbPrecise->click();
         QVERIFY(fm().Estimator().Mode == TEstimatorMode::Described);
 
+        QCOMPARE(fm().ReadingPanel->lblCalibration->text(), QString("Not calibrated"));
         ClickStart();
         QVERIFY(Logged("Offset calibration..."));
+        QCOMPARE(fm().ReadingStack->currentWidget(), fm().CalibrationGuide);
+        QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Step 1 of 2: Offset calibration..."));
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
         QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled());
         QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
@@ -354,6 +393,21 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
         const QStringList Calibration = Log();
+        // The guide stays in front with what each stage found, also in the log.
+        QCOMPARE(fm().ReadingStack->currentWidget(), fm().CalibrationGuide);
+        QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
+        const QStringList Results = fm().CalibrationGuide->Results();
+        QCOMPARE(Results.size(), 2);
+        QVERIFY2(Results[0].startsWith("Offsets: channel 1 ") && Results[0].contains(", channel 2 "),
+                 qPrintable(Results[0]));
+        QVERIFY2(Results[1].startsWith("Gains: channel 1 ") && Results[1].contains(", channel 2 "),
+                 qPrintable(Results[1]));
+        QCOMPARE(LineIndex(Calibration, "Amplitude calibration: channel 1 ") >
+                     Calibration.indexOf("Amplitude calibration..."),
+                 true);
+        QVERIFY(fm().Calibration().has_value());
+        QVERIFY2(fm().ReadingPanel->lblCalibration->text().startsWith("Calibration of 48000 Hz, 16 bits ("),
+                 qPrintable(fm().ReadingPanel->lblCalibration->text()));
         QVERIFY(Calibration.indexOf("Amplitude calibration...") >
                 Calibration.indexOf("Offset calibration..."));
         QVERIFY(LineIndex(Calibration, "Saturation") < 0);
@@ -366,6 +420,9 @@ class TTarvikOnBenchTest : public QObject {
 
         ClickStart();
         QVERIFY(Logged("Start measurement..."));
+        QVERIFY(
+            !Logged("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start)."));
+        QCOMPARE(fm().ReadingStack->currentWidget(), fm().ReadingPanel);
         QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
         QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
         // A first reading, and then two seconds more of bench time, so that
@@ -376,13 +433,17 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().Chart1->Series3->dataCount() > 0);
         QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
         QVERIFY(!fm().lblZ->isHidden());
-        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z) Ohm "));
-        QCOMPARE(fm().Chart1->Series3->name(), QString("Lx"));
+        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
+        QCOMPARE(fm().Chart1->Series3->name(), QString("X of the fit, \u03a9"));
         QCOMPARE(fm().btnStart->text(), QString("Stop"));
 
+        QCOMPARE(fm().lblZ->styleSheet(), QString());
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
         QVERIFY(Logged("Stop measurement."));
+        // The reading stays, greyed: it no longer stands for what is connected.
+        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
+        QCOMPARE(fm().lblZ->styleSheet(), QString("color: gray;"));
         QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
         QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
         QCOMPARE(fm().GetRunMode(), 1);
@@ -406,23 +467,21 @@ class TTarvikOnBenchTest : public QObject {
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
         QVERIFY(fm().lblZ->text() == "Ls= 1.0000 mH" || fm().lblZ->text() == "Ls= 999.99 \u00B5H");
-        QCOMPARE(fm().Chart1->Series3->name(), QString("Ls"));
+        QCOMPARE(fm().Chart1->Series3->name(), QString("X of the fit, \u03A9"));
+        QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
     }
 
-    // The "Compensation" group: the calibration's state, a step run by its
-    // button with the bench's clips following it and the part put back, and
-    // the step cleared on its own.
+    // The "Compensation" group: a step run by its button with the bench's
+    // clips following it and the part put back, and the step cleared on its
+    // own.
     void aCompensationStepByItsButtonAndClearedOnItsOwn() {
         StartWindow();
         TCompensationPanel& Panel = *fm().gbCompensation;
-        QCOMPARE(Panel.lblCalibration->text(), QString("Not calibrated: readings are not corrected."));
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
-        QVERIFY(RunUntil([&] { return Panel.lblCalibration->text().startsWith("Calibration of "); }));
-        QVERIFY(Panel.lblCalibration->text().endsWith(" (0 min old)."));
 
         Panel.btnShort->click();
         QCOMPARE(Panel.lblShort->text(), QString("Short: measuring..."));
@@ -442,6 +501,63 @@ class TTarvikOnBenchTest : public QObject {
 
         Panel.btnClearShort->click();
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+    }
+
+    void F5StartsAndStops() {
+        StartWindow();
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return Logged("Calibration aborted."); }));
+        QTest::keyClick(&fm(), Qt::Key_F5);
+        QVERIFY(RunUntil([this] { return Log().filter("Offset calibration...").size() == 2; }));
+    }
+
+    void aFormatChangeOrNoCalibrationIsSaid() {
+        StartWindow();
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        ClickStart();
+        QCOMPARE(
+            Log()
+                .filter("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).")
+                .size(),
+            1);
+        QCOMPARE(LineColour(fm().reMes, Log().filter("Not calibrated").first()), QColor(Qt::red));
+        // A format chosen while the devices are open is not the one in use.
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("44100"));  // the list's change
+        QCOMPARE(Log().filter("Recalibrate to use 44100 Hz, 16 bits.").size(), 1);
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("48000"));
+        QCOMPARE(Log().filter("Recalibrate to use").size(), 1);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+
+        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        QVERIFY(fm().Calibration()->Matches);
+
+        // Another rate: the calibration no longer matches, once said.
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("96000"));
+        emit fm().cbSampling->Changed();
+        QCOMPARE(Log().filter("Recalibrate to use 96000 Hz, 16 bits.").size(), 1);
+        QVERIFY(!fm().Calibration()->Matches);
+        QVERIFY(fm().ReadingPanel->lblCalibration->text().endsWith(": not the chosen format"));
+        fm().cbBits->setCurrentIndex(fm().cbBits->findText("8"));
+        emit fm().cbBits->Changed();
+        QVERIFY(Log().filter("Recalibrate to use 96000 Hz, 8 bits.").isEmpty());
+        ClickStart();  // a measurement: said again
+        QVERIFY(Logged("The calibration is of 48000 Hz, 16 bits: recalibrate to use the chosen format."));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+
+        // Back to the calibration's format: it matches again.
+        fm().cbBits->setCurrentIndex(fm().cbBits->findText("16"));
+        emit fm().cbBits->Changed();
+        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("48000"));
+        emit fm().cbSampling->Changed();
+        QVERIFY(fm().Calibration()->Matches);
+        QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString());
     }
 
     void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {
@@ -475,7 +591,8 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY2(CloseAsked, "the operation did not wait");
         // The chains outlived the wait; the request then takes its first stage.
         QVERIFY(!Logged("- Destruction is done. -"));
-        QTRY_COMPARE(Log().last(), QString("- Destruction is done. -"));
+        QTRY_VERIFY(Logged("- Destruction is done. -"));
+        QCOMPARE(Log().last(), QString("Settings saved. Close again to exit."));
         QVERIFY(fm().isVisible());
         QVERIFY(fm().close());
     }
@@ -486,7 +603,7 @@ class TTarvikOnBenchTest : public QObject {
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
         QVERIFY(!fm().close());
-        QCOMPARE(Log().last(), QString("- Destruction is done. -"));
+        QVERIFY(Logged("- Destruction is done. -"));
         QVERIFY(Log().contains("WaveIn destroyed."));
         QVERIFY(fm().close());
     }

@@ -1,11 +1,16 @@
-// Renders the window in both run modes, with the curves a measurement of a
-// 1 mH coil and an amplitude calibration put on the chart, and checks that
-// the picture really shows the window and its curves. The pictures are kept
-// in $TARVIK_SCREENSHOT_DIR (the build folder under CTest).
+// Renders the window in three scenes (a calibration in progress, a coil with
+// its winding resistance, a resistor) at the smallest size the window allows,
+// at its start-up size and at 1600×1000, checks that the picture shows the
+// window and its curves, that no label of the window is cut and that the
+// chart's tick labels neither overlap nor leave the chart. The pictures are
+// kept in $TARVIK_SCREENSHOT_DIR (the build folder under CTest).
 #include <QDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <set>
 
@@ -15,8 +20,6 @@
 
 namespace {
 
-constexpr double Inductance = 1e-3;   // H
-constexpr double Resistance = 0.5;    // ohms, the coil's winding
 constexpr double Sampling = 44100;    // Hz
 constexpr double BlockLength = 2048;  // samples
 
@@ -39,6 +42,37 @@ int DistinctColours(const QImage& Image) {
     return static_cast<int>(Colours.size());
 }
 
+double ToneFrequency(int k) { return Sampling / BlockLength * (1 << k); }
+
+// Where the chart draws the tick labels of Axis, as QCustomPlot places them:
+// centred on the tick, TickLabelPadding beside the axis rectangle.
+QList<QRect> TickLabelRects(const QCPAxis* Axis) {
+    QList<QRect> Rects;
+    const QFontMetrics Metrics(Axis->tickLabelFont());
+    const QRect Plot = Axis->axisRect()->rect();
+    const QVector<double> Ticks = Axis->tickVector();
+    const QVector<QString> Labels = Axis->tickVectorLabels();
+    for (int i = 0; i < Ticks.size() && i < Labels.size(); ++i) {
+        if (!Axis->range().contains(Ticks[i])) continue;
+        const QSize Size = Metrics.boundingRect(Labels[i]).size();
+        const int At = qRound(Axis->coordToPixel(Ticks[i]));
+        const int Gap = Axis->tickLabelPadding() + Axis->offset();
+        switch (Axis->axisType()) {
+            case QCPAxis::atBottom:
+                Rects << QRect(At - Size.width() / 2, Plot.bottom() + Gap, Size.width(), Size.height());
+                break;
+            case QCPAxis::atLeft:
+                Rects << QRect(Plot.left() - Gap - Size.width(), At - Size.height() / 2, Size.width(),
+                               Size.height());
+                break;
+            default:
+                Rects << QRect(Plot.right() + Gap, At - Size.height() / 2, Size.width(), Size.height());
+                break;
+        }
+    }
+    return Rects;
+}
+
 }  // namespace
 
 class TTarvikScreenshotTest : public QObject {
@@ -54,9 +88,12 @@ class TTarvikScreenshotTest : public QObject {
         Window->cbInSrc->addItem("Line In");
     }
 
-    QImage Render(const QString& Name) {
+    QImage Render(const QString& Name, QSize Size) {
+        if (Size.isEmpty()) Size = Window->minimumSizeHint();
+        Window->resize(Size);
         Window->show();
         if (!QTest::qWaitForWindowExposed(Window.get())) return {};
+        QCoreApplication::processEvents();
         Window->Chart1->Refresh();
         const QImage Picture = Window->grab().toImage();
         const QString Folder = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR", QDir::tempPath());
@@ -66,49 +103,47 @@ class TTarvikScreenshotTest : public QObject {
 
     QRect ChartArea() const { return Window->Chart1->geometry(); }
 
-  private slots:
-    void init() {
-        Window = std::make_unique<TfmLCR>();
-        Window->DelayTimer->stop();  // the display alone, without the chains
-        FillDeviceLists();
-    }
-    void cleanup() {
-        Window.reset();
-        RestoreDecimalSeparator();
-    }
-
-    void measurementOfA1mHCoil() {
-        TfmLCR& fm = *Window;
-        fm.SetRunMode(1);
-        fm.rgRunModeClick();
-        fm.SetBottomAxis(true, "Hz");
-        fm.SetCurveTitle(0, "Re(Z) Ohm ");
-        fm.SetCurveTitle(1, "Im(Z) Ohm ");
-        fm.ClearCurves();
-        for (int k = 1; k < 10; ++k) {
-            const double Freq = Sampling / BlockLength * (1 << k);
-            const double Reactance = 2 * std::numbers::pi * Freq * Inductance;
-            fm.AddImpedancePoint(Freq, Resistance * (1 + 0.004 * k + 0.003 * std::sin(k)),
-                                 Reactance * (1 + 0.01 * std::cos(k)));
+    // Every visible label shows its whole text, every button and box its
+    // caption; the chart's tick labels are apart and inside it, its axis
+    // titles and legend fit.
+    void CheckNothingIsCut() {
+        for (const QLabel* Label : Window->findChildren<QLabel*>()) {
+            if (!Label->isVisibleTo(Window.get()) || Label->wordWrap() || Label->text().isEmpty()) continue;
+            const int Width = QFontMetrics(Label->font()).horizontalAdvance(Label->text());
+            QVERIFY2(Width <= Label->contentsRect().width(),
+                     qPrintable(QString("%1 \"%2\": %3 px of text in %4 px")
+                                    .arg(Label->objectName(), Label->text())
+                                    .arg(Width)
+                                    .arg(Label->contentsRect().width())));
         }
-        fm.SetFitResult("Lx= 1 mH", "Lx");
-        for (int k = 1; k < 10; ++k) {
-            const double Freq = Sampling / BlockLength * (1 << k);
-            fm.AddFitPoint(Freq, 2 * std::numbers::pi * Freq * Inductance);
+        for (const QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
+            if (!Button->isVisibleTo(Window.get())) continue;
+            QVERIFY2(Button->sizeHint().width() <= Button->width(), qPrintable(Button->text()));
         }
-        fm.AddMessage("- Creation is done. -", true);
-        fm.AddMessage("Start measurement...", true);
-        fm.AddMessage("Saturation. Channel: 1", false);
-
-        const QImage Picture = Render("window-measurement.png");
-        QVERIFY(!Picture.isNull());
-        QVERIFY(DistinctColours(Picture) > 16);
-        QVERIFY(CountPixels(Picture, ChartArea(), Reddish) > 100);
-        QVERIFY(CountPixels(Picture, ChartArea(), Bluish) > 100);
-        QVERIFY(CountPixels(Picture, ChartArea(), Fuchsia) > 100);
+        const TChart& Chart = *Window->Chart1;
+        const QRect Whole = Chart.rect();
+        for (const QCPAxis* Axis : {Chart.xAxis, Chart.yAxis, Chart.yAxis2}) {
+            QList<QRect> Rects = TickLabelRects(Axis);
+            QVERIFY2(Rects.size() >= 2,
+                     qPrintable(QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(Rects.size())));
+            std::sort(Rects.begin(), Rects.end(),
+                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
+            for (int i = 0; i < Rects.size(); ++i) {
+                QVERIFY2(Whole.contains(Rects[i]), qPrintable(Axis->tickVectorLabels().toList().join(' ')));
+                if (i > 0)
+                    QVERIFY2(!Rects[i].adjusted(-2, -1, 2, 1).intersects(Rects[i - 1]),
+                             qPrintable(Axis->tickVectorLabels().toList().join(' ')));
+            }
+            const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
+            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
+                                                                     : Axis->axisRect()->height();
+            QVERIFY2(Title <= Length, qPrintable(Axis->label()));
+        }
+        QVERIFY(Whole.contains(Chart.legend->outerRect()));
+        QVERIFY(Chart.legend->minimumOuterSizeHint().width() <= Chart.legend->outerRect().width());
     }
 
-    void amplitudeCalibration() {
+    void CalibrationInProgress() {
         TfmLCR& fm = *Window;
         fm.SetBottomAxis(false, "ms");
         fm.SetCurveTitle(0, "Channel 1");
@@ -124,17 +159,126 @@ class TTarvikScreenshotTest : public QObject {
             Block[0][i] = 0.9 * Wave;
             Block[1][i] = 0.84 * Wave;
         }
-        fm.PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling));
         fm.AddMessage("Offset calibration...", true);
+        fm.ShowCalibrationStage(TCalibrationStage::Offset);
+        fm.ShowCalibrationResult(TCalibrationStage::Offset, "channel 1 0.00012207, channel 2 -0.00018311");
         fm.AddMessage("Amplitude calibration...", true);
+        fm.ShowCalibrationStage(TCalibrationStage::Amplitude);
+        fm.PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling));
+    }
 
-        const QImage Picture = Render("window-calibration.png");
+    // Points and the reading of a part of impedance Z(f), and its described result.
+    void Measurement(const std::function<std::complex<double>(double)>& Z, const TComponentReading& Reading,
+                     const std::string& Described, bool Inductive) {
+        TfmLCR& fm = *Window;
+        fm.SetRunMode(1);
+        fm.rgRunModeClick();
+        fm.SetBottomAxis(true, "Hz");
+        fm.SetCurveTitle(0, "Re(Z) Ohm ");
+        fm.SetCurveTitle(1, "Im(Z) Ohm ");
+        fm.ClearCurves();
+        for (int k = 1; k < 10; ++k) {
+            const std::complex<double> Point = Z(ToneFrequency(k)) * (1 + 0.0003 * std::sin(3 * k));
+            fm.AddImpedancePoint(ToneFrequency(k), Point.real(), Point.imag());
+        }
+        fm.SetFitResult(Described, Inductive ? "Lx" : "Cx");
+        for (int k = 1; k < 10; ++k) fm.AddFitPoint(ToneFrequency(k), Z(ToneFrequency(k)).imag());
+        fm.ShowReading(Reading);
+        fm.ShowReading(Reading);
+        fm.ShowReading(Reading);
+        fm.ShowCalibrationEnd(true);
+        fm.AddMessage("- Creation is done. -", true);
+        fm.AddMessage("Calibration done.", true);
+        fm.AddMessage("Start measurement...", true);
+    }
+
+    void CoilWithItsWinding() {
+        constexpr double L = 1e-3, R = 2;
+        TComponentReading Reading;
+        Reading.Model = TCircuitModel::SeriesL;
+        Reading.R = 2.0002L;
+        Reading.L = 1.00007e-3L;
+        Reading.URel = 3e-5L;
+        Reading.Spot = {.Freq = 1033.6L, .ZAbs = 6.8, .PhaseDeg = 72.9L, .Re = 2.0002L, .Im = 6.4943L};
+        Reading.Q = 6.4943L / 2.0002L;
+        Reading.D = 1 / Reading.Q;
+        Reading.Headline = "Ls= 1.00007 mH";
+        Measurement([](double f) { return std::complex<double>(R, 2 * std::numbers::pi * f * L); }, Reading,
+                    "Lx= 1 mH", true);
+    }
+
+    void Resistor() {
+        TComponentReading Reading;
+        Reading.Model = TCircuitModel::R;
+        Reading.R = 47.0003L;
+        Reading.URel = 2e-5L;
+        Reading.Spot = {.Freq = 1033.6L, .ZAbs = 47.0003L, .PhaseDeg = 0.0012L, .Re = 47.0003L, .Im = 0.001L};
+        Reading.D = std::numeric_limits<long double>::infinity();
+        Reading.Headline = "Rx= 47.000 \u03a9";
+        Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading, "Lx= 9.38 nH",
+                    true);
+    }
+
+  private slots:
+    void init() {
+        Window = std::make_unique<TfmLCR>();
+        Window->DelayTimer->stop();  // the display alone, without the chains
+        FillDeviceLists();
+    }
+    void cleanup() {
+        Window.reset();
+        RestoreDecimalSeparator();
+    }
+
+    void theScenesAtEachSize_data() {
+        QTest::addColumn<QString>("Scene");
+        QTest::addColumn<QSize>("Size");  // empty: the window's minimum
+        for (const char* Scene : {"calibration", "coil", "resistor"}) {
+            QTest::newRow(qPrintable(QString("%1 at the minimum").arg(Scene))) << Scene << QSize();
+            QTest::newRow(qPrintable(QString("%1 at 960x640").arg(Scene))) << Scene << QSize(960, 640);
+            QTest::newRow(qPrintable(QString("%1 at 1600x1000").arg(Scene))) << Scene << QSize(1600, 1000);
+        }
+    }
+    void theScenesAtEachSize() {
+        QFETCH(QString, Scene);
+        QFETCH(QSize, Size);
+        if (Scene == "calibration") CalibrationInProgress();
+        if (Scene == "coil") CoilWithItsWinding();
+        if (Scene == "resistor") Resistor();
+        const QString Name =
+            QString("window-%1-%2.png")
+                .arg(Scene,
+                     Size.isEmpty() ? "minimum" : QString("%1x%2").arg(Size.width()).arg(Size.height()));
+        const QImage Picture = Render(Name, Size);
         QVERIFY(!Picture.isNull());
+        if (!Size.isEmpty()) QCOMPARE(Picture.size(), Size);
         QVERIFY(DistinctColours(Picture) > 16);
-        // The bridged inputs see the same signal: channel 2 covers channel 1,
-        // whose colour shows in the legend and the left axis.
-        QVERIFY(CountPixels(Picture, ChartArea(), Bluish) > 100);
-        QVERIFY(CountPixels(Picture, ChartArea(), Reddish) > 10);
+        CheckNothingIsCut();
+        if (QTest::currentTestFailed()) return;
+        if (Scene == "calibration") {
+            // The bridged inputs see the same signal: channel 2 covers channel 1,
+            // whose colour shows in the legend and the left axis.
+            QVERIFY(CountPixels(Picture, ChartArea(), Bluish) > 100);
+            QVERIFY(CountPixels(Picture, ChartArea(), Reddish) > 10);
+            QCOMPARE(Window->ReadingStack->currentWidget(), Window->CalibrationGuide);
+            return;
+        }
+        QCOMPARE(Window->ReadingStack->currentWidget(), Window->ReadingPanel);
+        QVERIFY(CountPixels(Picture, ChartArea(), Reddish) > 100);
+        QVERIFY(CountPixels(Picture, ChartArea(), Bluish) > 50);
+        QVERIFY(CountPixels(Picture, ChartArea(), Fuchsia) > 50);
+        // The main value grows with the window.
+        if (Size.height() >= 1000) QVERIFY(Window->ReadingPanel->lblMain->font().pixelSize() >= 40);
+    }
+
+    void theLegendNamesWhatIsDrawn() {
+        CalibrationInProgress();
+        Window->Chart1->Refresh();
+        QCOMPARE(Window->Chart1->legend->itemCount(), 2);  // no blank third entry
+        CoilWithItsWinding();
+        Window->Chart1->Refresh();
+        QCOMPARE(Window->Chart1->legend->itemCount(), 3);
+        QCOMPARE(Window->Chart1->yAxis2->label(), QString("Im(Z), X of the fit, \u03a9"));
     }
 };
 

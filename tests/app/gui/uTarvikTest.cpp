@@ -2,12 +2,15 @@
 // handlers, the log, the estimator's view, the resistor and format fields.
 // Runs under a locale whose decimal separator is a comma.
 #include <QMessageBox>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -141,30 +144,61 @@ class TTarvikTest : public QObject {
         QVERIFY(!fm().Estimator().Swap);
     }
 
-    void theResistorFieldTakesNumbersOnly() {
+    // Types Text into the resistor field, key by key, and ends with Enter.
+    void EnterResistor(const QString& Text) {
+        fm().edR->clear();
+        QTest::keyClicks(fm().edR, Text);
+        QTest::keyClick(fm().edR, Qt::Key_Return);
+    }
+
+    void theResistorFieldIsReadWhenTheUserIsDone_data() {
+        QTest::addColumn<QString>("Text");
+        QTest::addColumn<double>("Resistor");  // 0: refused, 10 ohm kept
+        QTest::addColumn<QString>("Line");
+        QTest::newRow("10") << "10" << 10.0 << "";
+        QTest::newRow("4.7") << "4.7" << 4.7 << "";
+        QTest::newRow("1k") << "1k" << 1000.0 << "";
+        QTest::newRow("2.2 kohm") << "2.2 kohm" << 2200.0 << "";
+        QTest::newRow("1e9") << "1e9" << 1e9 << "";
+        QTest::newRow("12abc") << "12abc" << 0.0
+                               << "Reference resistor: '12abc' is not a resistance; 10 ohm kept.";
+        QTest::newRow("0") << "0" << 0.0
+                           << "Reference resistor: '0' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("-5") << "-5" << 0.0
+                            << "Reference resistor: '-5' is not a resistance above 0 ohm; 10 ohm kept.";
+        QTest::newRow("inf") << "inf" << 0.0 << "Reference resistor: 'inf' is not a resistance; 10 ohm kept.";
+        QTest::newRow("empty") << "" << 0.0 << "Reference resistor: '' is not a resistance; 10 ohm kept.";
+        // The comma of the system's locale is no separator here.
+        QTest::newRow("4,7") << "4,7" << 0.0 << "Reference resistor: '4,7' is not a resistance; 10 ohm kept.";
+    }
+    void theResistorFieldIsReadWhenTheUserIsDone() {
+        QFETCH(QString, Text);
+        QFETCH(double, Resistor);
+        QFETCH(QString, Line);
+        ShowWindow();
         const QColor Normal = fm().edR->palette().color(QPalette::Base);
-        fm().edR->setText("4.7");
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-
-        fm().edR->setText("abc");
-        fm().edR->setText("abcd");  // still wrong: no second line
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        QVERIFY(fm().edR->palette().color(QPalette::Base) != Normal);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        fm().edR->setFocus();
+        fm().edR->clear();
+        QTest::keyClicks(fm().edR, Text);
+        // Nothing is applied while typing.
+        QCOMPARE(fm().Estimator().RefResistor, 10.0L);
+        QVERIFY(LogLines(fm().reMes).isEmpty());
+        QTest::keyClick(fm().edR, Qt::Key_Return);
+        QCOMPARE(static_cast<double>(fm().Estimator().RefResistor), Resistor == 0 ? 10.0 : Resistor);
+        QCOMPARE(fm().edR->palette().color(QPalette::Base) != Normal, Resistor == 0);
         const auto Lines = LogLines(fm().reMes);
-        QCOMPARE(Lines.size(), 1);
-        QCOMPARE(Lines[0].first, QString("'abc' is not a valid floating point value"));
-        QCOMPARE(Lines[0].second, QColor(Qt::red));
-
-        fm().edR->setText("");
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        fm().edR->setText("4,7");  // the comma of the system's locale is no separator here
-        QCOMPARE(fm().Estimator().RefResistor, 4.7L);
-        QCOMPARE(LogLines(fm().reMes).size(), 2);
-
-        fm().edR->setText("22");
+        QCOMPARE(Lines.size(), Line.isEmpty() ? 0 : 1);
+        if (Line.isEmpty()) return;
+        QCOMPARE(Lines[0], qMakePair(Line, QColor(Qt::red)));
+        // Leaving the field after Enter ends the same editing: no second line.
+        fm().cbSwap->setFocus();
+        QCOMPARE(LogLines(fm().reMes).size(), 1);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        // A good value clears the mark.
+        EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
@@ -295,7 +329,7 @@ class TTarvikTest : public QObject {
         QCOMPARE(Chart.Series1->data()->at(1)->value, 0.5);
         QCOMPARE(Chart.Series2->data()->at(1)->value, 6.28);
         QCOMPARE(Chart.Series3->data()->size(), 2);
-        QCOMPARE(Chart.Series3->name(), QString("Lx"));
+        QCOMPARE(Chart.Series3->name(), QString("X of the fit, \u03a9"));
         QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
         QVERIFY(fm().lblZ->width() >= fm().lblZ->sizeHint().width());
 
@@ -304,6 +338,99 @@ class TTarvikTest : public QObject {
         for (QCPGraph* Series : {Chart.Series1, Chart.Series2, Chart.Series3})
             QVERIFY(Series->data()->isEmpty());
         QCOMPARE(Chart.Series3->name(), QString(" "));
+    }
+
+    void pointsLeftOutAndOffTheScaleAreNoted() {
+        fm().SetBottomAxis(true, "Hz");
+        const auto Output = [this](int Points) {
+            fm().ClearCurves();
+            for (int k = 0; k < Points; ++k) fm().AddImpedancePoint(100 << k, 1 + k, 2 + k);
+            fm().SetFitResult("Lx= 1 mH", "Lx");
+            fm().Chart1->Refresh();
+        };
+        Output(9);
+        QCOMPARE(fm().Chart1->Notes(), QString());
+        Output(7);
+        QCOMPARE(fm().Chart1->Notes(), QString("2 points below the noise are not shown"));
+        Output(8);
+        QCOMPARE(fm().Chart1->Notes(), QString("1 point below the noise is not shown"));
+
+        Output(9);
+        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        fm().ClearCurves();
+        for (int k = 0; k < 9; ++k)
+            fm().AddImpedancePoint(100 << k, k == 3 ? 100 : 1 + k, k == 4 ? -50 : 2 + k);
+        fm().SetFitResult("Lx= 1 mH", "Lx");
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Notes(), QString("\u2195 2 points off the fixed scale"));
+    }
+
+    void theChartViewShowsZAndPhase() {
+        fm().SetBottomAxis(true, "Hz");
+        fm().AddImpedancePoint(100, 3, 4);
+        fm().AddImpedancePoint(200, 1, -1);
+        fm().AddFitPoint(100, 4);
+        fm().cbChartView->setCurrentIndex(1);
+        emit fm().cbChartView->activated(1);
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Series1->data()->at(0)->value, 5.0);
+        QCOMPARE(fm().Chart1->Series2->data()->at(1)->value, -45.0);
+        QVERIFY(fm().Chart1->Series3->data()->isEmpty());
+        QCOMPARE(fm().Chart1->yAxis->label(), QString("|Z|, \u03a9"));
+        QCOMPARE(fm().Chart1->yAxis2->label(), QString("Phase, \u00b0"));
+        emit fm().cbChartView->activated(0);
+        fm().cbChartView->setCurrentIndex(0);
+        emit fm().cbChartView->activated(0);
+        fm().Chart1->Refresh();
+        QCOMPARE(fm().Chart1->Series2->data()->at(0)->value, 4.0);
+        QCOMPARE(fm().Chart1->Series3->data()->size(), 1);
+    }
+
+    void tabFollowsTheVisualOrderToStart() {
+        const QList<QWidget*> Expected{fm().Chart1,
+                                       fm().cbChartView,
+                                       fm().cbGraphScale,
+                                       fm().cbFixAxis,
+                                       fm().cbOut,
+                                       fm().cbIn,
+                                       fm().cbOutSrc,
+                                       fm().cbInSrc,
+                                       fm().cbBits,
+                                       fm().cbSampling,
+                                       fm().cbSwap,
+                                       fm().edBench,
+                                       fm().edR,
+                                       fm().btnHold,
+                                       fm().btnRecord,
+                                       fm().rgRunMode->Button(0),
+                                       fm().rgRunMode->Button(1),
+                                       fm().btnStart};
+        QList<QWidget*> Chain;
+        QWidget* At = fm().Chart1;
+        do {
+            if (Expected.contains(At)) Chain << At;
+            At = At->nextInFocusChain();
+        } while (At != fm().Chart1 && Chain.size() < Expected.size());
+        QCOMPARE(Chain, Expected);
+        for (QWidget* Control : Expected)
+            QVERIFY2(Control->focusPolicy() & Qt::TabFocus, qPrintable(Control->objectName()));
+    }
+
+    void theChartsMenuIsReachedFromTheKeyboard() {
+        ShowWindow();
+        fm().Chart1->setFocus();
+        QVERIFY(fm().Chart1->hasFocus());
+        bool Shown = false;
+        QTimer::singleShot(100, [&Shown] {
+            QMenu* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(Menu != nullptr);
+            Shown = true;
+            QCOMPARE(Menu->actions().size(), 2);
+            QCOMPARE(Menu->actions()[1]->text(), QString("Save points as CSV..."));
+            Menu->close();
+        });
+        QTest::keyClick(fm().Chart1, Qt::Key_Menu);
+        QVERIFY(Shown);
     }
 
     void calibrationBlocksPlotTheirFirst10ms_data() {
@@ -368,24 +495,59 @@ class TTarvikTest : public QObject {
         fm().SetCurveTitle(0, "Re(Z) Ohm ");
         fm().SetCurveTitle(1, "Im(Z) Ohm ");
         fm().AddImpedancePoint(43.07, 0.5, 0.27);
-        fm().AddImpedancePoint(86.13, 0.5, 0.54);
+        fm().AddImpedancePoint(86.13, 0.5, -0.5);
         fm().SetFitResult("Lx= 1 mH", "Lx");
         fm().AddFitPoint(86.13, 0.541);
 
         const QString Csv = Folder.filePath("points.csv");
-        QVERIFY(fm().Chart1->SaveCurvesCsv(Csv));
+        QVERIFY(fm().SaveChartCsv(Csv));
         QFile File(Csv);
         QVERIFY(File.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(File.readAll()),
-                 QString("Hz,Re(Z) Ohm,Im(Z) Ohm,Lx\n43.07,0.5,0.27,\n86.13,0.5,0.54,0.541\n"));
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n');
+        // The conditions, then the points with |Z| and the phase.
+        QVERIFY2(Lines[0].startsWith("# Date: " + QDate::currentDate().toString("yyyy-MM-dd")),
+                 qPrintable(Lines[0]));
+        for (const char* Condition :
+             {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16", "# Resistor: 10 ohm",
+              "# Estimator: described", "# Calibration: Not calibrated"})
+            QVERIFY2(Lines.filter(Condition).size() == 1, Condition);
+        QVERIFY(Lines.filter("# Bench part").isEmpty());
+        const int Head = static_cast<int>(Lines.indexOf("f_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,fit_x_ohm"));
+        QVERIFY(Head > 0);
+        QCOMPARE(Lines.mid(Head + 1), QStringList({"43.07,0.5,0.27,0.568242905807015,28.3690462932786,",
+                                                   "86.13,0.5,-0.5,0.707106781186548,-45,0.541", ""}));
 
         const QString Png = Folder.filePath("chart.png");
-        QVERIFY(fm().Chart1->SaveImage(Png));
-        QVERIFY(!QImage(Png).isNull());
+        QVERIFY(fm().SaveChartImage(Png));
+        const QImage Picture(Png);
+        QVERIFY(!Picture.isNull());
+        // The reading and the conditions in a band above the chart.
+        QVERIFY(Picture.height() > fm().Chart1->height() + 30);
+        QCOMPARE(Picture.width(), fm().Chart1->width());
         QCOMPARE(LogLines(fm().reMes).size(), 2);
 
-        QVERIFY(!fm().Chart1->SaveCurvesCsv(Folder.filePath("missing/points.csv")));
+        QVERIFY(!fm().SaveChartCsv(Folder.filePath("missing/points.csv")));
         QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+        // The system's reason, and no part of a file on a full disk.
+        QVERIFY(!fm().SaveChartImage("/dev/full"));
+        QCOMPARE(LogLines(fm().reMes).last().first,
+                 QString("Can not save the chart: Can not write /dev/full: ") + std::strerror(ENOSPC));
+    }
+
+    void noPointsNoFile() {
+        ShowWindow();
+        QTemporaryDir Folder;
+        fm().SetBottomAxis(true, "Hz");
+        fm().ClearCurves();
+        const QString Csv = Folder.filePath("points.csv");
+        QVERIFY(!fm().SaveChartCsv(Csv));
+        QVERIFY(!QFile::exists(Csv));
+        QCOMPARE(LogLines(fm().reMes).last(),
+                 qMakePair(QString("No points to save: the chart is empty."), QColor(Qt::red)));
+        // The keyboard's save asks for no file either.
+        QTest::keyClick(&fm(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(LogLines(fm().reMes).size(), 2);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void theLogCanCoverTheWindow() {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Peak memory and speed of tarvik-cli on long files: analyze on a 1 GiB
+# recording (a sparse file: 48000 Hz, 16 bits, stereo, 93 minutes of
+# silence; analyze ends with status 6 for it, as it has no signal) and
+# stimulus writing an hour at 192000 Hz (2.8 GB). The files go to a
+# temporary folder under TMPDIR and are removed. Usage:
+# bench-files.sh [BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+dir="${1:-$root/build}"
+cli="$dir/src/cli/tarvik-cli"
+[ -x "$cli" ] || { echo "bench-files.sh: build tarvik-cli first ($cli)" >&2; exit 1; }
+work="$(mktemp -d "${TMPDIR:-/tmp}/tarvik-bench-files.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# A little-endian 32- or 16-bit field as printf escapes.
+le() {
+    local value=$1 bytes=$2 out="" i
+    for ((i = 0; i < bytes; i++)); do
+        out+=$(printf '\\x%02x' $(((value >> (8 * i)) & 255)))
+    done
+    printf '%s' "$out"
+}
+
+size=$((1 << 30))
+data=$((size - 44))
+rate=48000
+{
+    printf 'RIFF'; printf "$(le $((size - 8)) 4)"; printf 'WAVEfmt '
+    printf "$(le 16 4)$(le 1 2)$(le 2 2)$(le $rate 4)$(le $((rate * 4)) 4)$(le 4 2)$(le 16 2)"
+    printf 'data'; printf "$(le $data 4)"
+} >"$work/long.wav"
+truncate -s $size "$work/long.wav"
+audio=$(awk -v d=$data -v r=$rate 'BEGIN { printf "%.1f", d / 4 / r }')
+
+# "peak-KB elapsed-s" of a command, its status ignored.
+measure() { /usr/bin/time -f '%M %e' -o "$work/time" "$@" >/dev/null 2>&1 || true; tail -1 "$work/time"; }
+
+read -r kb seconds < <(measure "$cli" analyze "$work/long.wav" --format csv)
+awk -v kb="$kb" -v s="$seconds" -v a="$audio" 'BEGIN {
+    printf "analyze, 1 GiB recording (%s s of audio): peak RSS %.1f MB, %.1f s, %.0f s of audio per second\n",
+           a, kb / 1024, s, a / s }'
+rm -f "$work/long.wav"
+
+read -r kb seconds < <(measure "$cli" stimulus --rate 192000 --seconds 3600 "$work/hour.wav")
+bytes=$(stat -c %s "$work/hour.wav")
+awk -v kb="$kb" -v s="$seconds" -v b="$bytes" 'BEGIN {
+    printf "stimulus, 3600 s at 192000 Hz (%.2f GB): peak RSS %.1f MB, %.1f s\n", b / 1e9, kb / 1024, s }'

@@ -1,0 +1,40 @@
+// The recording of readings: a CSV file the user chose, with the conditions
+// at its head and then one row per reading with its time and the conditions
+// it was taken under. Each row is written and flushed to the system as it
+// comes, so a recording survives a crash of the program up to its last
+// reading.
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <optional>
+
+#include "uComponentReading.h"
+#include "uMeasurementConditions.h"
+
+class TReadingRecorder {
+  public:
+    // The columns of every row.
+    static const char* const Columns;
+
+    // Creates (or empties) Path and writes the head; false with Error when
+    // the file cannot be written. A recording already open is closed first.
+    bool Start(const QString& Path, const TMeasurementConditions& Conditions, QString& Error);
+    void Stop();
+    bool IsRecording() const { return FFile.isOpen(); }
+    QString Path() const { return FFile.fileName(); }
+    int Rows() const { return FRows; }
+
+    // One reading: the whole reading when the estimator gives one, else its
+    // headline alone. False with Error when the row could not be written
+    // (the recording then stops).
+    bool Append(const QDateTime& When, const TMeasurementConditions& Conditions,
+                const std::optional<TComponentReading>& Reading, const QString& Headline, QString& Error);
+
+  private:
+    bool WriteFlushed(const QString& Text, QString& Error);
+
+    QFile FFile;
+    int FRows = 0;
+};

@@ -1,0 +1,248 @@
+// The reading panel and the recording as the window drives them with whole
+// readings: the texts of each model, the stability mark, stale and held
+// readings, the calibration line; the recording's file row by row.
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "uApplication.h"
+#include "uDecimalSeparator.h"
+#include "uReadingText.h"
+#include "uTarvik.h"
+
+namespace {
+
+TComponentReading Reading(TCircuitModel Model, long double R, long double L, long double C,
+                          long double URel) {
+    TComponentReading Result;
+    Result.Model = Model;
+    Result.R = R;
+    Result.L = L;
+    Result.C = C;
+    Result.URel = URel;
+    return Result;
+}
+
+// 0.99978 mH with 0.5 ohm of winding: the reading the described format wrote "Lx= 1E3 µH".
+TComponentReading Coil(long double L = 0.99978e-3L) {
+    TComponentReading Result = Reading(TCircuitModel::SeriesL, 0.5L, L, 0, 2e-5L);
+    Result.Q = 12.566L;
+    Result.D = 1 / 12.566L;
+    Result.Spot = {.Freq = 1033.6L, .ZAbs = 6.5129L, .PhaseDeg = 85.45L, .Re = 0.5L, .Im = 6.4937L};
+    Result.Headline = "Ls= 999.78 \u00b5H";
+    return Result;
+}
+
+QString ReadAll(const QString& Path) {
+    QFile File(Path);
+    return File.open(QIODevice::ReadOnly) ? QString::fromUtf8(File.readAll()) : QString();
+}
+
+}  // namespace
+
+class TReadingPanelTest : public QObject {
+    Q_OBJECT
+  private:
+    std::unique_ptr<TfmLCR> Window;
+    TfmLCR& fm() { return *Window; }
+    TReadingPanel& Panel() { return *fm().ReadingPanel; }
+
+  private slots:
+    void init() {
+        Window = std::make_unique<TfmLCR>();
+        Window->DelayTimer->stop();  // the display alone, without the chains
+        fm().SetRunMode(1);
+        fm().rgRunModeClick();
+    }
+    void cleanup() {
+        Window.reset();
+        RestoreDecimalSeparator();
+    }
+
+    void eachModelShowsItsValues_data() {
+        QTest::addColumn<int>("Model");
+        QTest::addColumn<double>("R");
+        QTest::addColumn<double>("Value");
+        QTest::addColumn<double>("URel");
+        QTest::addColumn<QString>("Main");
+        QTest::addColumn<QString>("Uncertainty");
+        QTest::addColumn<QString>("Secondary");
+        using M = TCircuitModel;
+        QTest::newRow("Rs+Ls") << int(M::SeriesL) << 0.5 << 0.99978e-3 << 2e-5 << "Ls= 999.780 \u00b5H"
+                               << "\u00b1 0.020 \u00b5H"
+                               << "Rs= 500.00 m\u03a9";
+        QTest::newRow("no mantissa of 1000")
+            << int(M::SeriesL) << 0.5 << 0.9999996e-3 << 1e-4 << "Ls= 1.0000 mH"
+            << "\u00b1 0.0001 mH"
+            << "Rs= 500.00 m\u03a9";
+        QTest::newRow("Rs+Cs") << int(M::SeriesC) << 0.1 << 10e-6 << 1e-4 << "Cs= 10.0000 \u00b5F"
+                               << "\u00b1 0.0010 \u00b5F"
+                               << "ESR= 100.00 m\u03a9";
+        QTest::newRow("Rp||Cp") << int(M::ParallelC) << 1000.0 << 100e-9 << 1e-3 << "Cp= 100.00 nF"
+                                << "\u00b1 0.10 nF"
+                                << "Rp= 1.0000 k\u03a9";
+        QTest::newRow("Rp||Lp") << int(M::ParallelL) << 2e3 << 1.0 << 0.0 << "Lp= 1.0000 H"
+                                << ""
+                                << "Rp= 2.0000 k\u03a9";
+        QTest::newRow("R") << int(M::R) << 47.0 << 47.0 << 1e-5 << "Rx= 47.00000 \u03a9"
+                           << "\u00b1 0.00047 \u03a9"
+                           << " ";
+    }
+    void eachModelShowsItsValues() {
+        QFETCH(int, Model);
+        QFETCH(double, R);
+        QFETCH(double, Value);
+        QFETCH(double, URel);
+        QFETCH(QString, Main);
+        QFETCH(QString, Uncertainty);
+        QFETCH(QString, Secondary);
+        const auto M = static_cast<TCircuitModel>(Model);
+        TComponentReading Shown = Coil();
+        Shown.Model = M;
+        Shown.R = M == TCircuitModel::R ? Value : R;
+        Shown.L = Value;
+        Shown.C = Value;
+        Shown.URel = URel;
+        fm().ShowReading(Shown);
+        QCOMPARE(Panel().lblMain->text(), Main);
+        QCOMPARE(Panel().lblUncertainty->text(), Uncertainty);
+        QCOMPARE(Panel().lblSecondary->text(), Secondary);
+        QCOMPARE(Panel().lblQD->text(), QString("Q= 12.57   D= 0.07958"));
+        QCOMPARE(Panel().lblSpot->text(), QString("|Z|= 6.5129 \u03a9 \u2220 85.45\u00b0 at 1.0336 kHz"));
+        QCOMPARE(Panel().lblModel->text(), "Model " + QString::fromStdString(CircuitModelName(M)));
+        QVERIFY(!Panel().IsStale());
+        // The described text stays where it is, untouched by the whole reading.
+        QCOMPARE(fm().lblZ->text(), QString("Zx"));
+    }
+
+    void theMarkSaysWhetherTheReadingHasSettled() {
+        // Within 0.01 % over the last four readings (the coil's 2e-5 allows no less).
+        const long double Values[] = {1.0100e-3L,  1.0000e-3L,  1.00003e-3L,
+                                      0.99998e-3L, 1.00001e-3L, 1.00002e-3L};
+        const bool Settled[] = {false, false, false, false, true, true};
+        for (int i = 0; i < 6; ++i) {
+            fm().ShowReading(Coil(Values[i]));
+            QCOMPARE(Panel().IsSettled(), Settled[i]);
+            QCOMPARE(Panel().lblStability->text().endsWith("settled"), Settled[i]);
+        }
+        // Another model starts anew.
+        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
+        QVERIFY(!Panel().IsSettled());
+    }
+
+    void aReadingGoesStaleWhenItNoLongerStandsForThePart() {
+        fm().ShowReading(Coil());
+        const QColor Ink = Panel().lblMain->palette().color(QPalette::WindowText);
+        fm().SetRunIndicator(true);
+        QVERIFY(!Panel().IsStale());
+        fm().SetRunIndicator(false);  // the capture ended
+        QVERIFY(Panel().IsStale());
+        QCOMPARE(Panel().lblStability->text(), QString("stale: measuring stopped"));
+        QVERIFY(Panel().lblMain->palette().color(QPalette::WindowText) != Ink);
+        QVERIFY(Panel().lblMain->font().italic());
+        QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));  // still there, greyed
+
+        fm().ShowReading(Coil());
+        QVERIFY(!Panel().IsStale());
+        fm().edR->setText("22");
+        emit fm().edR->editingFinished();
+        QCOMPARE(Panel().lblStability->text(), QString("stale: the resistor changed"));
+        fm().ShowReading(Coil());
+        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
+        QCOMPARE(Panel().lblStability->text(), QString("stale: the wiring changed"));
+
+        // A new measurement clears it.
+        Panel().Clear();
+        QCOMPARE(Panel().lblMain->text(), QString("No reading"));
+        fm().SetRunIndicator(false);
+        QVERIFY(!Panel().IsStale());  // nothing to mark
+    }
+
+    void holdFreezesTheReading() {
+        fm().ShowReading(Coil());
+        fm().SetFitResult("Lx= 1E3 \u00b5H", "Lx");
+        QTest::mouseClick(fm().btnHold, Qt::LeftButton);
+        QVERIFY(fm().btnHold->isChecked());
+        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
+        fm().SetFitResult("Lx, Cx= ?", " ");
+        QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));
+        QCOMPARE(fm().lblZ->text(), QString("Lx= 1E3 \u00b5H"));
+        QCOMPARE(Panel().lblStability->text(), QString("HOLD"));
+        QCOMPARE(fm().History->Count(), 1);  // the history goes on: a new quantity began it anew
+        QTest::mouseClick(fm().btnHold, Qt::LeftButton);
+        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
+        QCOMPARE(Panel().lblMain->text(), QString("Rx= 47.00000 \u03a9"));
+    }
+
+    void theHistoryKeepsItsStatistics() {
+        for (const long double L : {1.0e-3L, 1.2e-3L, 0.8e-3L}) fm().ShowReading(Coil(L));
+        // numpy: mean 1e-3, sample sd 2e-4.
+        QCOMPARE(fm().History->Statistics(),
+                 QString("Ls: min 800.00 \u00b5H  max 1.2000 mH  mean 1.0000 mH  sd 200.00 \u00b5H (3)"));
+    }
+
+    void theCalibrationLineSaysWhichOneIsInUse() {
+        QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
+        QCOMPARE(Panel().lblCalibration->styleSheet(), QString("color: red;"));
+        fm().ShowCalibrationStage(TCalibrationStage::Offset);
+        fm().ShowCalibrationResult(TCalibrationStage::Offset, "channel 1 0.001, channel 2 -0.002");
+        fm().ShowCalibrationStage(TCalibrationStage::Amplitude);
+        QCOMPARE(fm().CalibrationGuide->pbStages->value(), 1);
+        fm().ShowCalibrationEnd(false);
+        QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration incomplete."));
+        QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
+        fm().ShowCalibrationStage(TCalibrationStage::Offset);
+        QVERIFY(fm().CalibrationGuide->Results().isEmpty());  // a new calibration starts clean
+        fm().ShowCalibrationEnd(true);
+        QVERIFY2(Panel().lblCalibration->text().startsWith("Calibration of 44100 Hz, 16 bits ("),
+                 qPrintable(Panel().lblCalibration->text()));
+        QCOMPARE(Panel().lblCalibration->styleSheet(), QString());
+    }
+
+    void recordingWritesAndFlushesEveryReading() {
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().StartRecording(Path));
+        QVERIFY(fm().btnRecord->isChecked());
+        const QStringList Head = ReadAll(Path).split('\n');
+        QVERIFY(Head[0].startsWith("# Date: "));
+        QVERIFY(Head.contains("# Resistor: 10 ohm"));
+        QCOMPARE(Head[Head.size() - 2], QString(TReadingRecorder::Columns));
+
+        fm().ClearCurves();
+        fm().SetFitResult("Lx= 1 mH", "Lx");
+        fm().ShowReading(Coil());
+        // On disk before the next reading comes, and before the recording ends.
+        QStringList Lines = ReadAll(Path).split('\n');
+        QCOMPARE(Lines.size(), Head.size() + 1);
+        QStringList Row = Lines[Lines.size() - 2].split(',');
+        QCOMPARE(Row.size(), 18);
+        QCOMPARE(Row.mid(1, 3), QStringList({"10", "44100", "16"}));
+        QCOMPARE(Row[5], QString("Not calibrated"));
+        QCOMPARE(Row.mid(6),
+                 QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
+                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45"}));
+
+        // A described result alone, when no whole reading follows it.
+        fm().ClearCurves();
+        fm().SetFitResult("Cx= 4.7 \u00b5F", "Cx");
+        QTRY_COMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
+        Row = ReadAll(Path).split('\n');
+        QVERIFY(Row[Row.size() - 2].contains(",Cx= 4.7 \u00b5F,,,,"));
+
+        fm().btnRecord->click();  // ends it
+        QVERIFY(!fm().btnRecord->isChecked());
+        fm().ShowReading(Coil());
+        QCOMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
+        QVERIFY(!fm().StartRecording(Folder.filePath("missing/readings.csv")));
+        QVERIFY(!fm().btnRecord->isChecked());
+    }
+};
+
+int main(int argc, char** argv) {
+    TTarvikApplication Application(argc, argv);
+    TReadingPanelTest Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "uReadingPanelTest.moc"
