@@ -93,7 +93,8 @@ EOF
   if [ -n "$plugin" ]; then
     cat >> "$dir/asoundrc" <<EOF
 # A card-like mixer (dB ranges, a capture source, several sources) in front of
-# the same loopback; its state file is shared by every process that opens it.
+# the same loopback; its state file is shared by every process that opens it,
+# and while the file card.hang exists its calls do not answer.
 ctl_type.tarvik_test { lib "$plugin" }
 pcm.tarvik_card {
   type asym
@@ -101,7 +102,7 @@ pcm.tarvik_card {
   capture.pcm "tarvik_monitor"
   hint { show on; description "Tarvik test card" }
 }
-ctl.tarvik_card { type tarvik_test; state "$dir/card.state" }
+ctl.tarvik_card { type tarvik_test; state "$dir/card.state"; hang "$dir/card.hang" }
 # The same with an onboard codec's layout: output-path volumes and an
 # "Input Source" enumeration.
 pcm.tarvik_hda {
@@ -111,6 +112,19 @@ pcm.tarvik_hda {
   hint { show on; description "Tarvik HDA-like card" }
 }
 ctl.tarvik_hda { type tarvik_test; state "$dir/hda.state"; layout "hda" }
+# A device whose stream fails at every period, as a sound server's plugin
+# does once its server is gone.
+pcm_type.tarvik_failing { lib "$plugin" }
+pcm.tarvik_failing {
+  type tarvik_failing
+  hint { show on; description "Tarvik failing device" }
+}
+# The same for half a second after each open, then standing still.
+pcm.tarvik_failing_briefly {
+  type tarvik_failing
+  failing_for 500
+  hint { show on; description "Tarvik briefly failing device|IOIDOutput" }
+}
 EOF
   fi
 }
@@ -135,7 +149,7 @@ suspend-sink ci_sink 1
 load-module module-loopback source=ci_sink.monitor sink=ci_keeper source_dont_move=true sink_dont_move=true
 suspend-sink ci_sink 0
 EOF
-  rm -f "$dir/card.state" "$dir/hda.state"
+  rm -f "$dir/card.state" "$dir/hda.state" "$dir/card.hang"
   write_asoundrc "$runtime/native"
 
   # setsid and closed descriptors: the server must not hold the caller's

@@ -20,6 +20,12 @@ constexpr platform::UINT EndCompensationMessage = 2;
 
 }  // namespace
 
+namespace {
+
+constexpr platform::UINT StopForLostDevice = 0x8101;
+
+}  // namespace
+
 TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
     : FView(View),
       FEstimator(Estimator),
@@ -27,10 +33,18 @@ TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
     FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
         if (Message.Msg == StartToneMessage) StartToneCalibration();
         if (Message.Msg == EndCompensationMessage) EndCompensation();
+        if (Message.Msg != StopForLostDevice || !Attached()) return;
+        if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
+            FStartAction != TStartAction::StopCompensation)
+            return;
+        FView.AddMessage("Run stopped: a device is gone. Start again once it is back.", false);
+        btnStartClick(nullptr);
     });
 }
 
 TRunControl::~TRunControl() { platform::DeallocateHWnd(FDeferred); }
+
+void TRunControl::OnDeviceLost(void*) { platform::PostMessage(FDeferred, StopForLostDevice, 0, 0); }
 
 std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
     if (FToneStage) return FToneCalibrator.ProcessBlock(Block);
@@ -54,6 +68,8 @@ void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
     SignalIn.AddProcessor([this](TDataMatrix& Block) { return ProcessBlock(Block); });
     SignalIn.OnStart = [this](void* Sender) { OnStart(Sender); };
     SignalIn.SetOnStop([this](void* Sender) { OnStop(Sender); });
+    SignalOut.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
+    SignalIn.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
     SignalIn.BlockSize = SignalIn.GetSampling() / 10;
 }
 
@@ -61,6 +77,8 @@ void TRunControl::DetachChains() {
     // The front ends free the input chain first; a change of an output
     // control while the output chain closes must not reach it.
     if (FSignalOut != nullptr) FSignalOut->SetOnMixerChange(nullptr);
+    if (FSignalOut != nullptr) FSignalOut->SetOnLost(nullptr);
+    if (FSignalIn != nullptr) FSignalIn->SetOnLost(nullptr);
     FSignalOut = nullptr;
     FSignalIn = nullptr;
 }

@@ -58,6 +58,11 @@ class TRunControl {
     void btnStartMeasurementClick(void* Sender);
     void btnStopMeasurementClick(void* Sender);
 
+    // A device of the run is gone: the run stops (from the message loop, not
+    // inside the device's notification) with a red line saying so; it can
+    // be started again once the device is back.
+    void OnDeviceLost(void* Sender);
+
     // Capturing has started (every calibration step included) / the input
     // chain reports the end of a run.
     void OnStart(void* Sender);
@@ -140,5 +145,7 @@ class TRunControl {
     TFixtureCompensation FCompensation;
     TCompensationStepRun FStepRun;
     std::uint32_t FBlocksInWindow = 0;
+    // The run control's own messages: the tone stage's start, the deferred
+    // stop of a lost device.
     platform::HWND FDeferred = 0;
 };

@@ -13,7 +13,7 @@ struct TSoundCards::TParts {
 TSoundCards::TSoundCards(platform::sim::TClockMode BenchClock) {
     // The real cards register before the first wave or mixer call.
 #ifdef TARVIK_WITH_ALSA
-    platform::alsa::Register();
+    FStartNotice = platform::alsa::Register();
 #endif
     FParts = std::make_unique<TParts>(BenchClock);
     if (BenchClock == platform::sim::TClockMode::Virtual) FParts->Card.SetFreeRunning(true);

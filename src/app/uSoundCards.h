@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "uSimCard.h"
 #include "uSimMixer.h"
@@ -21,10 +22,14 @@ class TSoundCards {
     platform::sim::TSimCard& Card();
     platform::sim::TSimBench& Bench();
     platform::sim::TSimMixer& Mixer();
+    // What setting up the real cards did beyond that, for the log (levels of
+    // an earlier run given back); "" when nothing.
+    const std::string& StartNotice() const { return FStartNotice; }
     // Both devices are the simulated card's.
     bool AreBench(int OutputDeviceId, int InputDeviceId) const;
 
   private:
     struct TParts;
     std::unique_ptr<TParts> FParts;
+    std::string FStartNotice;
 };

@@ -93,6 +93,18 @@ void TSignalIn::Invalidate(void* Sender) { WaveIn->Invalidate(Sender); }
 
 bool TSignalIn::IsActive() const { return WaveIn->Active; }
 
+std::string TSignalIn::HeldReason() const {
+    if (WaveIn->LastResult == platform::MMSYSERR_ALLOCATED)
+        return "the input device is in use by another program";
+    if (MixerIn && !MixerIn->HeldControl.empty())
+        return "the mixer control \"" + MixerIn->HeldControl + "\" is held by another process";
+    return {};
+}
+
+std::string TSignalIn::LostNotice() const { return WaveIn->LostNotice; }
+
+void TSignalIn::SetOnLost(TNotifyEvent Handler) { WaveIn->OnLost = std::move(Handler); }
+
 void TSignalIn::AddProcessor(TProcessorCallback Processor) {
     if (CalibrIn) CalibrIn->AddProcessor(std::move(Processor));
 }

@@ -59,6 +59,15 @@ class TSignalIn {
     void Invalidate(void* Sender);
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
+    // Why the device cannot serve the run (gone, or its open refused); ""
+    // while it is there. Handler fires when the backend said it is gone.
+    std::string LostNotice() const;
+    void SetOnLost(TNotifyEvent Handler);
+    // Why the last device chosen cannot be used when another program holds
+    // it or its mixer ("the input device is in use by another program", "the
+    // mixer control "NAME" is held by another process"); "" for other
+    // failures, which the log tells.
+    std::string HeldReason() const;
 
     // Processors called, in registration order, with every corrected
     // measurement block.

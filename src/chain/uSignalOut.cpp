@@ -76,6 +76,8 @@ void TSignalOut::SetBits(std::uint16_t Bits) { WaveOut->SetBits(Bits); }
 
 void TSignalOut::Trapezium(long double Ramp, long double Plateau) { WaveOut->Trapezium(Ramp, Plateau); }
 
+void TSignalOut::LoopTable(const TDataVector& Table) { WaveOut->LoopTable(Table); }
+
 void TSignalOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength) {
     WaveOut->MultiSin(MaxTone, ToneStep, BaseLength);
 }
@@ -87,6 +89,18 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 }
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
+
+std::string TSignalOut::HeldReason() const {
+    if (WaveOut->LastResult == platform::MMSYSERR_ALLOCATED)
+        return "the output device is in use by another program";
+    if (MixerOut && !MixerOut->HeldControl.empty())
+        return "the mixer control \"" + MixerOut->HeldControl + "\" is held by another process";
+    return {};
+}
+
+std::string TSignalOut::LostNotice() const { return WaveOut->LostNotice; }
+
+void TSignalOut::SetOnLost(TNotifyEvent Handler) { WaveOut->OnLost = std::move(Handler); }
 
 void TSignalOut::SetOnMixerChange(TNotifyEvent Handler) {
     if (MixerOut) MixerOut->OnMixerChange = std::move(Handler);

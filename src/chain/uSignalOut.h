@@ -11,6 +11,7 @@
 #include <string>
 
 #include "uCommon.h"
+#include "uDataTypes.h"
 
 class TWaveOut;
 class TMixer;
@@ -53,11 +54,22 @@ class TSignalOut {
     // Build the test signal and start playing it (ignored while playing).
     void Trapezium(long double Ramp, long double Plateau);
     void MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength);
+    // Plays a one-period table (the sweep) on every channel.
+    void LoopTable(const TDataVector& Table);
     void Stop();
     // One period of the table being played, in samples.
     std::uint32_t GetBufferLength() const;
     // The device is open: from its open notification until it has closed.
     bool IsActive() const;
+    // Why the device cannot serve the run (gone, or its open refused); ""
+    // while it is there. Handler fires when the backend said it is gone.
+    std::string LostNotice() const;
+    void SetOnLost(TNotifyEvent Handler);
+    // Why the last device chosen cannot be used when another program holds
+    // it or its mixer ("the output device is in use by another program", "the
+    // mixer control "NAME" is held by another process"); "" for other
+    // failures, which the log tells.
+    std::string HeldReason() const;
 
     void SetOnMixerChange(TNotifyEvent Handler);
 

@@ -17,10 +17,16 @@ constexpr const char* Usage =
     "  tarvik-cli devices                 output and input devices: index, name, chosen format\n"
     "  tarvik-cli mixers [FILE]           the mixer description to FILE or stdout\n"
     "  tarvik-cli measure [options]       calibrate (offset, amplitude, tones), then measure\n"
-    "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S]\n"
-    "                                     the measurement multi-sine as played\n"
+    "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S] [--sweep [--from HZ --to HZ --density N]]\n"
+    "                                     the measurement multi-sine (or the sweep) as played\n"
     "  tarvik-cli analyze FILE.wav [--bridged FILE.wav] [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
+    "  tarvik-cli analyze --sweep FILE.wav [--bridged FILE.wav] [--format text|csv|json|zma]\n"
+    "                                     the impedance curve from a recording of the sweep\n"
+    "  tarvik-cli sweep [--from HZ --to HZ --density N --seconds S] [--format text|csv|json|zma]\n"
+    "                                     an impedance curve on the virtual bench\n"
+    "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
+    "                                     loudspeaker parameters from a curve [format text|json]\n"
     "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
     "  tarvik-cli --version               the program's version\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
@@ -89,6 +95,23 @@ TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
     CheckPositive("--spot", Text.Spot);
     Options.Spot = Text.Spot;
     return Options;
+}
+
+TCurveFormat CheckCurveFormat(const std::string& Name) {
+    if (const auto Format = ParseCurveFormat(Name)) return *Format;
+    throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json, zma"};
+}
+
+// The sweep's band and density options of a command.
+void AddSweepOptions(CLI::App* Command, TSweepSettings& Settings) {
+    Command->add_option("--from", Settings.From, "Sweep: the lowest tone in Hz (default 10)");
+    Command->add_option("--to", Settings.To, "Sweep: the highest tone in Hz (default 20000, clipped to the band)");
+    Command->add_option("--density", Settings.Density, "Sweep: tones per octave, 12 to 48 (default 24)");
+}
+
+void CheckSweep(const TSweepSettings& Settings) {
+    std::string Error;
+    if (!CheckSweepSettings(Settings, Error)) throw TBadArgument{"sweep: " + Error};
 }
 
 }  // namespace
@@ -164,6 +187,10 @@ int RunCli(int argc, char** argv) {
     Stimulus->add_option("--rate", StimulusRate, "Sampling rate in Hz")->required();
     Stimulus->add_option("FILE", StimulusFile, "The WAV file to write")->required();
     Stimulus->add_option("--seconds", StimulusSeconds, "Length in seconds (default 3)");
+    bool StimulusSweep = false;
+    TSweepSettings StimulusSettings;
+    Stimulus->add_flag("--sweep", StimulusSweep, "The sweep stimulus instead of the measurement multi-sine");
+    AddSweepOptions(Stimulus, StimulusSettings);
 
     TAnalyzeOptions Analyze;
     std::string AnalyzeFormat = "text";
@@ -171,10 +198,11 @@ int RunCli(int argc, char** argv) {
     AnalyzeCmd->add_option("FILE", Analyze.File, "The recording")->required();
     AnalyzeCmd->add_option("--resistor", Analyze.Resistor, "Reference resistor in ohms (default 10)");
     AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
-    AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text)");
+    AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text); zma too with --sweep");
+    AnalyzeCmd->add_flag("--sweep", Analyze.Sweep, "The recording is of the sweep stimulus: its impedance curve");
     AnalyzeCmd->add_option("--bridged", Analyze.Bridged,
-                           "A recording of the calibration wiring with the measurement stimulus: the "
-                           "offsets, gains and tone ratios from it are applied");
+                           "A recording of the calibration wiring with the stimulus of the recording (the "
+                           "multi-sine, or the sweep with --sweep): its calibration is applied");
     TEstimatorOptionText AnalyzeEstimator;
     AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
     AnalyzeCmd->add_option("--open", Analyze.Open, "A recording with the clips open: the open compensation");
@@ -187,6 +215,37 @@ int RunCli(int argc, char** argv) {
     bool ClearCalibrations = false;
     CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
     Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
+    AddSweepOptions(AnalyzeCmd, Analyze.SweepSettings);
+
+    TSweepOptions Sweep;
+    std::uint32_t SweepRate = 48000;
+    std::string SweepFormat = "text";
+    bool SweepNoCalibrate = false;
+    CLI::App* SweepCmd = App.add_subcommand("sweep", "An impedance curve by the sweep on the virtual bench");
+    AddSweepOptions(SweepCmd, Sweep.Settings);
+    SweepCmd->add_option("--seconds", Sweep.Seconds, "Seconds of measuring after the tone calibration (default 5)");
+    SweepCmd->add_option("--rate", SweepRate, "Sampling rate in Hz (default 48000)");
+    SweepCmd->add_option("--resistor", Sweep.Resistor, "Reference resistor in ohms (default 10)");
+    SweepCmd->add_flag("--swap", Sweep.Swap, "The inputs' roles exchanged");
+    SweepCmd->add_flag("--no-calibrate", SweepNoCalibrate, "No tone calibration");
+    SweepCmd->add_option("--format", SweepFormat, "text, csv, json or zma (default text)");
+    SweepCmd->add_flag("--log", Sweep.Log, "Progress lines on stderr");
+    SweepCmd->add_option("--component", Sweep.Component, "The component (default a loudspeaker driver)");
+    SweepCmd->add_flag("--ideal", Sweep.Ideal, "No imperfections");
+
+    TTsOptions Ts;
+    std::string TsFormat = "text";
+    CLI::App* TsCmd = App.add_subcommand("ts", "Loudspeaker parameters from an impedance curve (.zma)");
+    TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air");
+    TsCmd->add_flag("--live", Ts.Live, "Sweep the virtual bench's driver instead of reading FILE");
+    TsCmd->add_option("--component", Ts.Bench.Component, "--live: the bench's component (default a driver)");
+    TsCmd->add_flag("--ideal", Ts.Bench.Ideal, "--live: no imperfections");
+    TsCmd->add_option("--seconds", Ts.Bench.Seconds, "--live: seconds of measuring (default 5)");
+    TsCmd->add_option("SECOND", Ts.Second, "The curve with the added mass, or in the box");
+    TsCmd->add_option("--added-mass", Ts.AddedMass, "Grams added to the cone for SECOND");
+    TsCmd->add_option("--diameter", Ts.Diameter, "The cone's effective diameter in millimetres");
+    TsCmd->add_option("--box-volume", Ts.BoxVolume, "Litres of the closed box of SECOND");
+    TsCmd->add_option("--format", TsFormat, "text or json (default text)");
 
     try {
         // CLI11 reports an unknown command only as a missing one.
@@ -245,9 +304,43 @@ int RunCli(int argc, char** argv) {
             if (std::llround(StimulusSeconds * StimulusRate) < 1)
                 throw TBadArgument{"--seconds: shorter than one frame at " + std::to_string(StimulusRate) +
                                    " Hz"};
+            if (StimulusSweep) {
+                StimulusSettings.Sampling = StimulusRate;
+                CheckSweep(StimulusSettings);
+                return RunSweepStimulus(StimulusSettings, StimulusFile, StimulusSeconds);
+            }
             return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds);
         }
+        if (*SweepCmd) {
+            CheckRate(SweepRate);
+            Sweep.Settings.Sampling = SweepRate;
+            CheckSweep(Sweep.Settings);
+            CheckPositive("--resistor", Sweep.Resistor);
+            CheckPositive("--seconds", Sweep.Seconds);
+            Sweep.Format = CheckCurveFormat(SweepFormat);
+            Sweep.Calibrate = !SweepNoCalibrate;
+            return RunSweep(Sweep);
+        }
+        if (*TsCmd) {
+            if (TsFormat != "text" && TsFormat != "json")
+                throw TBadArgument{"--format: \"" + TsFormat + "\" is not one of text, json"};
+            Ts.Json = TsFormat == "json";
+            if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
+            if (Ts.Live) CheckPositive("--seconds", Ts.Bench.Seconds);
+            const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
+            if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
+            if (Mass) CheckPositive("--added-mass", Ts.AddedMass);
+            if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
+            if (Ts.Diameter != 0 || Mass) CheckPositive("--diameter", Ts.Diameter);
+            if ((Mass || Box) != !Ts.Second.empty())
+                throw TBadArgument{"ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
+            return RunTs(Ts);
+        }
         CheckPositive("--resistor", Analyze.Resistor);
+        if (Analyze.Sweep) {
+            Analyze.CurveFormat = CheckCurveFormat(AnalyzeFormat);
+            return RunAnalyzeSweep(Analyze);
+        }
         Analyze.Format = CheckFormat(AnalyzeFormat);
         Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
         if (!Analyze.Load.empty() || *AnalyzeLoadValue) {

@@ -10,6 +10,8 @@
 
 #include "uComponentReading.h"
 #include "uReadingWriter.h"
+#include "uSweepStimulus.h"
+#include "uSweepWriter.h"
 
 class TSoundCards;
 enum TExitCode : int {
@@ -58,8 +60,8 @@ struct TMeasureOptions {
 
 struct TAnalyzeOptions {
     std::string File;
-    // A recording of the calibration wiring with the measurement stimulus
-    // playing; "" for none.
+    // A recording of the calibration wiring with the recording's stimulus
+    // playing (the multi-sine, or the sweep with Sweep); "" for none.
     std::string Bridged;
     TEstimatorOptions Estimator;
     double Resistor = 10;
@@ -69,6 +71,36 @@ struct TAnalyzeOptions {
     // load of LoadValue ohms); "" for a step not made.
     std::string Open, Short, Load;
     double LoadValue = 0;
+    // A recording of the sweep stimulus (its settings as it was made with).
+    bool Sweep = false;
+    TSweepSettings SweepSettings;
+    TCurveFormat CurveFormat = TCurveFormat::Text;
+};
+
+// A sweep on the virtual bench.
+struct TSweepOptions {
+    TSweepSettings Settings;  // its Sampling is the bench's rate
+    double Resistor = 10;
+    bool Swap = false;
+    double Seconds = 5;  // of measuring, after the tone calibration
+    bool Calibrate = true;
+    TCurveFormat Format = TCurveFormat::Text;
+    bool Log = false;
+    std::string Component = "speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)";
+    bool Ideal = false;
+};
+
+// Loudspeaker parameters from a curve file (or a sweep on the virtual bench),
+// and Vas/BL from a second curve file.
+struct TTsOptions {
+    std::string File;
+    bool Live = false;   // a sweep on the bench instead of File
+    TSweepOptions Bench;
+    std::string Second;     // the sweep with the added mass or in the box
+    double AddedMass = 0;   // grams
+    double Diameter = 0;    // the cone's effective diameter, millimetres
+    double BoxVolume = 0;   // litres
+    bool Json = false;
 };
 
 int RunDevices();
@@ -81,6 +113,10 @@ int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
 int RunAnalyze(const TAnalyzeOptions& Options);
 // Lists the calibrations kept in the file at Path, or removes them all.
 int RunCalibrations(const std::string& Path, bool Clear);
+int RunAnalyzeSweep(const TAnalyzeOptions& Options);
+int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, double Seconds);
+int RunSweep(const TSweepOptions& Options);
+int RunTs(const TTsOptions& Options);
 
 // "tarvik-cli: " and Text on stderr.
 void ReportError(const std::string& Text);

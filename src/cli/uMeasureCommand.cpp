@@ -11,6 +11,7 @@
 #include "uBenchClips.h"
 #include "uCalibrationText.h"
 #include "uCheckedOutput.h"
+#include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
@@ -82,11 +83,24 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
-        ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
-                    "\" cannot be used (run with --log for details)");
+        if (const std::string Held = Chain.HeldReason(); !Held.empty())
+            ReportError(Held);
+        else
+            ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
+                        "\" cannot be used (run with --log for details)");
         return false;
     }
     return true;
+}
+
+// Why a device of the run cannot serve it (gone, or its open refused),
+// output first; "" while both are there.
+std::string LostDevice(const TSignalOut& Out, const TSignalIn& In) {
+    if (const std::string Notice = Out.LostNotice(); !Notice.empty())
+        return "the output device failed: " + Notice;
+    if (const std::string Notice = In.LostNotice(); !Notice.empty())
+        return "the input device failed: " + Notice;
+    return {};
 }
 
 // On a real card the user wires each stage; Enter goes on.
@@ -155,6 +169,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
     }
 
+    // Said whether or not the log is shown: the levels changed under the user.
+    if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
     TCliLog Log(Options.Log);
     TImpedanceEstimator Estimator(platform::TimeOfDay);
     TReadingCollector Collector;
@@ -179,17 +195,9 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     };
     TRunControl Run(View, Estimator);
 
-    bool Ok = false;
-    auto SignalOut = std::make_unique<TSignalOut>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable output device (run with --log for details)");
-        return ExitNoDevice;
-    }
-    auto SignalIn = std::make_unique<TSignalIn>(nullptr, Log.Sink(), Ok);
-    if (!Ok) {
-        ReportError("no usable input device (run with --log for details)");
-        return ExitNoDevice;
-    }
+    std::unique_ptr<TSignalOut> SignalOut;
+    std::unique_ptr<TSignalIn> SignalIn;
+    if (!MakeChains(Log, SignalOut, SignalIn)) return ExitNoDevice;
     if (!ChooseDevice(*SignalOut, Options.Output, "output") ||
         !ChooseDevice(*SignalIn, Options.Input, "input"))
         return ExitNoDevice;
@@ -228,8 +236,15 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
         Run.btnStartClick(nullptr);
         const bool Ended = platform::RunUntil(
-            [&] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, CalibrationBound);
-        if (!Ended) {
+            [&] {
+                return Run.GetStartAction() == TStartAction::StartMeasurement ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            CalibrationBound);
+        if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
+        } else if (!Ended) {
             ReportError("the calibration did not end" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
@@ -282,15 +297,22 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
-        platform::RunUntil([&] { return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds; },
-                           std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+        platform::RunUntil(
+            [&] {
+                return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds ||
+                       !LostDevice(*SignalOut, *SignalIn).empty();
+            },
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
         if (Out.Failed()) {
             Status = Out.ReportFailure();
+        } else if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+            ReportError(Lost);
+            Status = ExitNoDevice;
         } else if (!SignalOut->IsActive()) {
             ReportError("the output device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;

@@ -158,3 +158,16 @@ bool TWavWriter16::Finish(std::string& Error) {
     }
     return FFile.Commit(Error);
 }
+
+bool WriteLoopedWav16(const std::string& Path, std::uint32_t Sampling, std::uint16_t Channels,
+                      const std::vector<std::int16_t>& Period, std::uint64_t FrameCount, std::string& Error) {
+    const std::size_t PeriodFrames = Period.size() / Channels;
+    TWavWriter16 File;
+    bool Ok = File.Open(Path, Sampling, Channels, FrameCount, Error);
+    for (std::uint64_t Done = 0; Ok && Done < FrameCount;) {
+        const auto Count = static_cast<std::size_t>(std::min<std::uint64_t>(PeriodFrames, FrameCount - Done));
+        Ok = File.Write(Period.data(), Count, Error);
+        Done += Count;
+    }
+    return Ok && File.Finish(Error);
+}

@@ -76,3 +76,10 @@ class TWavWriter16 {
     std::uint16_t FChannels = 0;
     std::uint64_t FFramesLeft = 0;  // announced and not yet written
 };
+
+// A WAV file of FrameCount 16-bit frames: Period (interleaved, Channels
+// channels) written again and again from its first frame, in constant
+// memory whatever the length. On failure returns false with a sentence in
+// Error and leaves no file behind.
+bool WriteLoopedWav16(const std::string& Path, std::uint32_t Sampling, std::uint16_t Channels,
+                      const std::vector<std::int16_t>& Period, std::uint64_t FrameCount, std::string& Error);

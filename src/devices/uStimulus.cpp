@@ -93,6 +93,20 @@ void MultiSin(const TStimulusTarget& Target, std::int32_t MaxTone, std::int32_t 
     if (Target.Open) Target.Open();
 }
 
+void LoopTable(const TStimulusTarget& Target, const TDataVector& Table) {
+    if (Target.Active) return;
+    try {
+        if (Table.empty() || Table.size() > INT32_MAX) throw std::range_error("table length");
+        Target.Signal.assign(Target.Channels, Table);
+        if (Target.Signal.empty()) throw std::range_error("no output channel");
+        Target.BufferLength = static_cast<std::int32_t>(Table.size());
+    } catch (...) {
+        Target.Log.LogError("Exception in LoopTable");
+        return;
+    }
+    if (Target.Open) Target.Open();
+}
+
 void Trapezium(const TStimulusTarget& Target, long double Ramp, long double Plateau) {
     if (Target.Active) return;
     try {

@@ -34,6 +34,11 @@ struct TStimulusTarget {
 void MultiSin(const TStimulusTarget& Target, std::int32_t MaxTone, std::int32_t ToneStep,
               std::int32_t BaseLength);
 
+// Any one-period table (the sweep) on every channel, one buffer a period;
+// a table longer than a buffer can be ("Exception in LoopTable") or empty is
+// refused.
+void LoopTable(const TStimulusTarget& Target, const TDataVector& Table);
+
 // The amplitude-calibration stimulus: a symmetric trapezium between -0.45 and
 // +0.45 with slopes of Ramp and flat parts of Plateau seconds.
 void Trapezium(const TStimulusTarget& Target, long double Ramp, long double Plateau);

@@ -45,6 +45,8 @@ template <class TCaps, const TWaveCalls<TCaps>& Calls>
 std::string TWaveDevice<TCaps, Calls>::GetDeviceName(std::int32_t Index) {
     Caps = {};
     Calls.GetDevCaps(static_cast<UINT>(Index), &Caps, sizeof Caps);
+    // The record holds only the first 31 bytes of the name.
+    if (std::string Name; Calls.GetDevName(static_cast<UINT>(Index), Name) == MMSYSERR_NOERROR) return Name;
     return std::string(Caps.szPname, strnlen(Caps.szPname, sizeof Caps.szPname));
 }
 
@@ -131,6 +133,7 @@ bool TWaveDevice<TCaps, Calls>::TryFormat() {
     CompleteFormat(Format);
     Probing = true;
     CloseAbandonedTests();
+    LostNotice.clear();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
     if (LastResult != MMSYSERR_NOERROR) return false;
     // The open notification closes the test device and the close
@@ -150,11 +153,15 @@ void TWaveDevice<TCaps, Calls>::Open() {
     CompleteFormat(Format);
     Probing = false;
     CloseAbandonedTests();
+    LostNotice.clear();
     LastResult = Calls.Open(&DeviceHandle, static_cast<UINT>(DeviceIndex), &Format, Handle(), 0, OpenFlags);
-    if (LastResult != MMSYSERR_NOERROR)
-        LogError("Open: " + GetErrorText());
-    else
+    if (LastResult == MMSYSERR_NOERROR) {
         FDeviceOpen = true;
+        return;
+    }
+    LogError("Open: " + GetErrorText());
+    // A run that needs the device cannot go on without it.
+    LostNotice = "\"" + GetDeviceName(DeviceIndex) + "\": Open: " + GetErrorText();
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>
@@ -258,12 +265,18 @@ template <class TCaps, const TWaveCalls<TCaps>& Calls>
 void TWaveDevice<TCaps, Calls>::LogNotices(std::uint32_t Device) {
     std::vector<TWaveNotice> Notices;
     Calls.GetNotices(Device, Notices);
+    bool Lost = false;
     for (const TWaveNotice& Notice : Notices) {
         if (Notice.Ok)
             LogInfo(Notice.Text);
         else
             LogError(Notice.Text);
+        if (Notice.Lost && LostNotice.empty()) {
+            LostNotice = Notice.Text;
+            Lost = true;
+        }
     }
+    if (Lost && OnLost) OnLost(this);
 }
 
 template <class TCaps, const TWaveCalls<TCaps>& Calls>

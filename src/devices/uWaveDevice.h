@@ -22,6 +22,7 @@ template <class TCaps>
 struct TWaveCalls {
     platform::UINT (*GetNumDevs)();
     platform::MMRESULT (*GetDevCaps)(platform::UINT DeviceId, TCaps* Caps, platform::UINT Size);
+    platform::MMRESULT (*GetDevName)(platform::UINT DeviceId, std::string& Name);
     platform::MMRESULT (*Open)(std::uint32_t* Handle, platform::UINT DeviceId,
                                const platform::WAVEFORMATEX* Format, platform::HWND Target,
                                std::uintptr_t Instance, platform::DWORD Flags);
@@ -44,6 +45,7 @@ struct TWaveCalls {
 inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
     .GetNumDevs = platform::waveOutGetNumDevs,
     .GetDevCaps = platform::waveOutGetDevCapsA,
+    .GetDevName = platform::waveOutGetDevName,
     .Open = platform::waveOutOpen,
     .PrepareHeader = platform::waveOutPrepareHeader,
     .UnprepareHeader = platform::waveOutUnprepareHeader,
@@ -66,6 +68,7 @@ inline constexpr TWaveCalls<platform::WAVEOUTCAPSA> WaveOutCalls{
 inline constexpr TWaveCalls<platform::WAVEINCAPSA> WaveInCalls{
     .GetNumDevs = platform::waveInGetNumDevs,
     .GetDevCaps = platform::waveInGetDevCapsA,
+    .GetDevName = platform::waveInGetDevName,
     .Open = platform::waveInOpen,
     .PrepareHeader = platform::waveInPrepareHeader,
     .UnprepareHeader = platform::waveInUnprepareHeader,
@@ -95,6 +98,12 @@ class TWaveDevice : public TMMWinControl {
     std::vector<platform::WAVEHDR> Buffers;
     TNotifyEvent OnStart;
     TNotifyEvent OnStop;
+    // Why the device cannot serve the run: the backend's notice that the
+    // open device is gone, or the refusal of the last open ("" while it is
+    // there; cleared by the next open). OnLost fires when the notice came
+    // (a refused open is told by the open itself).
+    std::string LostNotice;
+    TNotifyEvent OnLost;
     std::uint32_t QueuedCount = 0;  // buffers handed to the driver and not yet back
     bool Stopping = false;          // a reset for closing is under way
     bool Probing = false;           // the open in progress is a format test

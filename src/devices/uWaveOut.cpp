@@ -21,6 +21,8 @@ void TWaveOut::Trapezium(long double Ramp, long double Plateau) {
     ::Trapezium(StimulusTarget(), Ramp, Plateau);
 }
 
+void TWaveOut::LoopTable(const TDataVector& Table) { ::LoopTable(StimulusTarget(), Table); }
+
 bool TWaveOut::AllocateBuffers() {
     CompleteFormat(Format);
     Buffers.resize(2);

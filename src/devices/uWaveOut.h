@@ -28,6 +28,7 @@ class TWaveOut : public TWaveDevice<platform::WAVEOUTCAPSA, WaveOutCalls> {
     // Active.
     void MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength);
     void Trapezium(long double Ramp, long double Plateau);
+    void LoopTable(const TDataVector& Table);
 
   private:
     bool AllocateBuffers();

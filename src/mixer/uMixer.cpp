@@ -86,7 +86,7 @@ bool TMixer::SetDevice(std::int32_t MixerID, DWORD DestinationType) {
             LogError(Text + ": Caps: " + GetErrorText());
             return false;
         }
-        Text += " \"" + MixerName(FCaps.szPname) + "\"";
+        Text += " \"" + MixerDeviceName(static_cast<UINT>(MixerID), FCaps) + "\"";
         LogInfo(Text + "...");
         Text += ": ";
         if (FCaps.cDestinations == 0) {

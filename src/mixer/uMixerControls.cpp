@@ -38,6 +38,7 @@ void TMixerControls::Init() {
     for (auto Index = static_cast<std::int32_t>(FEntries.size()) - 1; Index >= 0; --Index)
         LeaveControl(Index);
     FEntries.clear();
+    HeldControl.clear();
     if (Active) {
         LastResult = mixerClose(DeviceHandle);
         if (LastResult == MMSYSERR_NOERROR) {
@@ -61,6 +62,7 @@ bool TMixerControls::WriteDetails(TControlEntry& Entry, TCtrlDataArray& Buffer) 
     Entry.Details.paDetails = Buffer.data();
     LastResult = mixerSetControlDetails(DeviceHandle, &Entry.Details,
                                         MIXER_SETCONTROLDETAILSF_VALUE | MIXER_OBJECTF_HMIXER);
+    if (LastResult == MMSYSERR_ALLOCATED) HeldControl = Entry.Name;
     if (LastResult != MMSYSERR_NOERROR) return false;
     Entry.Written = true;
     return true;
@@ -73,6 +75,7 @@ void TMixerControls::FireMixerChange() {
 std::int32_t TMixerControls::AddControl(const MIXERCONTROLA& Control, std::int32_t ChannelCount) {
     try {
         TControlEntry& Entry = FEntries.emplace_back();
+        Entry.Name = Control.szName;
         Entry.ControlType = Control.dwControlType;
         Entry.Channels = (Control.fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) ? 1 : ChannelCount;
         if (Control.fdwControl & MIXERCONTROL_CONTROLF_MULTIPLE) {
@@ -168,6 +171,7 @@ bool TMixerControls::CaptureControl(std::int32_t Index) {
         if (!CheckIndex(Index, "CaptureControl")) return false;
         if (FEntries[Index].Captured) return true;
         if (IsCaptured(Index)) {
+            HeldControl = FEntries[Index].Name;
             LogError("CaptureControl: Captured by another process.");
             return false;
         }

@@ -22,6 +22,7 @@
 using TCtrlDataArray = std::vector<std::uint8_t>;
 
 struct TControlEntry {
+    std::string Name;
     bool Captured = false;
     // This component wrote to the control (its capture test, SetValue):
     // leaving it gives the saved value back, captured or not.
@@ -64,6 +65,10 @@ class TMixerControls : public TMMWinControl {
     // Fired after this component changed a control: its own SetValue, or the
     // defence of a captured control. Sender is this component.
     TNotifyEvent OnMixerChange;
+    // The name of the last control found held by another process (a capture
+    // test saw it defended, or the mixer refused the write as allocated);
+    // "" when none. Cleared by Init.
+    std::string HeldControl;
 
   protected:
     void WndProc(const platform::TMessage& Message) override;

@@ -48,6 +48,11 @@ std::string LineInfoText(const platform::MIXERLINEA& Line) {
            " Ctrls= " + std::to_string(Line.cControls);
 }
 
+std::string MixerDeviceName(platform::UINT MixerId, const platform::MIXERCAPSA& Caps) {
+    if (std::string Name; platform::mixerGetDevName(MixerId, Name) == platform::MMSYSERR_NOERROR) return Name;
+    return MixerName(Caps.szPname);
+}
+
 std::string ControlInfoText(const platform::MIXERCONTROLA& Control) {
     std::string Text =
         "\"" + MixerName(Control.szName) + "\" " + TableText(ControlTypeTexts, Control.dwControlType) + " |";

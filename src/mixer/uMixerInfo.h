@@ -14,6 +14,9 @@ std::string MixerName(const char (&Field)[N]) {
     return std::string(Field, strnlen(Field, N));
 }
 
+// The whole name of mixer MixerId; the record's cut name when it cannot be had.
+std::string MixerDeviceName(platform::UINT MixerId, const platform::MIXERCAPSA& Caps);
+
 // "\"Name\": [Target] <Component> Ch= n Ctrls= n"
 std::string LineInfoText(const platform::MIXERLINEA& Line);
 

@@ -43,7 +43,7 @@ class TMixerDump {
     bool WriteDevice(UINT Device) {
         MIXERCAPSA Caps{};
         if (mixerGetDevCapsA(Device, &Caps, sizeof Caps) != MMSYSERR_NOERROR) return false;
-        Line("Device " + std::to_string(Device) + ", " + MixerName(Caps.szPname));
+        Line("Device " + std::to_string(Device) + ", " + MixerDeviceName(Device, Caps));
         for (DWORD Destination = 0; Destination < Caps.cDestinations; ++Destination) {
             MIXERLINEA Dst{};
             Dst.cbStruct = sizeof Dst;

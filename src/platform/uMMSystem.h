@@ -152,6 +152,7 @@ constexpr UINT TIME_BYTES = 4;
 struct TWaveNotice {
     std::string Text;
     bool Ok;
+    bool Lost = false;  // the device is gone: the component stops using it
     bool operator==(const TWaveNotice&) const = default;
 };
 
@@ -163,9 +164,12 @@ struct TWaveNotice {
 // never seen.
 constexpr std::size_t WaveNoticeLimit = 64;
 
-// Wave output.
+// Wave output. The capability record holds the first 31 bytes of a
+// device's name; waveOutGetDevName gives the whole name (likewise
+// waveInGetDevName).
 UINT waveOutGetNumDevs();
 MMRESULT waveOutGetDevCapsA(UINT DeviceId, WAVEOUTCAPSA* Caps, UINT Size);
+MMRESULT waveOutGetDevName(UINT DeviceId, std::string& Name);
 MMRESULT waveOutOpen(HWAVEOUT* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
                      std::uintptr_t Instance, DWORD Flags);
 MMRESULT waveOutPrepareHeader(HWAVEOUT Handle, WAVEHDR* Header, UINT Size);
@@ -187,6 +191,7 @@ MMRESULT waveOutIsHeaderQueued(HWAVEOUT Handle, const WAVEHDR* Header, bool& Que
 // Wave input.
 UINT waveInGetNumDevs();
 MMRESULT waveInGetDevCapsA(UINT DeviceId, WAVEINCAPSA* Caps, UINT Size);
+MMRESULT waveInGetDevName(UINT DeviceId, std::string& Name);
 MMRESULT waveInOpen(HWAVEIN* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
                     std::uintptr_t Instance, DWORD Flags);
 MMRESULT waveInPrepareHeader(HWAVEIN Handle, WAVEHDR* Header, UINT Size);
@@ -339,6 +344,9 @@ static_assert(sizeof(MIXERCONTROLDETAILS_LISTTEXTA) == 72);
 // target of every handle open on it, the writer's own included.
 UINT mixerGetNumDevs();
 MMRESULT mixerGetDevCapsA(UINT MixerId, MIXERCAPSA* Caps, UINT Size);
+// The whole name of a mixer, which the capability record holds only the
+// first 31 bytes of.
+MMRESULT mixerGetDevName(UINT MixerId, std::string& Name);
 MMRESULT mixerGetID(UINT WaveDeviceId, UINT* MixerId, DWORD Flags);
 MMRESULT mixerOpen(HMIXER* Handle, UINT MixerId, HWND Target, std::uintptr_t Instance, DWORD Flags);
 MMRESULT mixerClose(HMIXER Handle);

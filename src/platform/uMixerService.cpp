@@ -223,6 +223,17 @@ UINT mixerGetNumDevs() {
     }
 }
 
+MMRESULT mixerGetDevName(UINT MixerId, std::string& Name) {
+    return Guarded([&] {
+        const TMixerRef Ref = ResolveMixerId(MixerId);
+        if (!Ref.Driver) return MMSYSERR_BADDEVICEID;
+        TMixerCaps Info;
+        if (const MMRESULT Result = Ref.Driver->GetDevCaps(Ref.Mixer, Info)) return Result;
+        Name = Info.Name;
+        return MMSYSERR_NOERROR;
+    });
+}
+
 MMRESULT mixerGetDevCapsA(UINT MixerId, MIXERCAPSA* Caps, UINT Size) {
     return Guarded([&] {
         if (Caps == nullptr || Size < sizeof(MIXERCAPSA)) return MMSYSERR_INVALPARAM;

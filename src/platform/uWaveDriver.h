@@ -95,6 +95,11 @@ class TWaveBufferSink {
         (void)Ok;
     }
 
+    // The device is gone (unplugged, its sound server ended, or it keeps
+    // failing): a notice, an error, that also marks the device lost for the
+    // component. Any thread.
+    virtual void DeviceLost(const std::string& Text) { DeviceNotice(Text, false); }
+
   protected:
     ~TWaveBufferSink() = default;
 };

@@ -44,10 +44,13 @@ class THandle final : public TWaveBufferSink {
     // way (the target gone) takes nothing with it; the handle frees what is
     // left when it is closed. One message stands for every notice that comes
     // before the component takes them.
-    void DeviceNotice(const std::string& Text, bool Ok) override {
+    void DeviceNotice(const std::string& Text, bool Ok) override { Keep({Text, Ok}); }
+    void DeviceLost(const std::string& Text) override { Keep({Text, false, true}); }
+
+    void Keep(TWaveNotice Notice) {
         std::lock_guard Guard(Lock);
         if (Notices.size() == WaveNoticeLimit) Notices.pop_front();
-        Notices.push_back({Text, Ok});
+        Notices.push_back(std::move(Notice));
         if (Notices.size() == 1 && Target != 0)
             PostMessage(Target, Direction == TWaveDirection::Output ? MM_WOM_NOTICE : MM_WIM_NOTICE, Id, 0);
     }
@@ -108,6 +111,15 @@ UINT GetNumDevs(TWaveDirection Direction) {
     UINT Count = 0;
     for (const auto& Driver : WaveDrivers().Drivers()) Count += Driver->GetNumDevs(Direction);
     return Count;
+}
+
+MMRESULT GetDevName(TWaveDirection Direction, UINT DeviceId, std::string& Name) {
+    const TWaveDeviceRef Device = ResolveWaveDevice(Direction, DeviceId);
+    if (!Device.Driver) return MMSYSERR_BADDEVICEID;
+    TWaveDeviceCaps Found;
+    const MMRESULT Result = Device.Driver->GetDevCaps(Direction, Device.Device, Found);
+    if (Result == MMSYSERR_NOERROR) Name = Found.Name;
+    return Result;
 }
 
 // WAVEOUTCAPSA or WAVEINCAPSA; only the output record has dwSupport.
@@ -284,6 +296,10 @@ MMRESULT waveOutGetDevCapsA(UINT DeviceId, WAVEOUTCAPSA* Caps, UINT Size) {
     return GetDevCaps(TWaveDirection::Output, DeviceId, Caps, Size);
 }
 
+MMRESULT waveOutGetDevName(UINT DeviceId, std::string& Name) {
+    return GetDevName(TWaveDirection::Output, DeviceId, Name);
+}
+
 MMRESULT waveOutOpen(HWAVEOUT* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,
                      std::uintptr_t /*Instance*/, DWORD Flags) {
     return Open(TWaveDirection::Output, Handle, DeviceId, Format, Target, Flags);
@@ -319,6 +335,10 @@ UINT waveInGetNumDevs() { return GetNumDevs(TWaveDirection::Input); }
 
 MMRESULT waveInGetDevCapsA(UINT DeviceId, WAVEINCAPSA* Caps, UINT Size) {
     return GetDevCaps(TWaveDirection::Input, DeviceId, Caps, Size);
+}
+
+MMRESULT waveInGetDevName(UINT DeviceId, std::string& Name) {
+    return GetDevName(TWaveDirection::Input, DeviceId, Name);
 }
 
 MMRESULT waveInOpen(HWAVEIN* Handle, UINT DeviceId, const WAVEFORMATEX* Format, HWND Target,

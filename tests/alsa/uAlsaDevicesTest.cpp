@@ -7,6 +7,7 @@
 
 #include "uAlsaBackend.h"
 #include "uAlsaTestServer.h"
+#include "uCommands.h"
 #include "uMMSystem.h"
 #include "uSimCard.h"
 #include "uWaveDriver.h"
@@ -16,8 +17,9 @@ using namespace platform;
 namespace {
 
 struct TDevice {
-    std::string Name;
+    std::string Name;  // as the capability record holds it
     DWORD Formats;
+    std::string Whole;
 };
 
 std::vector<TDevice> Outputs() {
@@ -25,7 +27,8 @@ std::vector<TDevice> Outputs() {
     for (UINT Device = 0; Device < waveOutGetNumDevs(); ++Device) {
         WAVEOUTCAPSA Caps{};
         EXPECT_EQ(waveOutGetDevCapsA(Device, &Caps, sizeof Caps), MMSYSERR_NOERROR);
-        Result.push_back({Caps.szPname, Caps.dwFormats});
+        Result.push_back({Caps.szPname, Caps.dwFormats, {}});
+        EXPECT_EQ(waveOutGetDevName(Device, Result.back().Whole), MMSYSERR_NOERROR);
     }
     return Result;
 }
@@ -35,7 +38,8 @@ std::vector<TDevice> Inputs() {
     for (UINT Device = 0; Device < waveInGetNumDevs(); ++Device) {
         WAVEINCAPSA Caps{};
         EXPECT_EQ(waveInGetDevCapsA(Device, &Caps, sizeof Caps), MMSYSERR_NOERROR);
-        Result.push_back({Caps.szPname, Caps.dwFormats});
+        Result.push_back({Caps.szPname, Caps.dwFormats, {}});
+        EXPECT_EQ(waveInGetDevName(Device, Result.back().Whole), MMSYSERR_NOERROR);
     }
     return Result;
 }
@@ -75,8 +79,23 @@ TEST_F(AlsaDevices, ListsTheServersPcmsBeforeTheVirtualBench) {
     EXPECT_GE(IndexOf(In, "Tarvik test card"), 0);
     // The discard device is no sound card.
     EXPECT_EQ(IndexOf(Out, "Discard all samples (playback) or generate zero samples (capture)"), -1);
-    // A long description is cut to the 31 characters of the caps record.
-    EXPECT_GE(IndexOf(Out, "Playback/recording through the"), 0);
+    // A long description is cut to the 31 characters of the caps record;
+    // the whole name is there for the lists and the choice by name.
+    const std::string Long = "Playback/recording through the PulseAudio sound server";
+    const int Cut = IndexOf(Out, Long.substr(0, 31));
+    ASSERT_GE(Cut, 0);
+    EXPECT_EQ(Out[Cut].Whole, Long);
+    EXPECT_EQ(In[IndexOf(In, Long.substr(0, 31))].Whole, Long);
+    UINT Mixer = 0;
+    std::string MixerName;
+    ASSERT_EQ(mixerGetID(static_cast<UINT>(Cut), &Mixer, MIXER_OBJECTF_WAVEOUT), MMSYSERR_NOERROR);
+    ASSERT_EQ(mixerGetDevName(Mixer, MixerName), MMSYSERR_NOERROR);
+    EXPECT_EQ(MixerName, Long);
+    testing::internal::CaptureStdout();
+    RunDevices();
+    const std::string Listed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(Listed.find("  " + std::to_string(Cut) + "  " + Long + "  Channels="), std::string::npos)
+        << Listed;
 }
 
 TEST_F(AlsaDevices, MasksEveryFormatTheServerAccepts) {

@@ -255,3 +255,34 @@ TEST_F(AlsaMixer, HalvingTheVolumeHalvesTheCapturedAmplitude) {
         Previous = Peak;
     }
 }
+
+TEST_F(AlsaMixer, AControlDeviceThatStopsAnsweringIsLostAfterOneDeadline) {
+    using TClock = std::chrono::steady_clock;
+    {
+        TMixer Out(nullptr, Collect);
+        ASSERT_TRUE(Out.SetWaveOut(alsatest::OutputNamed("Tarvik test card")));
+        alsatest::THungCard Hung;
+        const auto Start = TClock::now();
+        Out.SetVolume(0, 0.5);
+        const auto First = TClock::now() - Start;
+        Out.SetVolume(1, 0.5);
+        Out.SetVolume(0, 0.25);
+        // The first call waits out the deadline (1 s); the mixer is lost
+        // then, and the calls after it, the restore of the destructor
+        // among them, answer at once.
+        EXPECT_GE(First, 900ms);
+        EXPECT_LT(First, 2s);
+        EXPECT_LT(TClock::now() - Start - First, 200ms);
+        const auto Leaving = TClock::now();
+        Out.Init();
+        EXPECT_LT(TClock::now() - Leaving, 200ms);
+    }
+    // Answering again, the card is loaded anew by the next mixer.
+    Log.clear();
+    TMixer Again(nullptr, Collect);
+    ASSERT_TRUE(Again.SetWaveOut(alsatest::OutputNamed("Tarvik test card")));
+    Again.SetVolume(0, 0.5);
+    Again.SetVolume(1, 0.5);
+    EXPECT_EQ(alsatest::RawVolumes("tarvik_card", "PCM", "Playback"), "225 225");
+    for (const std::string& Line : Log) EXPECT_EQ(Line.find("Can not"), std::string::npos) << Line;
+}

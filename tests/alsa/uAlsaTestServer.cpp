@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ void PointAtServer() {
         setenv("ALSA_CONFIG_PATH", ("/usr/share/alsa/alsa.conf:" + Dir + "/asoundrc").c_str(), 1);
         setenv("PULSE_SERVER", ("unix:" + Dir + "/run/native").c_str(), 1);
         setenv("PULSE_COOKIE", (Dir + "/cookie").c_str(), 1);
+        // The journals of originals of the test programs stay out of the
+        // user's state folder.
+        setenv("XDG_STATE_HOME", (Dir + "/state").c_str(), 1);
         return true;
     }();
     (void)Done;
@@ -59,6 +63,10 @@ bool StartServer() {
     return Run(std::string(TARVIK_PULSE_SCRIPT) + " start " + Dir + " " TARVIK_TEST_CTL) == 0 &&
            ServerProblem().empty();
 }
+
+THungCard::THungCard() { std::ofstream(Dir + "/card.hang") << "hung\n"; }
+
+THungCard::~THungCard() { std::remove((Dir + "/card.hang").c_str()); }
 
 int OutputNamed(const std::string& Name) {
     for (platform::UINT Device = 0; Device < platform::waveOutGetNumDevs(); ++Device) {
@@ -107,6 +115,11 @@ std::string RawVolumes(const std::string& Ctl, const std::string& Element, const
         Result += (Result.empty() ? "" : " ") + Text.substr(At + Key.size(), End - At - Key.size());
     }
     return Result;
+}
+
+void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw) {
+    std::replace(Raw.begin(), Raw.end(), ' ', ',');
+    Amixer(Ctl, "sset '" + Element + "' " + Raw);
 }
 
 }  // namespace alsatest

@@ -15,6 +15,16 @@ std::string ServerProblem();
 void StopServer();
 bool StartServer();
 
+// While one lives, the test card's control plugin ("tarvik_card") does not
+// answer, as a sound server's plugin whose server stopped answering.
+class THungCard {
+  public:
+    THungCard();
+    ~THungCard();
+    THungCard(const THungCard&) = delete;
+    THungCard& operator=(const THungCard&) = delete;
+};
+
 // The global number of the wave output or input device of that name; -1
 // when there is none.
 int OutputNamed(const std::string& Name);
@@ -29,6 +39,8 @@ std::string Amixer(const std::string& Ctl, const std::string& Arguments);
 // The raw values of a simple element's playback or capture volume ("Playback"
 // or "Capture" as Direction), one per channel.
 std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction);
+// Sets a simple element's volume to raw values as RawVolumes gives them.
+void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw);
 
 }  // namespace alsatest
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "uCliMeasureRun.h"
+#include "uCliRecordings.h"
 #include "uCommands.h"
 #include "uMeasurementSignal.h"
 #include "uSimBench.h"
@@ -47,19 +48,6 @@ std::string ReadFile(const fs::path& Path) {
     std::stringstream Text;
     Text << File.rdbuf();
     return Text.str();
-}
-
-bool WriteWav16(const std::string& Path, std::uint32_t Sampling, std::uint16_t Channels,
-                const std::int16_t* Frames, std::size_t FrameCount, std::string& Error) {
-    TWavWriter16 File;
-    return File.Open(Path, Sampling, Channels, FrameCount, Error) && File.Write(Frames, FrameCount, Error) &&
-           File.Finish(Error);
-}
-
-// The whole of a 2-channel recording.
-bool ReadRecording(const std::string& Path, TDataMatrix& Channels, std::string& Error) {
-    TWavBlockReader File;
-    return File.Open(Path, Error) && File.Next(Channels, File.Frames(), Error);
 }
 
 // Frames of a period of the drive (by default the measurement signal at
@@ -844,7 +832,8 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
              Cards.Card().Input().Refused = {{96000}};
              Options.Rate = 96000;
          },
-         3, "tarvik-cli: the input device did not start or stopped", false},
+         3, "tarvik-cli: the input device failed: \"Virtual bench (simulated)\": Open: The specified format",
+         false},
         {"input cannot start",
          [](TSoundCards& Cards, TMeasureOptions&) {
              Cards.Card().InputFaults()[TWaveCall::Start].FailFrom(platform::MMSYSERR_NOMEM);
@@ -855,7 +844,8 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
              Cards.Card().Output().Refused = {{96000}};
              Options.Rate = 96000;
          },
-         3, "tarvik-cli: the output device did not start or stopped", true},
+         3, "tarvik-cli: the output device failed: \"Virtual bench (simulated)\": Open: The specified format",
+         false},
         {"output cannot queue",
          [](TSoundCards& Cards, TMeasureOptions&) {
              Cards.Card().OutputFaults()[TWaveCall::Queue].FailFrom(platform::MMSYSERR_NOMEM);

@@ -621,3 +621,29 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
 }
 
 }  // namespace
+
+TEST_F(RunControl, ALostDeviceStopsTheRunWhichStartsAgainOnceItIsBack) {
+    using platform::TWaveDirection;
+    for (const TWaveDirection Direction : {TWaveDirection::Output, TWaveDirection::Input})
+        for (const bool Calibrating : {true, false}) {
+            SCOPED_TRACE(std::string(Direction == TWaveDirection::Output ? "output" : "input") +
+                         (Calibrating ? ", calibrating" : ", measuring"));
+            View.Log.clear();
+            if (Calibrating)
+                Run.btnStartCalibrationClick(nullptr);
+            else
+                Run.btnStartMeasurementClick(nullptr);
+            ASSERT_TRUE(platform::RunUntil([this] { return In->IsActive() && Out->IsActive(); }, 5s));
+            ASSERT_TRUE(
+                Card.RaiseDeviceLost(Direction, "\"Virtual bench (simulated)\": Device lost: unplugged."));
+            EXPECT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
+            EXPECT_EQ(Run.GetStartAction(),
+                      Calibrating ? TStartAction::StartCalibration : TStartAction::StartMeasurement);
+            EXPECT_EQ(
+                View.Lines("Run stopped: a device is gone."),
+                std::vector<std::string>{"Run stopped: a device is gone. Start again once it is back."});
+            EXPECT_FALSE(View.Running);
+        }
+    // The device answers again: a measurement runs and reads.
+    EXPECT_TRUE(Measure(3).has_value());
+}

@@ -154,6 +154,25 @@ TEST(Trapezium, UnusableDurationsFailWithoutOpening) {
     }
 }
 
+TEST(LoopTable, EveryChannelPlaysTheTableAsOneBuffer) {
+    Device Out;
+    Out.Channels = 3;
+    const TDataVector Table = {0.1L, -0.2L, 0.3L, 0.45L, -0.45L};
+    LoopTable(Out.Target(), Table);
+    EXPECT_EQ(Out.Signal, (TDataMatrix{Table, Table, Table}));
+    EXPECT_EQ(Out.BufferLength, 5);
+    EXPECT_EQ(Out.Opened, 1);
+    EXPECT_TRUE(Out.Lines.empty());
+    // An empty table, or no channel, fails without opening.
+    for (const std::uint16_t Channels : {std::uint16_t{2}, std::uint16_t{0}}) {
+        Device Bad;
+        Bad.Channels = Channels;
+        LoopTable(Bad.Target(), Channels == 0 ? Table : TDataVector());
+        EXPECT_EQ(Bad.Opened, 0);
+        EXPECT_EQ(Bad.Lines, (std::vector<std::string>{"-WaveOut: Exception in LoopTable"}));
+    }
+}
+
 TEST(Builders, DoNothingWhilePlaying) {
     Device Out;
     Out.Active = true;
@@ -161,6 +180,7 @@ TEST(Builders, DoNothingWhilePlaying) {
     MultiSin(Out.Target(), 9, 1, 1024);
     Trapezium(Out.Target(), 0.0001L, 0.001L);
     MultiSin(Out.Target(), -1, 1, 1024);
+    LoopTable(Out.Target(), {0.2L, -0.2L});
     EXPECT_EQ(Out.Signal, (TDataMatrix{{0.1L}, {0.1L}}));
     EXPECT_EQ(Out.BufferLength, 1024);
     EXPECT_EQ(Out.Opened, 0);

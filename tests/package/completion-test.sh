@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-expect "tarvik-cli " "analyze calibrations devices measure mixers stimulus"
+expect "tarvik-cli " "analyze calibrations devices measure mixers stimulus sweep ts"
 expect "tarvik-cli me" "measure"
 expect "tarvik-cli --v" "--version"
 expect "tarvik-cli measure --vi" "--virtual-time"
@@ -38,8 +38,8 @@ expect "tarvik-cli measure --no" "--no-calibrate"
 expect "tarvik-cli measure --format " "csv json text"
 expect "tarvik-cli measure --bits 1" "16"
 expect "tarvik-cli measure --output " "0"
-expect "tarvik-cli stimulus --" "--help --rate --seconds"
+expect "tarvik-cli stimulus --" "--density --from --help --rate --seconds --sweep --to"
 expect "tarvik-cli measure --swap --log --s" "--seconds --spot --swap"
-expect "tarvik-cli analyze --f" "--format"
+expect "tarvik-cli analyze --f" "--format --from"
 [ "$failures" -eq 0 ] && echo "completion: all cases pass"
 exit $((failures > 0))

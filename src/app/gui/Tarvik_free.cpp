@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
 
     TfmLCR fmLCR(&Cards.Card());
     Application.SetErrorReport([&fmLCR](const QString& Text) { fmLCR.ReportError(Text); });
+    if (!Cards.StartNotice().empty()) fmLCR.AddMessage(Cards.StartNotice(), true);
     fmLCR.show();
     const int Result = TTarvikApplication::exec();
     Application.SetErrorReport({});

@@ -8,7 +8,9 @@
 #include <mutex>
 
 #include "uAlsaDeviceTable.h"
+#include "uAlsaMixer.h"
 #include "uAlsaMixerDriver.h"
+#include "uAlsaMixerJournal.h"
 #include "uAlsaSignalRestore.h"
 #include "uAlsaWaveDriver.h"
 
@@ -26,17 +28,22 @@ constexpr std::chrono::milliseconds RestoreBound{500};
 
 }  // namespace
 
-void Register() {
+std::string Register() {
     static std::once_flag Registered;
-    std::call_once(Registered, [] {
+    std::string Notice;
+    std::call_once(Registered, [&Notice] {
         snd_lib_error_set_handler(QuietAlsa);
+        auto Journal = std::make_shared<TMixerJournal>(TMixerJournal::DefaultFolder());
+        if (Journal->RestoreAbandoned(TAlsaMixer::RestoreOriginals))
+            Notice = "Mixer levels of an earlier run that ended abnormally restored.";
         auto Devices = std::make_shared<TAlsaDeviceTable>();
         auto Wave = std::make_shared<TAlsaWaveDriver>(Devices);
-        auto Mixer = std::make_shared<TAlsaMixerDriver>(Devices, Wave.get());
+        auto Mixer = std::make_shared<TAlsaMixerDriver>(Devices, Wave.get(), Journal);
         WaveDrivers().Register(Wave, TDriverKind::Real);
         MixerDrivers().Register(Mixer, TDriverKind::Real);
         RestoreOnSignals([Mixer] { Mixer->RestoreChanged(RestoreBound); });
     });
+    return Notice;
 }
 
 }  // namespace platform::alsa

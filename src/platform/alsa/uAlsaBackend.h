@@ -1,13 +1,19 @@
 // Real sound cards: the ALSA backends of the wave and mixer services.
 #pragma once
 
+#include <string>
+
 namespace platform::alsa {
 
 // Registers the ALSA wave and mixer backends as real sound cards, so their
 // devices come before the simulated ones in the numbering, and has every
 // mixer control this process changed given back its value when the program
-// ends by SIGINT or SIGTERM. Devices are looked for on first use. Once per
-// process: later calls do nothing. GUI thread, before any wave or mixer call.
-void Register();
+// ends by SIGINT or SIGTERM. The journals of originals left by runs that
+// ended otherwise (uAlsaMixerJournal.h) are restored first; the result then
+// says so ("Mixer levels of an earlier run that ended abnormally restored."),
+// else it is empty. Devices are looked for on first use. Once per process:
+// later calls do nothing and return "". GUI thread, before any wave or mixer
+// call.
+std::string Register();
 
 }  // namespace platform::alsa

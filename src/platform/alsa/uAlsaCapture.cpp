@@ -69,8 +69,7 @@ MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
 TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
     const auto Elapsed = std::chrono::duration<double>(TClock::now() - FLastRead).count();
     const auto Lost = static_cast<std::uint64_t>(Elapsed * FFormat.nSamplesPerSec + 0.5);
-    const TRecovery Recovery =
-        Recover(Error, ("Overrun: " + std::to_string(Lost) + " frames lost").c_str(), false);
+    const TRecovery Recovery = Recover(Error, "Overrun", false, ": " + std::to_string(Lost) + " frames lost");
     if (Recovery == TRecovery::Lost) return TNext::Idle;
     if (Recovery == TRecovery::Recovered) {
         FPosition += Lost;

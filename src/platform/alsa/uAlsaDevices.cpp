@@ -1,7 +1,6 @@
 #include "uAlsaDevices.h"
 
 #include <alsa/asoundlib.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -135,9 +134,9 @@ std::string CtlOfPcm(const std::string& Pcm) {
 }
 
 std::string ShownName(const std::string& Description, const std::string& Pcm) {
-    std::string Name = Description.substr(0, Description.find('\n')).substr(0, MaxNameLength);
+    std::string Name = Description.substr(0, Description.find('\n'));
     while (!Name.empty() && Name.back() == ' ') Name.pop_back();
-    return Name.empty() ? Pcm.substr(0, MaxNameLength) : Name;
+    return Name.empty() ? Pcm : Name;
 }
 
 std::vector<TPcmDevice> ListPcmDevices() {

@@ -35,11 +35,9 @@ std::vector<TPcmDevice> ListPcmDevices();
 // name (with its arguments, then without), else none.
 std::string CtlOfPcm(const std::string& Pcm);
 
-// The longest name of a device or mixer record.
-constexpr std::size_t MaxNameLength = 31;
-
 // The shown name from a hint description: its first line, or Pcm when that
-// is empty, cut to MaxNameLength without trailing blanks.
+// is empty, without trailing blanks. Whole: the capability records cut it to
+// their 31 bytes, and waveOutGetDevName / waveInGetDevName give it whole.
 std::string ShownName(const std::string& Description, const std::string& Pcm);
 
 }  // namespace platform::alsa

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <utility>
 
 #include "uAlsaResult.h"
 
@@ -16,6 +17,9 @@ namespace {
 
 // How long a mixer that could not be opened waits before it is tried again.
 constexpr std::chrono::seconds RetryDelay{1};
+// The longest an alsa-lib call on a control device may take; a sound
+// server's plugin answers in a few milliseconds, a card's driver at once.
+constexpr std::chrono::milliseconds CallDeadline{1000};
 
 std::string Lower(std::string Text) {
     std::transform(Text.begin(), Text.end(), Text.begin(), [](unsigned char C) { return std::tolower(C); });
@@ -51,7 +55,16 @@ int OpenSimpleMixer(const std::string& Ctl, snd_mixer_t*& Mixer) {
 
 }  // namespace
 
-TAlsaMixer::TAlsaMixer(TMixerEntry Entry) : FEntry(std::move(Entry)) {}
+TAlsaMixer::TState::~TState() {
+    if (Mixer) snd_mixer_close(Mixer);
+}
+
+TAlsaMixer::TAlsaMixer(TMixerEntry Entry, TMixerJournal* Journal, const std::filesystem::path& LockFolder)
+    : FEntry(std::move(Entry)),
+      FJournal(Journal),
+      FWriteLock(LockFolder, FEntry.Ctl),
+      FCalls(std::make_unique<TBoundedCalls>(CallDeadline)),
+      FState(std::make_shared<TState>()) {}
 
 TAlsaMixer::~TAlsaMixer() {
     TLock Lock(FLock);
@@ -59,84 +72,152 @@ TAlsaMixer::~TAlsaMixer() {
     Unload();
 }
 
+bool TAlsaMixer::OnMixer(std::function<void(TState&)> Call) {
+    if (!FState->Mixer) return false;
+    if (FCalls->Run([State = FState, Call = std::move(Call)] { Call(*State); })) return true;
+    GiveUp();
+    return false;
+}
+
+// The worker is left inside the call with the state it holds; the mixer
+// counts as lost (loaded again once no handle is open) and gets a new worker.
+void TAlsaMixer::GiveUp() {
+    FLost = true;
+    // The call given up on may still use the mixer: it closes it when it
+    // ends. Only the layout stays, to describe the lines.
+    auto Described = std::make_shared<TState>();
+    Described->Layout = FState->Layout;
+    FState = std::move(Described);
+    FCalls = std::make_unique<TBoundedCalls>(CallDeadline);
+}
+
 void TAlsaMixer::Load() {
     const auto Now = std::chrono::steady_clock::now();
-    if (FLoaded && !(FSinks.empty() && (FLost || (!FMixer && Now >= FRetryAt)))) return;
+    if (FLoaded && !(FSinks.empty() && (Lost() || (!FState->Mixer && Now >= FRetryAt)))) return;
     Unload();
     FLoaded = true;
-    TVolumeLaw Law = TVolumeLaw::Linear;
-    if (!FEntry.Ctl.empty() && OpenSimpleMixer(FEntry.Ctl, FMixer) >= 0) {
-        Law = UnscaledLawOf(FMixer, FEntry.Ctl);
-        WatchRemovals();
-    } else
-        FRetryAt = Now + RetryDelay;
-    FLayout = BuildLayout(FMixer, Law, FEntry.Name);
-    ReadKnown();
+    auto State = std::make_shared<TState>();
+    auto Known = std::make_shared<TKnown>();
+    const bool InTime = FCalls->Run([State, Known, Ctl = FEntry.Ctl, Name = FEntry.Name] {
+        TVolumeLaw Law = TVolumeLaw::Linear;
+        if (!Ctl.empty() && OpenSimpleMixer(Ctl, State->Mixer) >= 0) {
+            Law = UnscaledLawOf(State->Mixer, Ctl);
+            WatchRemovals(*State);
+        }
+        State->Layout = BuildLayout(State->Mixer, Law, Name);
+        for (const auto& [Id, Control] : State->Layout.Controls) ReadRaw(Control, (*Known)[Id]);
+    });
+    if (!InTime) {
+        // The load call still owns the state it fills: start from none.
+        GiveUp();
+        State = std::make_shared<TState>();
+        State->Layout = BuildLayout(nullptr, TVolumeLaw::Linear, FEntry.Name);
+        Known->clear();
+    }
+    if (!State->Mixer) FRetryAt = Now + RetryDelay;
+    FState = std::move(State);
+    FKnown = std::move(*Known);
 }
 
 void TAlsaMixer::Unload() {
-    FLayout = {};
+    // Closed on the worker: a plugin may wait on its server there too.
+    if (FState->Mixer && !FCalls->Run([State = std::exchange(FState, nullptr)]() mutable { State.reset(); }))
+        FCalls = std::make_unique<TBoundedCalls>(CallDeadline);
+    FState = std::make_shared<TState>();
     FKnown.clear();
     FMemory.clear();
     FOriginals.clear();
-    if (FMixer) snd_mixer_close(FMixer);
-    FMixer = nullptr;
+    KeepJournal();
     FLost = false;
     FLoaded = false;
 }
 
-void TAlsaMixer::ReadKnown() {
-    for (const auto& [Id, Control] : FLayout.Controls) ReadRaw(Control, FKnown[Id]);
+bool TAlsaMixer::ReadAll(TKnown& Known) {
+    auto Read = std::make_shared<TKnown>();
+    auto Error = std::make_shared<int>(0);
+    if (!OnMixer([Read, Error](TState& State) {
+            for (const auto& [Id, Control] : State.Layout.Controls)
+                if (const int Failed = ReadRaw(Control, (*Read)[Id]); Failed < 0) *Error = Failed;
+        }))
+        return false;
+    if (*Error < 0) {
+        Failed(*Error);
+        return false;
+    }
+    Known = std::move(*Read);
+    return true;
+}
+
+bool TAlsaMixer::ReadOne(const TAlsaControl& Control, TRawValues& Raw, int& Error) {
+    auto Read = std::make_shared<TRawValues>();
+    auto Result = std::make_shared<int>(0);
+    if (!OnMixer([Read, Result, Control](TState&) { *Result = ReadRaw(Control, *Read); })) {
+        Error = -ENODEV;
+        return false;
+    }
+    Raw = std::move(*Read);
+    Error = *Result;
+    return Error >= 0;
+}
+
+int TAlsaMixer::WriteOne(const TAlsaControl& Control, const TRawValues& Raw) {
+    auto Result = std::make_shared<int>(0);
+    if (!OnMixer([Result, Control, Raw](TState&) { *Result = WriteRaw(Control, Raw); })) return -ENODEV;
+    return *Result;
 }
 
 const TAlsaControl* TAlsaMixer::Find(DWORD ControlID) const {
-    const auto Found = FLayout.Controls.find(ControlID);
-    return Found == FLayout.Controls.end() ? nullptr : &Found->second;
+    const auto Found = FState->Layout.Controls.find(ControlID);
+    return Found == FState->Layout.Controls.end() ? nullptr : &Found->second;
 }
 
-void TAlsaMixer::WatchRemovals() {
-    for (snd_mixer_elem_t* Element = snd_mixer_first_elem(FMixer); Element;
+void TAlsaMixer::WatchRemovals(TState& State) {
+    for (snd_mixer_elem_t* Element = snd_mixer_first_elem(State.Mixer); Element;
          Element = snd_mixer_elem_next(Element)) {
-        snd_mixer_elem_set_callback_private(Element, this);
+        snd_mixer_elem_set_callback_private(Element, &State);
         snd_mixer_elem_set_callback(Element, ElementEvent);
     }
 }
 
-// Called from snd_mixer_handle_events (and snd_mixer_close), with FLock held
-// by the thread that called it. A removed element makes the whole mixer lost:
-// no element of the layout is used again until the mixer is loaded anew.
+// Called from snd_mixer_handle_events (and snd_mixer_close) on the worker. A
+// removed element makes the whole mixer lost: no element of the layout is
+// used again until the mixer is loaded anew.
 int TAlsaMixer::ElementEvent(snd_mixer_elem_t* Element, unsigned int Mask) {
     if (Mask == SND_CTL_EVENT_MASK_REMOVE)
-        static_cast<TAlsaMixer*>(snd_mixer_elem_get_callback_private(Element))->FLost = true;
+        static_cast<TState*>(snd_mixer_elem_get_callback_private(Element))->Removed = true;
     return 0;
 }
 
 MMRESULT TAlsaMixer::Failed(int Error) {
     if (DeviceLost(Error)) FLost = true;
-    return FLost ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
+    return Lost() ? MMSYSERR_NODRIVER : MMSYSERR_ERROR;
 }
 
 void TAlsaMixer::DispatchEvents() {
-    if (!FMixer || FLost) return;
-    const int Error = snd_mixer_handle_events(FMixer);
-    if (Error < 0) {
-        Failed(Error);
+    if (!FState->Mixer || Lost()) return;
+    auto Error = std::make_shared<int>(0);
+    if (!OnMixer([Error](TState& State) { *Error = snd_mixer_handle_events(State.Mixer); })) return;
+    if (*Error < 0) {
+        Failed(*Error);
         return;
     }
-    if (FLost) return;
-    for (const auto& [Id, Control] : FLayout.Controls) {
-        TRawValues Raw;
-        if (ReadRaw(Control, Raw) < 0 || Raw == FKnown[Id]) continue;
-        FKnown[Id] = Raw;
+    TKnown Now;
+    if (Lost() || !ReadAll(Now)) return;
+    for (auto& [Id, Raw] : Now) {
+        if (Raw == FKnown[Id]) continue;
+        FKnown[Id] = std::move(Raw);
         for (TMixerChangeSink* Sink : FSinks) Sink->ControlChanged(Id);
     }
 }
 
 MMRESULT TAlsaMixer::Open(TMixerChangeSink& Sink) {
     TLock Lock(FLock);
+    // The first handle loads the mixer afresh: a handle kept while nobody
+    // watched may be one of a sound server that has been restarted since.
+    if (FSinks.empty()) Unload();
     Load();
     FSinks.push_back(&Sink);
-    if (FSinks.size() == 1 && FMixer && !FLost) {
+    if (FSinks.size() == 1 && FState->Mixer && !Lost()) {
         FWakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         FStopWatch = false;
         FWatch = std::thread([this] { Watch(); });
@@ -154,6 +235,8 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     // The meter has let go of the mixer: what it changed and did not give
     // back is no longer its to restore.
     FOriginals.clear();
+    KeepJournal();
+    FWriteLock.Release();
     return MMSYSERR_NOERROR;
 }
 
@@ -176,23 +259,32 @@ void TAlsaMixer::StopWatch(TLock& Lock) {
 // lock is held only to look at the events.
 void TAlsaMixer::Watch() {
     constexpr int PollTimeoutMs = 500;
-    std::vector<pollfd> Descriptors;
     TLock Lock(FLock);
-    while (!FStopWatch && FMixer && !FLost) {
-        const int Count = snd_mixer_poll_descriptors_count(FMixer);
-        Descriptors.assign(std::max(Count, 0) + 1, pollfd{});
-        if (Count > 0) snd_mixer_poll_descriptors(FMixer, Descriptors.data(), Count);
-        Descriptors[Count > 0 ? Count : 0] = {FWakeFd, POLLIN, 0};
+    while (!FStopWatch && FState->Mixer && !Lost()) {
+        auto Descriptors = std::make_shared<std::vector<pollfd>>();
+        if (!OnMixer([Descriptors](TState& State) {
+                const int Count = snd_mixer_poll_descriptors_count(State.Mixer);
+                Descriptors->assign(std::max(Count, 0), pollfd{});
+                if (Count > 0) snd_mixer_poll_descriptors(State.Mixer, Descriptors->data(), Count);
+            }))
+            break;
+        std::vector<pollfd> Polled = *Descriptors;
+        const std::size_t Count = Polled.size();
+        Polled.push_back({FWakeFd, POLLIN, 0});
         Lock.unlock();
-        const int Ready = poll(Descriptors.data(), Descriptors.size(), PollTimeoutMs);
+        const int Ready = poll(Polled.data(), Polled.size(), PollTimeoutMs);
         Lock.lock();
-        if (FStopWatch || !FMixer || FLost) break;
-        if (Ready <= 0 || Count <= 0) continue;
-        unsigned short Events = 0;
-        snd_mixer_poll_descriptors_revents(FMixer, Descriptors.data(), Count, &Events);
-        if (Events & (POLLERR | POLLHUP | POLLNVAL))
+        if (FStopWatch || !FState->Mixer || Lost()) break;
+        if (Ready <= 0 || Count == 0) continue;
+        Polled.pop_back();
+        auto Events = std::make_shared<unsigned short>(0);
+        if (!OnMixer([Polled, Events](TState& State) mutable {
+                snd_mixer_poll_descriptors_revents(State.Mixer, Polled.data(), Polled.size(), Events.get());
+            }))
+            break;
+        if (*Events & (POLLERR | POLLHUP | POLLNVAL))
             FLost = true;
-        else if (Events & POLLIN)
+        else if (*Events & POLLIN)
             DispatchEvents();
     }
 }
@@ -201,26 +293,26 @@ MMRESULT TAlsaMixer::GetDestination(DWORD Destination, TMixerLineInfo& Line) {
     TLock Lock(FLock);
     Load();
     if (Destination >= DestinationCount) return MIXERR_INVALLINE;
-    Line = FLayout.Destinations[Destination];
+    Line = FState->Layout.Destinations[Destination];
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TAlsaMixer::GetSource(DWORD Destination, DWORD Source, TMixerLineInfo& Line) {
     TLock Lock(FLock);
     Load();
-    if (Destination >= DestinationCount || Source >= FLayout.Sources[Destination].size())
+    if (Destination >= DestinationCount || Source >= FState->Layout.Sources[Destination].size())
         return MIXERR_INVALLINE;
-    Line = FLayout.Sources[Destination][Source];
+    Line = FState->Layout.Sources[Destination][Source];
     return MMSYSERR_NOERROR;
 }
 
 MMRESULT TAlsaMixer::GetLineControls(DWORD LineID, std::vector<TMixerControlInfo>& Controls) {
     TLock Lock(FLock);
     Load();
-    const auto Found = FLayout.LineControls.find(LineID);
-    if (Found == FLayout.LineControls.end()) return MIXERR_INVALLINE;
+    const auto Found = FState->Layout.LineControls.find(LineID);
+    if (Found == FState->Layout.LineControls.end()) return MIXERR_INVALLINE;
     Controls.clear();
-    for (DWORD Id : Found->second) Controls.push_back(FLayout.Controls.at(Id).Info);
+    for (DWORD Id : Found->second) Controls.push_back(FState->Layout.Controls.at(Id).Info);
     return MMSYSERR_NOERROR;
 }
 
@@ -248,9 +340,9 @@ MMRESULT TAlsaMixer::GetControlValues(DWORD ControlID, std::vector<DWORD>& Value
     const TAlsaControl* Found = Find(ControlID);
     if (!Found) return MIXERR_INVALCONTROL;
     DispatchEvents();
-    if (FLost) return MMSYSERR_NODRIVER;
+    if (Lost()) return MMSYSERR_NODRIVER;
     TRawValues Raw;
-    if (const int Error = ReadRaw(*Found, Raw); Error < 0) return Failed(Error);
+    if (int Error = 0; !ReadOne(*Found, Raw, Error)) return Failed(Error);
     Values = ToLevels(*Found, Raw, FMemory[ControlID]);
     return MMSYSERR_NOERROR;
 }
@@ -260,26 +352,59 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     Load();
     const TAlsaControl* Found = Find(ControlID);
     if (!Found) return MIXERR_INVALCONTROL;
+    if (FSealed) return MMSYSERR_NOTENABLED;
+    if (!FWriteLock.Hold()) return MMSYSERR_ALLOCATED;
     DispatchEvents();
-    if (FLost) return MMSYSERR_NODRIVER;
+    if (Lost()) return MMSYSERR_NODRIVER;
     TRawValues Current;
-    if (const int Error = ReadRaw(*Found, Current); Error < 0) return Failed(Error);
+    if (int Error = 0; !ReadOne(*Found, Current, Error)) return Failed(Error);
     TRawValues Wanted = Current;
     if (!ToRaw(*Found, Values, FMemory[ControlID], Wanted)) return MIXERR_INVALVALUE;
-    FOriginals.try_emplace(ControlID, Current);
-    if (const int Error = WriteRaw(*Found, Wanted); Error < 0) return Failed(Error);
+    // The original is in the journal before the control changes.
+    if (FOriginals.try_emplace(ControlID, Current).second) KeepJournal();
+    if (const int Error = WriteOne(*Found, Wanted); Error < 0) return Failed(Error);
     // What this write changed is no news to anybody: take it as known.
-    ReadKnown();
-    if (FKnown[ControlID] == FOriginals[ControlID]) FOriginals.erase(ControlID);
+    ReadAll(FKnown);
+    if (FKnown[ControlID] == FOriginals[ControlID]) {
+        FOriginals.erase(ControlID);
+        KeepJournal();
+    }
     return MMSYSERR_NOERROR;
 }
 
 void TAlsaMixer::RestoreChanged(std::chrono::milliseconds Bound) {
     TLock Lock(FLock, Bound);
-    if (!Lock.owns_lock() || !FMixer || FLost) return;
+    if (!Lock.owns_lock() || !FState->Mixer || Lost()) return;
     for (const auto& [Id, Raw] : FOriginals)
-        if (const TAlsaControl* Found = Find(Id)) WriteRaw(*Found, Raw);
+        if (const TAlsaControl* Found = Find(Id)) WriteOne(*Found, Raw);
     FOriginals.clear();
+    KeepJournal();
+    // The restore is no outside change: its events must not reach the
+    // sinks, whose defence would write the meter's values again.
+    ReadAll(FKnown);
+}
+
+void TAlsaMixer::KeepJournal() {
+    if (!FJournal) return;
+    TJournalEntries Entries;
+    for (const auto& [Id, Raw] : FOriginals)
+        if (const TAlsaControl* Found = Find(Id)) Entries[Id] = {Found->Info.Name, Raw};
+    FJournal->Keep(FEntry.Ctl, Entries);
+}
+
+void TAlsaMixer::RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries) {
+    TBoundedCalls Calls(CallDeadline);
+    Calls.Run([Ctl, Entries] {
+        snd_mixer_t* Mixer = nullptr;
+        if (OpenSimpleMixer(Ctl, Mixer) < 0) return;
+        const TAlsaLayout Layout = BuildLayout(Mixer, UnscaledLawOf(Mixer, Ctl), Ctl);
+        for (const auto& [Id, Entry] : Entries) {
+            const auto Found = Layout.Controls.find(Id);
+            if (Found != Layout.Controls.end() && Found->second.Info.Name == Entry.Name)
+                WriteRaw(Found->second, Entry.Raw);
+        }
+        snd_mixer_close(Mixer);
+    });
 }
 
 }  // namespace platform::alsa

@@ -4,13 +4,15 @@
 
 namespace platform::alsa {
 
-TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver)
-    : FDevices(std::move(Devices)), FWaveDriver(WaveDriver) {}
+TAlsaMixerDriver::TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver,
+                                   std::shared_ptr<TMixerJournal> Journal)
+    : FDevices(std::move(Devices)), FWaveDriver(WaveDriver), FJournal(std::move(Journal)) {}
 
 const std::vector<std::unique_ptr<TAlsaMixer>>& TAlsaMixerDriver::Mixers() {
     std::call_once(FCreated, [this] {
         for (const TMixerEntry& Entry : FDevices->Mixers())
-            FMixers.push_back(std::make_unique<TAlsaMixer>(Entry));
+            FMixers.push_back(
+                std::make_unique<TAlsaMixer>(Entry, FJournal.get(), TMixerJournal::DefaultFolder()));
     });
     return FMixers;
 }
@@ -85,6 +87,9 @@ MMRESULT TAlsaMixerDriver::GetControlItems(UINT Mixer, DWORD ControlID, std::vec
 }
 
 void TAlsaMixerDriver::RestoreChanged(std::chrono::milliseconds Bound) {
+    // Every mixer first: one mixer's restore must not be answered by a write
+    // through another that sees the same controls.
+    for (const auto& Mixer : Mixers()) Mixer->Seal();
     for (const auto& Mixer : Mixers()) Mixer->RestoreChanged(Bound);
 }
 

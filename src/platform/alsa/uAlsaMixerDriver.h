@@ -15,8 +15,10 @@ namespace platform::alsa {
 
 class TAlsaMixerDriver final : public TMixerDriver {
   public:
-    // WaveDriver is the wave backend whose devices Devices describes.
-    TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver);
+    // WaveDriver is the wave backend whose devices Devices describes; Journal
+    // (may be null) keeps the originals of the controls the mixers change.
+    TAlsaMixerDriver(std::shared_ptr<TAlsaDeviceTable> Devices, const TWaveDriver* WaveDriver,
+                     std::shared_ptr<TMixerJournal> Journal);
 
     UINT GetNumDevs() override;
     MMRESULT GetDevCaps(UINT Mixer, TMixerCaps& Caps) override;
@@ -32,7 +34,8 @@ class TAlsaMixerDriver final : public TMixerDriver {
     MMRESULT SetControlValues(UINT Mixer, DWORD ControlID, const std::vector<DWORD>& Values) override;
     MMRESULT GetControlItems(UINT Mixer, DWORD ControlID, std::vector<TMixerListItem>& Items) override;
 
-    // Every mixer's RestoreChanged (any thread).
+    // Seals every mixer, then restores each (TAlsaMixer::RestoreChanged; any
+    // thread).
     void RestoreChanged(std::chrono::milliseconds Bound);
 
   private:
@@ -41,6 +44,7 @@ class TAlsaMixerDriver final : public TMixerDriver {
 
     std::shared_ptr<TAlsaDeviceTable> FDevices;
     const TWaveDriver* const FWaveDriver;
+    const std::shared_ptr<TMixerJournal> FJournal;
     std::once_flag FCreated;
     std::vector<std::unique_ptr<TAlsaMixer>> FMixers;
 };

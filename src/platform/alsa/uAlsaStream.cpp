@@ -1,7 +1,9 @@
 #include "uAlsaStream.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 #include "uAlsaResult.h"
 
@@ -14,6 +16,23 @@ namespace {
 constexpr std::chrono::milliseconds DeviceWait{3};
 // The longest pause with nothing to do; the calls that give it work wake it.
 constexpr std::chrono::milliseconds IdleWait{100};
+// Recoveries closer than this to each other are one stretch, counted.
+constexpr std::chrono::milliseconds RecoveryGap{250};
+// A stretch this long of recoveries, at least one per MaxRecoveryInterval,
+// is a device that keeps failing.
+constexpr std::chrono::milliseconds PersistentFailure{1000};
+constexpr std::chrono::milliseconds MaxRecoveryInterval{50};
+
+std::string Seconds(std::chrono::steady_clock::duration Duration) {
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%.1f", std::chrono::duration<double>(Duration).count());
+    return Text;
+}
+
+std::string Lower(std::string Text) {
+    for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    return Text;
+}
 
 }  // namespace
 
@@ -52,6 +71,7 @@ void TAlsaStream::Run() {
     std::unique_lock Lock(FLock);
     while (!FStop) {
         const TNext Next = FPcm && !FLost ? Transfer() : TNext::Idle;
+        if (FRecoveries.Count > 0 && TClock::now() - FRecoveries.Last > RecoveryGap) EndRecoveries();
         if (Next == TNext::Wait)
             FWake.wait_for(Lock, DeviceWait);
         else if (Next == TNext::Idle)
@@ -59,7 +79,8 @@ void TAlsaStream::Run() {
     }
 }
 
-TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* What, bool Quiet) {
+TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* Kind, bool Quiet,
+                                            const std::string& Detail) {
     if (Error == -EAGAIN) return TRecovery::Later;
     int Result = Error;
     if (Error == -EPIPE) {
@@ -70,20 +91,50 @@ TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* What, bool Qu
         // A card that cannot resume its stream starts it afresh.
         if (Result < 0) Result = snd_pcm_prepare(FPcm.get());
     }
-    if (Result >= 0) {
-        if (!Quiet) Notice(std::string(What) + ", recovered.", false);
-        return TRecovery::Recovered;
+    if (Result < 0) {
+        Lose(Error);
+        return TRecovery::Lost;
     }
-    Lose(Error);
-    return TRecovery::Lost;
+    if (Quiet) return TRecovery::Recovered;
+    const auto Now = TClock::now();
+    if (FRecoveries.Count > 0 && (Now - FRecoveries.Last > RecoveryGap || FRecoveries.Kind != Kind))
+        EndRecoveries();
+    if (FRecoveries.Count == 0) {
+        FRecoveries = {Kind, 0, Now, Now};
+        Notice(std::string(Kind) + Detail + ", recovered.", false);
+    }
+    ++FRecoveries.Count;
+    FRecoveries.Last = Now;
+    const auto Lasted = Now - FRecoveries.First;
+    if (Lasted > PersistentFailure && Lasted < MaxRecoveryInterval * static_cast<int>(FRecoveries.Count)) {
+        const std::string Why = "it keeps failing (" + std::to_string(FRecoveries.Count) + " " + Lower(Kind) +
+                                "s in " + Seconds(Lasted) + " s)";
+        FRecoveries = {};
+        Lose(Error, Why);
+        return TRecovery::Lost;
+    }
+    return TRecovery::Recovered;
+}
+
+void TAlsaStream::EndRecoveries() {
+    if (FRecoveries.Count > 1)
+        Notice(FRecoveries.Kind + ", recovered (\u00D7" + std::to_string(FRecoveries.Count) + " in " +
+                   Seconds(FRecoveries.Last - FRecoveries.First) + " s).",
+               false);
+    FRecoveries = {};
 }
 
 void TAlsaStream::Lose(int Error) {
-    FLost = true;
-    FLostError = Error;
     std::string Text;
     AlsaResultText(AlsaResult(Error), Text);
-    Notice("Device lost: " + Text + ".", false);
+    Lose(Error, Text);
+}
+
+void TAlsaStream::Lose(int Error, const std::string& Why) {
+    if (FRecoveries.Count > 0) EndRecoveries();
+    FLost = true;
+    FLostError = Error;
+    FSink.DeviceLost("\"" + FName + "\": Device lost: " + Why + ".");
 }
 
 MMRESULT TAlsaStream::LostResult() const { return FLost ? AlsaResult(FLostError) : MMSYSERR_NOERROR; }

@@ -7,6 +7,7 @@
 // non-blocking, so no call holds the lock for long and Reset acts at once.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -48,11 +49,17 @@ class TAlsaStream : public TWaveStream {
         Lost,       // the device is gone
     };
     // Handles a negative result of a transfer call. An under- or overrun (and
-    // a suspend) is recovered and, unless Quiet, reported; anything else
-    // loses the device. A suspended card is asked to resume once per call,
+    // a suspend) is recovered and, unless Quiet, counted: the first of a
+    // stretch is reported as "<Kind><Detail>, recovered.", the stretch, once
+    // it ends, as "<Kind>, recovered (×N in T s)." A stretch of recoveries
+    // that goes on for more than PersistentFailure (a sound server gone
+    // behind its plugin fails at every period) loses the device, and so does
+    // any other error. A suspended card is asked to resume once per call,
     // never waited for, so the lock is not held while the system sleeps.
-    TRecovery Recover(int Error, const char* What, bool Quiet);
-    // Marks the device lost (Error is why) and reports it.
+    TRecovery Recover(int Error, const char* Kind, bool Quiet, const std::string& Detail = {});
+    // Marks the device lost (Error is the code later calls return, Why the
+    // reason) and reports it.
+    void Lose(int Error, const std::string& Why);
     void Lose(int Error);
     // What a call on a lost device returns: 0 while the device is there.
     MMRESULT LostResult() const;
@@ -69,7 +76,16 @@ class TAlsaStream : public TWaveStream {
 
   private:
     void Run();
+    // Reports a stretch of recoveries that has ended (none for a single one).
+    void EndRecoveries();
 
+    using TClock = std::chrono::steady_clock;
+    struct TRecoveries {
+        std::string Kind;
+        std::size_t Count = 0;
+        TClock::time_point First, Last;
+    };
+    TRecoveries FRecoveries;
     int FLostError = 0;
     bool FStop = false;
     std::thread FThread;

@@ -2,6 +2,8 @@
 
 #include <alsa/version.h>
 
+#include <cerrno>
+
 #include "uAlsaCapture.h"
 #include "uAlsaPlayback.h"
 #include "uAlsaResult.h"
@@ -33,7 +35,8 @@ MMRESULT TAlsaWaveDriver::Open(TWaveDirection Direction, UINT Device, const WAVE
     TPcm Pcm;
     TPcmSetup Setup;
     if (const int Error = OpenPcm(Found.Pcm, Direction, Format, Pcm, Setup); Error < 0)
-        return AlsaResult(Error);
+        // Busy: another program has the device.
+        return Error == -EBUSY ? MMSYSERR_ALLOCATED : AlsaResult(Error);
     if (Direction == TWaveDirection::Output)
         Stream = std::make_unique<TAlsaPlayback>(std::move(Pcm), Setup, Format, Sink, Found.Name);
     else

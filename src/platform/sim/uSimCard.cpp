@@ -114,11 +114,19 @@ void TSimCard::SetFreeRunning(bool On, std::chrono::nanoseconds Step) {
 }
 
 bool TSimCard::RaiseDeviceNotice(TWaveDirection Direction, const std::string& Text, bool Ok) {
+    return OnStream(Direction, [&](TSimStream& Stream) { Stream.Notice(Text, Ok); });
+}
+
+bool TSimCard::RaiseDeviceLost(TWaveDirection Direction, const std::string& Text) {
+    return OnStream(Direction, [&](TSimStream& Stream) { Stream.Lost(Text); });
+}
+
+bool TSimCard::OnStream(TWaveDirection Direction, const std::function<void(TSimStream&)>& Call) {
     std::lock_guard Guard(FCore->Lock());
     TSimStream* Stream = FCore->InputStream;
     if (Direction == TWaveDirection::Output) Stream = FCore->OutputStream;
     if (!Stream) return false;
-    Stream->Notice(Text, Ok);
+    Call(*Stream);
     return true;
 }
 

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ struct TSimDeviceConfig {
 };
 
 class TSimCore;
+class TSimStream;
 
 class TSimCard {
   public:
@@ -104,8 +106,14 @@ class TSimCard {
     // (as a real card's thread reports an underrun or a lost device); false
     // when no stream of Direction is open. Any thread.
     bool RaiseDeviceNotice(TWaveDirection Direction, const std::string& Text, bool Ok);
+    // Likewise the notice that the device is gone (TWaveBufferSink::DeviceLost).
+    bool RaiseDeviceLost(TWaveDirection Direction, const std::string& Text);
 
   private:
+    // Call on the open stream of Direction, under the core's lock; false
+    // when none is open.
+    bool OnStream(TWaveDirection Direction, const std::function<void(TSimStream&)>& Call);
+
     std::shared_ptr<TSimCore> FCore;
     std::shared_ptr<TWaveDriver> FDriver;
     bool FFreeRunning = false;

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <limits>
 #include <numbers>
 
@@ -46,6 +48,7 @@ class TSimComponent::TParser {
     }
 
     bool Factor(TNode& Node) {
+        if (Accept("speaker(")) return Speaker(Node);
         if (Accept("(")) {
             if (++FDepth > MaxDepth) {
                 --FPos;  // at the parenthesis
@@ -59,6 +62,19 @@ class TSimComponent::TParser {
     }
 
     bool Value(TNode& Node) {
+        long double Magnitude = 0;
+        if (!Number(Magnitude)) return false;
+        SkipSpaces();
+        long double Scale = 1;
+        // A leading letter may be the unit itself ("1F") or a prefix ("1mH").
+        if (!Unit(Node.Kind) && !(Prefix(Scale) && Unit(Node.Kind)))
+            return Fail("a unit expected (H, F or ohm)");
+        Node.Value = Magnitude * Scale;
+        Node.Parts.clear();
+        return true;
+    }
+
+    bool Number(long double& Magnitude) {
         SkipSpaces();
         const std::size_t Start = FPos;
         while (FPos < FText.size() && (std::isdigit(Char()) || Char() == '.')) ++FPos;
@@ -71,7 +87,6 @@ class TSimComponent::TParser {
             }
         }
         // from_chars, not strtold: the GUI runs under the user's locale.
-        long double Magnitude = 0;
         const char* First = FText.data() + Start;
         const char* Last = FText.data() + FPos;
         const auto [End, Status] = std::from_chars(First, Last, Magnitude);
@@ -79,13 +94,62 @@ class TSimComponent::TParser {
             FPos = Start;
             return Fail("a number expected");
         }
-        SkipSpaces();
-        long double Scale = 1;
-        // A leading letter may be the unit itself ("1F") or a prefix ("1mH").
-        if (!Unit(Node.Kind) && !(Prefix(Scale) && Unit(Node.Kind)))
-            return Fail("a unit expected (H, F or ohm)");
-        Node.Value = Magnitude * Scale;
-        Node.Parts.clear();
+        return true;
+    }
+
+    // speaker(re=…, le=…, fs=…, qms=…, qes=…[, l2=…, r2=…]): the driver's
+    // voice coil (Re in series with Le, and with L2 ∥ R2 when given) in
+    // series with its motional impedance, the parallel Res ∥ Lces ∥ Cmes of
+    // the electro-mechanical model: Res = Re·Qms/Qes, Lces = Res/(ωs·Qms),
+    // Cmes = Qms/(ωs·Res). Each value may carry its unit (ohm, H, Hz) and a
+    // prefix; re, fs, qms and qes are required and must be positive.
+    bool Speaker(TNode& Node) {
+        static const struct {
+            const char* Key;
+            const char* Unit;
+        } Keys[] = {{"re", "ohm"}, {"le", "H"}, {"fs", "Hz"}, {"qms", ""}, {"qes", ""}, {"l2", "H"}, {"r2", "ohm"}};
+        constexpr std::size_t KeyCount = std::size(Keys);
+        long double Values[KeyCount] = {};
+        bool Given[KeyCount] = {};
+        do {
+            SkipSpaces();
+            std::size_t Key = 0;
+            while (Key < KeyCount && !Accept(Keys[Key].Key)) ++Key;
+            if (Key == KeyCount) return Fail("a speaker key expected (re, le, fs, qms, qes, l2, r2)");
+            if (Given[Key]) return Fail(std::string("\"") + Keys[Key].Key + "\" given twice");
+            if (!Accept("=")) return Fail("'=' expected");
+            long double Magnitude = 0;
+            if (!Number(Magnitude)) return false;
+            SkipSpaces();
+            // The unit may follow alone or after a prefix; both are optional.
+            long double Scale = 1;
+            const auto AcceptUnit = [&] {
+                const std::string_view Unit = Keys[Key].Unit;
+                return !Unit.empty() && (Accept(Keys[Key].Unit) || (Unit == "ohm" && Accept("\u03a9")));
+            };
+            if (!AcceptUnit() && Prefix(Scale)) AcceptUnit();
+            Values[Key] = Magnitude * Scale;
+            Given[Key] = true;
+            if (Values[Key] < 0 || ((Key == 0 || Key == 2 || Key == 3 || Key == 4) && Values[Key] == 0))
+                return Fail(std::string("\"") + Keys[Key].Key + "\" must be positive");
+        } while (Accept(","));
+        if (!Accept(")")) return Fail("',' or ')' expected");
+        for (std::size_t Key : {0, 2, 3, 4})
+            if (!Given[Key]) return Fail(std::string("the speaker needs \"") + Keys[Key].Key + "\"");
+        if (Given[5] != Given[6]) return Fail("the speaker needs both l2 and r2, or neither");
+        const long double Re = Values[0], Le = Values[1], Fs = Values[2], Qms = Values[3], Qes = Values[4];
+        const long double OmegaS = 2 * std::numbers::pi_v<long double> * Fs;
+        const long double Res = Re * Qms / Qes;
+        const TNode Motional{TKind::Parallel,
+                             0,
+                             {{TKind::Resistor, Res, {}},
+                              {TKind::Inductor, Res / (OmegaS * Qms), {}},
+                              {TKind::Capacitor, Qms / (OmegaS * Res), {}}}};
+        Node = {TKind::Series, 0, {{TKind::Resistor, Re, {}}, {TKind::Inductor, Le, {}}}};
+        if (Given[5])
+            Node.Parts.push_back(
+                {TKind::Parallel, 0, {{TKind::Inductor, Values[5], {}}, {TKind::Resistor, Values[6], {}}}});
+        Node.Parts.push_back(Motional);
         return true;
     }
 

@@ -2,6 +2,9 @@
 // prefix (p n u µ m k M) and a unit (H, F, ohm or Ω), combined in series with
 // '+' and in parallel with '||' ('||' binds tighter; parentheses group):
 // "1mH", "10uF", "47ohm", "2ohm+1mH", "1kohm||100nF", "(1ohm+1mH)||1nF".
+// A loudspeaker driver is a part of its own:
+// "speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)" (see Speaker in the
+// parser for its model and keys).
 #pragma once
 
 #include <complex>

@@ -23,6 +23,7 @@ class TSimStream : public TWaveStream {
 
     DWORD Rate() const { return FFormat.nSamplesPerSec; }
     void Notice(const std::string& Text, bool Ok) { FSink.DeviceNotice(Text, Ok); }
+    void Lost(const std::string& Text) { FSink.DeviceLost(Text); }
 
   protected:
     // Faults names the core's fault table of the stream's direction.

@@ -14,9 +14,13 @@
 // file is the poll descriptor, so a change made by any process reaches every
 // subscribed handle as an element value event.
 //
+// With a "hang" file named (the "hang" key), every read, write and event of
+// the card waits while that file exists (20 s at most), as a sound server's
+// plugin waits on a server that stopped answering.
+//
 // Loaded through the asoundrc of the test server:
 //   ctl_type.tarvik_test { lib "/path/to/this.so" }
-//   ctl.NAME { type tarvik_test; state "/path/to/card.state"; layout "hda" }
+//   ctl.NAME { type tarvik_test; state "/path/to/card.state"; layout "hda"; hang "/path/to/file" }
 #include <alsa/asoundlib.h>
 #include <alsa/control_external.h>
 #include <fcntl.h>
@@ -110,7 +114,13 @@ struct TCard {
     int WatchFd = -1;
     TValues Seen{};  // the values the last events were computed from
     std::deque<unsigned> Pending;
+    std::string HangPath;
 };
+
+void WaitWhileHung(const TCard& Card) {
+    if (Card.HangPath.empty()) return;
+    for (int Waited = 0; Waited < 2000 && access(Card.HangPath.c_str(), F_OK) == 0; ++Waited) usleep(10000);
+}
 
 // The file holds one line per element: its two channel values. A file that
 // does not parse (new, or cut short) counts as the defaults.
@@ -141,6 +151,7 @@ void WriteValues(int Fd, const TValues& Values) {
 }
 
 TValues LockedRead(TCard& Card) {
+    WaitWhileHung(Card);
     flock(Card.StateFd, LOCK_SH);
     TValues Values = ReadValues(*Card.Layout, Card.StateFd);
     flock(Card.StateFd, LOCK_UN);
@@ -227,6 +238,7 @@ int Write(snd_ctl_ext_t* Ext, snd_ctl_ext_key_t Key, const TValue* Value) {
     for (unsigned c = 0; c < Element.Channels; ++c)
         if (static_cast<long>(Value[c]) < Element.Min || static_cast<long>(Value[c]) > Element.Max)
             return -EINVAL;
+    WaitWhileHung(Card);
     flock(Card.StateFd, LOCK_EX);
     TValues Values = ReadValues(*Card.Layout, Card.StateFd);
     bool Changed = false;
@@ -254,6 +266,7 @@ void SubscribeEvents(snd_ctl_ext_t* Ext, int) {
 // the previous events were computed from, one event per call.
 int ReadEvent(snd_ctl_ext_t* Ext, snd_ctl_elem_id_t* Id, unsigned* EventMask) {
     TCard& Card = CardOf(Ext);
+    WaitWhileHung(Card);
     if (Card.Pending.empty()) {
         char Buffer[4096];
         bool Woken = false;
@@ -313,6 +326,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
     (void)root;
     const char* StatePath = nullptr;
     const char* LayoutName = "ac97";
+    const char* HangPath = "";
     snd_config_iterator_t i, next;
     snd_config_for_each(i, next, conf) {
         snd_config_t* Node = snd_config_iterator_entry(i);
@@ -322,6 +336,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
             continue;
         if (std::strcmp(Id, "state") == 0 && snd_config_get_string(Node, &StatePath) >= 0) continue;
         if (std::strcmp(Id, "layout") == 0 && snd_config_get_string(Node, &LayoutName) >= 0) continue;
+        if (std::strcmp(Id, "hang") == 0 && snd_config_get_string(Node, &HangPath) >= 0) continue;
         SNDERR("Unknown field %s", Id);
         return -EINVAL;
     }
@@ -341,6 +356,7 @@ extern "C" SND_CTL_PLUGIN_DEFINE_FUNC(tarvik_test) {
     auto* Card = new TCard;
     Card->Ext.private_data = Card;
     Card->Layout = Chosen;
+    Card->HangPath = HangPath;
     Card->StateFd = open(StatePath, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     Card->WatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (Card->StateFd < 0 || Card->WatchFd < 0 ||

@@ -1,0 +1,45 @@
+#include "uDenseSolve.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+bool DenseSolve(TDenseMatrix A, std::vector<long double> b, std::vector<long double>& x) {
+    const std::size_t n = b.size();
+    long double Scale = 0;
+    for (const auto& Row : A)
+        for (const long double v : Row) Scale = std::fmax(Scale, std::fabs(v));
+    const long double Tiny = Scale * n * std::numeric_limits<long double>::epsilon();
+    for (std::size_t c = 0; c < n; ++c) {
+        std::size_t Pivot = c;
+        for (std::size_t r = c + 1; r < n; ++r)
+            if (std::fabs(A[r][c]) > std::fabs(A[Pivot][c])) Pivot = r;
+        if (!(std::fabs(A[Pivot][c]) > Tiny)) return false;
+        std::swap(A[c], A[Pivot]);
+        std::swap(b[c], b[Pivot]);
+        for (std::size_t r = c + 1; r < n; ++r) {
+            const long double f = A[r][c] / A[c][c];
+            for (std::size_t k = c; k < n; ++k) A[r][k] -= f * A[c][k];
+            b[r] -= f * b[c];
+        }
+    }
+    x.assign(n, 0);
+    for (std::size_t c = n; c-- > 0;) {
+        long double Sum = b[c];
+        for (std::size_t k = c + 1; k < n; ++k) Sum -= A[c][k] * x[k];
+        x[c] = Sum / A[c][c];
+    }
+    return true;
+}
+
+bool DenseInverse(const TDenseMatrix& A, TDenseMatrix& Inverse) {
+    const std::size_t n = A.size();
+    Inverse.assign(n, std::vector<long double>(n, 0));
+    for (std::size_t c = 0; c < n; ++c) {
+        std::vector<long double> e(n, 0), x;
+        e[c] = 1;
+        if (!DenseSolve(A, e, x)) return false;
+        for (std::size_t r = 0; r < n; ++r) Inverse[r][c] = x[r];
+    }
+    return true;
+}

@@ -1,0 +1,195 @@
+#include "uSweepEstimator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "uComplex.h"
+#include "uFloatToEng.h"
+#include "uFour1.h"
+#include "uRealSpectrum.h"
+
+namespace {
+
+// A tone's spectrum on the driven input below this fraction of full scale
+// (times the period length) is no signal: far below the 16-bit step.
+constexpr long double MinToneLevel = 1e-7L;
+// Tones on each side whose period-to-period scatter is pooled into a point's
+// uncertainty (at 1/24 octave: a sixth of an octave each way).
+constexpr std::size_t PooledTones = 4;
+// A sample at or beyond this fraction of full scale is taken as clipped.
+constexpr long double SaturationLevel = 0.999L;
+
+// X with Decimals digits after the point, '.' whatever the locale.
+std::string FloatToFixed(double X, int Decimals) {
+    char Text[64];
+    const auto End = std::to_chars(Text, Text + sizeof Text, X, std::chars_format::fixed, Decimals).ptr;
+    return std::string(Text, End);
+}
+
+}  // namespace
+
+TSweepEstimator::TSweepEstimator(TSweepPlan Plan)
+    : FPlan(std::move(Plan)),
+      FCalibration(FPlan.Bins.size(), TComplex{1, 0}),
+      FCalibrationVariance(FPlan.Bins.size(), 0) {
+    Begin(TSweepStage::Measuring);
+}
+
+void TSweepEstimator::Begin(TSweepStage Stage) {
+    FStage = Stage;
+    FPending[0].clear();
+    FPending[1].clear();
+    FPeriods = 0;
+    FBadPeriods = 0;
+    FSaturated = 0;
+    FBadReason.clear();
+    FMean.assign(FPlan.Bins.size(), TComplex{});
+    FSquares.assign(FPlan.Bins.size(), 0);
+}
+
+void TSweepEstimator::Feed(const TDataMatrix& Block) {
+    if (Block.size() < 2) return;
+    const std::size_t N = FPlan.Length;
+    std::size_t Taken = 0;
+    const std::size_t Count = std::min(Block[0].size(), Block[1].size());
+    while (Taken < Count) {
+        const std::size_t Part = std::min(N - FPending[0].size(), Count - Taken);
+        for (std::size_t c = 0; c < 2; ++c)
+            FPending[c].insert(FPending[c].end(), Block[c].begin() + static_cast<std::ptrdiff_t>(Taken),
+                               Block[c].begin() + static_cast<std::ptrdiff_t>(Taken + Part));
+        Taken += Part;
+        if (FPending[0].size() == N) {
+            ProcessPeriod(FPending[0], FPending[1]);
+            FPending[0].clear();
+            FPending[1].clear();
+        }
+    }
+}
+
+void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& Right) {
+    const std::size_t N = FPlan.Length;
+    if (Left.size() != N || Right.size() != N) return;
+    const TDataVector* Channels[2] = {&Left, &Right};
+    for (const TDataVector* Channel : Channels)
+        for (const long double x : *Channel)
+            if (std::fabs(x) >= SaturationLevel) {
+                ++FSaturated;
+                return;
+            }
+    for (std::size_t c = 0; c < 2; ++c) {
+        FPacked[c] = *Channels[c];
+        Four1(FPacked[c], static_cast<std::int32_t>(N / 2), -1);
+    }
+    const TDataVector& Driven = FPacked[Swap ? 1 : 0];
+    const TDataVector& Junction = FPacked[Swap ? 0 : 1];
+    const long double Floor = MinToneLevel * static_cast<long double>(N);
+    std::vector<TComplex> Values(FPlan.Bins.size());
+    for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) {
+        const TComplex U = RealSpectrumPoint(Driven, N, FPlan.Bins[i], -1);
+        const TComplex V = RealSpectrumPoint(Junction, N, FPlan.Bins[i], -1);
+        if (std::sqrt(CSqrAbs(U)) < Floor || (FStage == TSweepStage::Bridged && std::sqrt(CSqrAbs(V)) < Floor)) {
+            ++FBadPeriods;
+            FBadReason = "no signal at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";
+            return;
+        }
+        TComplex Ratio = CDiv(V, U);
+        if (FStage == TSweepStage::Measuring) {
+            const TComplex R = CDiv(Ratio, FCalibration[i]);
+            // Zx = Rref·(1 − r)/r; r = 0 (an open) has no finite value.
+            Ratio = CScale(CDiv(CSub(TComplex{1, 0}, R), R), RefResistor);
+        }
+        if (!std::isfinite(Ratio.Re) || !std::isfinite(Ratio.Im) || (Ratio.Re == 0 && Ratio.Im == 0 &&
+                                                                       FStage == TSweepStage::Bridged)) {
+            ++FBadPeriods;
+            FBadReason = "no finite ratio at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";
+            return;
+        }
+        Values[i] = Ratio;
+    }
+    Accumulate(Values);
+}
+
+void TSweepEstimator::Accumulate(const std::vector<TComplex>& Values) {
+    ++FPeriods;
+    const long double n = static_cast<long double>(FPeriods);
+    for (std::size_t i = 0; i < Values.size(); ++i) {
+        const TComplex Delta = CSub(Values[i], FMean[i]);
+        FMean[i] = CAdd(FMean[i], CScale(Delta, 1 / n));
+        const TComplex After = CSub(Values[i], FMean[i]);
+        FSquares[i] += Delta.Re * After.Re + Delta.Im * After.Im;
+    }
+}
+
+bool TSweepEstimator::CalibrationValid(std::string& Error) const {
+    if (FBadPeriods > 0) {
+        Error = "Tone calibration failed: " + FBadReason + ".";
+        return false;
+    }
+    if (FPeriods == 0) {
+        Error = FSaturated > 0 ? "Tone calibration failed: the input saturated; lower the level."
+                               : "Tone calibration failed: no whole period was taken.";
+        return false;
+    }
+    return true;
+}
+
+bool TSweepEstimator::AcceptCalibration(std::string& Error) {
+    if (FStage != TSweepStage::Bridged || !CalibrationValid(Error)) return false;
+    FCalibration = FMean;
+    FCalibrationVariance = PooledVariance();
+    for (std::size_t i = 0; i < FCalibration.size(); ++i) FCalibrationVariance[i] /= CSqrAbs(FCalibration[i]);
+    return true;
+}
+
+std::string TSweepEstimator::CalibrationSummary() const {
+    long double GainLow = std::numeric_limits<long double>::infinity(), GainHigh = -GainLow;
+    long double PhaseLow = GainLow, PhaseHigh = -GainLow;
+    for (const TComplex& H : FCalibration) {
+        const long double Gain = std::sqrt(CSqrAbs(H));
+        const long double Phase = std::atan2(H.Im, H.Re) * 180 / std::numbers::pi_v<long double>;
+        GainLow = std::min(GainLow, Gain);
+        GainHigh = std::max(GainHigh, Gain);
+        PhaseLow = std::min(PhaseLow, Phase);
+        PhaseHigh = std::max(PhaseHigh, Phase);
+    }
+    if (FCalibration.empty()) return "Tone calibration: no tones.";
+    const auto Signed = [](long double Degrees) {
+        const std::string Text = FloatToFixed(static_cast<double>(Degrees), 2);
+        return (Degrees >= 0 ? "+" : "\u2212") + (Text[0] == '-' ? Text.substr(1) : Text);
+    };
+    return "Tone calibration: gain " + FloatToFixed(static_cast<double>(GainLow), 4) + "\u2026" +
+           FloatToFixed(static_cast<double>(GainHigh), 4) + ", phase " + Signed(PhaseLow) + "\u00b0\u2026" +
+           Signed(PhaseHigh) + "\u00b0.";
+}
+
+std::vector<long double> TSweepEstimator::PooledVariance() const {
+    const std::size_t K = FMean.size();
+    std::vector<long double> Result(K, std::numeric_limits<long double>::quiet_NaN());
+    if (FPeriods < 2) return Result;
+    const long double n = static_cast<long double>(FPeriods);
+    for (std::size_t i = 0; i < K; ++i) {
+        const std::size_t First = i >= PooledTones ? i - PooledTones : 0;
+        const std::size_t Last = std::min(K - 1, i + PooledTones);
+        long double Sum = 0;
+        for (std::size_t j = First; j <= Last; ++j) Sum += FSquares[j];
+        Result[i] = Sum / static_cast<long double>(Last - First + 1) / (n - 1) / n;
+    }
+    return Result;
+}
+
+std::vector<TSweepPoint> TSweepEstimator::Points() const {
+    std::vector<TSweepPoint> Result;
+    if (FStage != TSweepStage::Measuring || FPeriods == 0) return Result;
+    const std::vector<long double> Variance = PooledVariance();
+    Result.reserve(FMean.size());
+    for (std::size_t i = 0; i < FMean.size(); ++i) {
+        // The calibration's own error is the same in every period: its
+        // variance adds, through dZ = (R + Z)·dH/H.
+        const long double Lever = CSqrAbs(CAdd(TComplex{RefResistor, 0}, FMean[i]));
+        Result.push_back({FPlan.Frequency(i), FMean[i], std::sqrt(Variance[i] + Lever * FCalibrationVariance[i])});
+    }
+    return Result;
+}

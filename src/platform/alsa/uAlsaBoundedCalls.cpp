@@ -1,0 +1,65 @@
+#include "uAlsaBoundedCalls.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace platform::alsa {
+
+// What the worker thread shares with the caller; the thread keeps it alive
+// after the caller has given it up.
+struct TBoundedCalls::TShared {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::function<void()> Call;
+    bool Pending = false;
+    bool Done = false;
+    bool Stop = false;
+};
+
+TBoundedCalls::TBoundedCalls(std::chrono::milliseconds Deadline)
+    : FDeadline(Deadline), FShared(std::make_shared<TShared>()) {
+    FThread = std::thread([Shared = FShared] {
+        std::unique_lock Lock(Shared->Lock);
+        for (;;) {
+            Shared->Changed.wait(Lock, [&] { return Shared->Pending || Shared->Stop; });
+            if (Shared->Stop) return;
+            std::function<void()> Call = std::move(Shared->Call);
+            Shared->Pending = false;
+            Lock.unlock();
+            Call();
+            // Whatever the call held goes with it, on this thread.
+            Call = nullptr;
+            Lock.lock();
+            Shared->Done = true;
+            Shared->Changed.notify_all();
+        }
+    });
+}
+
+TBoundedCalls::~TBoundedCalls() {
+    {
+        std::lock_guard Guard(FShared->Lock);
+        FShared->Stop = true;
+    }
+    FShared->Changed.notify_all();
+    if (FGivenUp)
+        FThread.detach();
+    else
+        FThread.join();
+}
+
+bool TBoundedCalls::Run(std::function<void()> Call) {
+    if (FGivenUp) return false;
+    std::unique_lock Lock(FShared->Lock);
+    FShared->Call = std::move(Call);
+    FShared->Pending = true;
+    FShared->Done = false;
+    FShared->Changed.notify_all();
+    if (FShared->Changed.wait_for(Lock, FDeadline, [this] { return FShared->Done; })) return true;
+    // The thread is still inside the call: it ends after it, if ever.
+    FShared->Stop = true;
+    FGivenUp = true;
+    return false;
+}
+
+}  // namespace platform::alsa

@@ -1,0 +1,116 @@
+// The command-line program ended by a signal in each stage of a run, its
+// output and input on two control devices of one sound server: the playback
+// and capture volumes of the server hold exactly what they held before.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "uAlsaTestProgram.h"
+#include "uAlsaTestServer.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct TLevels {
+    std::string Playback, Capture;
+    bool operator==(const TLevels&) const = default;
+};
+
+// Both are seen through either control device.
+TLevels Levels() {
+    return {alsatest::RawVolumes("tarvik_loop", "Master", "Playback"),
+            alsatest::RawVolumes("tarvik_monitor", "Capture", "Capture")};
+}
+
+std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
+    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
+}
+
+const std::vector<std::string> MeasureOnTwoCtls = {
+    "measure", "--output", "Tarvik loopback output", "--input", "Tarvik loopback monitor", "--seconds",
+    "20",      "--yes"};
+
+}  // namespace
+
+TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
+    SKIP_WITHOUT_TEST_SERVER();
+    struct TStage {
+        const char* Name;
+        const char* After;  // the stderr line the stage begins with
+        std::chrono::milliseconds Delay;
+    };
+    const TStage Stages[] = {
+        {"start", "Calibration:", 0ms},
+        {"offset calibration", "Calibration:", 700ms},
+        {"amplitude calibration", "Calibration:", 2000ms},
+        {"measurement", "Measurement:", 1000ms},
+    };
+    const TLevels Found = Levels();
+    alsatest::Amixer("tarvik_loop", "sset Master 41%");
+    alsatest::Amixer("tarvik_monitor", "sset Capture 37%");
+    const TLevels Before = Levels();
+    ASSERT_NE(Before.Playback.find(' '), std::string::npos) << Before;
+    for (const int Signal : {SIGINT, SIGTERM})
+        for (const TStage& Stage : Stages) {
+            SCOPED_TRACE(std::string(Stage.Name) + (Signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+            alsatest::TProgram Program(MeasureOnTwoCtls);
+            ASSERT_TRUE(Program.WaitForLine(Stage.After, 20s)) << Program.Errors();
+            std::this_thread::sleep_for(Stage.Delay);
+            Program.Signal(Signal);
+            ASSERT_TRUE(Program.Wait(10s)) << Program.Errors();
+            EXPECT_EQ(Program.Status(), 128 + Signal) << Program.Errors();
+            EXPECT_EQ(Levels(), Before) << Program.Errors();
+        }
+    // The other tests play and capture at the levels the server had.
+    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
+    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+}
+
+// SIGKILL leaves the levels as the meter set them, and its journal of
+// originals; the next start gives them back before it changes anything.
+TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
+    SKIP_WITHOUT_TEST_SERVER();
+    const std::filesystem::path State = std::filesystem::path(testing::TempDir()) / "tarvik-journal-test";
+    std::filesystem::remove_all(State);
+    const std::vector<std::string> Environment = {"XDG_STATE_HOME=" + State.string()};
+    const auto Journals = [&] {
+        std::size_t Count = 0;
+        std::error_code Ignored;
+        for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
+            Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
+        return Count;
+    };
+    const TLevels Found = Levels();
+    alsatest::Amixer("tarvik_loop", "sset Master 43%");
+    alsatest::Amixer("tarvik_monitor", "sset Capture 39%");
+    const TLevels Before = Levels();
+    const std::pair<const char*, std::chrono::milliseconds> Stages[] = {
+        {"Calibration:", 700ms}, {"Calibration:", 2000ms}, {"Measurement:", 1000ms}};
+    for (const auto& [After, Delay] : Stages) {
+        SCOPED_TRACE(std::string(After) + " +" + std::to_string(Delay.count()) + " ms");
+        {
+            alsatest::TProgram Killed(MeasureOnTwoCtls, Environment);
+            ASSERT_TRUE(Killed.WaitForLine(After, 20s)) << Killed.Errors();
+            std::this_thread::sleep_for(Delay);
+            Killed.Signal(SIGKILL);
+            ASSERT_TRUE(Killed.Wait(10s));
+        }
+        EXPECT_NE(Levels(), Before);
+        EXPECT_EQ(Journals(), 1u);
+        alsatest::TProgram Next(MeasureOnTwoCtls, Environment);
+        EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.", 20s))
+            << Next.Errors();
+        ASSERT_TRUE(Next.WaitForLine("Calibration:", 20s)) << Next.Errors();
+        Next.Signal(SIGTERM);
+        ASSERT_TRUE(Next.Wait(10s)) << Next.Errors();
+        // The next run took the restored levels as its originals.
+        EXPECT_EQ(Levels(), Before) << Next.Errors();
+        EXPECT_EQ(Journals(), 0u);
+    }
+    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
+    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    std::filesystem::remove_all(State);
+}
