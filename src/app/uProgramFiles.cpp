@@ -47,3 +47,10 @@ std::string ProgramFilePath(const std::string& ExecutablePath, const std::string
 std::string ProgramDataFolder(const std::string& Name) {
     return (XdgFolder("XDG_DATA_HOME", ".local/share") / Name).string() + "/";
 }
+
+std::string CalibrationFilePath(const std::string& ExecutablePath) {
+    constexpr const char* Name = "tarvik-calibrations.ini";
+    const fs::path Folder = fs::path(ExecutablePath).parent_path();
+    if (IsWritableFolder(Folder)) return (Folder / Name).string();
+    return ProgramDataFolder("tarvik") + Name;
+}

@@ -1,5 +1,6 @@
 #include "uRunControl.h"
 
+#include <algorithm>
 #include <string>
 
 #include "uCalibrationSummary.h"
@@ -12,8 +13,10 @@ namespace {
 
 std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
 
-// The run control's own message: start the tone stage.
+// The run control's own messages: start the tone stage, end a compensation
+// step.
 constexpr platform::UINT StartToneMessage = 1;
+constexpr platform::UINT EndCompensationMessage = 2;
 
 }  // namespace
 
@@ -24,11 +27,15 @@ constexpr platform::UINT StopForLostDevice = 0x8101;
 }  // namespace
 
 TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
-    : FView(View), FEstimator(Estimator) {
+    : FView(View),
+      FEstimator(Estimator),
+      FStepRun(FCompensation, [this](const std::string& Text, bool Ok) { FView.AddMessage(Text, Ok); }) {
     FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
         if (Message.Msg == StartToneMessage) StartToneCalibration();
+        if (Message.Msg == EndCompensationMessage) EndCompensation();
         if (Message.Msg != StopForLostDevice || !Attached()) return;
-        if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement)
+        if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
+            FStartAction != TStartAction::StopCompensation)
             return;
         FView.AddMessage("Run stopped: a device is gone. Start again once it is back.", false);
         btnStartClick(nullptr);
@@ -40,7 +47,18 @@ TRunControl::~TRunControl() { platform::DeallocateHWnd(FDeferred); }
 void TRunControl::OnDeviceLost(void*) { platform::PostMessage(FDeferred, StopForLostDevice, 0, 0); }
 
 std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
-    return FToneStage ? FToneCalibrator.ProcessBlock(Block) : FEstimator.ProcessBlock(Block);
+    if (FToneStage) return FToneCalibrator.ProcessBlock(Block);
+    const std::uint64_t Outputs = FEstimator.OutputCount();
+    const std::int32_t Result = FEstimator.ProcessBlock(Block);
+    ++FBlocksInWindow;
+    if (FEstimator.OutputCount() == Outputs) return Result;
+    const long double Seconds = static_cast<long double>(FBlocksInWindow) * FEstimator.BlockSize /
+                                static_cast<long double>(std::max<std::uint32_t>(FEstimator.Sampling, 1));
+    FBlocksInWindow = 0;
+    // The chains are stopped from the message loop, not from inside their block.
+    if (FStepRun.Running() && FStepRun.AddWindow(FEstimator.RawImpedances(), Seconds))
+        platform::PostMessage(FDeferred, EndCompensationMessage, 0, 0);
+    return Result;
 }
 
 void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
@@ -84,6 +102,13 @@ void TRunControl::btnStartClick(void* Sender) {
     switch (FStartAction) {
         case TStartAction::StartCalibration:
             btnStartCalibrationClick(Sender);
+            break;
+        case TStartAction::StopCompensation:
+            FStepRun.Cancel();
+            FView.AddMessage("Compensation step aborted.", false);
+            FStartAction = TStartAction::StopMeasurement;
+            FView.ShowWiring(TRunMode::Measurement);
+            btnStopMeasurementClick(Sender);
             break;
         case TStartAction::StopCalibration:
             btnStopCalibrationClick(Sender);
@@ -226,6 +251,11 @@ void TRunControl::btnStopCalibrationClick(void*) {
 void TRunControl::btnStartMeasurementClick(void*) {
     if (!Attached() || !StopAndWait()) return;
     FView.AddMessage("Start measurement...", true);
+    StartMeasuring();
+    FStartAction = TStartAction::StopMeasurement;
+}
+
+void TRunControl::StartMeasuring() {
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     if (FSignalOut->GetSampling() > FSignalIn->GetSampling())
         FSignalOut->SetSampling(FSignalIn->GetSampling());
@@ -246,10 +276,34 @@ void TRunControl::btnStartMeasurementClick(void*) {
     FView.SetBottomAxis(true, "Hz");
     FView.SetCurveTitle(0, "Re(Z) Ohm ");
     FView.SetCurveTitle(1, "Im(Z) Ohm ");
-    FStartAction = TStartAction::StopMeasurement;
+    FCompensation.SetRefResistor(FEstimator.RefResistor);
+    FEstimator.Correction = FCompensation.IsEmpty() ? nullptr : &FCompensation;
+    FBlocksInWindow = 0;
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
     FSignalIn->StartMeasurement();
+}
+
+void TRunControl::btnCompensationClick(TCompensationStep Step, long double LoadOhms) {
+    if (!Attached()) return;
+    if (FEstimator.Mode != TEstimatorMode::Precise) {
+        FView.AddMessage("Fixture compensation needs the precise reading.", false);
+        return;
+    }
+    if (!StopAndWait()) return;
+    FStepRun.SpotHz = FEstimator.SpotFrequency;
+    if (!FStepRun.Start(Step, LoadOhms)) return;
+    FView.ShowCompensationWiring(Step, LoadOhms);
+    StartMeasuring();
+    FStartAction = TStartAction::StopCompensation;
+}
+
+void TRunControl::EndCompensation() {
+    if (!Attached() || FStartAction != TStartAction::StopCompensation) return;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    FView.ShowWiring(TRunMode::Measurement);
+    FStartAction = TStartAction::StartMeasurement;
 }
 
 void TRunControl::btnStopMeasurementClick(void*) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "uCompensationStepRun.h"
 #include "uMessageLoop.h"
 #include "uRunControlView.h"
 #include "uToneCalibrator.h"
@@ -21,7 +22,13 @@ class TSignalIn;
 class TSignalOut;
 
 // The handler the Start/Stop button runs when clicked.
-enum class TStartAction { StartCalibration, StopCalibration, StartMeasurement, StopMeasurement };
+enum class TStartAction {
+    StartCalibration,
+    StopCalibration,
+    StartMeasurement,
+    StopMeasurement,
+    StopCompensation,  // a fixture compensation step runs
+};
 
 class TRunControl {
   public:
@@ -72,6 +79,19 @@ class TRunControl {
     // that failed or was aborted.
     bool CalibrationComplete() const { return FCalibrationComplete; }
 
+    // Precise mode: runs a fixture compensation step (see
+    // TCompensationStepRun) on the measurement stimulus, with the clips as
+    // the step needs them, and goes back to the measurement when it is over.
+    // The Start/Stop button stops a running step; the compensation keeps
+    // what it had then.
+    void btnCompensationClick(TCompensationStep Step, long double LoadOhms = 0);
+    // The compensation every precise measurement applies (none while it is
+    // empty); the front ends clear its steps, enter the input impedance and
+    // keep it with the calibration.
+    TFixtureCompensation& Compensation() { return FCompensation; }
+    const TFixtureCompensation& Compensation() const { return FCompensation; }
+    std::optional<TCompensationStep> CompensationRunning() const { return FStepRun.Running(); }
+
     // Level handlers; non-zero drops the block.
     std::int32_t OnSaturationCalibr(std::int32_t Channel);
     std::int32_t OnSaturationMeasure(std::int32_t Channel);
@@ -103,8 +123,15 @@ class TRunControl {
     // button ready for the measurement.
     void EndCalibration(void* Sender);
     // The processor of every corrected block: the tone calibrator during the
-    // tone stage, the estimator otherwise.
+    // tone stage, the estimator otherwise, whose windows a running
+    // compensation step takes.
     std::int32_t ProcessBlock(TDataMatrix& Block);
+    // The measurement stimulus and the estimator started on the measuring
+    // wiring's settings; for a measurement and a compensation step.
+    void StartMeasuring();
+    // Runs from the run control's own message once the step's last window
+    // is in: stops the chains and puts the part back.
+    void EndCompensation();
 
     TRunControlView& FView;
     TImpedanceEstimator& FEstimator;
@@ -115,6 +142,9 @@ class TRunControl {
     bool FToneStage = false;
     bool FCalibrationComplete = false;
     TToneCalibrator FToneCalibrator;
+    TFixtureCompensation FCompensation;
+    TCompensationStepRun FStepRun;
+    std::uint32_t FBlocksInWindow = 0;
     // The run control's own messages: the tone stage's start, the deferred
     // stop of a lost device.
     platform::HWND FDeferred = 0;

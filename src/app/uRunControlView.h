@@ -8,6 +8,7 @@
 #include <string>
 
 #include "uDataTypes.h"
+#include "uFixtureCompensation.h"
 
 // The two wirings of the measuring circuit, one per run mode.
 enum class TRunMode : std::int32_t {
@@ -42,6 +43,14 @@ class TRunControlView {
     // Draw the circuit of that mode (the bridge shown and the resistor dotted
     // in Calibration mode). On the virtual bench the wiring follows it.
     virtual void ShowWiring(TRunMode Mode) = 0;
+    // A fixture compensation step runs: the clips open, shorted or on the
+    // load resistor of LoadOhms. On the virtual bench the clips follow it;
+    // ShowWiring(Measurement) puts the part back. Views without a fixture
+    // ignore it.
+    virtual void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
+        (void)Step;
+        (void)LoadOhms;
+    }
 
     // The chart's bottom axis, logarithmic or linear, and its title.
     virtual void SetBottomAxis(bool Logarithmic, const std::string& Title) = 0;

@@ -80,6 +80,17 @@ std::size_t TCalibrIn::CommonChannels(const TDataMatrix& Data) const {
     return std::min(FChannels.size(), Data.size());
 }
 
+bool TCalibrIn::RestoreEntries(const std::vector<TChannelCalibr>& Tables) {
+    if (Tables.size() != FChannels.size() || Tables.empty()) return false;
+    const std::size_t Steps = Tables[0].Entries.size();
+    for (const TChannelCalibr& Table : Tables)
+        if (Table.Entries.size() != Steps) return false;
+    if (Steps == 0 || Steps > static_cast<std::size_t>(StepCount())) return false;
+    SetStepCount(static_cast<std::int32_t>(Steps));
+    for (std::size_t c = 0; c < Tables.size(); ++c) FChannels[c].Entries = Tables[c].Entries;
+    return true;
+}
+
 std::int32_t TCalibrIn::Process(TDataMatrix& Data) {
     const std::size_t Common = CommonChannels(Data);
     for (std::size_t c = 0; c < Common; ++c) {

@@ -43,6 +43,13 @@ class TCalibrIn : public TSignalProcessing {
     std::int32_t GetStep(std::int32_t Channel) const;
     // The table of one channel (valid index required).
     const TChannelCalibr& GetChannel(std::int32_t Channel) const;
+    // The offsets and gains of a kept calibration: every channel's entries
+    // replaced by those of Tables, the current steps left as they are (moved
+    // into a table that an amplitude calibration had cut short). False,
+    // changing nothing, when Tables does not have this chain's count of
+    // channels, or its channels differ in length, or are longer than this
+    // chain's table (a calibration of another input or mixer layout).
+    bool RestoreEntries(const std::vector<TChannelCalibr>& Tables);
 
     // Measurement: corrects each channel in place with its step's offset and
     // gain, then runs the registered processors.

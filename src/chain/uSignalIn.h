@@ -90,9 +90,11 @@ class TSignalIn {
     // step; Frequency is its repetition rate in Hz, greater than 0.
     void StartAmplitudeCalibration(long double Frequency);
 
-    // The calibrator's tables, for showing what a calibration found; nullptr
-    // when binding the mixer failed.
+    // The calibrator's tables: for showing what a calibration found, and for
+    // taking a kept calibration from and putting it back; nullptr when
+    // binding the mixer failed.
     const TCalibrIn* Calibration() const { return CalibrIn.get(); }
+    TCalibrIn* Calibration() { return CalibrIn.get(); }
 
     // Samples per measurement block; also the estimator's block length.
     std::uint32_t BlockSize = 0;

@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "uAnalyzeCompensation.h"
 #include "uBridgedCalibration.h"
 #include "uCheckedOutput.h"
 #include "uCommands.h"
+#include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
 #include "uReadings.h"
@@ -39,17 +41,17 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
     TReadingCollector Collector;
     Estimator.View = &Collector;
-    Estimator.RefResistor = Options.Resistor;
-    Estimator.Swap = Options.Swap;
-    Estimator.Sampling = Sampling;
-    Estimator.BlockSize = static_cast<std::uint32_t>(BlockSize);
-    Estimator.Mode = Options.Estimator.Mode;
-    Estimator.Model = Options.Estimator.Model;
-    Estimator.SpotFrequency = Options.Estimator.Spot;
-    if (Calibration) Estimator.ToneRatios = Calibration->Tones;
+    SetUpAnalyzeEstimator(Estimator, Options, Sampling, BlockSize, Calibration);
+    TFixtureCompensation Compensation;
+    if (const int Status = MeasureCompensation(Options, Sampling, BlockSize, Calibration, Compensation);
+        Status != ExitDone)
+        return Status;
+    if (!Compensation.IsEmpty()) Estimator.Correction = &Compensation;
 
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
+                         CompensationName(Compensation));
     TRecordingSignal Signal;
     TDataMatrix Block;
     std::uint64_t BlocksRead = 0;

@@ -5,6 +5,8 @@
 #include <iostream>
 
 #include "uCommands.h"
+#include "uProgramFiles.h"
+#include "uSystem.h"
 #include "uVersion.h"
 #include "uNumberText.h"
 
@@ -25,6 +27,7 @@ constexpr const char* Usage =
     "                                     an impedance curve on the virtual bench\n"
     "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
     "                                     loudspeaker parameters from a curve [format text|json]\n"
+    "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
     "  tarvik-cli --version               the program's version\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
@@ -165,6 +168,16 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
+    CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
+        "--calibration-file", Measure.CalibrationFile,
+        "Where calibrations are kept (default: beside the program, else in the data folder)");
+    MeasureCmd->add_flag("--calibrate", Measure.Recalibrate, "Calibrate even when a kept calibration fits");
+    MeasureCmd->add_flag("--compensate", Measure.Compensate,
+                         "Open and short compensation (and load with --load-value) before measuring");
+    CLI::Option* LoadValueOption =
+        MeasureCmd->add_option("--load-value", Measure.LoadValue, "The load resistor's true value in ohms");
+    MeasureCmd->add_option("--input-impedance", Measure.InputImpedance,
+                           "The junction input's impedance, e.g. 10kohm||100pF");
 
     std::uint32_t StimulusRate = 0;
     std::string StimulusFile;
@@ -192,6 +205,16 @@ int RunCli(int argc, char** argv) {
                            "multi-sine, or the sweep with --sweep): its calibration is applied");
     TEstimatorOptionText AnalyzeEstimator;
     AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
+    AnalyzeCmd->add_option("--open", Analyze.Open, "A recording with the clips open: the open compensation");
+    AnalyzeCmd->add_option("--short", Analyze.Short,
+                           "A recording with the clips shorted: the short compensation");
+    AnalyzeCmd->add_option("--load", Analyze.Load, "A recording with the clips on the load resistor");
+    CLI::Option* AnalyzeLoadValue =
+        AnalyzeCmd->add_option("--load-value", Analyze.LoadValue, "The load resistor's true value in ohms");
+
+    bool ClearCalibrations = false;
+    CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
+    Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
     AddSweepOptions(AnalyzeCmd, Analyze.SweepSettings);
 
     TSweepOptions Sweep;
@@ -232,6 +255,8 @@ int RunCli(int argc, char** argv) {
         App.parse(argc, argv);
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);
+        if (*Calibrations)
+            return RunCalibrations(CalibrationFilePath(platform::ExecutablePath()), ClearCalibrations);
         if (*MeasureCmd) {
             if (*RateOption) {
                 CheckRate(MeasureRate);
@@ -257,6 +282,17 @@ int RunCli(int argc, char** argv) {
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
+            if (NoCalibrate && Measure.Recalibrate)
+                throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+            if (*LoadValueOption) {
+                CheckPositive("--load-value", Measure.LoadValue);
+                if (!Measure.Compensate) throw TBadArgument{"--load-value: only with --compensate"};
+            }
+            const bool Precise = Measure.Estimator.Mode == TEstimatorMode::Precise;
+            if (!Precise && (Measure.Compensate || !Measure.InputImpedance.empty()))
+                throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
+            if (!*CalibrationFileOption)
+                Measure.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
             return RunMeasure(Measure);
         }
         if (*Stimulus) {
@@ -307,6 +343,14 @@ int RunCli(int argc, char** argv) {
         }
         Analyze.Format = CheckFormat(AnalyzeFormat);
         Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
+        if (!Analyze.Load.empty() || *AnalyzeLoadValue) {
+            if (Analyze.Load.empty() || !*AnalyzeLoadValue)
+                throw TBadArgument{"--load and --load-value go together"};
+            CheckPositive("--load-value", Analyze.LoadValue);
+        }
+        if (Analyze.Estimator.Mode != TEstimatorMode::Precise &&
+            !(Analyze.Open.empty() && Analyze.Short.empty() && Analyze.Load.empty()))
+            throw TBadArgument{"--open, --short and --load need --estimator precise"};
         return RunAnalyze(Analyze);
     } catch (const CLI::Success& HelpOrVersion) {
         return App.exit(HelpOrVersion);

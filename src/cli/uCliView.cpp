@@ -36,3 +36,7 @@ void TCliView::SetRunIndicator(bool Running) { FRunning = Running; }
 void TCliView::ShowWiring(TRunMode Mode) {
     if (FRewire) FRewire(Mode);
 }
+
+void TCliView::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
+    if (OnCompensationWiring) OnCompensationWiring(Step, LoadOhms);
+}

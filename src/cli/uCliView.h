@@ -28,6 +28,7 @@ class TCliView : public TRunControlView {
     std::int32_t GetRunMode() const override { return FRunMode; }
     void SetRunMode(std::int32_t ItemIndex) override { FRunMode = ItemIndex; }
     void ShowWiring(TRunMode Mode) override;
+    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
     void SetBottomAxis(bool, const std::string&) override {}
     void SetCurveTitle(std::int32_t, const std::string&) override {}
     std::int32_t PlotCalibrData(TDataMatrix& Block) override;
@@ -40,6 +41,9 @@ class TCliView : public TRunControlView {
     // each channel's largest peak-to-peak swing (full scale is 2); 0 before
     // the first block.
     long double AmplitudeSwing() const;
+
+    // Called with the clips of each compensation step shown.
+    std::function<void(TCompensationStep, long double)> OnCompensationWiring;
 
   private:
     TCliLog& FLog;

@@ -49,6 +49,13 @@ struct TMeasureOptions {
     bool BenchFixture = false;
     bool VirtualTime = false;
     TEstimatorOptions Estimator;
+    // Where calibrations are kept (precise mode); "" keeps none and every
+    // run calibrates.
+    std::string CalibrationFile;
+    bool Recalibrate = false;    // calibrate even when a kept calibration fits
+    bool Compensate = false;     // open and short steps (and load with LoadValue) before measuring
+    double LoadValue = 0;        // ohms; 0 for no load step
+    std::string InputImpedance;  // the junction input's impedance; "" for none
 };
 
 struct TAnalyzeOptions {
@@ -60,6 +67,10 @@ struct TAnalyzeOptions {
     double Resistor = 10;
     bool Swap = false;
     TOutputFormat Format = TOutputFormat::Text;
+    // Recordings of the compensation steps (the clips open, shorted, on the
+    // load of LoadValue ohms); "" for a step not made.
+    std::string Open, Short, Load;
+    double LoadValue = 0;
     // A recording of the sweep stimulus (its settings as it was made with).
     bool Sweep = false;
     TSweepSettings SweepSettings;
@@ -100,6 +111,8 @@ int RunMeasure(const TMeasureOptions& Options);
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards);
 int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
 int RunAnalyze(const TAnalyzeOptions& Options);
+// Lists the calibrations kept in the file at Path, or removes them all.
+int RunCalibrations(const std::string& Path, bool Clear);
 int RunAnalyzeSweep(const TAnalyzeOptions& Options);
 int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, double Seconds);
 int RunSweep(const TSweepOptions& Options);

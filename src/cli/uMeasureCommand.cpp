@@ -1,17 +1,24 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "uBenchClips.h"
+#include "uCalibrationText.h"
 #include "uCheckedOutput.h"
 #include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
+#include "uCompensationStepRun.h"
+#include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
+#include "uMeasureCalibration.h"
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
@@ -20,6 +27,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSoundCards.h"
+#include "uStoredCompensation.h"
 #include "uSystem.h"
 #include "uWiringText.h"
 
@@ -107,7 +115,7 @@ void AskForWiring(const std::string& Text, bool Yes) {
 // The conditions come first: with text readings on stdout, followed by a
 // blank line; CSV and JSON keep stdout for data, so there they go to stderr.
 void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
-               bool OnBench) {
+               bool OnBench, const std::optional<std::time_t>& Kept) {
     TMeasurementSetup Setup;
     Setup.OutputIndex = SignalOut.GetDeviceIndex();
     Setup.OutputName = SignalOut.GetDeviceName(Setup.OutputIndex);
@@ -120,6 +128,7 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Sampling = SignalIn.GetSampling();
     Setup.Bits = SignalIn.GetBits();
     Setup.Calibrate = Options.Calibrate;
+    if (Kept) Setup.KeptCalibration = CalibrationTimeUtc(*Kept);
     Setup.Seconds = Options.Seconds;
     Setup.Mode = Options.Estimator.Mode;
     Setup.Model = Options.Estimator.Model;
@@ -154,6 +163,12 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     Cards.Bench().SetBenchFixture(Options.BenchFixture);
     Cards.Bench().SetInputsSwapped(Options.Swap);
 
+    std::optional<TInputImpedance> InputImpedance;
+    if (!Options.InputImpedance.empty()) {
+        InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
+        if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
+    }
+
     // Said whether or not the log is shown: the levels changed under the user.
     if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
     TCliLog Log(Options.Log);
@@ -168,11 +183,16 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     bool OnBench = false;
     const auto Rewire = [&](TRunMode Mode) {
-        if (OnBench)
-            Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
-                                                                   : platform::sim::TFixture::Measurement);
+        if (!OnBench) return;
+        Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
+                                                               : platform::sim::TFixture::Measurement);
+        // The measuring wiring puts the part back between the clips.
+        if (Mode == TRunMode::Measurement) ShowClipsOnBench(Cards.Bench(), std::nullopt);
     };
     TCliView View(Log, Rewire, Options.Bits, Options.Rate);
+    View.OnCompensationWiring = [&](TCompensationStep Step, long double LoadOhms) {
+        if (OnBench) ShowClipsOnBench(Cards.Bench(), Step, LoadOhms);
+    };
     TRunControl Run(View, Estimator);
 
     std::unique_ptr<TSignalOut> SignalOut;
@@ -196,9 +216,23 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
 
     View.SetRunMode(static_cast<std::int32_t>(TRunMode::Calibration));
     Run.rgRunModeClick(nullptr);
-    TellSetup(Options, *SignalOut, *SignalIn, OnBench);
+    // The set-up in use: the rate and bits the chains take.
+    Run.cbBitsSamplingChange(nullptr);
+    const TCalibrationKey SetUp =
+        MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal, Options.BenchFixture);
+    const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
+    // When the calibration in use was made: the kept one's time, or the end
+    // of the one this run makes.
+    std::optional<std::time_t> Calibrated;
+    if (Options.Calibrate && Keep && !Options.Recalibrate)
+        Calibrated =
+            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+    const bool UsedKept = Calibrated.has_value();
+    if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
+    if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
+    TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
     int Status = ExitDone;
-    if (Options.Calibrate) {
+    if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
         Run.btnStartClick(nullptr);
         const bool Ended = platform::RunUntil(
@@ -223,6 +257,11 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
             ReportError("the calibration is incomplete" +
                         (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
+        } else {
+            Calibrated = std::time(nullptr);
+            if (Keep)
+                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                                Run.Compensation());
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
@@ -230,7 +269,31 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         Run.cbBitsSamplingChange(nullptr);
     }
 
+    if (Status == ExitDone && Options.Compensate) {
+        std::vector<TCompensationStep> Steps{TCompensationStep::Open, TCompensationStep::Short};
+        if (Options.LoadValue > 0) Steps.push_back(TCompensationStep::Load);
+        for (const TCompensationStep Step : Steps) {
+            const long double LoadOhms = Step == TCompensationStep::Load ? Options.LoadValue : 0;
+            if (!OnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), Options.Yes);
+            Run.btnCompensationClick(Step, LoadOhms);
+            platform::RunUntil([&] { return Run.GetStartAction() != TStartAction::StopCompensation; },
+                               CalibrationBound);
+            if (Run.GetStartAction() == TStartAction::StopCompensation || !Run.Compensation().Has(Step)) {
+                ReportError("the compensation did not complete" +
+                            (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                Status = ExitNoSignal;
+                break;
+            }
+        }
+        // A compensation is kept with the calibration it was measured on.
+        if (Status == ExitDone && Keep && Calibrated)
+            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                            Run.Compensation());
+    }
+
     if (Status == ExitDone) {
+        Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
+                             CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
         Run.btnStartClick(nullptr);
@@ -263,7 +326,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         }
     }
     if (Run.GetStartAction() == TStartAction::StopMeasurement ||
-        Run.GetStartAction() == TStartAction::StopCalibration)
+        Run.GetStartAction() == TStartAction::StopCalibration ||
+        Run.GetStartAction() == TStartAction::StopCompensation)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
     if (!Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();

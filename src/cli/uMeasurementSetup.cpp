@@ -10,9 +10,12 @@ std::string Device(std::int32_t Index, const std::string& Name) {
 
 std::string ModelChoiceText(TModelChoice Model) {
     switch (Model) {
-        case TModelChoice::Series: return "series models";
-        case TModelChoice::Parallel: return "parallel models";
-        case TModelChoice::Auto: break;
+        case TModelChoice::Series:
+            return "series models";
+        case TModelChoice::Parallel:
+            return "parallel models";
+        case TModelChoice::Auto:
+            break;
     }
     return "model chosen by the fit";
 }
@@ -25,23 +28,24 @@ std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup) {
         {"Input", Device(Setup.InputIndex, Setup.InputName)},
     };
     if (Setup.BenchPart)
-        Items.emplace_back("Part", *Setup.BenchPart + " on the virtual bench" +
-                                       (Setup.IdealBench
-                                            ? std::string(" (ideal)")
-                                            : std::string(" (realistic: 3 % channel mismatch, offsets, "
-                                                          "16-bit noise, input stages that differ)")));
+        Items.emplace_back("Part",
+                           *Setup.BenchPart + " on the virtual bench" +
+                               (Setup.IdealBench ? std::string(" (ideal)")
+                                                 : std::string(" (realistic: 3 % channel mismatch, offsets, "
+                                                               "16-bit noise, input stages that differ)")));
     Items.emplace_back("Resistor", FormatReal(Setup.Resistor) + " ohm" +
                                        (Setup.Swap ? ", inputs swapped (right at the driven end)" : ""));
-    Items.emplace_back("Format", std::to_string(Setup.Sampling) + " Hz, " + std::to_string(Setup.Bits) +
-                                     " bits");
+    Items.emplace_back("Format",
+                       std::to_string(Setup.Sampling) + " Hz, " + std::to_string(Setup.Bits) + " bits");
     const bool Precise = Setup.Mode == TEstimatorMode::Precise;
     Items.emplace_back("Estimator", Precise ? "precise (exact spectrum, tone calibration, " +
-                                                  ModelChoiceText(Setup.Model) + ", spot " + FormatReal(Setup.Spot) +
-                                                  " Hz)"
+                                                  ModelChoiceText(Setup.Model) + ", spot " +
+                                                  FormatReal(Setup.Spot) + " Hz)"
                                             : "described (ten octave-spaced tones, series L or C fit)");
     Items.emplace_back("Calibration", !Setup.Calibrate ? "none (the calibrator's initial table)"
-                                      : Precise        ? "offset, amplitude, then tones"
-                                                       : "offset, then amplitude");
+                                      : !Setup.KeptCalibration.empty() ? "kept, made " + Setup.KeptCalibration
+                                      : Precise                        ? "offset, amplitude, then tones"
+                                                                       : "offset, then amplitude");
     Items.emplace_back("Measuring", FormatReal(Setup.Seconds) + " s");
 
     std::vector<std::string> Lines;

@@ -24,6 +24,9 @@ struct TMeasurementSetup {
     std::uint32_t Sampling = 0;
     std::uint16_t Bits = 0;
     bool Calibrate = true;
+    // The kept calibration used instead of calibrating: the UTC time it was
+    // made; empty when the run calibrates (or does not).
+    std::string KeptCalibration;
     double Seconds = 0;
     TEstimatorMode Mode = TEstimatorMode::Described;
     TModelChoice Model = TModelChoice::Auto;

@@ -20,7 +20,8 @@ std::string ModelText(const TReading& Reading) { return Reading.Model ? std::str
 
 // A finite value, or null (an infinite Rp, the D of a resistor).
 nlohmann::ordered_json Number(long double X) {
-    return std::isfinite(X) ? nlohmann::ordered_json(static_cast<double>(X)) : nlohmann::ordered_json(nullptr);
+    return std::isfinite(X) ? nlohmann::ordered_json(static_cast<double>(X))
+                            : nlohmann::ordered_json(nullptr);
 }
 
 bool HasInductance(TCircuitModel M) { return M == TCircuitModel::SeriesL || M == TCircuitModel::ParallelL; }
@@ -43,7 +44,9 @@ nlohmann::ordered_json ToJson(const TComponentReading& R) {
     return Object;
 }
 
-std::string EstimatorName(TEstimatorMode Mode) { return Mode == TEstimatorMode::Precise ? "precise" : "described"; }
+std::string EstimatorName(TEstimatorMode Mode) {
+    return Mode == TEstimatorMode::Precise ? "precise" : "described";
+}
 
 // A CSV field of the whole reading: the number in full precision, empty
 // when not finite or not part of the model.
@@ -94,6 +97,11 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
 TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
     : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
+void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensation) {
+    FCalibration = std::move(Calibration);
+    FCompensation = std::move(Compensation);
+}
+
 bool TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
@@ -105,12 +113,16 @@ bool TReadingWriter::Write(const TReading& Reading) {
             for (const TImpedancePoint& P : Reading.Points) {
                 FOut << Printf("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
                      << ',' << (Reading.Value ? Printf("%.9g", *Reading.Value) : "") << ','
-                     << CsvReading(FMode, Reading.Component) << '\n';
+                     << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ',' << FCompensation
+                     << '\n';
             }
             break;
-        case TOutputFormat::Json:
-            FOut << ToJson(Reading, FMode).dump() << '\n';
-            break;
+        case TOutputFormat::Json: {
+            nlohmann::ordered_json Object = ToJson(Reading, FMode);
+            Object["calibration"] = FCalibration;
+            Object["compensation"] = FCompensation;
+            FOut << Object.dump() << '\n';
+        } break;
     }
     FLast = Reading;
     return FOutput.Flush();
@@ -119,7 +131,7 @@ bool TReadingWriter::Write(const TReading& Reading) {
 void TReadingWriter::WriteCsvHeader() {
     if (FHeaderWritten) return;
     FOut << "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-            "spot_phase_deg,spot_re_ohm,spot_im_ohm\n";
+            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation\n";
     FHeaderWritten = true;
 }
 

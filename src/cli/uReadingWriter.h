@@ -6,10 +6,15 @@
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
 //       estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,
-//       spot_phase_deg,spot_re_ohm,spot_im_ohm (empty in the described mode);
+//       spot_phase_deg,spot_re_ohm,spot_im_ohm (empty in the described mode),
+//       then calibration,compensation;
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
-//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}}}.
+//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
+//        "calibration","compensation"}.
+// The calibration is named by the UTC time it was made
+// ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");
+// "none" for either when there is none.
 #pragma once
 
 #include <optional>
@@ -28,6 +33,8 @@ class TReadingWriter {
   public:
     TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode = TEstimatorMode::Described);
 
+    // What corrects the readings written from now on (both "none" at first).
+    void SetCorrection(std::string Calibration, std::string Compensation);
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReading& Reading);
@@ -43,5 +50,7 @@ class TReadingWriter {
     TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
+    std::string FCalibration = "none";
+    std::string FCompensation = "none";
     std::optional<TReading> FLast;
 };

@@ -68,6 +68,7 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         Output();
     FLastOutput = now;
     FBlockCount = 0;
+    ++FOutputCount;
     return 0;
 }
 

@@ -86,6 +86,9 @@ class TImpedanceEstimator {
     bool ToneCorrected() const { return FPrecise.ToneCorrected(); }
     const std::vector<TBinImpedance>& RawImpedances() const { return FPrecise.RawImpedances(); }
     const std::optional<TComponentReading>& LastReading() const { return FPrecise.LastReading(); }
+    // How many windows have been output since construction, so a caller can
+    // tell that the block just processed ended one.
+    std::uint64_t OutputCount() const { return FOutputCount; }
 
   private:
     struct TBinAccumulator {
@@ -102,4 +105,5 @@ class TImpedanceEstimator {
     TPreciseEstimation FPrecise;
     std::int32_t FBlockCount = 0;
     double FLastOutput = 0;
+    std::uint64_t FOutputCount = 0;
 };

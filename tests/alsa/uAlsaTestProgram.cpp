@@ -1,5 +1,8 @@
 #include "uAlsaTestProgram.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,7 +11,15 @@
 
 namespace alsatest {
 
-TProgram::TProgram(const std::vector<std::string>& Arguments, const std::vector<std::string>& Environment) {
+TProgram::TProgram(const std::vector<std::string>& Given, const std::vector<std::string>& Environment) {
+    std::vector<std::string> Arguments = Given;
+    if (!Arguments.empty() && Arguments[0] == "measure") {
+        static int Count = 0;
+        FCalibrationFile = (std::filesystem::temp_directory_path() /
+                            ("tarvik-alsatest-" + std::to_string(getpid()) + "-" + std::to_string(++Count) + ".ini"))
+                               .string();
+        Arguments.insert(Arguments.begin() + 1, {"--calibration-file", FCalibrationFile});
+    }
     int Err[2];
     if (pipe2(Err, O_CLOEXEC) != 0) return;
     FPid = fork();
@@ -32,6 +43,10 @@ TProgram::~TProgram() {
     if (FPid > 0 && FStatus < 0) {
         kill(FPid, SIGKILL);
         waitpid(FPid, nullptr, 0);
+    }
+    if (!FCalibrationFile.empty()) {
+        std::error_code Ignored;  // a run that ended before calibrating wrote none
+        std::filesystem::remove(FCalibrationFile, Ignored);
     }
     if (FErr >= 0) close(FErr);
 }

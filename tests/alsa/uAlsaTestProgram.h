@@ -13,7 +13,9 @@ namespace alsatest {
 class TProgram {
   public:
     // Starts tarvik-cli with Arguments (after the program name) and the
-    // variables of Environment ("NAME=value") added; stdout is dropped.
+    // variables of Environment ("NAME=value") added; stdout is dropped. A
+    // measurement keeps its calibration in a file of its own, removed with
+    // the object, so every run calibrates as a first run does.
     explicit TProgram(const std::vector<std::string>& Arguments,
                       const std::vector<std::string>& Environment = {});
     // Kills a child still running.
@@ -42,6 +44,7 @@ class TProgram {
     std::string FErrors;
     std::size_t FScanned = 0;
     int FStatus = -1;
+    std::string FCalibrationFile;  // "" when the program does not measure
 };
 
 }  // namespace alsatest

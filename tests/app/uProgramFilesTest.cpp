@@ -80,4 +80,22 @@ TEST_F(ProgramFiles, DataInTheUsersDataFolder) {
     }
 }
 
+TEST_F(ProgramFiles, TheCalibrationFileIsSharedBesideTheExecutablesOrInTheDataFolder) {
+    for (const char* Program : {"tarvik", "tarvik-cli"})
+        EXPECT_EQ(CalibrationFilePath((FFolder / "bin" / Program).string()),
+                  (FFolder / "bin" / "tarvik-calibrations.ini").string());
+    const std::string Elsewhere = (FFolder / "no-such-folder" / "tarvik-cli").string();
+    {
+        const TEnvironmentValue Xdg("XDG_DATA_HOME", (FFolder / "data").string());
+        EXPECT_EQ(CalibrationFilePath(Elsewhere),
+                  (FFolder / "data" / "tarvik" / "tarvik-calibrations.ini").string());
+    }
+    {
+        const TEnvironmentValue Xdg("XDG_DATA_HOME", "relative");
+        const TEnvironmentValue Home("HOME", (FFolder / "home").string());
+        EXPECT_EQ(CalibrationFilePath(Elsewhere),
+                  (FFolder / "home" / ".local" / "share" / "tarvik" / "tarvik-calibrations.ini").string());
+    }
+}
+
 }  // namespace

@@ -90,9 +90,13 @@ class Cli : public ::testing::Test {
     // Runs the program with Arguments, stdin empty, in bash: Before comes
     // first ("ulimit -f 64;"), Output takes stdout ("| head -1", ">/dev/full";
     // by default it goes to a file that Out then holds). The status is the
-    // program's, also at the head of a pipe.
-    TRun Run(const std::vector<std::string>& Arguments, const std::string& Before = "",
+    // program's, also at the head of a pipe. A measurement keeps its
+    // calibrations in the test's own folder, so runs do not share them.
+    TRun Run(std::vector<std::string> Arguments, const std::string& Before = "",
              const std::string& Output = "") const {
+        if (!Arguments.empty() && Arguments[0] == "measure" &&
+            std::find(Arguments.begin(), Arguments.end(), "--calibration-file") == Arguments.end())
+            Arguments.insert(Arguments.begin() + 1, {"--calibration-file", PathOf("calibrations.ini")});
         std::string Command = Before + " " + Quote(TARVIK_CLI_PATH);
         for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
         const fs::path Out = Folder / "stdout";
@@ -219,11 +223,11 @@ TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
 // The CSV header: the described columns first, the whole reading's after.
 const std::string CsvHeader =
     "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-    "spot_phase_deg,spot_re_ohm,spot_im_ohm";
+    "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation";
 
 TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
-    const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input", "Virtual bench",
-                           "--estimator", "described"});
+    const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input",
+                           "Virtual bench", "--estimator", "described"});
     EXPECT_EQ(Text.Status, 0) << Text.Err;
     EXPECT_TRUE(Text.Messages.empty()) << Text.Err;
     const std::vector<std::string> AllLines = SplitLines(Text.Out);
@@ -266,8 +270,8 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
         for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
-        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit", "estimator",
-                                                  "reading"}));
+        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit",
+                                                  "estimator", "reading", "calibration", "compensation"}));
         EXPECT_EQ(Reading["estimator"], "described");
         EXPECT_TRUE(Reading["reading"].is_null());
         EXPECT_EQ(Reading["model"], "C");
@@ -293,13 +297,13 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
 
 // The bench options reach the bench (seen through the described reading,
 // which corrects none of them): a swapped bench reads as the plain one
-// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the ideal bench and
-// on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
+// with --swap, the skew adds R·skew of apparent inductance (for a small skew), the fixture is absent from the
+// ideal bench and on the realistic one its 10 kohm inputs load a 1 kohm resistor by 10 %.
 TEST_F(Cli, BenchOptionsReachTheVirtualBench) {
     const auto Value = [this](std::vector<std::string> Options) {
-        std::vector<std::string> Arguments = {"measure", "--virtual-time", "--output",    "bench",
-                                              "--input", "bench",          "--format",    "json",
-                                              "--seconds", "1",            "--estimator", "described"};
+        std::vector<std::string> Arguments = {
+            "measure",  "--virtual-time", "--output",  "bench", "--input",     "bench",
+            "--format", "json",           "--seconds", "1",     "--estimator", "described"};
         Arguments.insert(Arguments.end(), Options.begin(), Options.end());
         const TRun Result = Run(Arguments);
         EXPECT_EQ(Result.Status, 0) << Result.Err;
@@ -353,7 +357,8 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
                            TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + Period));
     ASSERT_TRUE(WriteWav16(PathOf("recorded.wav"), Rate, 2, Recorded.data(), Stimulus[0].size(), Error));
 
-    const TRun Analysed = Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
+    const TRun Analysed =
+        Run({"analyze", PathOf("recorded.wav"), "--format", "json", "--estimator", "described"});
     ASSERT_EQ(Analysed.Status, 0) << Analysed.Err;
     const std::vector<std::string> Lines = SplitLines(Analysed.Out);
     // A reading each second of audio in whole blocks; the last 0.94 s of the
@@ -428,6 +433,51 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     EXPECT_EQ(Missing.Status, 5);
 }
 
+// Recordings of the compensation steps, made on an ideal bench with a
+// fixture built from its component (40 mΩ + 250 nH leads, 300 pF across the
+// terminals), correct the recording of the part.
+TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
+    constexpr std::uint32_t Rate = 48000;
+    std::string Error;
+    const std::string Leads = "40mohm+250nH+";
+    const std::pair<const char*, std::string> Files[] = {{"part.wav", Leads + "(100uH||300pF)"},
+                                                         {"open.wav", Leads + "300pF"},
+                                                         {"short.wav", Leads + "0ohm"},
+                                                         {"load.wav", Leads + "(10ohm||300pF)"}};
+    for (const auto& [Name, Component] : Files) {
+        const std::vector<std::int16_t> Frames = RecordThroughBench(Component, Rate, 3 * Rate);
+        ASSERT_TRUE(WriteWav16(PathOf(Name), Rate, 2, Frames.data(), 3 * Rate, Error)) << Error;
+    }
+
+    const auto Inductance = [](const TRun& R) {
+        return nlohmann::json::parse(SplitLines(R.Out).at(0))["reading"]["l"].get<double>();
+    };
+    const TRun Plain = Run({"analyze", PathOf("part.wav"), "--format", "json"});
+    ASSERT_EQ(Plain.Status, 0) << Plain.Err;
+    EXPECT_GT(Inductance(Plain) / 100e-6 - 1, 0.002);
+
+    const TRun Compensated =
+        Run({"analyze", PathOf("part.wav"), "--format", "json", "--open", PathOf("open.wav"), "--short",
+             PathOf("short.wav"), "--load", PathOf("load.wav"), "--load-value", "10"});
+    ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
+    EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 5e-4) << Compensated.Out;
+    const auto Reading = nlohmann::json::parse(SplitLines(Compensated.Out).at(0));
+    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["calibration"], "none");
+    const std::vector<std::string> Log = SplitLines(Compensated.Err);
+    ASSERT_EQ(Log.size(), 3u) << Compensated.Err;
+    // To the 16-bit file's quantisation: 301 pF, 249 nH.
+    EXPECT_TRUE(Log[0].starts_with("Open: 30")) << Log[0];
+    EXPECT_TRUE(Log[1].starts_with("Short: 40 m\u03A9 + 2") && Log[1].ends_with(" nH.")) << Log[1];
+    EXPECT_TRUE(Log[2].starts_with("Load: 10 \u03A9, scale ")) << Log[2];
+
+    EXPECT_EQ(Run({"analyze", PathOf("part.wav"), "--load", PathOf("load.wav")}).Status, 2);
+    EXPECT_EQ(
+        Run({"analyze", PathOf("part.wav"), "--open", PathOf("open.wav"), "--estimator", "described"}).Status,
+        2);
+    EXPECT_EQ(Run({"analyze", PathOf("part.wav"), "--open", PathOf("missing.wav")}).Status, 5);
+}
+
 // The first reading comes once a second of audio has come in whole blocks,
 // the next a second of audio after it.
 TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
@@ -477,6 +527,116 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
                       "frames at 48000 Hz); the file holds " +
                       (Case.Frames == 100 ? "0.002 s" : "1.000 s"));
         EXPECT_EQ(Result.Out, CsvHeader + "\n");
+    }
+}
+
+// A calibration is kept per set-up and used by the next run; a compensation
+// is kept with it; a file the meter does not understand is reported, never
+// applied, and kept under another name when the new calibration is stored.
+TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
+    const std::vector<std::string> Measure = {"measure", "--virtual-time", "--seconds",
+                                              "1",       "--component",    "100uH"};
+    const auto With = [&Measure](std::vector<std::string> More) {
+        std::vector<std::string> All = Measure;
+        All.insert(All.end(), More.begin(), More.end());
+        return All;
+    };
+    const TRun First = Run(Measure);
+    ASSERT_EQ(First.Status, 0) << First.Err;
+    EXPECT_EQ(First.Err.find("Calibration of "), std::string::npos) << First.Err;
+    ASSERT_TRUE(fs::exists(PathOf("calibrations.ini")));
+
+    const TRun Second = Run(Measure);
+    ASSERT_EQ(Second.Status, 0) << Second.Err;
+    EXPECT_TRUE(Second.Err.starts_with("Calibration of ")) << Second.Err;
+    EXPECT_NE(Second.Err.find(" min old). Compensation: none.\n"), std::string::npos) << Second.Err;
+    std::string Headline;  // the first reading, after the set-up's lines
+    for (const std::string& Line : SplitLines(Second.Out))
+        if (Headline.empty() && Line.find(" s  Ls= ") != std::string::npos) Headline = Line;
+    ASSERT_NE(Headline.find("Ls= "), std::string::npos) << Second.Out;
+    EXPECT_NEAR(std::stod(Headline.substr(Headline.find("Ls= ") + 4)), 100, 0.2) << Headline;
+
+    // Another set-up (resistor, rate) finds nothing and calibrates.
+    for (const auto& Other : {With({"--resistor", "100"}), With({"--rate", "44100"}), With({"--ideal"})}) {
+        const TRun Run_ = Run(Other);
+        EXPECT_EQ(Run_.Status, 0) << Run_.Err;
+        EXPECT_EQ(Run_.Err.find("Calibration of "), std::string::npos) << Run_.Err;
+    }
+
+    const TRun Compensated = Run(With({"--compensate", "--load-value", "10", "--log"}));
+    ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
+    for (const char* Line : {"\nOpen: leave the clips open, with no part between them.\n",
+                             "\nShort: short the clips together.\n",
+                             "\nLoad: connect the 10 \u03A9 load resistor between the clips.\n",
+                             "\nOpen: ", "\nShort: ", "\nLoad: 10 \u03A9, scale "})
+        EXPECT_NE(Compensated.Err.find(Line), std::string::npos) << Line;
+    const TRun Later = Run(With({"--format", "json"}));
+    EXPECT_NE(Later.Err.find("Compensation: open+short+load."), std::string::npos) << Later.Err;
+    const auto Reading = nlohmann::ordered_json::parse(SplitLines(Later.Out).at(0));
+    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    const std::string Made = Reading["calibration"];
+    EXPECT_NE(ReadFile(PathOf("calibrations.ini")).find("Made=" + Made + "\n"), std::string::npos) << Made;
+    const TRun UncalibratedCsv = Run(With({"--no-calibrate", "--format", "csv"}));
+    EXPECT_TRUE(SplitLines(UncalibratedCsv.Out).at(1).ends_with(",none,none")) << UncalibratedCsv.Out;
+    const TRun Recalibrated = Run(With({"--calibrate"}));
+    EXPECT_EQ(Recalibrated.Err.find("Calibration of "), std::string::npos) << Recalibrated.Err;
+    const TRun Uncalibrated = Run(With({"--no-calibrate"}));
+    EXPECT_NE(Uncalibrated.Err.find("Not calibrated: readings are not corrected.\n"), std::string::npos);
+
+    // A damaged file: reported, the run calibrates, the file is kept aside.
+    const std::string Damaged = "[Tarvik calibrations]\nVersion=1\nEntries=2\n";
+    std::ofstream(PathOf("calibrations.ini"), std::ios::trunc) << Damaged;
+    const TRun AfterDamage = Run(Measure);
+    EXPECT_EQ(AfterDamage.Status, 0) << AfterDamage.Err;
+    ASSERT_GE(AfterDamage.Messages.size(), 2u) << AfterDamage.Err;
+    EXPECT_EQ(AfterDamage.Messages[0], "tarvik-cli: The calibration file " + PathOf("calibrations.ini") +
+                                           " is damaged (it holds 0 of its 2 entries); it is ignored.");
+    EXPECT_EQ(AfterDamage.Messages[1], "tarvik-cli: the calibration file not understood was kept as " +
+                                           PathOf("calibrations.ini") + ".unreadable");
+    EXPECT_EQ(ReadFile(PathOf("calibrations.ini.unreadable")), Damaged);
+    EXPECT_TRUE(Run(Measure).Err.starts_with("Calibration of "));
+
+    const TRun Bad = Run(With({"--load-value", "10"}));
+    EXPECT_EQ(Bad.Status, 2);
+    EXPECT_EQ(Run(With({"--input-impedance", "10 kilo"})).Status, 2);
+    EXPECT_EQ(Run(With({"--calibrate", "--no-calibrate"})).Status, 2);
+    EXPECT_EQ(Run(With({"--compensate", "--estimator", "described"})).Status, 2);
+}
+
+// The realistic bench with its fixture (leads, stray capacitance, inputs of
+// 10 kΩ || 100 pF): open + short + load, or open + short with the input
+// impedance entered, read the parts within 0.05 %; open + short alone leave
+// the input's scale.
+TEST_F(Cli, CompensationRemovesTheBenchFixture) {
+    struct TCase {
+        const char* Part;
+        const char* Resistor;
+        const char* Key;  // "l" or "c" in the reading
+        double Value;     // H or F
+    };
+    const TCase Parts[] = {
+        {"6.8uH", "10", "l", 6.8e-6}, {"2.2nF", "1000", "c", 2.2e-9}, {"100nF", "10", "c", 100e-9}};
+    for (const TCase& P : Parts) {
+        SCOPED_TRACE(P.Part);
+        const auto Error = [&](std::vector<std::string> More) {
+            std::vector<std::string> Arguments = {"measure",     "--virtual-time", "--bench-fixture",
+                                                  "--component", P.Part,           "--resistor",
+                                                  P.Resistor,    "--format",       "json",
+                                                  "--calibrate", "--seconds",      "2"};
+            Arguments.insert(Arguments.end(), More.begin(), More.end());
+            const TRun R = Run(Arguments);
+            EXPECT_EQ(R.Status, 0) << R.Err;
+            const std::vector<std::string> Lines = SplitLines(R.Out);
+            if (Lines.empty()) return 1.0;
+            return nlohmann::json::parse(Lines.back())["reading"][P.Key].get<double>() / P.Value - 1;
+        };
+        const double Ohms = std::stod(P.Resistor);
+        // The input's scale: +R/Rin on an inductance, -R/(R + Rin) on a capacitance.
+        const double Scale = std::string(P.Key) == "l" ? Ohms / 10e3 : -Ohms / (Ohms + 10e3);
+        EXPECT_GT(std::fabs(Error({})), 0.0004);
+        EXPECT_NEAR(Error({"--compensate"}), Scale, std::fabs(Scale) * 0.05);
+        EXPECT_NEAR(Error({"--compensate", "--load-value", P.Resistor}), 0, 5e-4);
+        EXPECT_NEAR(Error({"--compensate", "--input-impedance", "10kohm||100pF"}), 0, 5e-4);
     }
 }
 

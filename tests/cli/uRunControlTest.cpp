@@ -52,6 +52,10 @@ class TRecordingView : public TRunControlView {
     void ShowWiring(TRunMode Mode) override {
         Wiring = Mode;
         FBench.SetFixture(Mode == TRunMode::Calibration ? TFixture::Calibration : TFixture::Measurement);
+        if (Clips && Mode == TRunMode::Measurement) Clips(std::nullopt, 0);
+    }
+    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override {
+        if (Clips) Clips(Step, LoadOhms);
     }
     void SetBottomAxis(bool Logarithmic, const std::string& Title) override {
         LogAxis = Logarithmic;
@@ -89,6 +93,8 @@ class TRecordingView : public TRunControlView {
     std::optional<std::uint16_t> Bits;
     std::optional<std::uint32_t> Sampling;
     std::function<void(const std::string&)> OnLine;  // runs after each log line
+    // The clips of a compensation step, or (nullopt) the part again.
+    std::function<void(std::optional<TCompensationStep>, long double)> Clips;
 
   private:
     platform::sim::TSimBench& FBench;
@@ -270,7 +276,8 @@ TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplet
     Run.rgRunModeClick(nullptr);
     Card.Bench().SetImperfections({});
     Run.btnStartClick(nullptr);
-    ASSERT_TRUE(platform::RunUntil([this] { return View.Lines("Tone calibration...").size() == 2 && In->IsActive(); }, 30s));
+    ASSERT_TRUE(platform::RunUntil(
+        [this] { return View.Lines("Tone calibration...").size() == 2 && In->IsActive(); }, 30s));
     Run.btnStartClick(nullptr);
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
     platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
@@ -536,6 +543,81 @@ TEST_F(RunControl, CalibrationWithTheTableCutToNothingEndsCleanly) {
     const auto Reading = Measure(1.5);
     ASSERT_TRUE(Reading);
     EXPECT_EQ(Reading->Result.substr(0, 4), "Lx= ");
+}
+
+// A fixture made of the bench's component itself (leads of 40 mΩ + 250 nH
+// in series, 300 pF across the terminals): each compensation step puts the
+// clips' state on the bench, the steps are measured through the estimator,
+// and the part then reads without the fixture.
+TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    ASSERT_TRUE(Calibrate());
+    const std::string Leads = "40mohm+250nH+";
+    const std::string Part = Leads + "(100uH||300pF)";
+    std::string Error;
+    View.Clips = [&](std::optional<TCompensationStep> Step, long double LoadOhms) {
+        std::string Text = Part;
+        if (Step == TCompensationStep::Open) Text = Leads + "300pF";
+        if (Step == TCompensationStep::Short) Text = Leads + "0ohm";
+        if (Step == TCompensationStep::Load)
+            Text = Leads + "(" + std::to_string(static_cast<double>(LoadOhms)) + "ohm||300pF)";
+        ASSERT_TRUE(Card.Bench().SetComponent(Text, Error)) << Text << ": " << Error;
+    };
+    View.Clips(std::nullopt, 0);
+    const auto Before = Measure(2);
+    ASSERT_TRUE(Before && Before->Component);
+    const double Uncompensated = static_cast<double>(Before->Component->L) / 100e-6 - 1;
+    EXPECT_GT(Uncompensated, 0.002);
+
+    const auto Step = [this](TCompensationStep S, long double Ohms) {
+        Run.btnCompensationClick(S, Ohms);
+        EXPECT_EQ(Run.GetStartAction(), TStartAction::StopCompensation);
+        EXPECT_EQ(Run.CompensationRunning(), S);
+        ASSERT_TRUE(platform::RunUntil(
+            [this] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, 30s));
+        platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+        EXPECT_TRUE(Run.Compensation().Has(S));
+    };
+    Step(TCompensationStep::Open, 0);
+    Step(TCompensationStep::Short, 0);
+    Step(TCompensationStep::Load, 10);
+    ASSERT_EQ(View.Lines("Open: leave the clips open").size(), 1u);
+    ASSERT_EQ(View.Lines("Open: ").size(), 2u);
+    // 300 pF to the bench's noise.
+    const std::string OpenLine = View.Lines("Open: ")[1];
+    EXPECT_TRUE(OpenLine.starts_with("Open: 299 pF, ") || OpenLine.starts_with("Open: 300 pF, ") ||
+                OpenLine.starts_with("Open: 301 pF, "))
+        << OpenLine;
+    ASSERT_EQ(View.Lines("Short: ").size(), 2u);
+    EXPECT_EQ(View.Lines("Short: ")[1], "Short: 40 m\u03A9 + 250 nH.");
+    ASSERT_EQ(View.Lines("Load: ").size(), 2u);
+    EXPECT_EQ(View.Wiring, TRunMode::Measurement);
+
+    const auto After = Measure(2);
+    ASSERT_TRUE(After && After->Component);
+    EXPECT_EQ(After->Component->Model, TCircuitModel::SeriesL) << After->Result;
+    const double Compensated = static_cast<double>(After->Component->L) / 100e-6 - 1;
+    RecordProperty("uncompensated", std::to_string(Uncompensated * 100) + " %");
+    RecordProperty("compensated", std::to_string(Compensated * 100) + " %");
+    EXPECT_LT(std::fabs(Compensated), 0.0005);
+    EXPECT_NEAR(static_cast<double>(After->Component->R), 0, 2e-3);
+
+    // A step stopped with the button leaves the compensation as it was.
+    const auto Short = Run.Compensation().Measured(TCompensationStep::Short);
+    Run.btnCompensationClick(TCompensationStep::Short);
+    Run.btnStartClick(nullptr);
+    platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartMeasurement);
+    EXPECT_FALSE(Run.CompensationRunning());
+    EXPECT_EQ(View.Lines("Compensation step aborted.").size(), 1u);
+    EXPECT_EQ(Run.Compensation().Measured(TCompensationStep::Short)[0].Z.Re, Short[0].Z.Re);
+
+    // The described reading has no compensation.
+    Estimator.Mode = TEstimatorMode::Described;
+    Run.btnCompensationClick(TCompensationStep::Open);
+    EXPECT_EQ(View.Lines("Fixture compensation needs the precise reading.").size(), 1u);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartMeasurement);
 }
 
 }  // namespace

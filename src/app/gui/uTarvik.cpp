@@ -19,6 +19,7 @@
 
 #include "uAboutBox.h"
 #include "uAtomicFile.h"
+#include "uBenchClips.h"
 #include "uChartExport.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
@@ -303,6 +304,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(Devices);
     Column->addLayout(FormatRow);
     Column->addWidget(cbPrecise);
+    gbCompensation = new TCompensationPanel(Panel);
+    Column->addWidget(gbCompensation);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
     Column->addWidget(CreateRecorderPanel(Panel), 1);
@@ -363,6 +366,7 @@ void TfmLCR::FormCreate() {
     FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
     FEstimator->View = this;
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
+    gbCompensation->Bind(*FRunControl);
     setWindowTitle("Tarvik free 2");
     DelayTimer->setInterval(DelayIntervalMs);
     DelayTimer->start();
@@ -965,6 +969,12 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     if (FBenchCard)
         FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
                                                                      : platform::sim::TFixture::Measurement);
+    // The measuring wiring puts the part back between the clips.
+    if (FBenchCard && Mode == TRunMode::Measurement) ShowClipsOnBench(FBenchCard->Bench(), std::nullopt);
+}
+
+void TfmLCR::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
+    if (FBenchCard) ShowClipsOnBench(FBenchCard->Bench(), Step, LoadOhms);
 }
 
 void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {

@@ -31,6 +31,7 @@
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
+#include "uCompensationPanel.h"
 #include "uCommon.h"
 #include "uDataTypes.h"
 #include "uHistoryPlot.h"
@@ -102,6 +103,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // and its leads are dotted. Measurement: the measuring circuit. The
     // virtual bench is rewired to match.
     void ShowWiring(TRunMode Mode) override;
+    // On the virtual bench the clips follow the step.
+    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
     void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
     // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
     // A trailing " Ohm" is written ", Ω".
@@ -223,6 +226,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // Placed in the drawing, which owns them.
     QCheckBox* cbSwap;
     QCheckBox* cbPrecise;
+    TCompensationPanel* gbCompensation;
     QLineEdit* edR;
     QLabel* lblZ;
     QLabel* lblR;

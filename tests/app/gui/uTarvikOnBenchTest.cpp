@@ -473,6 +473,36 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
     }
 
+    // The "Compensation" group: a step run by its button with the bench's
+    // clips following it and the part put back, and the step cleared on its
+    // own.
+    void aCompensationStepByItsButtonAndClearedOnItsOwn() {
+        StartWindow();
+        TCompensationPanel& Panel = *fm().gbCompensation;
+        QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+
+        Panel.btnShort->click();
+        QCOMPARE(Panel.lblShort->text(), QString("Short: measuring..."));
+        QVERIFY(Bench().GetClips() == platform::sim::TBenchClips::Short);
+        QVERIFY(!Panel.btnOpen->isEnabled());
+        QVERIFY(RunUntil([&] { return Panel.lblShort->text().endsWith("H."); }));
+        QVERIFY(Panel.lblShort->text().startsWith("Short: "));
+        QVERIFY(LineIndex(Log(), "Short: short the clips together.") >= 0);
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(Bench().GetClips() == platform::sim::TBenchClips::Part);
+        QCOMPARE(Panel.lblOpen->text(), QString("Open: not set."));
+
+        Panel.edLoad->setText("ten");
+        Panel.btnLoad->click();
+        QVERIFY(LineIndex(Log(), "Load: the load resistor's value is needed") >= 0);
+        QCOMPARE(Panel.lblLoad->text(), QString("Load: not set."));
+
+        Panel.btnClearShort->click();
+        QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+    }
+
     void F5StartsAndStops() {
         StartWindow();
         QTest::keyClick(&fm(), Qt::Key_F5);

@@ -1,0 +1,17 @@
+// The calibration's state as the window and the command-line program show it.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "uCalibrationStore.h"
+
+// "Calibration of 2026-12-25 19:40 (2 h old)." with the local time the entry
+// was made and its age at Now (minutes below an hour, hours below two days,
+// days after that; a time ahead of Now, from a clock set back, is 0 min old);
+// "Not calibrated: readings are not corrected." without an entry.
+std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now);
+
+// The calibration in use as the readings' files name it: the UTC time it was
+// made ("2026-12-25T19:40:00Z"), or "none".
+std::string CalibrationName(const TCalibration* Entry);

@@ -1,0 +1,37 @@
+#include "uKeptCalibration.h"
+
+#include "uStoredCompensation.h"
+
+std::string BenchImperfections(bool Ideal, bool Fixture) {
+    if (Ideal) return "ideal";
+    return Fixture ? "realistic, fixture" : "realistic";
+}
+
+TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,
+                             const std::optional<TToneRatios>& Tones,
+                             const TFixtureCompensation& Compensation) {
+    TCalibration Entry;
+    Entry.Key = Key;
+    Entry.Made = Made;
+    for (std::int32_t c = 0; c < CalibrIn.ChannelCount(); ++c)
+        Entry.Channels.push_back(CalibrIn.GetChannel(c));
+    if (Tones) Entry.Tones = *Tones;
+    Entry.Compensation = StoreCompensation(Compensation);
+    return Entry;
+}
+
+bool ApplyCalibration(const TCalibration& Entry, TCalibrIn& CalibrIn, std::optional<TToneRatios>& Tones,
+                      TFixtureCompensation& Compensation, std::string& Error) {
+    if (!CalibrIn.RestoreEntries(Entry.Channels)) {
+        Error = "The kept calibration has " + std::to_string(Entry.Channels.size()) +
+                " channels or another count of attenuation steps than this input; it is not used.";
+        return false;
+    }
+    Tones.reset();
+    if (!Entry.Tones.Freq.empty()) Tones = Entry.Tones;
+    std::string InputError;
+    if (!RestoreCompensation(Entry.Compensation, Compensation, InputError))
+        Error = "The kept input impedance \"" + Entry.Compensation.InputImpedance + "\" cannot be read (" +
+                InputError + "); it is left out.";
+    return true;
+}

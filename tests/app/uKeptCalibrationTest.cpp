@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "uKeptCalibration.h"
+
+namespace {
+
+TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain) {
+    TCalibrIn Made;
+    // A calibration as the stages leave it: channel 1 at step 2 with its own figures.
+    TDataMatrix Offset{TDataVector(64, 0.01L), TDataVector(64, -0.02L)};
+    Made.SetStep(1, 2);
+    Made.ProcessOffset(Offset);
+    TToneRatios Tones{{43.06640625L}, {{0.998L, -0.01L}}, {1e-8L}};
+    TFixtureCompensation Compensation;
+    Compensation.SetShort({{43.06640625L, {0.04L, 1e-5L}, true}});
+    Compensation.SetInputImpedance({"10kohm||100pF", [](long double) { return TComplex{1e4L, 0}; }});
+    const TCalibrationKey Key{"out", "in", 44100, 16, 10, BenchImperfections(false, true)};
+    const TCalibration Entry = MakeCalibration(Key, 1798227600, Made, Tones, Compensation);
+    EXPECT_EQ(Entry.Key.Bench, "realistic, fixture");
+    EXPECT_EQ(Entry.Channels.size(), 2u);
+    EXPECT_NEAR(static_cast<double>(Entry.Channels[1].Entries[2].Offset), -0.02, 1e-15);
+
+    TCalibrIn Restored;
+    std::optional<TToneRatios> RestoredTones;
+    TFixtureCompensation RestoredCompensation;
+    std::string Error;
+    ASSERT_TRUE(ApplyCalibration(Entry, Restored, RestoredTones, RestoredCompensation, Error));
+    EXPECT_EQ(Error, "");
+    EXPECT_EQ(Restored.GetChannel(1).Entries[2].Offset, Made.GetChannel(1).Entries[2].Offset);
+    EXPECT_EQ(Restored.GetChannel(0).Entries[0].Offset, Made.GetChannel(0).Entries[0].Offset);
+    EXPECT_NE(Restored.GetChannel(0).Entries[0].Offset, 0);
+    EXPECT_EQ(Restored.GetStep(1), 0);  // the running attenuation is the chain's own
+    ASSERT_TRUE(RestoredTones);
+    EXPECT_EQ(RestoredTones->Ratio[0].Re, 0.998L);
+    EXPECT_TRUE(RestoredCompensation.Has(TCompensationStep::Short));
+    EXPECT_EQ(RestoredCompensation.InputImpedanceText(), "10kohm||100pF");
+    // Read again from its text: 10 kΩ || 100 pF is below 10 kΩ at 1 kHz.
+    EXPECT_LT(RestoredCompensation.Scale(0, 1000).Re, 1.0L);
+
+    // An entry without tone ratios leaves none; an unreadable input text is left out.
+    TCalibration NoTones = Entry;
+    NoTones.Tones = {};
+    NoTones.Compensation.InputImpedance = "ten kilohms";
+    ASSERT_TRUE(ApplyCalibration(NoTones, Restored, RestoredTones, RestoredCompensation, Error));
+    EXPECT_FALSE(RestoredTones);
+    EXPECT_FALSE(RestoredCompensation.HasInputImpedance());
+    EXPECT_TRUE(Error.find("\"ten kilohms\" cannot be read") != std::string::npos) << Error;
+
+    // A table cut short by its amplitude calibration cuts the chain's.
+    TCalibration Cut = Entry;
+    for (auto& Channel : Cut.Channels) Channel.Entries.resize(3);
+    TCalibrIn Full;
+    Full.SetStep(1, 4);
+    ASSERT_TRUE(ApplyCalibration(Cut, Full, RestoredTones, RestoredCompensation, Error));
+    EXPECT_EQ(Full.StepCount(), 3);
+    EXPECT_EQ(Full.GetStep(1), 2);
+
+    // Tables of another layout change nothing.
+    TCalibrIn OtherLayout;
+    OtherLayout.SetStepCount(3);
+    Error.clear();
+    EXPECT_FALSE(ApplyCalibration(Entry, OtherLayout, RestoredTones, RestoredCompensation, Error));
+    EXPECT_FALSE(Error.empty());
+    EXPECT_EQ(OtherLayout.GetChannel(1).Entries[2].Offset, 0);
+    TCalibrIn OneChannel;
+    OneChannel.SetChannelCount(1);
+    EXPECT_FALSE(OneChannel.RestoreEntries(Entry.Channels));
+
+    EXPECT_EQ(BenchImperfections(true, true), "ideal");
+    EXPECT_EQ(BenchImperfections(false, false), "realistic");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// tarvik-cli calibrations: the list of the calibrations kept, and --clear.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "uCalibrationStore.h"
+#include "uCommands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CalibrationsCommand : public ::testing::Test {
+  protected:
+    CalibrationsCommand()
+        : Folder(fs::temp_directory_path() /
+                 ("tarvik-calibrations-cmd-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+          Path((Folder / "tarvik-calibrations.ini").string()) {
+        fs::create_directories(Folder);
+    }
+    ~CalibrationsCommand() override { fs::remove_all(Folder); }
+
+    int Run(bool Clear, std::string& Out, std::string& Err) const {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int Status = RunCalibrations(Path, Clear);
+        Out = ::testing::internal::GetCapturedStdout();
+        Err = ::testing::internal::GetCapturedStderr();
+        return Status;
+    }
+
+    fs::path Folder;
+    std::string Path;
+};
+
+TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
+    std::string Out, Err;
+    EXPECT_EQ(Run(false, Out, Err), ExitDone);
+    EXPECT_EQ(Out, "Calibration file: " + Path + "\n  (none)\n");
+
+    TCalibrationStore Store(Path);
+    TCalibration Bench;
+    Bench.Key = {"Virtual bench (simulated)", "Virtual bench (simulated)", 48000, 16, 10,
+                 "realistic, fixture"};
+    Bench.Made = std::time(nullptr) - 2 * 3600 - 5;
+    Bench.Tones.Freq = {46.875L};
+    Bench.Tones.Ratio = {{1, 0}};
+    Bench.Compensation.Open = {{46.875L, {1e8L, -1e8L}, true}};
+    Bench.Compensation.Short = {{46.875L, {0.04L, 0}, true}};
+    Bench.Compensation.InputImpedance = "10kohm||100pF";
+    TCalibration Card;
+    Card.Key = {"hw:0,0", "hw:1,0", 44100, 16, 1000, ""};
+    Card.Made = std::time(nullptr) - 600;
+    std::string Error;
+    ASSERT_TRUE(Store.Store(Bench, Error)) << Error;
+    ASSERT_TRUE(Store.Store(Card, Error)) << Error;
+
+    EXPECT_EQ(Run(false, Out, Err), ExitDone);
+    std::istringstream Lines(Out);
+    std::string Line;
+    std::getline(Lines, Line);
+    EXPECT_EQ(Line, "Calibration file: " + Path);
+    std::getline(Lines, Line);
+    EXPECT_EQ(
+        Line,
+        "  1  Virtual bench (simulated) -> Virtual bench (simulated), 48000 Hz, 16 bits, 10 \u03A9, bench "
+        "realistic, fixture");
+    std::getline(Lines, Line);
+    EXPECT_TRUE(
+        Line.ends_with(" (2 h old). Tone calibration: yes. Compensation: open+short+input 10kohm||100pF."))
+        << Line;
+    std::getline(Lines, Line);
+    EXPECT_EQ(Line, "  2  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 1 k\u03A9");
+    std::getline(Lines, Line);
+    EXPECT_TRUE(Line.ends_with(" (10 min old). Tone calibration: none. Compensation: none.")) << Line;
+
+    EXPECT_EQ(Run(true, Out, Err), ExitDone);
+    EXPECT_EQ(Out, "Calibrations cleared: " + Path + "\n");
+    EXPECT_EQ(Run(false, Out, Err), ExitDone);
+    EXPECT_EQ(Out, "Calibration file: " + Path + "\n  (none)\n");
+}
+
+TEST_F(CalibrationsCommand, AFileNotUnderstoodIsReportedAndKeptWhenCleared) {
+    std::ofstream(Path) << "[Tarvik calibrations]\nVersion=1\nEntries=3\n";
+    std::string Out, Err;
+    EXPECT_EQ(Run(false, Out, Err), ExitFileError);
+    EXPECT_EQ(Err, "tarvik-cli: The calibration file " + Path +
+                       " is damaged (it holds 0 of its 3 entries); it is ignored.\n");
+    EXPECT_EQ(Run(true, Out, Err), ExitDone);
+    EXPECT_EQ(Out, "The file not understood was kept as " + Path +
+                       ".unreadable.\nCalibrations cleared: " + Path + "\n");
+    EXPECT_TRUE(fs::exists(Path + ".unreadable"));
+}
+
+}  // namespace
