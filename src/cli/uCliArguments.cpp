@@ -28,6 +28,8 @@ constexpr const char* Usage =
     "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
     "                                     loudspeaker parameters from a curve [format text|json]\n"
     "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
+    "  tarvik-cli compensate open|short|load [--value OHMS] [measure options]\n"
+    "                                     one compensation step, kept with the calibration\n"
     "  tarvik-cli --version               the program's version\n"
     "Run 'tarvik-cli COMMAND --help' for the options of a command.\n";
 
@@ -178,6 +180,18 @@ int RunCli(int argc, char** argv) {
         MeasureCmd->add_option("--load-value", Measure.LoadValue, "The load resistor's true value in ohms");
     MeasureCmd->add_option("--input-impedance", Measure.InputImpedance,
                            "The junction input's impedance, e.g. 10kohm||100pF");
+    // What "compensate STEP" becomes: not for the user, so not listed.
+    std::string OnlyStep;
+    MeasureCmd->add_option("--only-step", OnlyStep)->group("");
+
+    CLI::App* CompensateCmd = App.add_subcommand(
+        "compensate", "One compensation step (open, short or load), kept with the calibration; the options of "
+                      "measure choose the set-up");
+    std::string CompensateStep;
+    double CompensateValue = 0;
+    CompensateCmd->add_option("STEP", CompensateStep, "open, short or load")->required();
+    CompensateCmd->add_option("--value", CompensateValue, "load: the load resistor's true value in ohms");
+    CompensateCmd->allow_extras();
 
     std::uint32_t StimulusRate = 0;
     std::string StimulusFile;
@@ -252,7 +266,28 @@ int RunCli(int argc, char** argv) {
         if (argc > 1 && argv[1][0] != '-' &&
             App.get_subcommands([&](CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
             throw TBadArgument{std::string("unknown command \"") + argv[1] + "\""};
-        App.parse(argc, argv);
+        // "compensate STEP [--value OHMS] [measure options]" is a measurement
+        // that runs that one step and measures nothing.
+        std::vector<std::string> Rewritten;
+        const auto IsHelp = [&] {
+            for (int i = 2; i < argc; ++i)
+                if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
+            return false;
+        };
+        if (argc > 1 && std::string(argv[1]) == "compensate" && !IsHelp()) {
+            // The step comes first, as the usage has it.
+            if (argc < 3 || argv[2][0] == '-')
+                throw TBadArgument{"compensate: the step is required first (open, short or load)"};
+            Rewritten = {argv[0], "measure", "--only-step", argv[2]};
+            for (int i = 3; i < argc; ++i)
+                Rewritten.push_back(std::string(argv[i]) == "--value" ? "--load-value" : argv[i]);
+        }
+        std::vector<char*> Arguments;
+        for (std::string& Argument : Rewritten) Arguments.push_back(Argument.data());
+        if (Rewritten.empty())
+            App.parse(argc, argv);
+        else
+            App.parse(static_cast<int>(Arguments.size()), Arguments.data());
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);
         if (*Calibrations)
@@ -284,12 +319,29 @@ int RunCli(int argc, char** argv) {
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
             if (NoCalibrate && Measure.Recalibrate)
                 throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+            if (!OnlyStep.empty()) {
+                if (OnlyStep == "open")
+                    Measure.OnlyStep = TCompensationStep::Open;
+                else if (OnlyStep == "short")
+                    Measure.OnlyStep = TCompensationStep::Short;
+                else if (OnlyStep == "load")
+                    Measure.OnlyStep = TCompensationStep::Load;
+                else
+                    throw TBadArgument{"compensate: \"" + OnlyStep + "\" is not one of open, short, load"};
+                if (Measure.Compensate) throw TBadArgument{"compensate: --compensate is what it does for one step"};
+                if (Measure.OnlyStep == TCompensationStep::Load && !*LoadValueOption)
+                    throw TBadArgument{"compensate load: --value OHMS, the load resistor's true value, is required"};
+                if (Measure.OnlyStep != TCompensationStep::Load && *LoadValueOption)
+                    throw TBadArgument{"compensate: --value only with the load step"};
+                if (!Measure.Calibrate) throw TBadArgument{"compensate: the step needs a calibration"};
+            }
             if (*LoadValueOption) {
-                CheckPositive("--load-value", Measure.LoadValue);
-                if (!Measure.Compensate) throw TBadArgument{"--load-value: only with --compensate"};
+                CheckPositive(Measure.OnlyStep ? "--value" : "--load-value", Measure.LoadValue);
+                if (!Measure.Compensate && !Measure.OnlyStep)
+                    throw TBadArgument{"--load-value: only with --compensate"};
             }
             const bool Precise = Measure.Estimator.Mode == TEstimatorMode::Precise;
-            if (!Precise && (Measure.Compensate || !Measure.InputImpedance.empty()))
+            if (!Precise && (Measure.Compensate || Measure.OnlyStep || !Measure.InputImpedance.empty()))
                 throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
             if (!*CalibrationFileOption)
                 Measure.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());

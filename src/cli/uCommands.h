@@ -9,6 +9,7 @@
 #include <string>
 
 #include "uComponentReading.h"
+#include "uFixtureCompensation.h"
 #include "uReadingWriter.h"
 #include "uSweepStimulus.h"
 #include "uSweepWriter.h"
@@ -54,6 +55,9 @@ struct TMeasureOptions {
     std::string CalibrationFile;
     bool Recalibrate = false;    // calibrate even when a kept calibration fits
     bool Compensate = false;     // open and short steps (and load with LoadValue) before measuring
+    // tarvik-cli compensate: this one step, kept with the calibration in
+    // use (made first when none is kept), and no measurement.
+    std::optional<TCompensationStep> OnlyStep;
     double LoadValue = 0;        // ohms; 0 for no load step
     std::string InputImpedance;  // the junction input's impedance; "" for none
 };

@@ -133,6 +133,10 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Mode = Options.Estimator.Mode;
     Setup.Model = Options.Estimator.Model;
     Setup.Spot = Options.Estimator.Spot;
+    if (Options.OnlyStep)
+        Setup.OnlyStep = *Options.OnlyStep == TCompensationStep::Open    ? "open"
+                         : *Options.OnlyStep == TCompensationStep::Short ? "short"
+                                                                         : "load";
     const bool Text = Options.Format == TOutputFormat::Text;
     std::ostream& Out = Text ? TCheckedOutput::StandardOutput().Stream() : std::cerr;
     for (const std::string& Line : MeasurementSetupLines(Setup)) Out << Line << '\n';
@@ -141,6 +145,16 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
         TCheckedOutput::StandardOutput().Flush();
     else
         Out.flush();
+}
+
+// The log line of a step's result: "Open: 31.2 pF, 2.1 MΩ at 1 kHz."
+std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step, long double SpotHz) {
+    switch (Step) {
+        case TCompensationStep::Open: return OpenSummary(Compensation, SpotHz);
+        case TCompensationStep::Short: return ShortSummary(Compensation);
+        case TCompensationStep::Load: return LoadSummary(Compensation, SpotHz);
+    }
+    return {};
 }
 
 }  // namespace
@@ -208,9 +222,12 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     // Output that cannot be written ends the measurement at once.
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    // Only the measurement's readings are printed, not those of the
+    // compensation steps' windows.
     double MeasuringBegan = 0;
+    bool Measuring = false;
     SignalIn->AddProcessor([&](TDataMatrix&) {
-        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan))) Writer.Write(*Reading);
+        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan)); Reading && Measuring) Writer.Write(*Reading);
         return 0;
     });
 
@@ -269,9 +286,10 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         Run.cbBitsSamplingChange(nullptr);
     }
 
-    if (Status == ExitDone && Options.Compensate) {
+    if (Status == ExitDone && (Options.Compensate || Options.OnlyStep)) {
         std::vector<TCompensationStep> Steps{TCompensationStep::Open, TCompensationStep::Short};
         if (Options.LoadValue > 0) Steps.push_back(TCompensationStep::Load);
+        if (Options.OnlyStep) Steps = {*Options.OnlyStep};
         for (const TCompensationStep Step : Steps) {
             const long double LoadOhms = Step == TCompensationStep::Load ? Options.LoadValue : 0;
             if (!OnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), Options.Yes);
@@ -289,13 +307,19 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (Status == ExitDone && Keep && Calibrated)
             KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
                             Run.Compensation());
+        if (Status == ExitDone && Options.OnlyStep) {
+            std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
+            Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';
+            if (!TCheckedOutput::StandardOutput().Flush()) Status = TCheckedOutput::StandardOutput().ReportFailure();
+        }
     }
 
-    if (Status == ExitDone) {
+    if (Status == ExitDone && !Options.OnlyStep) {
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
                              CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         MeasuringBegan = platform::TimeOfDay();
+        Measuring = true;
         Run.btnStartClick(nullptr);
         platform::RunUntil(
             [&] {
@@ -330,7 +354,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         Run.GetStartAction() == TStartAction::StopCompensation)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
-    if (!Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
+    if (!Options.OnlyStep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
 
     Run.DetachChains();
     SignalIn.reset();

@@ -1,5 +1,7 @@
 #include "uMeasurementSetup.h"
 
+#include <algorithm>
+
 #include "uNumberText.h"
 
 namespace {
@@ -46,12 +48,15 @@ std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup) {
                                       : !Setup.KeptCalibration.empty() ? "kept, made " + Setup.KeptCalibration
                                       : Precise                        ? "offset, amplitude, then tones"
                                                                        : "offset, then amplitude");
-    Items.emplace_back("Measuring", FormatReal(Setup.Seconds) + " s");
+    if (Setup.OnlyStep.empty())
+        Items.emplace_back("Measuring", FormatReal(Setup.Seconds) + " s");
+    else
+        Items.emplace_back("Compensating", Setup.OnlyStep + " step, kept with the calibration; no measurement");
 
     std::vector<std::string> Lines;
     for (const auto& [Name, Value] : Items) {
         std::string Line = Name + ":";
-        Line.resize(13, ' ');
+        Line.resize(std::max<std::size_t>(13, Line.size() + 1), ' ');
         Lines.push_back(Line + Value);
     }
     return Lines;

@@ -31,6 +31,9 @@ struct TMeasurementSetup {
     TEstimatorMode Mode = TEstimatorMode::Described;
     TModelChoice Model = TModelChoice::Auto;
     double Spot = 1000;  // Hz
+    // The one compensation step that takes the place of measuring ("open"),
+    // or empty.
+    std::string OnlyStep;
 };
 
 // One "Name: value" line per item, the values aligned.

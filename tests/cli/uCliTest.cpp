@@ -94,9 +94,9 @@ class Cli : public ::testing::Test {
     // calibrations in the test's own folder, so runs do not share them.
     TRun Run(std::vector<std::string> Arguments, const std::string& Before = "",
              const std::string& Output = "") const {
-        if (!Arguments.empty() && Arguments[0] == "measure" &&
+        if (!Arguments.empty() && (Arguments[0] == "measure" || Arguments[0] == "compensate") &&
             std::find(Arguments.begin(), Arguments.end(), "--calibration-file") == Arguments.end())
-            Arguments.insert(Arguments.begin() + 1, {"--calibration-file", PathOf("calibrations.ini")});
+            Arguments.insert(Arguments.end(), {"--calibration-file", PathOf("calibrations.ini")});
         std::string Command = Before + " " + Quote(TARVIK_CLI_PATH);
         for (const std::string& Argument : Arguments) Command += " " + Quote(Argument);
         const fs::path Out = Folder / "stdout";
@@ -140,6 +140,12 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--bench-skew", "nan"}, "--bench-skew: must be a number from -1000 to 1000"},
         {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
+        {{"compensate"}, "compensate: the step is required first (open, short or load)"},
+        {{"compensate", "--virtual-time", "open"}, "compensate: the step is required first"},
+        {{"compensate", "middle"}, "compensate: \"middle\" is not one of open, short, load"},
+        {{"compensate", "load"}, "compensate load: --value OHMS, the load resistor's true value, is required"},
+        {{"compensate", "open", "--value", "10"}, "compensate: --value only with the load step"},
+        {{"compensate", "load", "--value", "0"}, "--value: must be a number greater than 0"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
         {{"analyze", "x.wav", "--spot", "0"}, "--spot: must be a number greater than 0"},
         // 13,400 parentheses overflowed the stack (status 139).
@@ -638,6 +644,35 @@ TEST_F(Cli, CompensationRemovesTheBenchFixture) {
         EXPECT_NEAR(Error({"--compensate", "--load-value", P.Resistor}), 0, 5e-4);
         EXPECT_NEAR(Error({"--compensate", "--input-impedance", "10kohm||100pF"}), 0, 5e-4);
     }
+}
+
+// The steps one at a time: each is kept with the calibration (made by the
+// first), and the next measurement uses all three.
+TEST_F(Cli, CompensateRunsOneStepAndKeepsIt) {
+    const std::vector<std::string> Bench = {"--virtual-time", "--bench-fixture"};
+    const auto Step = [&](std::vector<std::string> Arguments) {
+        Arguments.insert(Arguments.end(), Bench.begin(), Bench.end());
+        return Run(Arguments);
+    };
+    const TRun Open = Step({"compensate", "open"});
+    ASSERT_EQ(Open.Status, 0) << Open.Err;
+    EXPECT_NE(Open.Out.find("Compensating: open step, kept with the calibration; no measurement"), std::string::npos);
+    EXPECT_NE(Open.Out.find("Open: "), std::string::npos) << Open.Out;
+    EXPECT_EQ(Open.Out.find(" s  "), std::string::npos) << "no readings are printed: " << Open.Out;
+    const TRun Short = Step({"compensate", "short"});
+    ASSERT_EQ(Short.Status, 0) << Short.Err;
+    EXPECT_NE(Short.Out.find("Short: "), std::string::npos) << Short.Out;
+    EXPECT_NE(Short.Out.find("Calibration: kept, made "), std::string::npos) << "the first run's calibration";
+    const TRun Load = Step({"compensate", "load", "--value", "10"});
+    ASSERT_EQ(Load.Status, 0) << Load.Err;
+    EXPECT_NE(Load.Out.find("Load: 10 "), std::string::npos) << Load.Out;
+
+    const TRun Measured =
+        Run({"measure", "--virtual-time", "--bench-fixture", "--component", "6.8uH", "--format", "json"});
+    ASSERT_EQ(Measured.Status, 0) << Measured.Err;
+    const auto Reading = nlohmann::json::parse(SplitLines(Measured.Out).back());
+    EXPECT_NEAR(Reading["reading"]["l"].get<double>() / 6.8e-6 - 1, 0, 5e-4);
+    EXPECT_NE(Measured.Err.find("Compensation: open+short+load."), std::string::npos) << Measured.Err;
 }
 
 // What analyze reads: float recordings as well as 16-bit ones; what it

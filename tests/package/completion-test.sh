@@ -30,7 +30,7 @@ expect() {
   fi
 }
 
-expect "tarvik-cli " "analyze calibrations devices measure mixers stimulus sweep ts"
+expect "tarvik-cli " "analyze calibrations compensate devices measure mixers stimulus sweep ts"
 expect "tarvik-cli me" "measure"
 expect "tarvik-cli --v" "--version"
 expect "tarvik-cli measure --vi" "--virtual-time"
