@@ -21,6 +21,9 @@
 #include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChartExport.h"
+#include "uCalibrationText.h"
+#include "uKeptCalibration.h"
+#include "uCompensationSummary.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
@@ -415,6 +418,7 @@ bool TfmLCR::RunStartup() {
         AddMessage("Sound card not found.", false);
     }
     LoadSettings();
+    LoadKeptCalibration();
     AddMessage("- Creation is done. -", true);
     btnStart->setEnabled(true);
     // Space or Enter runs the mode chosen, the next Tab leads back to the chart.
@@ -532,6 +536,8 @@ void TfmLCR::SaveAndRelease() {
     // Covered by the log, the controls could still be reached; nothing may
     // act on the chains once they are freed.
     FMainArea->setEnabled(false);
+    // The compensation steps made since are kept with the calibration.
+    KeepCalibration();
     bool Saved = false;
     if (std::string Error; FChainsOk && !SaveSettings(Error))
         ReportError(QString::fromStdString("The settings were not saved (the file is as it was): " + Error));
@@ -594,11 +600,63 @@ bool TfmLCR::CheckCalibrationFormat() {
     return FCalibration->Matches;
 }
 
+bool TfmLCR::IsOnBench() const {
+    return FBenchCard && FSignalOut && FSignalIn && FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
+           FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+}
+
+TCalibrationKey TfmLCR::SetUpKey() const {
+    return {FSignalOut->GetDeviceName(FSignalOut->GetDeviceIndex()),
+            FSignalIn->GetDeviceName(FSignalIn->GetDeviceIndex()),
+            FSignalIn->GetSampling(),
+            FSignalIn->GetBits(),
+            static_cast<double>(FEstimator->RefResistor),
+            IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string()};
+}
+
+void TfmLCR::LoadKeptCalibration() {
+    if (!FChainsOk || !cbPrecise->isChecked() || FSignalIn->Calibration() == nullptr) return;
+    TCalibrationStore Store(CalibrationFilePath(platform::ExecutablePath()));
+    Store.Load();
+    if (!Store.Problem().empty()) AddMessage(Store.Problem(), false);
+    const TCalibration* Entry = Store.Find(SetUpKey());
+    if (Entry == nullptr) return;
+    std::string Error;
+    if (!ApplyCalibration(*Entry, *FSignalIn->Calibration(), FEstimator->ToneRatios, FRunControl->Compensation(),
+                          Error)) {
+        AddMessage(Error, false);
+        return;
+    }
+    if (!Error.empty()) AddMessage(Error, false);
+    AddMessage(CalibrationStateText(Entry, std::time(nullptr)) +
+                   " Compensation: " + CompensationName(FRunControl->Compensation()) + ".",
+               true);
+    FCalibrationMade = Entry->Made;
+    TCalibrationState State;
+    State.Sampling = FSignalIn->GetSampling();
+    State.Bits = FSignalIn->GetBits();
+    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Entry->Made));
+    FCalibration = State;
+    CheckCalibrationFormat();
+}
+
+void TfmLCR::KeepCalibration() {
+    if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked() || FSignalIn->Calibration() == nullptr) return;
+    TCalibrationStore Store(CalibrationFilePath(platform::ExecutablePath()));
+    std::string Error;
+    if (!Store.Store(MakeCalibration(SetUpKey(), *FCalibrationMade, *FSignalIn->Calibration(),
+                                     FEstimator->ToneRatios, FRunControl->Compensation()),
+                     Error)) {
+        AddMessage("The calibration is not kept: " + Error, false);
+        return;
+    }
+    if (!Store.KeptPath().empty())
+        AddMessage("The calibration file not understood was kept as " + Store.KeptPath(), false);
+}
+
 // The field belongs to the bench only when the bench both plays and records.
 void TfmLCR::ShowBenchField() {
-    const bool OnBench = FBenchCard && FSignalOut && FSignalIn &&
-                         FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
-                         FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+    const bool OnBench = IsOnBench();
     lblBench->setVisible(OnBench);
     edBench->setVisible(OnBench);
     cbBenchFixture->setVisible(OnBench);
@@ -920,9 +978,12 @@ void TfmLCR::ShowCalibrationEnd(bool Complete) {
     if (!Complete) {
         // An aborted calibration leaves the tables partly changed.
         FCalibration.reset();
+        FCalibrationMade.reset();
         ReadingPanel->SetCalibration(FCalibration);
         return;
     }
+    FCalibrationMade = std::time(nullptr);
+    KeepCalibration();
     TCalibrationState State;
     State.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
     State.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);

@@ -23,11 +23,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "uCalibrationGuide.h"
+#include "uCalibrationStore.h"
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
@@ -258,6 +260,14 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // The steps of OnDelayTimer; false when a chain could not be created.
     bool RunStartup();
     void LoadSettings();
+    // The kept calibration of the set-up in use (the calibration file the
+    // command-line program shares): applied at start in the precise mode,
+    // and the calibration in use, with the compensation, kept after each
+    // calibration and at the first close request.
+    TCalibrationKey SetUpKey() const;
+    void LoadKeptCalibration();
+    void KeepCalibration();
+    bool IsOnBench() const;
     // False, with the reason in Error, when the settings file could not be
     // written; the old file is then as it was.
     bool SaveSettings(std::string& Error);
@@ -293,6 +303,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     std::optional<QString> FRejectedResistorText;  // the last resistor text refused
     std::string FRejectedBenchText;                // the last component text the bench could not read
     std::optional<TCalibrationState> FCalibration;
+    std::optional<std::time_t> FCalibrationMade;  // when the calibration in use was made
     QString FLastFolder;
     TReadingRecorder FRecorder;
     // A described result waits for the whole reading of the same output

@@ -34,6 +34,7 @@ char DecimalPoint() { return *std::localeconv()->decimal_point; }
 
 std::string SettingsPath() { return ProgramFilePath(platform::ExecutablePath(), ".ini"); }
 std::string DumpPath() { return ProgramFilePath(platform::ExecutablePath(), ".txt"); }
+std::string CalibrationsPath() { return CalibrationFilePath(platform::ExecutablePath()); }
 
 std::string ReadFile(const std::string& Path) {
     std::ostringstream Text;
@@ -139,6 +140,7 @@ class TTarvikOnBenchTest : public QObject {
     void init() {
         std::filesystem::remove_all(SettingsPath());
         std::filesystem::remove(DumpPath());
+        std::filesystem::remove(CalibrationsPath());
     }
     void cleanup() {
         Window.reset();
@@ -501,6 +503,31 @@ class TTarvikOnBenchTest : public QObject {
 
         Panel.btnClearShort->click();
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
+    }
+
+    // A calibration made in the window is kept: the next start applies it
+    // and says so.
+    void aCalibrationIsKeptForTheNextStart() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        QVERIFY(std::filesystem::exists(CalibrationsPath()));
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+
+        StartWindow();
+        QVERIFY2(LineIndex(Log(), "Calibration of ") >= 0, qPrintable(Log().join('\n')));
+        QVERIFY(fm().Estimator().ToneRatios.has_value());
+        QVERIFY(fm().ReadingPanel->lblCalibration->text().startsWith("Calibration of "));
+
+        // The entry's set-up is the command line's for the same bench.
+        const std::string Kept = ReadFile(CalibrationsPath());
+        for (const char* Part : {"Virtual bench (simulated)", "48000", "realistic"})
+            QVERIFY2(Kept.find(Part) != std::string::npos, Part);
     }
 
     void F5StartsAndStops() {
