@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "uBlockSpectrum.h"
+#include "uBlockTransform.h"
 #include "uComplex.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"

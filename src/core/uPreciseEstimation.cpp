@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "uBlockSpectrum.h"
+#include "uBlockTransform.h"
 #include "uComplex.h"
 #include "uImpedanceEstimator.h"
 #include "uReadBins.h"
@@ -37,7 +37,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
 }
 
 void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& Settings) {
-    ReadBlockSpectra(Block, FBins, FU, FV);
+    ReadBlockBins(Block, FBins, FU, FV);
     const bool Swap = Settings.Swap;
     std::vector<TComplex>& U = Swap ? FV : FU;  // the driven end
     std::vector<TComplex>& V = Swap ? FU : FV;  // the junction

@@ -9,7 +9,7 @@
 #include "uComplex.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
-#include "uRealSpectrum.h"
+#include "uRealTransformPoint.h"
 
 namespace {
 
@@ -88,8 +88,8 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
     const long double Floor = MinToneLevel * static_cast<long double>(N);
     std::vector<TComplex> Values(FPlan.Bins.size());
     for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) {
-        const TComplex U = RealSpectrumPoint(Driven, N, FPlan.Bins[i], -1);
-        const TComplex V = RealSpectrumPoint(Junction, N, FPlan.Bins[i], -1);
+        const TComplex U = RealTransformPoint(Driven, N, FPlan.Bins[i], -1);
+        const TComplex V = RealTransformPoint(Junction, N, FPlan.Bins[i], -1);
         if (std::sqrt(CSqrAbs(U)) < Floor || (FStage == TSweepStage::Bridged && std::sqrt(CSqrAbs(V)) < Floor)) {
             ++FBadPeriods;
             FBadReason = "no signal at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";

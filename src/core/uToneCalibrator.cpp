@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "uBlockSpectrum.h"
+#include "uBlockTransform.h"
 #include "uComplex.h"
 #include "uReadBins.h"
 #include "uReadingFormat.h"
@@ -19,7 +19,7 @@ void TToneCalibrator::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {
 
 std::int32_t TToneCalibrator::ProcessBlock(TDataMatrix& Block) {
     if (!IsMeasurableBlock(Block) || Block[0].size() != FBlockSize || FBins.empty()) return 0;
-    ReadBlockSpectra(Block, FBins, FU, FV);
+    ReadBlockBins(Block, FBins, FU, FV);
     // Least squares of V = r·U over the blocks: the ratio weighted by |U|².
     for (std::size_t b = 0; b < FBins.size(); ++b) FMeans[b].Add(CDiv(FV[b], FU[b]), CSqrAbs(FU[b]));
     FFrames += FBlockSize;

@@ -1,11 +1,11 @@
-#include "uRealSpectrum.h"
+#include "uRealTransformPoint.h"
 
 #include <cmath>
 #include <numbers>
 
 #include "uComplex.h"
 
-TComplex RealSpectrumPoint(const TDataVector& Packed, std::size_t N, std::size_t k, std::int32_t ISign) {
+TComplex RealTransformPoint(const TDataVector& Packed, std::size_t N, std::size_t k, std::int32_t ISign) {
     const std::size_t M = N / 2;
     const TComplex Zk = CLoad(Packed, 2 * (k % M));
     const TComplex Zm = CConj(CLoad(Packed, 2 * ((M - k % M) % M)));

@@ -1,5 +1,5 @@
 // The two channels' true spectra at the read bins of one block: both
-// channels transformed in place, then read by RealSpectrumPoint.
+// channels transformed in place, then read by RealTransformPoint.
 #pragma once
 
 #include <cstddef>
@@ -13,5 +13,5 @@ bool IsMeasurableBlock(const TDataMatrix& Block);
 
 // Transforms channels 0 and 1 of Block in place (Four1, sign +1) and returns
 // each channel's spectrum at every bin of Bins, channel 0 first.
-void ReadBlockSpectra(TDataMatrix& Block, const std::vector<std::size_t>& Bins, std::vector<TComplex>& Channel0,
+void ReadBlockBins(TDataMatrix& Block, const std::vector<std::size_t>& Bins, std::vector<TComplex>& Channel0,
                       std::vector<TComplex>& Channel1);

@@ -16,4 +16,4 @@
 
 // Packed holds the transform of N/2 complex points as Four1 left it, made with
 // the sign ISign (+1 or −1); k lies in 0 … N/2.
-TComplex RealSpectrumPoint(const TDataVector& Packed, std::size_t N, std::size_t k, std::int32_t ISign);
+TComplex RealTransformPoint(const TDataVector& Packed, std::size_t N, std::size_t k, std::int32_t ISign);

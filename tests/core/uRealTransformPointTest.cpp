@@ -1,4 +1,4 @@
-#include "uRealSpectrum.h"
+#include "uRealTransformPoint.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TComplex DirectDft(const TDataVector& X, std::size_t k, int Sign) {
     return {Re, Im};
 }
 
-TEST(RealSpectrum, EveryPointMatchesTheDirectTransformForBothSigns) {
+TEST(RealTransformPoint, EveryPointMatchesTheDirectTransformForBothSigns) {
     std::mt19937 Random(7);
     std::uniform_real_distribution<double> Sample(-1, 1);
     for (const std::size_t N : {std::size_t{4}, std::size_t{64}, std::size_t{2048}}) {
@@ -32,11 +32,11 @@ TEST(RealSpectrum, EveryPointMatchesTheDirectTransformForBothSigns) {
             Four1(Packed, static_cast<std::int32_t>(N / 2), Sign);
             for (std::size_t k = 0; k <= N / 2; k += (N > 64 ? 37 : 1)) {
                 const TComplex Want = DirectDft(X, k, Sign);
-                const TComplex Got = RealSpectrumPoint(Packed, N, k, Sign);
+                const TComplex Got = RealTransformPoint(Packed, N, k, Sign);
                 EXPECT_NEAR(static_cast<double>(Got.Re), static_cast<double>(Want.Re), 1e-12 * N) << N << " " << k;
                 EXPECT_NEAR(static_cast<double>(Got.Im), static_cast<double>(Want.Im), 1e-12 * N) << N << " " << k;
             }
-            const TComplex Top = RealSpectrumPoint(Packed, N, N / 2, Sign);
+            const TComplex Top = RealTransformPoint(Packed, N, N / 2, Sign);
             EXPECT_NEAR(static_cast<double>(Top.Im), 0.0, 1e-12 * N);
         }
     }
