@@ -14,11 +14,12 @@
 #include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
+#include "uChainCalibration.h"
+#include "uKeptCalibration.h"
 #include "uCommands.h"
 #include "uCompensationStepRun.h"
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
-#include "uMeasureCalibration.h"
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
@@ -236,14 +237,22 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     // The set-up in use: the rate and bits the chains take.
     Run.cbBitsSamplingChange(nullptr);
     const TCalibrationKey SetUp =
-        MeasureSetUp(*SignalOut, *SignalIn, Options.Resistor, OnBench, Options.Ideal, Options.BenchFixture);
+        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
+                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture) : std::string());
+    // Kept-calibration lines: the state on stderr, problems as error lines.
+    const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
+        if (Ok)
+            std::cerr << Text << std::endl;
+        else
+            ReportError(Text);
+    };
     const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
     // When the calibration in use was made: the kept one's time, or the end
     // of the one this run makes.
     std::optional<std::time_t> Calibrated;
     if (Options.Calibrate && Keep && !Options.Recalibrate)
         Calibrated =
-            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation());
+            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation(), Say);
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
@@ -277,8 +286,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         } else {
             Calibrated = std::time(nullptr);
             if (Keep)
-                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                                Run.Compensation());
+                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
+                            Say);
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
@@ -305,8 +314,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         }
         // A compensation is kept with the calibration it was measured on.
         if (Status == ExitDone && Keep && Calibrated)
-            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                            Run.Compensation());
+            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
+                            Say);
         if (Status == ExitDone && Options.OnlyStep) {
             std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
             Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';

@@ -21,9 +21,8 @@
 #include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChartExport.h"
-#include "uCalibrationText.h"
+#include "uChainCalibration.h"
 #include "uKeptCalibration.h"
-#include "uCompensationSummary.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
@@ -606,52 +605,31 @@ bool TfmLCR::IsOnBench() const {
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return {FSignalOut->GetDeviceName(FSignalOut->GetDeviceIndex()),
-            FSignalIn->GetDeviceName(FSignalIn->GetDeviceIndex()),
-            FSignalIn->GetSampling(),
-            FSignalIn->GetBits(),
-            static_cast<double>(FEstimator->RefResistor),
-            IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string()};
+    return ChainSetUp(*FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+                      IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
+}
+
+TCalibrationMessage TfmLCR::CalibrationSink() {
+    return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
 }
 
 void TfmLCR::LoadKeptCalibration() {
-    if (!FChainsOk || !cbPrecise->isChecked() || FSignalIn->Calibration() == nullptr) return;
-    TCalibrationStore Store(CalibrationFilePath(platform::ExecutablePath()));
-    Store.Load();
-    if (!Store.Problem().empty()) AddMessage(Store.Problem(), false);
-    const TCalibration* Entry = Store.Find(SetUpKey());
-    if (Entry == nullptr) return;
-    std::string Error;
-    if (!ApplyCalibration(*Entry, *FSignalIn->Calibration(), FEstimator->ToneRatios, FRunControl->Compensation(),
-                          Error)) {
-        AddMessage(Error, false);
-        return;
-    }
-    if (!Error.empty()) AddMessage(Error, false);
-    AddMessage(CalibrationStateText(Entry, std::time(nullptr)) +
-                   " Compensation: " + CompensationName(FRunControl->Compensation()) + ".",
-               true);
-    FCalibrationMade = Entry->Made;
+    if (!FChainsOk || !cbPrecise->isChecked()) return;
+    FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FSignalIn,
+                                          *FEstimator, FRunControl->Compensation(), CalibrationSink());
+    if (!FCalibrationMade) return;
     TCalibrationState State;
     State.Sampling = FSignalIn->GetSampling();
     State.Bits = FSignalIn->GetBits();
-    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Entry->Made));
+    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*FCalibrationMade));
     FCalibration = State;
     CheckCalibrationFormat();
 }
 
 void TfmLCR::KeepCalibration() {
-    if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked() || FSignalIn->Calibration() == nullptr) return;
-    TCalibrationStore Store(CalibrationFilePath(platform::ExecutablePath()));
-    std::string Error;
-    if (!Store.Store(MakeCalibration(SetUpKey(), *FCalibrationMade, *FSignalIn->Calibration(),
-                                     FEstimator->ToneRatios, FRunControl->Compensation()),
-                     Error)) {
-        AddMessage("The calibration is not kept: " + Error, false);
-        return;
-    }
-    if (!Store.KeptPath().empty())
-        AddMessage("The calibration file not understood was kept as " + Store.KeptPath(), false);
+    if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked()) return;
+    ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade, *FSignalIn,
+                      *FEstimator, FRunControl->Compensation(), CalibrationSink());
 }
 
 // The field belongs to the bench only when the bench both plays and records.

@@ -29,7 +29,7 @@
 #include <string>
 
 #include "uCalibrationGuide.h"
-#include "uCalibrationStore.h"
+#include "uChainCalibration.h"
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
@@ -265,6 +265,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // and the calibration in use, with the compensation, kept after each
     // calibration and at the first close request.
     TCalibrationKey SetUpKey() const;
+    TCalibrationMessage CalibrationSink();
     void LoadKeptCalibration();
     void KeepCalibration();
     bool IsOnBench() const;
