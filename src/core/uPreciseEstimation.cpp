@@ -34,6 +34,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
     FMeans.assign(FBins.size(), {});
     FCross.assign(FBins.size(), {});
     FToneCorrected = false;
+    FToneChecked = false;
 }
 
 void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& Settings) {
@@ -41,7 +42,11 @@ void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& 
     const bool Swap = Settings.Swap;
     std::vector<TComplex>& U = Swap ? FV : FU;  // the driven end
     std::vector<TComplex>& V = Swap ? FU : FV;  // the junction
-    FToneCorrected = Settings.ToneRatios && ToneRatiosMatch(*Settings.ToneRatios, FSampling, FBlockSize);
+    // Whether the ratios fit these bins is asked once per window, not per block.
+    if (!FToneChecked) {
+        FToneCorrected = Settings.ToneRatios && ToneRatiosMatch(*Settings.ToneRatios, FSampling, FBlockSize);
+        FToneChecked = true;
+    }
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (FToneCorrected) {
             // The ratio is channel 1 over channel 0: the junction's over the

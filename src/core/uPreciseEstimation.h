@@ -53,6 +53,7 @@ class TPreciseEstimation {
     std::vector<TCrossSums> FCross;
     std::vector<TComplex> FU, FV;
     bool FToneCorrected = false;
+    bool FToneChecked = false;  // FToneCorrected holds for this window
     std::vector<TBinImpedance> FRaw;
     std::optional<TComponentReading> FLastReading;
 };
