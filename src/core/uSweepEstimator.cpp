@@ -144,6 +144,75 @@ bool TSweepEstimator::AcceptCalibration(std::string& Error) {
     return true;
 }
 
+TToneRatios TSweepEstimator::CalibrationRatios() const {
+    TToneRatios Result;
+    for (std::size_t i = 0; i < FCalibration.size(); ++i) {
+        // The estimator's ratio is the junction's over the driven end's.
+        const TComplex H = Swap ? CDiv(TComplex{1, 0}, FCalibration[i]) : FCalibration[i];
+        Result.Freq.push_back(FPlan.Frequency(i));
+        Result.Ratio.push_back(H);
+        Result.Variance.push_back(FCalibrationVariance[i] * CSqrAbs(H));
+    }
+    return Result;
+}
+
+bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Error) {
+    const std::size_t K = Ratios.Freq.size();
+    if (K == 0 || Ratios.Ratio.size() != K || (!Ratios.Variance.empty() && Ratios.Variance.size() != K) ||
+        !std::is_sorted(Ratios.Freq.begin(), Ratios.Freq.end())) {
+        Error = "the sweep calibration is malformed";
+        return false;
+    }
+    const auto Variance = [&](std::size_t k) {
+        const long double V = Ratios.Variance.empty() ? 0 : Ratios.Variance[k];
+        return std::isfinite(V) ? V / CSqrAbs(Ratios.Ratio[k]) : 0;
+    };
+    std::vector<TComplex> Calibration(FPlan.Bins.size());
+    std::vector<long double> RelativeVariance(FPlan.Bins.size());
+    for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) {
+        const long double Hz = FPlan.Frequency(i);
+        const long double Tolerance = 1e-9L * Hz;
+        const auto Above = std::lower_bound(Ratios.Freq.begin(), Ratios.Freq.end(), Hz - Tolerance);
+        if (Above == Ratios.Freq.end() || (Above == Ratios.Freq.begin() && *Above > Hz + Tolerance)) {
+            Error = "the sweep calibration does not reach " + FloatToEng(static_cast<double>(Hz)) + "Hz";
+            return false;
+        }
+        const auto k = static_cast<std::size_t>(Above - Ratios.Freq.begin());
+        TComplex H = Ratios.Ratio[k];
+        long double V = Variance(k);
+        if (*Above > Hz + Tolerance) {
+            // Gain and phase on the parabola through the three calibrated
+            // tones nearest: exact for the inputs' skew (a pure delay), and
+            // for the curvature of their high-passes far below the target.
+            const std::size_t First = K < 3 ? 0 : std::min(k - 1, K - 3);
+            const std::size_t Count = std::min<std::size_t>(3, K);
+            const TComplex Middle = Ratios.Ratio[First + Count / 2];
+            long double Gain = 0, Phase = 0;
+            for (std::size_t a = First; a < First + Count; ++a) {
+                long double Weight = 1;
+                for (std::size_t b = First; b < First + Count; ++b)
+                    if (b != a) Weight *= (Hz - Ratios.Freq[b]) / (Ratios.Freq[a] - Ratios.Freq[b]);
+                const TComplex Turn = CDiv(Ratios.Ratio[a], Middle);
+                Gain += Weight * std::sqrt(CSqrAbs(Ratios.Ratio[a]));
+                Phase += Weight * std::atan2(Turn.Im, Turn.Re);
+                V = std::max(V, Variance(a));
+            }
+            Phase += std::atan2(Middle.Im, Middle.Re);
+            H = TComplex{Gain * std::cos(Phase), Gain * std::sin(Phase)};
+        }
+        if (!std::isfinite(H.Re) || !std::isfinite(H.Im) || (H.Re == 0 && H.Im == 0)) {
+            Error = "the sweep calibration has no finite ratio at " + FloatToEng(static_cast<double>(Hz)) + "Hz";
+            return false;
+        }
+        // Back to the junction's over the driven end's.
+        Calibration[i] = Swap ? CDiv(TComplex{1, 0}, H) : H;
+        RelativeVariance[i] = V;
+    }
+    FCalibration = std::move(Calibration);
+    FCalibrationVariance = std::move(RelativeVariance);
+    return true;
+}
+
 std::string TSweepEstimator::CalibrationSummary() const {
     long double GainLow = std::numeric_limits<long double>::infinity(), GainHigh = -GainLow;
     long double PhaseLow = GainLow, PhaseHigh = -GainLow;

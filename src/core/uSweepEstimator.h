@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "uComponentReading.h"
 #include "uDataTypes.h"
 #include "uSweepStimulus.h"
 
@@ -62,6 +63,19 @@ class TSweepEstimator {
     // The extremes of the calibration per tone (1 before any) as a log line:
     // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
     std::string CalibrationSummary() const;
+
+    // The calibration in use as ratios of channel 1 over channel 0 (whatever
+    // Swap) at each tone, with each ratio's variance (both parts together).
+    TToneRatios CalibrationRatios() const;
+    // Takes a calibration made on another plan at the same rate (channel
+    // roles as Swap says now), e.g. the
+    // dense one of SweepCalibrationSettings: each tone's ratio is the
+    // calibrated tone's own where the frequencies agree, otherwise gain and
+    // phase interpolated on the three calibrated tones nearest (their spacing
+    // is far finer than the inputs' response changes), with the largest of
+    // their variances. False, with Error and nothing changed, when the ratios are
+    // malformed or a tone lies outside the calibrated range.
+    bool UseCalibration(const TToneRatios& Ratios, std::string& Error);
 
     // Measuring: the current reading at every tone.
     std::vector<TSweepPoint> Points() const;

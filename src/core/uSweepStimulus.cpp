@@ -78,6 +78,19 @@ bool CheckSweepSettings(const TSweepSettings& Settings, std::string& Error) {
     return true;
 }
 
+TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling) {
+    TSweepSettings Settings;
+    Settings.Sampling = Sampling;
+    // The lowest tone a whole number of steps below the band's top, so that
+    // the top is a tone too; it lies within a step above one bin and rounds
+    // to it.
+    const double BinHz = static_cast<double>(Sampling) / static_cast<double>(SweepLength(Sampling));
+    Settings.To = SweepBandTop(Sampling);
+    Settings.Density = MaxDensity;
+    Settings.From = Settings.To / std::exp2(std::floor(std::log2(Settings.To / BinHz) * MaxDensity) / MaxDensity);
+    return Settings;
+}
+
 TSweepPlan PlanSweep(const TSweepSettings& Settings) {
     TSweepPlan Plan;
     Plan.Sampling = Settings.Sampling;

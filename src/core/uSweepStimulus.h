@@ -46,6 +46,11 @@ double SweepBandTop(std::uint32_t Sampling);
 // Checks the settings; on failure returns false with a sentence in Error.
 bool CheckSweepSettings(const TSweepSettings& Settings, std::string& Error);
 
+// The settings of the sweep calibration at Sampling: every tone a sweep at
+// that rate may have, from the lowest bin to the band's top at 48 tones per
+// octave, so that the calibration serves a sweep of any limits and density.
+TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling);
+
 // The plan for checked settings: bins, phases and the resulting crest factor.
 TSweepPlan PlanSweep(const TSweepSettings& Settings);
 

@@ -175,6 +175,57 @@ TEST(SweepEstimator, RlcNetworkIsExactAtEveryToneAfterTheToneCalibration) {
     }
 }
 
+TEST(SweepEstimator, TheDenseCalibrationServesSweepsOfOtherLimitsAndDensities) {
+    // Calibrated once on every tone a sweep may have, through skewed inputs
+    // with a low-pass on the right one as well, then measuring sweeps of
+    // other plans: each tone's ratio between calibrated tones is interpolated.
+    const auto Skewed = [](long double Hz) { return Right(Hz) / TZ(1, Hz / (0.95L * 48000)); };
+    const auto Zx = [](long double Hz) {
+        const long double w = 2 * Pi * Hz;
+        return TZ(6.2L, w * 0.5e-3L) + 1.0L / (1.0L / 40.0L + TZ(0, w * 1e-3L) + 1.0L / TZ(0, w * 10.0L));
+    };
+    std::mt19937 Random(5);
+    const TSweepPlan Dense = PlanSweep(SweepCalibrationSettings(48000));
+    EXPECT_EQ(Dense.Bins.front(), 1u);
+    EXPECT_NEAR(static_cast<double>(Dense.Frequency(Dense.Bins.size() - 1)), 21600, 0.5);
+    const struct {
+        double Density, From, To;
+        bool Swap;
+    } Cases[] = {{24, 10, 20000, false}, {12, 3, 15000, true}, {48, 20, 21000, false}, {17, 55, 900, true}};
+    for (const auto& Case : Cases) {
+        TSweepEstimator Calibration(Dense);
+        Calibration.Swap = Case.Swap;
+        Calibration.Begin(TSweepStage::Bridged);
+        const TDataVector CalL = Through(Dense, Left, 5), CalR = Through(Dense, Skewed, 5);
+        Feed(Calibration, Case.Swap ? CalR : CalL, Case.Swap ? CalL : CalR, 1, 0, Random);
+        std::string Error;
+        ASSERT_TRUE(Calibration.AcceptCalibration(Error)) << Error;
+
+        const TSweepPlan P = Plan(48000, Case.Density, Case.From, Case.To);
+        TSweepEstimator E(P);
+        // Calibrated with the roles as they are at measuring.
+        E.Swap = Case.Swap;
+        ASSERT_TRUE(E.UseCalibration(Calibration.CalibrationRatios(), Error)) << Error;
+        const TDataVector L = Through(P, Left, 99);
+        const TDataVector R = Through(P, [&](long double f) { return Skewed(f) * 10.0L / (10.0L + Zx(f)); }, 99);
+        Feed(E, Case.Swap ? R : L, Case.Swap ? L : R, 1, 0, Random);
+        for (const TSweepPoint& Point : E.Points()) {
+            const TZ Want = Zx(Point.Freq), Got(Point.Z.Re, Point.Z.Im);
+            // The high-pass's curvature between calibrated tones costs about
+            // 1e-6 near 60 Hz, where they lie two bins apart.
+            ASSERT_LT(static_cast<double>(std::abs(Got - Want) / std::abs(Want)), 2e-6)
+                << Case.Density << " " << Case.From << " at " << Point.Freq;
+        }
+    }
+    // A calibration of a narrower band cannot serve a wider sweep.
+    TSweepEstimator Narrow(Plan(48000, 24, 100, 5000));
+    TSweepEstimator Wide(Plan());
+    std::string Error;
+    EXPECT_FALSE(Wide.UseCalibration(Narrow.CalibrationRatios(), Error));
+    EXPECT_NE(Error.find("does not reach 10"), std::string::npos) << Error;
+    EXPECT_FALSE(Wide.UseCalibration(TToneRatios{}, Error));
+}
+
 TEST(SweepEstimator, UncertaintyFollowsThePeriodsScatter) {
     const TSweepPlan P = Plan(48000, 12);
     const auto Zx = [](long double Hz) { return TZ(4.7L, 2 * Pi * Hz * 47e-6L); };
