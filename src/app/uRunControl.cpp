@@ -8,21 +8,23 @@
 #include "uMessageLoop.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
+#include "uReadingFormat.h"
 
 namespace {
 
 std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
 
 // The run control's own messages: start the tone stage, end a compensation
-// step.
+// step, start the sweep calibration, stop for a lost device.
 constexpr platform::UINT StartToneMessage = 1;
 constexpr platform::UINT EndCompensationMessage = 2;
-
-}  // namespace
-
-namespace {
-
+constexpr platform::UINT StartSweepCalibrationMessage = 3;
 constexpr platform::UINT StopForLostDevice = 0x8101;
+
+// Whole periods the sweep calibration takes: two give its own uncertainty;
+// it gives up after this many blocks more (dropped for the level).
+constexpr std::size_t SweepCalibrationPeriods = 2;
+constexpr std::size_t SweepCalibrationSpareBlocks = 6;
 
 }  // namespace
 
@@ -33,9 +35,10 @@ TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
     FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
         if (Message.Msg == StartToneMessage) StartToneCalibration();
         if (Message.Msg == EndCompensationMessage) EndCompensation();
+        if (Message.Msg == StartSweepCalibrationMessage) StartSweepCalibration();
         if (Message.Msg != StopForLostDevice || !Attached()) return;
         if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
-            FStartAction != TStartAction::StopCompensation)
+            FStartAction != TStartAction::StopCompensation && FStartAction != TStartAction::StopSweep)
             return;
         FView.AddMessage("Run stopped: a device is gone. Start again once it is back.", false);
         btnStartClick(nullptr);
@@ -47,7 +50,8 @@ TRunControl::~TRunControl() { platform::DeallocateHWnd(FDeferred); }
 void TRunControl::OnDeviceLost(void*) { platform::PostMessage(FDeferred, StopForLostDevice, 0, 0); }
 
 std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
-    if (FToneStage) return FToneCalibrator.ProcessBlock(Block);
+    if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
+    if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
     const std::uint64_t Outputs = FEstimator.OutputCount();
     const std::int32_t Result = FEstimator.ProcessBlock(Block);
     ++FBlocksInWindow;
@@ -93,6 +97,10 @@ void TRunControl::rgRunModeClick(void*) {
             FStartAction = TStartAction::StartMeasurement;
             FView.ShowWiring(TRunMode::Measurement);
             break;
+        case static_cast<std::int32_t>(TRunMode::Sweep):
+            FStartAction = TStartAction::StartSweep;
+            FView.ShowWiring(TRunMode::Measurement);
+            break;
         default:
             break;
     }
@@ -119,6 +127,12 @@ void TRunControl::btnStartClick(void* Sender) {
         case TStartAction::StopMeasurement:
             btnStopMeasurementClick(Sender);
             break;
+        case TStartAction::StartSweep:
+            btnStartSweepClick(Sender);
+            break;
+        case TStartAction::StopSweep:
+            btnStopSweepClick(Sender);
+            break;
     }
 }
 
@@ -142,7 +156,7 @@ bool TRunControl::StopAndWait() {
 void TRunControl::btnStartCalibrationClick(void* Sender) {
     if (!Attached() || !StopAndWait()) return;
     FCalibrationComplete = false;
-    FToneStage = false;
+    FBlockUse = TBlockUse::Estimator;
     cbBitsSamplingChange(Sender);
     FView.AddMessage("Offset calibration...", true);
     FView.ShowCalibrationStage(TCalibrationStage::Offset);
@@ -182,10 +196,14 @@ void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
         platform::PostMessage(FDeferred, StartToneMessage, 0, 0);
         return;
     }
-    FCalibrationComplete = true;
     EndCalibration(Sender);
-    FView.AddMessage("Calibration done.", true);
-    FView.ShowCalibrationEnd(true);
+    FinishCalibration(true);
+}
+
+void TRunControl::FinishCalibration(bool Complete) {
+    FCalibrationComplete = Complete;
+    if (Complete) FView.AddMessage("Calibration done.", true);
+    FView.ShowCalibrationEnd(Complete);
 }
 
 void TRunControl::EndCalibration(void* Sender) {
@@ -207,7 +225,7 @@ void TRunControl::StartToneCalibration() {
     FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
-    FToneStage = true;
+    FBlockUse = TBlockUse::ToneCalibrator;
     FSignalIn->SetOnStop([this](void* S) { OnStopToneCalibr(S); });
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
@@ -216,36 +234,145 @@ void TRunControl::StartToneCalibration() {
 
 void TRunControl::OnStopToneCalibr(void* Sender) {
     if (!Attached()) return;
-    FToneStage = false;
+    FBlockUse = TBlockUse::Estimator;
     FSignalIn->Stop();
     FSignalOut->Stop();
-    EndCalibration(Sender);
     TToneRatios Ratios;
     std::string Error;
     if (!FToneCalibrator.Finish(Ratios, Error)) {
+        EndCalibration(Sender);
         FEstimator.ToneRatios.reset();
         FView.AddMessage("Tone calibration failed: " + Error + ".", false);
         FView.AddMessage("Calibration incomplete: readings are not tone corrected.", false);
-        FView.ShowCalibrationEnd(false);
+        FinishCalibration(false);
         return;
     }
     FEstimator.ToneRatios = std::move(Ratios);
-    FCalibrationComplete = true;
     FView.AddMessage(TToneCalibrator::Summary(*FEstimator.ToneRatios), true);
     FView.ShowCalibrationResult(TCalibrationStage::Tone, TToneCalibrator::RangeText(*FEstimator.ToneRatios));
-    FView.AddMessage("Calibration done.", true);
-    FView.ShowCalibrationEnd(true);
+    if (CalibrateSweep) {
+        // As for the tone stage: the next stage waits for the close.
+        FSignalIn->SetOnStop(nullptr);
+        platform::PostMessage(FDeferred, StartSweepCalibrationMessage, 0, 0);
+        return;
+    }
+    EndCalibration(Sender);
+    FinishCalibration(true);
+}
+
+void TRunControl::StartSweepCalibration() {
+    const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
+    if (Aborted() || !StopAndWait() || Aborted()) return;
+    FView.AddMessage("Sweep calibration...", true);
+    FView.ShowCalibrationStage(TCalibrationStage::Sweep);
+    FSignalIn->SetOnStop([this](void* S) { OnStopSweepCalibr(S); });
+    FBlockUse = TBlockUse::SweepCalibration;
+    StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())));
+    FSweep->Begin(TSweepStage::Bridged);
+}
+
+void TRunControl::OnStopSweepCalibr(void* Sender) {
+    if (!Attached()) return;
+    FBlockUse = TBlockUse::Estimator;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    EndCalibration(Sender);
+    std::string Error;
+    if (!FSweep || !FSweep->AcceptCalibration(Error)) {
+        FSweepCalibration.reset();
+        FView.AddMessage("Sweep calibration failed: " + (FSweep ? Error : std::string("aborted")) + ".", false);
+        FView.AddMessage("Calibration incomplete: sweeps are not tone corrected.", false);
+        FSweep.reset();
+        FinishCalibration(false);
+        return;
+    }
+    FSweepCalibration = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
+    const std::string Summary = FSweep->CalibrationSummary("Sweep calibration");
+    FSweep.reset();
+    FView.AddMessage(Summary, true);
+    FView.ShowCalibrationResult(TCalibrationStage::Sweep, Summary.substr(Summary.find(':') + 2));
+    FinishCalibration(true);
+}
+
+void TRunControl::StartSweepRun(const TSweepPlan& Plan) {
+    FSweep = std::make_unique<TSweepEstimator>(Plan);
+    FSweep->RefResistor = FEstimator.RefResistor;
+    FSweep->Swap = FEstimator.Swap;
+    FSweepBlocks = 0;
+    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
+    FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));
+    FSignalIn->BlockSize = static_cast<std::uint32_t>(Plan.Length);
+    FSignalIn->SetStep(0, 0);
+    FSignalIn->SetStep(1, 0);
+    FSignalIn->StartMeasurement();
+}
+
+std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
+    if (!FSweep || Block.size() < 2) return 0;
+    if (FSweepBlocks++ == 0) return 0;
+    const std::size_t Before = FSweep->Periods();
+    FSweep->ProcessPeriod(Block[0], Block[1]);
+    if (FBlockUse == TBlockUse::SweepCalibration)
+        return FSweep->Periods() >= SweepCalibrationPeriods ||
+                       FSweepBlocks > 1 + SweepCalibrationPeriods + SweepCalibrationSpareBlocks
+                   ? 1
+                   : 0;
+    if (FSweep->Periods() != Before) FView.ShowSweep(FSweep->Plan(), FSweep->Points(), FSweep->Periods());
+    return 0;
+}
+
+void TRunControl::btnStartSweepClick(void*) {
+    if (!Attached() || !StopAndWait()) return;
+    const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
+    FSignalOut->SetSampling(Rate);
+    FSignalIn->SetSampling(Rate);
+    TSweepSettings Settings = SweepSettings;
+    Settings.Sampling = FSignalIn->GetSampling();
+    std::string Error;
+    if (!CheckSweepSettings(Settings, Error)) {
+        FView.AddMessage("Can not sweep: " + Error + ".", false);
+        return;
+    }
+    const TSweepPlan Plan = PlanSweep(Settings);
+    FView.AddMessage("Start sweep: " + std::to_string(Plan.Bins.size()) + " tones, " +
+                         FormatFixed(static_cast<long double>(Plan.Length) / Plan.Sampling, 2) +
+                         " s a period, crest factor " + FormatFixed(Plan.CrestFactor, 2) + ".",
+                     true);
+    FBlockUse = TBlockUse::Sweep;
+    FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
+    FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
+    StartSweepRun(Plan);
+    if (!FSweepCalibration || FSweepCalibration->Sampling != Plan.Sampling)
+        FView.AddMessage("No sweep calibration for " + std::to_string(Plan.Sampling) +
+                             " Hz: the sweep is not tone corrected.",
+                         false);
+    else if (!FSweep->UseCalibration(FSweepCalibration->Ratios, Error))
+        FView.AddMessage("The sweep calibration does not serve this sweep (" + Error +
+                             "): the sweep is not tone corrected.",
+                         false);
+    FView.ShowSweep(Plan, {}, 0);
+    FStartAction = TStartAction::StopSweep;
+}
+
+void TRunControl::btnStopSweepClick(void*) {
+    if (!Attached()) return;
+    FBlockUse = TBlockUse::Estimator;
+    FSignalIn->Stop();
+    FSignalOut->Stop();
+    FStartAction = TStartAction::StartSweep;
+    FView.AddMessage("Stop sweep.", true);
 }
 
 void TRunControl::btnStopCalibrationClick(void*) {
     if (!Attached()) return;
-    FToneStage = false;
+    FBlockUse = TBlockUse::Estimator;
+    FSweep.reset();
     FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
     FSignalIn->Stop();
     FSignalOut->Stop();
     FStartAction = TStartAction::StartCalibration;
     FView.AddMessage("Calibration aborted.", false);
-    FView.ShowCalibrationEnd(false);
+    FinishCalibration(false);
 }
 
 void TRunControl::btnStartMeasurementClick(void*) {

@@ -1,7 +1,8 @@
-// The run control: starts and stops the two-stage calibration (offset, then
-// amplitude) and the measurement with one button, and keeps the signal in
-// range while a run goes on by moving input and output attenuation steps one
-// factor of 2 at a time. Toolkit-free: the Qt window and the command-line
+// The run control: starts and stops the calibration (offset, then amplitude;
+// the precise mode adds the tone stage and, when asked, the sweep's), the
+// measurement and the sweep with one button, and keeps the signal in range
+// while a run goes on by moving input and output attenuation steps one factor
+// of 2 at a time. Toolkit-free: the Qt window and the command-line
 // program both drive it and show its state through a TRunControlView.
 //
 // Main thread only. The click handlers come from the front end; the stage-end,
@@ -11,10 +12,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 
 #include "uCompensationStepRun.h"
 #include "uMessageLoop.h"
 #include "uRunControlView.h"
+#include "uSweepEstimator.h"
+#include "uSweepStimulus.h"
 #include "uToneCalibrator.h"
 
 class TImpedanceEstimator;
@@ -28,6 +33,15 @@ enum class TStartAction {
     StartMeasurement,
     StopMeasurement,
     StopCompensation,  // a fixture compensation step runs
+    StartSweep,
+    StopSweep,
+};
+
+// The sweep calibration in use: the inputs' ratio at every tone of
+// SweepCalibrationSettings(Sampling).
+struct TSweepCalibration {
+    std::uint32_t Sampling = 0;
+    TToneRatios Ratios;
 };
 
 class TRunControl {
@@ -57,6 +71,11 @@ class TRunControl {
     void btnStopCalibrationClick(void* Sender);
     void btnStartMeasurementClick(void* Sender);
     void btnStopMeasurementClick(void* Sender);
+    // The sweep of SweepSettings at the chains' rate, corrected by the sweep
+    // calibration of that rate (a red line when there is none), until Stop;
+    // the view sees the curve after every period.
+    void btnStartSweepClick(void* Sender);
+    void btnStopSweepClick(void* Sender);
 
     // A device of the run is gone: the run stops (from the message loop, not
     // inside the device's notification) with a red line saying so; it can
@@ -73,6 +92,20 @@ class TRunControl {
     // multi-sine on the bridged wiring, one second of blocks, the ratio of
     // the two inputs at every read bin.
     void OnStopToneCalibr(void* Sender);
+    // The fourth stage, with CalibrateSweep: the dense sweep of
+    // SweepCalibrationSettings on the bridged wiring, two whole periods.
+    void OnStopSweepCalibr(void* Sender);
+
+    // The sweep's limits and density (its rate is the chains'), and whether
+    // a precise calibration ends with the sweep's stage.
+    TSweepSettings SweepSettings;
+    bool CalibrateSweep = false;
+    // The sweep calibration in use; the front ends keep it and put a kept
+    // one back.
+    const std::optional<TSweepCalibration>& SweepCalibration() const { return FSweepCalibration; }
+    void SetSweepCalibration(std::optional<TSweepCalibration> Calibration) {
+        FSweepCalibration = std::move(Calibration);
+    }
 
     // The last calibration ran every stage of the estimator's mode and
     // ended with "Calibration done."; false before the first and after one
@@ -108,6 +141,8 @@ class TRunControl {
     static constexpr std::int32_t MultiSinMaxTone = 9;
     static constexpr std::int32_t MultiSinToneStep = 1;
     static constexpr std::int32_t MultiSinBaseLength = 1024;
+    // The sweep's peak: that of the measurement multi-sine.
+    static constexpr long double SweepPeak = 0.45L;
 
   private:
     bool Attached() const { return FSignalOut != nullptr && FSignalIn != nullptr; }
@@ -132,6 +167,18 @@ class TRunControl {
     // Runs from the run control's own message once the step's last window
     // is in: stops the chains and puts the part back.
     void EndCompensation();
+    // Runs from the run control's own message once the tone stage's handler
+    // has returned: waits for both devices to close, then starts the sweep
+    // calibration.
+    void StartSweepCalibration();
+    // Plays Plan's table at full level with whole periods as blocks; the
+    // first block after the start is dropped (the output may start late).
+    void StartSweepRun(const TSweepPlan& Plan);
+    // A sweep block: one whole period for FSweep; non-zero ends a
+    // calibration stage that has its periods (or has had too many blocks).
+    std::int32_t ProcessSweepBlock(TDataMatrix& Block);
+    // The calibration ended (Complete: every stage was done).
+    void FinishCalibration(bool Complete);
 
     TRunControlView& FView;
     TImpedanceEstimator& FEstimator;
@@ -139,13 +186,18 @@ class TRunControl {
     TSignalIn* FSignalIn = nullptr;
     TStartAction FStartAction = TStartAction::StartCalibration;
     bool FWaitingForClose = false;
-    bool FToneStage = false;
+    // Where ProcessBlock sends the corrected blocks.
+    enum class TBlockUse { Estimator, ToneCalibrator, SweepCalibration, Sweep };
+    TBlockUse FBlockUse = TBlockUse::Estimator;
     bool FCalibrationComplete = false;
     TToneCalibrator FToneCalibrator;
     TFixtureCompensation FCompensation;
     TCompensationStepRun FStepRun;
     std::uint32_t FBlocksInWindow = 0;
-    // The run control's own messages: the tone stage's start, the deferred
-    // stop of a lost device.
+    std::unique_ptr<TSweepEstimator> FSweep;  // of the sweep or its calibration running
+    std::optional<TSweepCalibration> FSweepCalibration;
+    std::size_t FSweepBlocks = 0;  // blocks of the sweep run so far
+    // The run control's own messages: the tone and sweep stages' starts, the
+    // end of a compensation step, the deferred stop of a lost device.
     platform::HWND FDeferred = 0;
 };

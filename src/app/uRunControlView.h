@@ -6,14 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uDataTypes.h"
 #include "uFixtureCompensation.h"
+#include "uSweepEstimator.h"
 
-// The two wirings of the measuring circuit, one per run mode.
+// The run modes; Calibration has the component terminals bridged and no
+// reference resistor, the others the component in series with it.
 enum class TRunMode : std::int32_t {
-    Calibration = 0,  // component terminals bridged, no reference resistor
-    Measurement = 1,  // component in series with the reference resistor
+    Calibration = 0,
+    Measurement = 1,  // the ten tones and the component's reading
+    Sweep = 2,        // the impedance curve on the sweep's dense tones
 };
 
 // The stages of a calibration, in their order.
@@ -21,6 +25,7 @@ enum class TCalibrationStage : std::int32_t {
     Offset = 0,     // the inputs' offsets, output silent
     Amplitude = 1,  // the inputs' gains, on one signal
     Tone = 2,       // the inputs' ratio at every tone of the measurement
+    Sweep = 3,      // the same at every tone a sweep may have
 };
 
 class TRunControlView {
@@ -37,11 +42,13 @@ class TRunControlView {
     // The run-mode selector and the output and input device lists.
     virtual void SetRunSelectorsEnabled(bool Enabled) = 0;
 
-    // The item index of the run-mode selector: 0 Calibration, 1 Measurement.
+    // The item index of the run-mode selector: 0 Calibration, 1 Measurement,
+    // 2 Sweep.
     virtual std::int32_t GetRunMode() const = 0;
     virtual void SetRunMode(std::int32_t ItemIndex) = 0;
     // Draw the circuit of that mode (the bridge shown and the resistor dotted
-    // in Calibration mode). On the virtual bench the wiring follows it.
+    // in Calibration mode; Sweep wires as Measurement). On the virtual bench
+    // the wiring follows it.
     virtual void ShowWiring(TRunMode Mode) = 0;
     // A fixture compensation step runs: the clips open, shorted or on the
     // load resistor of LoadOhms. On the virtual bench the clips follow it;
@@ -71,6 +78,15 @@ class TRunControlView {
         (void)Summary;
     }
     virtual void ShowCalibrationEnd(bool Complete) { (void)Complete; }
+
+    // A sweep runs: called at its start (no periods, Curve empty) and after
+    // every period taken, with the reading at every tone of Plan so far.
+    // Front ends without a curve view ignore it.
+    virtual void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+        (void)Plan;
+        (void)Curve;
+        (void)Periods;
+    }
 
     // The bit depth and sampling rate chosen in their lists; empty when no
     // item is chosen (the chains then keep what they have).

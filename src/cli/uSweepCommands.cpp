@@ -140,7 +140,7 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
         Estimator.Begin(TSweepStage::Bridged);
         if (!FeedRecording(Bridged, Estimator)) return ExitFileError;
         if (!Estimator.AcceptCalibration(Error)) {
-            ReportError(Options.Bridged + ": " + Error);
+            ReportError(Options.Bridged + ": Tone calibration failed: " + Error + ".");
             return ExitNoSignal;
         }
         std::cerr << Estimator.CalibrationSummary() << '\n';
@@ -255,7 +255,7 @@ int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve
             ReportError("the tone calibration did not end" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoDevice;
         } else if (!Estimator.AcceptCalibration(Error)) {
-            ReportError(Error);
+            ReportError("Tone calibration failed: " + Error + ".");
             Status = ExitNoSignal;
         } else if (Options.Log) {
             std::cerr << Estimator.CalibrationSummary() << '\n';

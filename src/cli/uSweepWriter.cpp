@@ -7,6 +7,7 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
+#include "uSpeakerText.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ std::string Printf(const char* Format, auto... Args) {
 
 nlohmann::ordered_json Number(double X) {
     return std::isfinite(X) ? nlohmann::ordered_json(X) : nlohmann::ordered_json(nullptr);
-}
-
-// "6.2 Ω ± 0.31 mΩ (0.005 %)": the value and its uncertainty, each in
-// engineering notation, and the relative uncertainty.
-// A figure without a unit: "3.1 ± 0.0012 (0.04 %)".
-std::string WithUncertainty(const TFigure& Figure, const std::string& Unit) {
-    std::string Text = Unit.empty() ? Printf("%.5g \u00b1 %.2g", Figure.Value, Figure.U)
-                                    : FloatToEng(Figure.Value) + Unit + " \u00b1 " + FloatToEng(Figure.U) + Unit;
-    if (Figure.Value != 0) Text += Printf(" (%.2g %%)", 100 * Figure.U / std::fabs(Figure.Value));
-    return Text;
 }
 
 }  // namespace
@@ -114,21 +105,5 @@ void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParamete
         Out << Object.dump() << '\n';
         return;
     }
-    Out << "Re  = " << WithUncertainty(P.Re, "\u03a9") << '\n'
-        << "fs  = " << WithUncertainty(P.Fs, "Hz") << '\n'
-        << "Qms = " << WithUncertainty(P.Qms, "") << '\n'
-        << "Qes = " << WithUncertainty(P.Qes, "") << '\n'
-        << "Qts = " << WithUncertainty(P.Qts, "") << '\n'
-        << "Le  = " << WithUncertainty(P.Le, "H") << '\n';
-    if (P.SemiInductance)
-        Out << "L2  = " << WithUncertainty(P.L2, "H") << '\n' << "R2  = " << WithUncertainty(P.R2, "\u03a9") << '\n';
-    Out << "Res = " << WithUncertainty(P.Res, "\u03a9") << '\n'
-        << "Model: " << (P.SemiInductance ? "Re + Le + L2||R2" : "Re + Le") << " + motional RLC, " << P.Points
-        << " points, rms relative residual " << Printf("%.3g", P.Residual) << '\n';
-    if (!Volume) return;
-    Out << "Vas = " << WithUncertainty({Volume->Vas.Value * 1000, Volume->Vas.U * 1000}, "l") << '\n';
-    if (Volume->Bl) Out << "BL  = " << WithUncertainty(*Volume->Bl, "T\u00b7m") << '\n';
-    if (Volume->Mms) Out << "Mms = " << WithUncertainty({Volume->Mms->Value * 1000, Volume->Mms->U * 1000}, "g") << '\n';
-    if (Volume->Cms) Out << "Cms = " << WithUncertainty(*Volume->Cms, "m/N") << '\n';
-    if (Volume->Sd > 0) Out << "Sd  = " << Printf("%.4g", Volume->Sd * 1e4) << " cm\u00b2\n";
+    Out << SpeakerParametersText(P, Volume);
 }

@@ -125,12 +125,11 @@ void TSweepEstimator::Accumulate(const std::vector<TComplex>& Values) {
 
 bool TSweepEstimator::CalibrationValid(std::string& Error) const {
     if (FBadPeriods > 0) {
-        Error = "Tone calibration failed: " + FBadReason + ".";
+        Error = FBadReason;
         return false;
     }
     if (FPeriods == 0) {
-        Error = FSaturated > 0 ? "Tone calibration failed: the input saturated; lower the level."
-                               : "Tone calibration failed: no whole period was taken.";
+        Error = FSaturated > 0 ? "the input saturated; lower the level" : "no whole period was taken";
         return false;
     }
     return true;
@@ -213,7 +212,7 @@ bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Err
     return true;
 }
 
-std::string TSweepEstimator::CalibrationSummary() const {
+std::string TSweepEstimator::CalibrationSummary(const std::string& Name) const {
     long double GainLow = std::numeric_limits<long double>::infinity(), GainHigh = -GainLow;
     long double PhaseLow = GainLow, PhaseHigh = -GainLow;
     for (const TComplex& H : FCalibration) {
@@ -224,12 +223,12 @@ std::string TSweepEstimator::CalibrationSummary() const {
         PhaseLow = std::min(PhaseLow, Phase);
         PhaseHigh = std::max(PhaseHigh, Phase);
     }
-    if (FCalibration.empty()) return "Tone calibration: no tones.";
+    if (FCalibration.empty()) return Name + ": no tones.";
     const auto Signed = [](long double Degrees) {
         const std::string Text = FloatToFixed(static_cast<double>(Degrees), 2);
         return (Degrees >= 0 ? "+" : "\u2212") + (Text[0] == '-' ? Text.substr(1) : Text);
     };
-    return "Tone calibration: gain " + FloatToFixed(static_cast<double>(GainLow), 4) + "\u2026" +
+    return Name + ": gain " + FloatToFixed(static_cast<double>(GainLow), 4) + "\u2026" +
            FloatToFixed(static_cast<double>(GainHigh), 4) + ", phase " + Signed(PhaseLow) + "\u00b0\u2026" +
            Signed(PhaseHigh) + "\u00b0.";
 }

@@ -55,14 +55,15 @@ class TSweepEstimator {
     std::size_t Periods() const { return FPeriods; }
     std::size_t SaturatedPeriods() const { return FSaturated; }
     // Bridged: whether every tone had signal on both inputs and a finite
-    // ratio in every period; otherwise Error says what went wrong.
+    // ratio in every period; otherwise Error says what went wrong ("no
+    // signal at 10 Hz").
     bool CalibrationValid(std::string& Error) const;
     // Closes the bridged stage: its mean ratios become the calibration.
     // False (with Error) when the stage is not valid.
     bool AcceptCalibration(std::string& Error);
-    // The extremes of the calibration per tone (1 before any) as a log line:
-    // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
-    std::string CalibrationSummary() const;
+    // The extremes of the calibration per tone (1 before any) as a log line
+    // named Name: "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
+    std::string CalibrationSummary(const std::string& Name = "Tone calibration") const;
 
     // The calibration in use as ratios of channel 1 over channel 0 (whatever
     // Swap) at each tone, with each ratio's variance (both parts together).

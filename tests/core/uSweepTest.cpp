@@ -260,7 +260,7 @@ TEST(SweepEstimator, BridgedStageWithoutSignalOrWithoutPeriodsFails) {
     std::mt19937 Random(1);
     Feed(E, L, TDataVector(L.size(), 0), 1, 0, Random);
     EXPECT_FALSE(E.AcceptCalibration(Error));
-    EXPECT_NE(Error.find("Tone calibration failed: no signal at"), std::string::npos) << Error;
+    EXPECT_EQ(Error.rfind("no signal at ", 0), 0u) << Error;
     // A clipped period is left out, and a bridged stage of only such fails.
     TDataVector Clipped = L;
     Clipped[100] = 1;

@@ -12,7 +12,9 @@ const char* const Wiring =
     "Keep the wiring until the last step is done.";
 
 // What the results of each stage are called.
-const char* const ResultNames[] = {"Offsets", "Gains", "Tone ratios"};
+const char* const ResultNames[] = {"Offsets", "Gains", "Tone ratios", "Sweep ratios"};
+// The stages' short names, in their order.
+const char* const StageList[] = {"offset", "amplitude", "tone", "sweep"};
 
 std::size_t IndexOf(TCalibrationStage Stage) { return static_cast<std::size_t>(Stage); }
 
@@ -58,6 +60,8 @@ QString TCalibrationGuide::StageName(TCalibrationStage Stage) {
             return "Amplitude calibration";
         case TCalibrationStage::Tone:
             return "Tone calibration";
+        case TCalibrationStage::Sweep:
+            return "Sweep calibration";
     }
     return {};
 }
@@ -72,9 +76,9 @@ void TCalibrationGuide::ShowReady() {
     FRunning = false;
     FResults.fill(QString());
     pbStages->setValue(0);
-    lblStep->setText(QString("Calibration: %1 steps (%2); press Start")
-                         .arg(FStageCount)
-                         .arg(FStageCount == MaxStageCount ? "offset, amplitude, tone" : "offset, amplitude"));
+    QStringList Stages;
+    for (int i = 0; i < FStageCount; ++i) Stages << StageList[i];
+    lblStep->setText(QString("Calibration: %1 steps (%2); press Start").arg(FStageCount).arg(Stages.join(", ")));
     ShowResults();
 }
 

@@ -14,9 +14,9 @@
 class TCalibrationGuide : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int MaxStageCount = 3;
-    // Two stages for the described reading, three (the tone stage) for the
-    // precise one.
+    static constexpr int MaxStageCount = 4;
+    // Two stages for the described reading, three (the tone stage) or four
+    // (and the sweep's) for the precise one.
     void SetStageCount(int Count);
 
     explicit TCalibrationGuide(QWidget* Parent = nullptr);
@@ -30,7 +30,8 @@ class TCalibrationGuide : public QWidget {
     void ShowEnd(bool Complete);
     bool IsRunning() const { return FRunning; }
 
-    // "Offset calibration", "Amplitude calibration", "Tone calibration".
+    // "Offset calibration", "Amplitude calibration", "Tone calibration",
+    // "Sweep calibration".
     static QString StageName(TCalibrationStage Stage);
     // The results found so far, one line per stage ("Offsets: ...").
     QStringList Results() const;

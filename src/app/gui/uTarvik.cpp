@@ -22,6 +22,8 @@
 #include "uBenchClips.h"
 #include "uChartExport.h"
 #include "uChainCalibration.h"
+#include "uCurveFiles.h"
+#include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uDecimalSeparator.h"
 #include "uMessagePump.h"
@@ -40,12 +42,14 @@ namespace {
 constexpr int DelayIntervalMs = 500;
 constexpr int LogLines = 5;
 constexpr int WindowFontPoints = 8;
-const QColor InvalidFieldColour(255, 214, 214);
 // The chart keeps room for its legend, both axes' titles and a few ticks.
 constexpr int ChartMinimumWidth = 360;
 constexpr int ChartMinimumHeight = 220;
 constexpr int ReadingStretch = 2;
 constexpr int ChartStretch = 5;
+// The size of a saved sweep image.
+constexpr int SweepImageWidth = 1200;
+constexpr int SweepImageHeight = 800;
 
 QString Ohms(long double R) { return QString::fromStdString(FormatReal(static_cast<double>(R))) + " ohm"; }
 
@@ -131,8 +135,14 @@ void TfmLCR::CreateControls() {
     ReadingStack = Named(new QStackedWidget(this), "ReadingStack");
     ReadingStack->addWidget(ReadingPanel);
     ReadingStack->addWidget(CalibrationGuide);
+    SweepPanel = Named(new TSweepPanel(this), "SweepPanel");
+    ReadingStack->addWidget(SweepPanel);
     Chart1 = Named(new TChart(this), "Chart1");
     Chart1->setMinimumSize(ChartMinimumWidth, ChartMinimumHeight);
+    SweepChart = Named(new TSweepChart(this), "SweepChart");
+    ChartStack = Named(new QStackedWidget(this), "ChartStack");
+    ChartStack->addWidget(Chart1);
+    ChartStack->addWidget(SweepChart);
     cbGraphScale = Named(new QCheckBox("Left axis for all", this), "cbGraphScale");
     cbFixAxis = Named(new QCheckBox("Fix scale", this), "cbFixAxis");
     btnAbout = Named(new QPushButton("About", this), "btnAbout");
@@ -151,7 +161,7 @@ void TfmLCR::CreateControls() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
-    ChartColumn->addWidget(Chart1, ChartStretch);
+    ChartColumn->addWidget(ChartStack, ChartStretch);
     auto* ChartOptions = new QHBoxLayout;
     ChartOptions->addWidget(cbChartView);
     ChartOptions->addSpacing(12);
@@ -195,6 +205,7 @@ void TfmLCR::CreateControls() {
     connect(btnHold, &QPushButton::clicked, this, &TfmLCR::btnHoldClick);
     connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
+    connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(btnStart, &QPushButton::clicked, this, &TfmLCR::btnStartClick);
     connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
@@ -227,7 +238,7 @@ void TfmLCR::btnAboutClick() {
 QWidget* TfmLCR::CreateDevicePanel() {
     auto* Panel = Named(new QWidget(this), "PnlDeviceConnection");
 
-    rgRunMode = Named(new TRadioGroup({"Calibration", "Measurement"}, 2, Panel), "rgRunMode");
+    rgRunMode = Named(new TRadioGroup({"Calibration", "Measurement", "Sweep"}, 3, Panel), "rgRunMode");
     rgRunMode->SetItemIndex(0);
     shLED = Named(new TShape(Panel), "shLED");
     shLED->setFixedSize(28, 25);
@@ -360,6 +371,7 @@ void TfmLCR::SetTabOrder() {
                                 btnRecord,
                                 rgRunMode->Button(0),
                                 rgRunMode->Button(1),
+                                rgRunMode->Button(2),
                                 btnStart};
     for (int i = 1; i < Order.size(); ++i) setTabOrder(Order[i - 1], Order[i]);
 }
@@ -368,6 +380,7 @@ void TfmLCR::FormCreate() {
     FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
     FEstimator->View = this;
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
+    FRunControl->CalibrateSweep = true;
     gbCompensation->Bind(*FRunControl);
     setWindowTitle("Tarvik free 2");
     DelayTimer->setInterval(DelayIntervalMs);
@@ -908,6 +921,44 @@ void TfmLCR::cbChartViewChange() {
     Chart1->SetView(cbChartView->currentIndex() == 1 ? TChartView::ZPhase : TChartView::ReIm);
 }
 
+void TfmLCR::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+    FSweepCurve = Curve;
+    SweepChart->SetCurve(Curve);
+    SweepPanel->ShowSweep(Plan, Curve, Periods);
+}
+
+void TfmLCR::AskAndSaveSweep() {
+    if (FSweepCurve.empty()) {
+        AddMessage("No sweep curve to save: run a sweep first.", false);
+        return;
+    }
+    const QString Path = AskForPath("Save the sweep curve", "curve.zma",
+                                    "Impedance curve (*.zma);;CSV file (*.csv);;PNG image (*.png)");
+    if (!Path.isEmpty()) SaveSweepCurve(Path);
+}
+
+bool TfmLCR::SaveSweepCurve(const QString& Path) {
+    if (FSweepCurve.empty()) {
+        AddMessage("No sweep curve to save: run a sweep first.", false);
+        return false;
+    }
+    const QString Suffix = QFileInfo(Path).suffix().toLower();
+    std::string Error = "the image cannot be written";
+    bool Ok = false;
+    if (Suffix == "png") {
+        Ok = SweepChart->SavePng(Path, SweepImageWidth, SweepImageHeight);
+    } else {
+        // Anything but CSV is written as .zma, the curve format speaker
+        // programs read.
+        const std::string Text = Suffix == "csv" ? CurveCsv(FSweepCurve) : ZmaText(FSweepCurve);
+        Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
+    }
+    AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
+                  : ("Can not save the curve to " + Path).toStdString() + ": " + Error,
+               Ok);
+    return Ok;
+}
+
 void TfmLCR::rgRunModeClick() {
     // The user's choice: the guide's results of the last calibration give
     // way to the panel of the chosen mode.
@@ -917,6 +968,15 @@ void TfmLCR::rgRunModeClick() {
 
 void TfmLCR::btnStartClick() {
     const TStartAction Action = FRunControl->GetStartAction();
+    if (Action == TStartAction::StartSweep) {
+        QString Error;
+        const auto Settings = SweepPanel->Settings(Error);
+        if (!Settings) {
+            ReportError(Error);
+            return;
+        }
+        FRunControl->SweepSettings = *Settings;
+    }
     if (Action == TStartAction::StartMeasurement) {
         if (!FCalibration)
             AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
@@ -999,11 +1059,14 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
         Circuit->ShowCalibrationWiring();
     else
         Circuit->ShowMeasuringCircuit();
+    // The sweep has its panel and chart; it is wired as a measurement.
+    const bool Sweep = GetRunMode() == static_cast<std::int32_t>(TRunMode::Sweep);
+    ChartStack->setCurrentWidget(Sweep && Mode != TRunMode::Calibration ? static_cast<QWidget*>(SweepChart) : Chart1);
     if (Mode == TRunMode::Calibration) {
         if (!CalibrationGuide->IsRunning() && !FKeepGuide) CalibrationGuide->ShowReady();
         ReadingStack->setCurrentWidget(CalibrationGuide);
     } else if (!FKeepGuide) {
-        ReadingStack->setCurrentWidget(ReadingPanel);
+        ReadingStack->setCurrentWidget(Sweep ? static_cast<QWidget*>(SweepPanel) : ReadingPanel);
     }
     if (FBenchCard)
         FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
@@ -1064,15 +1127,10 @@ void TfmLCR::edRChange() {
     MarkField(*edR, false);
 }
 
-void TfmLCR::MarkField(QLineEdit& Field, bool Valid) {
-    QPalette Palette = Field.palette();
-    Palette.setColor(QPalette::Base, Valid ? palette().color(QPalette::Base) : InvalidFieldColour);
-    Field.setPalette(Palette);
-}
 
 void TfmLCR::cbPreciseClick() {
     FEstimator->Mode = cbPrecise->isChecked() ? TEstimatorMode::Precise : TEstimatorMode::Described;
-    CalibrationGuide->SetStageCount(cbPrecise->isChecked() ? 3 : 2);
+    CalibrationGuide->SetStageCount(cbPrecise->isChecked() ? 4 : 2);
 }
 
 void TfmLCR::cbSwapClick() {

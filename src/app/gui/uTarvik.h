@@ -45,6 +45,8 @@
 #include "uRunControl.h"
 #include "uRunControlView.h"
 #include "uShape.h"
+#include "uSweepChart.h"
+#include "uSweepPanel.h"
 
 class QCloseEvent;
 class TSignalIn;
@@ -117,6 +119,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void ShowCalibrationStage(TCalibrationStage Stage) override;
     void ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) override;
     void ShowCalibrationEnd(bool Complete) override;
+    // The sweep's curve on its chart and its progress on its panel.
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) override;
     std::optional<std::uint16_t> GetChosenBits() const override;
     std::optional<std::uint32_t> GetChosenSampling() const override;
 
@@ -194,14 +198,22 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     bool SaveChartImage(const QString& Path);
     bool SaveChartCsv(const QString& Path);
     QString LastFolder() const { return FLastFolder; }
+    // The sweep panel's save: a file dialog, then the curve as .zma, CSV or
+    // PNG by the name's suffix (any other suffix: .zma). No curve: no file,
+    // and a line saying so.
+    void AskAndSaveSweep();
+    bool SaveSweepCurve(const QString& Path);
 
     // For observers of the resistance and the channel roles in use.
     const TImpedanceEstimator& Estimator() const { return *FEstimator; }
 
-    QStackedWidget* ReadingStack;  // the reading panel or the calibration guide
+    QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel
     TReadingPanel* ReadingPanel;
     TCalibrationGuide* CalibrationGuide;
+    TSweepPanel* SweepPanel;
+    QStackedWidget* ChartStack;  // Chart1, or the sweep's chart in the Sweep mode
     TChart* Chart1;
+    TSweepChart* SweepChart;
     QCheckBox* cbGraphScale;
     QCheckBox* cbFixAxis;
     QPushButton* btnAbout;
@@ -280,8 +292,6 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void FreeChains();
     TMessageCallback MessageSink();
     void ShowBenchField();
-    // A field whose text was refused gets a reddish background.
-    void MarkField(QLineEdit& Field, bool Valid);
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
     // Compares the chosen format with the calibration's; true when they match.
@@ -306,6 +316,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     std::optional<TCalibrationState> FCalibration;
     std::optional<std::time_t> FCalibrationMade;  // when the calibration in use was made
     QString FLastFolder;
+    std::vector<TSweepPoint> FSweepCurve;  // the last sweep's curve so far
     TReadingRecorder FRecorder;
     // A described result waits for the whole reading of the same output
     // (which may follow it) before it is recorded alone.
