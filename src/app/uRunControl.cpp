@@ -298,6 +298,8 @@ void TRunControl::StartSweepRun(const TSweepPlan& Plan) {
     FSweep = std::make_unique<TSweepEstimator>(Plan);
     FSweep->RefResistor = FEstimator.RefResistor;
     FSweep->Swap = FEstimator.Swap;
+    // The input's level check drops clipped blocks before they get here.
+    FSweep->DropClipped = false;
     FSweepBlocks = 0;
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));

@@ -73,12 +73,13 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
     const std::size_t N = FPlan.Length;
     if (Left.size() != N || Right.size() != N) return;
     const TDataVector* Channels[2] = {&Left, &Right};
-    for (const TDataVector* Channel : Channels)
-        for (const long double x : *Channel)
-            if (std::fabs(x) >= SaturationLevel) {
-                ++FSaturated;
-                return;
-            }
+    if (DropClipped)
+        for (const TDataVector* Channel : Channels)
+            for (const long double x : *Channel)
+                if (std::fabs(x) >= SaturationLevel) {
+                    ++FSaturated;
+                    return;
+                }
     for (std::size_t c = 0; c < 2; ++c) {
         FPacked[c] = *Channels[c];
         Four1(FPacked[c], static_cast<std::int32_t>(N / 2), -1);

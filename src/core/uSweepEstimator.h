@@ -40,6 +40,10 @@ class TSweepEstimator {
 
     long double RefResistor = 10;
     bool Swap = false;
+    // Periods with a sample at full scale are left out. Off where the input
+    // already drops clipped blocks and the samples come scaled back through
+    // an attenuation step (they may then exceed 1 unclipped).
+    bool DropClipped = true;
 
     // Starts a stage afresh (its periods and sums cleared; the calibration is
     // kept when measuring starts, and replaced by a new bridged stage).

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "uCurveFiles.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
 #include "uReadings.h"
@@ -68,6 +71,12 @@ class TRecordingView : public TRunControlView {
         Plots.push_back(Block[0].size());
         return 0;
     }
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Points, std::size_t Periods) override {
+        SweepTones = Plan.Bins.size();
+        Curve = Points;
+        SweepPeriods = Periods;
+        ++SweepShows;
+    }
     std::optional<std::uint16_t> GetChosenBits() const override { return Bits; }
     std::optional<std::uint32_t> GetChosenSampling() const override { return Sampling; }
 
@@ -92,6 +101,11 @@ class TRecordingView : public TRunControlView {
     std::vector<std::size_t> Plots;  // the length of each calibration block
     std::optional<std::uint16_t> Bits;
     std::optional<std::uint32_t> Sampling;
+    // The sweep as the view last saw it, and how often.
+    std::size_t SweepTones = 0;
+    std::vector<TSweepPoint> Curve;
+    std::size_t SweepPeriods = 0;
+    int SweepShows = 0;
     std::function<void(const std::string&)> OnLine;  // runs after each log line
     // The clips of a compensation step, or (nullopt) the part again.
     std::function<void(std::optional<TCompensationStep>, long double)> Clips;
@@ -139,6 +153,18 @@ class RunControl : public ::testing::Test {
         Run.btnStopMeasurementClick(nullptr);
         platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
         return Last;
+    }
+
+    // Sweeps until the view has seen Periods periods, and stops.
+    bool Sweep(std::size_t Periods) {
+        View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
+        Run.rgRunModeClick(nullptr);
+        View.SweepPeriods = 0;
+        Run.btnStartClick(nullptr);
+        const bool Done = platform::RunUntil([&] { return View.SweepPeriods >= Periods; }, 60s);
+        Run.btnStartClick(nullptr);
+        platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+        return Done;
     }
 
     platform::sim::TSimCard Card{platform::sim::TClockMode::Virtual};
@@ -646,4 +672,119 @@ TEST_F(RunControl, ALostDeviceStopsTheRunWhichStartsAgainOnceItIsBack) {
         }
     // The device answers again: a measurement runs and reads.
     EXPECT_TRUE(Measure(3).has_value());
+}
+
+// The precise calibration with the sweep's stage, then sweeps of an RLC
+// network on the realistic bench: every point of the curve within 0.1 % and
+// 0.05° of the analytic one, with the inputs' roles either way (the sweep
+// calibration is of the physical channels, so the swap needs no new one).
+TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Run.CalibrateSweep = true;
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    ASSERT_TRUE(Calibrate());
+    const std::vector<std::string> Stages = {"Tone calibration...", "Sweep calibration...", "Calibration done."};
+    std::vector<std::string> Seen;
+    for (const TLine& Line : View.Log)
+        if (std::find(Stages.begin(), Stages.end(), Line.Text) != Stages.end()) Seen.push_back(Line.Text);
+    EXPECT_EQ(Seen, Stages);
+    ASSERT_EQ(View.Lines("Sweep calibration: gain ").size(), 1u);
+    EXPECT_TRUE(Run.CalibrationComplete());
+    ASSERT_TRUE(Run.SweepCalibration());
+    EXPECT_EQ(Run.SweepCalibration()->Sampling, In->GetSampling());
+
+    std::string Error;
+    ASSERT_TRUE(Card.Bench().SetComponent("(2ohm+1mH)||10uF", Error)) << Error;
+    const auto Zx = [](double Hz) {
+        const double w = 2 * std::numbers::pi * Hz;
+        const std::complex<double> A(2, w * 1e-3), B(0, -1 / (w * 10e-6));
+        return A * B / (A + B);
+    };
+    for (const bool Swap : {false, true}) {
+        Card.Bench().SetInputsSwapped(Swap);
+        Estimator.Swap = Swap;
+        ASSERT_TRUE(Sweep(3));
+        EXPECT_EQ(In->BlockSize, 65536u);
+        EXPECT_EQ(View.Lines("Start sweep: ").size(), Swap ? 2u : 1u);
+        EXPECT_TRUE(View.Lines("No sweep calibration").empty());
+        ASSERT_EQ(View.Curve.size(), View.SweepTones);
+        ASSERT_GT(View.Curve.size(), 240u);
+        for (const TSweepPoint& Point : View.Curve) {
+            const std::complex<double> Want = Zx(static_cast<double>(Point.Freq));
+            ASSERT_LT(std::fabs(Magnitude(Point) / std::abs(Want) - 1), 0.001) << Swap << " at " << Point.Freq;
+            ASSERT_LT(std::fabs(PhaseDegrees(Point) - std::arg(Want) * 180 / std::numbers::pi), 0.05)
+                << Swap << " at " << Point.Freq;
+        }
+    }
+    EXPECT_EQ(View.Lines("Stop sweep.").size(), 2u);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
+    EXPECT_EQ(View.Caption, "Start");
+}
+
+// Without its calibration a sweep says so and runs; settings out of range do
+// not start; the measurement's level handlers keep the sweep in range.
+TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
+    Run.SweepSettings.Density = 6;
+    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    ASSERT_EQ(View.Lines("Can not sweep: ").size(), 1u);
+    EXPECT_EQ(View.Lines("Can not sweep: ").front(),
+              "Can not sweep: the density must lie between 12 and 48 tones per octave.");
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
+    EXPECT_FALSE(In->IsActive());
+
+    Run.SweepSettings = {};
+    TImperfections Loud;
+    Loud.Gain[0] = 3;
+    Card.Bench().SetImperfections(Loud);
+    std::vector<std::int32_t> StepsSeen;
+    In->AddProcessor([&](TDataMatrix&) {
+        StepsSeen.push_back(In->GetStep(0));
+        return 0;
+    });
+    ASSERT_TRUE(Sweep(2));
+    ASSERT_EQ(View.Lines("No sweep calibration for ").size(), 1u);
+    EXPECT_EQ(View.Lines("No sweep calibration for ").front(),
+              "No sweep calibration for " + std::to_string(In->GetSampling()) + " Hz: the sweep is not tone corrected.");
+    EXPECT_EQ(View.Lines("Saturation. Channel: "), std::vector<std::string>{"Saturation. Channel: 0"});
+    ASSERT_FALSE(StepsSeen.empty());
+    EXPECT_TRUE(std::all_of(StepsSeen.begin(), StepsSeen.end(), [](std::int32_t Step) { return Step == 1; }));
+}
+
+// A sweep stage without signal, or a Stop while it runs, leaves the
+// calibration incomplete and no sweep calibration in use.
+TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Run.CalibrateSweep = true;
+    View.OnLine = [this](const std::string& Text) {
+        if (Text != "Sweep calibration...") return;
+        TImperfections Dead;
+        Dead.Gain[1] = 0;
+        Card.Bench().SetImperfections(Dead);
+    };
+    ASSERT_TRUE(Calibrate());
+    EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_FALSE(Run.SweepCalibration());
+    EXPECT_TRUE(Estimator.ToneRatios);  // the tone stage's ratios stand
+    EXPECT_TRUE(View.Lines("Calibration done.").empty());
+    ASSERT_EQ(View.Lines("Sweep calibration failed: no signal at ").size(), 1u);
+    EXPECT_EQ(View.Lines("Calibration incomplete: sweeps are not tone corrected.").size(), 1u);
+
+    View.OnLine = nullptr;
+    Card.Bench().SetImperfections({});
+    View.SetRunMode(0);
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil(
+        [this] { return View.Lines("Sweep calibration...").size() == 2 && In->IsActive(); }, 30s));
+    Run.btnStartClick(nullptr);
+    ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
+    platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+    // The stage's close does not end the calibration a second time.
+    platform::RunUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_FALSE(Run.SweepCalibration());
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    EXPECT_TRUE(View.Lines("Calibration done.").empty());
 }
