@@ -186,6 +186,15 @@ TCalibration ReadEntry(TSectionReader& R) {
     if (Tones > 0 && R.Has("Tone 1 variance"))
         for (std::size_t i = 0; i < Tones; ++i)
             E.Tones.Variance.push_back(R.Real("Tone " + std::to_string(i + 1) + " variance"));
+    // The sweep stage's ratios, in files that have them.
+    const auto SweepTones = R.Has("Sweep tones") ? static_cast<std::size_t>(R.Whole("Sweep tones", 0, MaxItems)) : 0;
+    for (std::size_t i = 0; i < SweepTones; ++i) {
+        const std::string Name = "Sweep tone " + std::to_string(i + 1);
+        const auto V = R.Reals(Name, 4);
+        E.SweepTones.Freq.push_back(V[0]);
+        E.SweepTones.Ratio.push_back({V[1], V[2]});
+        E.SweepTones.Variance.push_back(V[3]);
+    }
     E.Compensation.Open = ReadBins(R, "Open");
     E.Compensation.Short = ReadBins(R, "Short");
     E.Compensation.Load = ReadBins(R, "Load");
@@ -260,6 +269,14 @@ std::string TCalibrationStore::Format(const std::vector<TCalibration>& Entries) 
             Out << "Tone " << i + 1 << "=" << Real(E.Tones.Freq[i]) << " " << Real(E.Tones.Ratio[i].Re) << " "
                 << Real(E.Tones.Ratio[i].Im) << "\n";
             if (Variances) Out << "Tone " << i + 1 << " variance=" << Real(E.Tones.Variance[i]) << "\n";
+        }
+        const std::size_t SweepTones = std::min(E.SweepTones.Freq.size(), E.SweepTones.Ratio.size());
+        if (SweepTones > 0) {
+            Out << "Sweep tones=" << SweepTones << "\n";
+            for (std::size_t i = 0; i < SweepTones; ++i)
+                Out << "Sweep tone " << i + 1 << "=" << Real(E.SweepTones.Freq[i]) << " "
+                    << Real(E.SweepTones.Ratio[i].Re) << " " << Real(E.SweepTones.Ratio[i].Im) << " "
+                    << Real(i < E.SweepTones.Variance.size() ? E.SweepTones.Variance[i] : 0) << "\n";
         }
         WriteBins(Out, "Open", E.Compensation.Open);
         WriteBins(Out, "Short", E.Compensation.Short);

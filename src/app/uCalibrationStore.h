@@ -1,6 +1,6 @@
 // The calibrations that are kept from one run to the next: the channel
-// calibration (offsets and gains per attenuation step), the tone ratios and
-// the fixture compensation, one entry per measuring set-up, in a file both
+// calibration (offsets and gains per attenuation step), the tone ratios of
+// the measurement and of the sweep, and the fixture compensation, one entry per measuring set-up, in a file both
 // programs share.
 //
 // The file is text, versioned in its first section. A file that is missing,
@@ -54,6 +54,7 @@ struct TCalibration {
     std::time_t Made = 0;                  // when the calibration ended
     std::vector<TChannelCalibr> Channels;  // TCalibrIn's tables, channel 0 first
     TToneRatios Tones;                     // empty when the tone stage did not run
+    TToneRatios SweepTones;                // the sweep stage's, at Key.Sampling; empty when none
     TStoredCompensation Compensation;
 };
 

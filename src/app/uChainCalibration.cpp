@@ -19,14 +19,15 @@ TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Re
 
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
                                               TSignalIn& In, TImpedanceEstimator& Estimator,
-                                              TFixtureCompensation& Compensation, const TCalibrationMessage& Say) {
+                                              TFixtureCompensation& Compensation,
+                                              std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say) {
     TCalibrationStore Store(Path);
     Store.Load();
     if (!Store.Problem().empty()) Say(Store.Problem(), false);
     const TCalibration* Entry = Store.Find(Key);
     if (Entry == nullptr || In.Calibration() == nullptr) return std::nullopt;
     std::string Error;
-    if (!ApplyCalibration(*Entry, *In.Calibration(), Estimator.ToneRatios, Compensation, Error)) {
+    if (!ApplyCalibration(*Entry, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep, Error)) {
         Say(Error, false);
         return std::nullopt;
     }
@@ -38,11 +39,11 @@ std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCa
 
 void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made, const TSignalIn& In,
                      const TImpedanceEstimator& Estimator, const TFixtureCompensation& Compensation,
-                     const TCalibrationMessage& Say) {
+                     const std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say) {
     if (In.Calibration() == nullptr) return;
     TCalibrationStore Store(Path);
     std::string Error;
-    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation), Error)) {
+    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep), Error)) {
         Say("the calibration is not kept: " + Error, false);
         return;
     }

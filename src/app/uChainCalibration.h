@@ -12,6 +12,7 @@
 #include <string>
 
 #include "uCalibrationStore.h"
+#include "uSweepEstimator.h"
 
 class TSignalIn;
 class TSignalOut;
@@ -25,16 +26,19 @@ using TCalibrationMessage = std::function<void(const std::string& Text, bool Ok)
 // devices are the bench, else empty.
 TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, const std::string& Bench);
 
-// Applies the entry for Key from the file at Path and returns when it was
+// Applies the entry for Key from the file at Path (the sweep calibration into
+// Sweep) and returns when it was
 // made; nullopt (nothing applied) when there is none or it does not fit the
 // chain.
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
                                               TSignalIn& In, TImpedanceEstimator& Estimator,
-                                              TFixtureCompensation& Compensation, const TCalibrationMessage& Say);
+                                              TFixtureCompensation& Compensation,
+                                              std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say);
 
 // Keeps the chain's calibration, made at Made, with the compensation for Key
 // in the file at Path; a file that cannot be written is said and nothing
 // else happens.
 void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
                      const TSignalIn& In, const TImpedanceEstimator& Estimator,
-                     const TFixtureCompensation& Compensation, const TCalibrationMessage& Say);
+                     const TFixtureCompensation& Compensation, const std::optional<TSweepCalibration>& Sweep,
+                     const TCalibrationMessage& Say);

@@ -8,8 +8,8 @@ std::string BenchImperfections(bool Ideal, bool Fixture) {
 }
 
 TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,
-                             const std::optional<TToneRatios>& Tones,
-                             const TFixtureCompensation& Compensation) {
+                             const std::optional<TToneRatios>& Tones, const TFixtureCompensation& Compensation,
+                             const std::optional<TSweepCalibration>& Sweep) {
     TCalibration Entry;
     Entry.Key = Key;
     Entry.Made = Made;
@@ -17,11 +17,13 @@ TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const
         Entry.Channels.push_back(CalibrIn.GetChannel(c));
     if (Tones) Entry.Tones = *Tones;
     Entry.Compensation = StoreCompensation(Compensation);
+    if (Sweep && Sweep->Sampling == Key.Sampling) Entry.SweepTones = Sweep->Ratios;
     return Entry;
 }
 
 bool ApplyCalibration(const TCalibration& Entry, TCalibrIn& CalibrIn, std::optional<TToneRatios>& Tones,
-                      TFixtureCompensation& Compensation, std::string& Error) {
+                      TFixtureCompensation& Compensation, std::optional<TSweepCalibration>& Sweep,
+                      std::string& Error) {
     if (!CalibrIn.RestoreEntries(Entry.Channels)) {
         Error = "The kept calibration has " + std::to_string(Entry.Channels.size()) +
                 " channels or another count of attenuation steps than this input; it is not used.";
@@ -29,6 +31,8 @@ bool ApplyCalibration(const TCalibration& Entry, TCalibrIn& CalibrIn, std::optio
     }
     Tones.reset();
     if (!Entry.Tones.Freq.empty()) Tones = Entry.Tones;
+    Sweep.reset();
+    if (!Entry.SweepTones.Freq.empty()) Sweep = TSweepCalibration{Entry.Key.Sampling, Entry.SweepTones};
     std::string InputError;
     if (!RestoreCompensation(Entry.Compensation, Compensation, InputError))
         Error = "The kept input impedance \"" + Entry.Compensation.InputImpedance + "\" cannot be read (" +

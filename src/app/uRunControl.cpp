@@ -157,6 +157,8 @@ void TRunControl::btnStartCalibrationClick(void* Sender) {
     if (!Attached() || !StopAndWait()) return;
     FCalibrationComplete = false;
     FBlockUse = TBlockUse::Estimator;
+    // Its ratios are of the blocks the old channel calibration corrected.
+    FSweepCalibration.reset();
     cbBitsSamplingChange(Sender);
     FView.AddMessage("Offset calibration...", true);
     FView.ShowCalibrationStage(TCalibrationStage::Offset);
@@ -290,7 +292,9 @@ void TRunControl::OnStopSweepCalibr(void* Sender) {
     const std::string Summary = FSweep->CalibrationSummary("Sweep calibration");
     FSweep.reset();
     FView.AddMessage(Summary, true);
-    FView.ShowCalibrationResult(TCalibrationStage::Sweep, Summary.substr(Summary.find(':') + 2));
+    // The guide's line: "gain 0.9712…1.0003, phase −1.84°…+0.02°".
+    const std::size_t Colon = Summary.find(": ");
+    FView.ShowCalibrationResult(TCalibrationStage::Sweep, Summary.substr(Colon + 2, Summary.size() - Colon - 3));
     FinishCalibration(true);
 }
 

@@ -37,12 +37,6 @@ enum class TStartAction {
     StopSweep,
 };
 
-// The sweep calibration in use: the inputs' ratio at every tone of
-// SweepCalibrationSettings(Sampling).
-struct TSweepCalibration {
-    std::uint32_t Sampling = 0;
-    TToneRatios Ratios;
-};
 
 class TRunControl {
   public:
@@ -100,12 +94,10 @@ class TRunControl {
     // a precise calibration ends with the sweep's stage.
     TSweepSettings SweepSettings;
     bool CalibrateSweep = false;
-    // The sweep calibration in use; the front ends keep it and put a kept
-    // one back.
+    // The sweep calibration in use; the front ends keep it with the
+    // calibration and put a kept one back.
+    std::optional<TSweepCalibration>& SweepCalibration() { return FSweepCalibration; }
     const std::optional<TSweepCalibration>& SweepCalibration() const { return FSweepCalibration; }
-    void SetSweepCalibration(std::optional<TSweepCalibration> Calibration) {
-        FSweepCalibration = std::move(Calibration);
-    }
 
     // The last calibration ran every stage of the estimator's mode and
     // ended with "Calibration done."; false before the first and after one

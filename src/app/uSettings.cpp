@@ -21,6 +21,10 @@ constexpr const char* KeyBenchComponent = "Component";
 constexpr const char* KeyBenchFixture = "Fixture";
 constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeyLastFolder = "Last folder";
+constexpr const char* KeySweepFrom = "From";
+constexpr const char* KeySweepTo = "To";
+constexpr const char* KeySweepDensity = "Density";
+constexpr const char* KeySweepLoudspeaker = "Loudspeaker";
 
 }  // namespace
 
@@ -92,6 +96,10 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
     if (Values.BenchFixture) Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
     if (Values.LastFolder) Entries.push_back({FilesSection, KeyLastFolder, *Values.LastFolder});
+    Entries.push_back({SweepSection, KeySweepFrom, TIniFile::FloatText(Values.Sweep.From)});
+    Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
+    Entries.push_back({SweepSection, KeySweepDensity, TIniFile::IntegerText(Values.Sweep.Density)});
+    Entries.push_back({SweepSection, KeySweepLoudspeaker, TIniFile::BoolText(Values.Sweep.Loudspeaker)});
     return FIni.Write(Entries, Error);
 }
 
@@ -108,4 +116,19 @@ bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(Estim
 
 std::string TSettingsFile::ReadLastFolder() const {
     return FIni.ReadString(FilesSection, KeyLastFolder).value_or(std::string());
+}
+
+TSweepFields TSettingsFile::ReadSweep(const TSweepFields& Default) const {
+    TSweepFields Fields = Default;
+    const auto Frequency = [this](const char* Key, double Fallback) {
+        const auto Text = FIni.ReadString(SweepSection, Key);
+        const auto Value = Text ? TryParseReal(*Text) : std::nullopt;
+        return Value && *Value > 0 ? static_cast<double>(*Value) : Fallback;
+    };
+    Fields.From = Frequency(KeySweepFrom, Default.From);
+    Fields.To = Frequency(KeySweepTo, Default.To);
+    const std::int32_t Density = FIni.ReadInteger(SweepSection, KeySweepDensity, Default.Density);
+    Fields.Density = Density >= 12 && Density <= 48 ? Density : Default.Density;
+    Fields.Loudspeaker = FIni.ReadBool(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
+    return Fields;
 }

@@ -18,6 +18,14 @@
 inline constexpr std::array<std::uint32_t, 2> BitsItems{8, 16};
 inline constexpr std::array<std::uint32_t, 6> SamplingItems{11025, 22050, 44100, 48000, 96000, 192000};
 
+// The sweep panel's fields.
+struct TSweepFields {
+    double From = 10;          // Hz
+    double To = 20000;         // Hz
+    std::int32_t Density = 24;  // tones per octave
+    bool Loudspeaker = false;  // fit the loudspeaker parameters
+};
+
 // What SaveSettings writes, taken from the chains and the controls.
 struct TSettingsValues {
     std::int32_t Output = 0;      // output wave device index
@@ -37,6 +45,7 @@ struct TSettingsValues {
     std::optional<bool> BenchFixture;
     // The folder the last export or recording went to; not written when none.
     std::optional<std::string> LastFolder;
+    TSweepFields Sweep;
 };
 
 // The reference resistor as the file gives it.
@@ -54,6 +63,7 @@ class TSettingsFile {
     static constexpr const char* BenchSection = "VirtualBench";
     static constexpr const char* EstimatorSection = "Estimator";
     static constexpr const char* FilesSection = "Files";
+    static constexpr const char* SweepSection = "Sweep";
 
     explicit TSettingsFile(std::string Path);
 
@@ -74,7 +84,7 @@ class TSettingsFile {
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise in "Estimator", the bench's component and
-    // fixture and the last folder, in one save. On failure the
+    // fixture, the last folder and the sweep's fields, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write).
     bool Write(const TSettingsValues& Values, std::string& Error);
 
@@ -90,6 +100,9 @@ class TSettingsFile {
     bool ReadPrecise(bool Default) const;
     // The folder the last export or recording went to; empty when none.
     std::string ReadLastFolder() const;
+    // The sweep's fields; each one missing or unreadable (a limit not above
+    // 0 Hz, a density outside 12 … 48) is Default's.
+    TSweepFields ReadSweep(const TSweepFields& Default) const;
 
   private:
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;

@@ -252,7 +252,8 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     std::optional<std::time_t> Calibrated;
     if (Options.Calibrate && Keep && !Options.Recalibrate)
         Calibrated =
-            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation(), Say);
+            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation(),
+                               Run.SweepCalibration(), Say);
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
@@ -287,7 +288,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
             Calibrated = std::time(nullptr);
             if (Keep)
                 KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
-                            Say);
+                                Run.SweepCalibration(), Say);
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
@@ -315,7 +316,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         // A compensation is kept with the calibration it was measured on.
         if (Status == ExitDone && Keep && Calibrated)
             KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
-                            Say);
+                            Run.SweepCalibration(), Say);
         if (Status == ExitDone && Options.OnlyStep) {
             std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
             Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct TSweepPoint {
 };
 
 enum class TSweepStage { Bridged, Measuring };
+
+// A sweep calibration as kept: the inputs' ratio (channel 1 over channel 0)
+// at every tone of SweepCalibrationSettings(Sampling).
+struct TSweepCalibration {
+    std::uint32_t Sampling = 0;
+    TToneRatios Ratios;
+};
 
 class TSweepEstimator {
   public:

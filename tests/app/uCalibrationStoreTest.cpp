@@ -43,6 +43,9 @@ TCalibration FullEntry() {
     E.Tones.Freq = {43.06640625L, 22028.466796875L};
     E.Tones.Ratio = {{0.99971L / 7, -1e-3L}, {1.0003L, 0.0321L}};
     E.Tones.Variance = {1e-9L / 3, 2.5e-10L};
+    E.SweepTones.Freq = {0.67291259765625L, 1000.1L / 3, 19845.37L};
+    E.SweepTones.Ratio = {{0.82L / 3, 0.19L}, {0.9990001L, -2e-4L / 7}, {0.999L, -0.251L}};
+    E.SweepTones.Variance = {3e-7L / 7, 1e-9L, 2e-10L};
     E.Compensation.Open = {{43.06640625L, {1e8L / 3, -1.2e8L}, true}, {86.1328125L, {0, 0}, false}};
     E.Compensation.Short = {{43.06640625L, {0.041L, 7.1e-6L}, true}};
     E.Compensation.Load = {{43.06640625L, {10.0123L, -1e-4L}, true}};
@@ -63,6 +66,18 @@ void ExpectSameBins(const std::vector<TBinImpedance>& A, const std::vector<TBinI
     }
 }
 
+void ExpectSameRatios(const TToneRatios& A, const TToneRatios& B) {
+    ASSERT_EQ(A.Freq.size(), B.Freq.size());
+    ASSERT_EQ(A.Ratio.size(), B.Ratio.size());
+    ASSERT_EQ(A.Variance.size(), B.Variance.size());
+    for (std::size_t i = 0; i < A.Variance.size(); ++i) ExpectNear(A.Variance[i], B.Variance[i]);
+    for (std::size_t i = 0; i < A.Freq.size(); ++i) {
+        ExpectNear(A.Freq[i], B.Freq[i]);
+        ExpectNear(A.Ratio[i].Re, B.Ratio[i].Re);
+        ExpectNear(A.Ratio[i].Im, B.Ratio[i].Im);
+    }
+}
+
 void ExpectSameEntry(const TCalibration& A, const TCalibration& B) {
     EXPECT_EQ(A.Key, B.Key);
     EXPECT_EQ(A.Made, B.Made);
@@ -75,16 +90,8 @@ void ExpectSameEntry(const TCalibration& A, const TCalibration& B) {
             ExpectNear(A.Channels[c].Entries[s].Gain, B.Channels[c].Entries[s].Gain);
         }
     }
-    ASSERT_EQ(A.Tones.Freq.size(), B.Tones.Freq.size());
-    ASSERT_EQ(A.Tones.Ratio.size(), B.Tones.Ratio.size());
-    ASSERT_EQ(A.Tones.Variance.size(), B.Tones.Variance.size());
-    for (std::size_t i = 0; i < A.Tones.Variance.size(); ++i)
-        ExpectNear(A.Tones.Variance[i], B.Tones.Variance[i]);
-    for (std::size_t i = 0; i < A.Tones.Freq.size(); ++i) {
-        ExpectNear(A.Tones.Freq[i], B.Tones.Freq[i]);
-        ExpectNear(A.Tones.Ratio[i].Re, B.Tones.Ratio[i].Re);
-        ExpectNear(A.Tones.Ratio[i].Im, B.Tones.Ratio[i].Im);
-    }
+    ExpectSameRatios(A.Tones, B.Tones);
+    ExpectSameRatios(A.SweepTones, B.SweepTones);
     ExpectSameBins(A.Compensation.Open, B.Compensation.Open);
     ExpectSameBins(A.Compensation.Short, B.Compensation.Short);
     ExpectSameBins(A.Compensation.Load, B.Compensation.Load);

@@ -473,6 +473,9 @@ void TfmLCR::LoadSettings() {
     cbSwapClick();
     cbPrecise->setChecked(Settings.ReadPrecise(cbPrecise->isChecked()));
     cbPreciseClick();
+    const TSweepFields Sweep = Settings.ReadSweep({});
+    SweepPanel->SetSettings({.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
+    SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
 
     {
         // The lists take the device's format first and the stored items
@@ -502,6 +505,9 @@ void TfmLCR::LoadSettings() {
 
 bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
+    // Fields that do not read as frequencies keep the last sweep's.
+    QString FieldError;
+    const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
     const TSettingsValues Values{
         .Output = FSignalOut->GetDeviceIndex(),
         .SourceOut = FSignalOut->GetSource(),
@@ -515,7 +521,11 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Precise = cbPrecise->isChecked(),
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
-        .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString())};
+        .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString()),
+        .Sweep = {.From = Sweep.From,
+                  .To = Sweep.To,
+                  .Density = static_cast<std::int32_t>(std::lround(Sweep.Density)),
+                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()}};
     return Settings.Write(Values, Error);
 }
 
@@ -629,7 +639,8 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
     FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FSignalIn,
-                                          *FEstimator, FRunControl->Compensation(), CalibrationSink());
+                                          *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(),
+                                          CalibrationSink());
     if (!FCalibrationMade) return;
     TCalibrationState State;
     State.Sampling = FSignalIn->GetSampling();
@@ -642,7 +653,7 @@ void TfmLCR::LoadKeptCalibration() {
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked()) return;
     ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade, *FSignalIn,
-                      *FEstimator, FRunControl->Compensation(), CalibrationSink());
+                      *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(), CalibrationSink());
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -1006,8 +1017,9 @@ void TfmLCR::ShowCalibrationStage(TCalibrationStage Stage) {
 void TfmLCR::ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) {
     const QString Text = QString::fromStdString(Summary);
     CalibrationGuide->ShowResult(Stage, Text);
-    // The run control logs the tone stage's line itself, in every front end.
-    if (Stage != TCalibrationStage::Tone)
+    // The run control logs the tone and sweep stages' lines itself, in every
+    // front end.
+    if (Stage != TCalibrationStage::Tone && Stage != TCalibrationStage::Sweep)
         AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
 }
 
@@ -1061,7 +1073,11 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
         Circuit->ShowMeasuringCircuit();
     // The sweep has its panel and chart; it is wired as a measurement.
     const bool Sweep = GetRunMode() == static_cast<std::int32_t>(TRunMode::Sweep);
-    ChartStack->setCurrentWidget(Sweep && Mode != TRunMode::Calibration ? static_cast<QWidget*>(SweepChart) : Chart1);
+    const bool SweepChartShown = Sweep && Mode != TRunMode::Calibration;
+    ChartStack->setCurrentWidget(SweepChartShown ? static_cast<QWidget*>(SweepChart) : Chart1);
+    // The chart's options are those of the ten-tone chart.
+    for (QWidget* Option : std::initializer_list<QWidget*>{cbChartView, cbGraphScale, cbFixAxis})
+        Option->setEnabled(!SweepChartShown);
     if (Mode == TRunMode::Calibration) {
         if (!CalibrationGuide->IsRunning() && !FKeepGuide) CalibrationGuide->ShowReady();
         ReadingStack->setCurrentWidget(CalibrationGuide);

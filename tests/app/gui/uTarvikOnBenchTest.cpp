@@ -4,6 +4,8 @@
 // the message loop), the bench's field and wiring, and a calibration
 // and a measurement driven by clicks on the Start button. Runs under a locale
 // whose decimal separator is a comma.
+#include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <sstream>
 
 #include "uApplication.h"
+#include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
 #include "uMMSystem.h"
 #include "uMessageLoop.h"
@@ -528,6 +531,81 @@ class TTarvikOnBenchTest : public QObject {
         const std::string Kept = ReadFile(CalibrationsPath());
         for (const char* Part : {"Virtual bench (simulated)", "48000", "realistic"})
             QVERIFY2(Kept.find(Part) != std::string::npos, Part);
+    }
+
+    // The Sweep mode by clicks after the precise calibration (four steps, the
+    // sweep's last): its panel and chart, the curve refined period by
+    // period, the loudspeaker parameters, the curve saved as .zma, CSV and
+    // PNG; the fields and the sweep calibration are there at the next start.
+    void aSweepByClicksAfterThePreciseCalibration() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        std::string Error;
+        QVERIFY(Bench().SetComponent("speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)", Error));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }, 60s));
+        QVERIFY(Log().indexOf("Sweep calibration...") > Log().indexOf("Tone calibration..."));
+        QCOMPARE(fm().CalibrationGuide->pbStages->value(), 4);
+        QVERIFY(fm().CalibrationGuide->lblResults->text().contains("Sweep ratios: gain "));
+        QCOMPARE(Log().filter("Sweep calibration: gain ").size(), 1);
+
+        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QCOMPARE(fm().ReadingStack->currentWidget(), static_cast<QWidget*>(fm().SweepPanel));
+        QCOMPARE(fm().ChartStack->currentWidget(), static_cast<QWidget*>(fm().SweepChart));
+        QVERIFY(!fm().cbChartView->isEnabled());
+        QVERIFY(!fm().SaveSweepCurve(QDir::temp().filePath("none.zma")));
+        QVERIFY(Logged("No sweep curve to save: run a sweep first."));
+        QTest::mouseClick(fm().SweepPanel->cbSpeaker, Qt::LeftButton);
+        ClickStart();
+        QVERIFY(LineIndex(Log(), "Start sweep: ") >= 0);
+        QVERIFY(Log().filter("No sweep calibration").isEmpty());
+        QVERIFY(RunUntil([this] { return fm().SweepPanel->lblStatus->text().endsWith("3 periods averaged"); }, 60s));
+        const QString Parameters = fm().SweepPanel->lblParameters->text();
+        QVERIFY2(Parameters.startsWith("Re  = 6.2") && Parameters.contains("fs  = 38"), qPrintable(Parameters));
+        QVERIFY(fm().SweepChart->CursorText().startsWith("f = "));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(Logged("Stop sweep."));
+
+        QDir Folder(QDir::temp().filePath("tarvik-sweep-window"));
+        Folder.removeRecursively();
+        QVERIFY(QDir().mkpath(Folder.path()));
+        QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.zma")));
+        std::vector<TSweepPoint> Curve;
+        QVERIFY2(ReadZma(ReadFile(Folder.filePath("driver.zma").toStdString()), Curve, Error), Error.c_str());
+        QVERIFY(Curve.size() > 240);
+        QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.csv")));
+        QVERIFY(ReadFile(Folder.filePath("driver.csv").toStdString()).find("phase") != std::string::npos);
+        QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
+        QVERIFY(QImage(Folder.filePath("driver.png")).width() == 1200);
+        QVERIFY(!fm().SaveSweepCurve(Folder.filePath("missing/driver.zma")));
+        QVERIFY(LineIndex(Log(), "Can not save the curve to ") >= 0);
+        Folder.removeRecursively();
+
+        fm().SweepPanel->edFrom->setText("20");
+        fm().SweepPanel->sbDensity->setValue(12);
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+        StartWindow();
+        QCOMPARE(fm().SweepPanel->edFrom->text(), QString("20"));
+        QCOMPARE(fm().SweepPanel->sbDensity->value(), 12);
+        QVERIFY(fm().SweepPanel->cbSpeaker->isChecked());
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(LineIndex(Log(), "Start sweep: ") >= 0);
+        QVERIFY2(Log().filter("No sweep calibration").isEmpty(), qPrintable(Log().join('\n')));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+
+        // A limit that is no frequency is refused at Start.
+        fm().SweepPanel->edTo->setText("loud");
+        ClickStart();
+        QVERIFY(Logged("Sweep: 'loud' is not a frequency."));
+        QCOMPARE(fm().btnStart->text(), QString("Start"));
     }
 
     void F5StartsAndStops() {
