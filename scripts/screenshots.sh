@@ -5,6 +5,7 @@
 #   docs/window-calibration.png  the guide during the amplitude stage, 960x640
 #   docs/window-measurement.png  2 ohm + 1 mH measured, at 1280x800
 #   docs/window-resistor.png     47 ohm measured, at 790x550 (about the window's minimum)
+#   docs/window-sweep.png        a loudspeaker driver swept, its parameters shown, 1280x800
 #
 #   scripts/screenshots.sh [BUILD_DIR]
 #
@@ -31,7 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shoot PICTURE PART WIDTH HEIGHT CALIBRATION_ONLY
+# shoot PICTURE PART WIDTH HEIGHT RUN (calibration, measurement or sweep)
 shoot() {
   work="$(mktemp -d)"
   cp "$dir/src/app/gui/tarvik" "$work/"
@@ -48,12 +49,23 @@ shoot() {
   # Start sits at the bottom right corner of the device panel, above the log.
   click_start() { xdotool mousemove --window "$window" $((width - 45)) $((height - 100)) click 1; }
   click_start                   # calibration: offset stage, then the amplitude stage
-  if [ "$5" = yes ]; then
+  if [ "$5" = calibration ]; then
     sleep 1.2
-  else
-    sleep 5                     # the calibration ends in Measurement mode
-    click_start                 # measurement
+  elif [ "$5" = measurement ]; then
+    sleep 10                    # the four stages end in Measurement mode
+    click_start
     sleep 4.5
+  else
+    sleep 10
+    # Sweep is the last of the three modes left of the indicator.
+    xdotool mousemove --window "$window" $((width - 186)) $((height - 99)) click 1
+    sleep 0.3
+    # The loudspeaker box of the sweep panel, at the top.
+    xdotool mousemove --window "$window" 402 17 click 1
+    click_start
+    sleep 7
+    xdotool mousemove --window "$window" 300 470   # the cursor's readout near the resonance
+    sleep 0.5
   fi
   import -window "$window" "$root/docs/$1"
   echo "docs/$1"
@@ -62,6 +74,7 @@ shoot() {
   rm -rf "$work"; work=""
 }
 
-shoot window-calibration.png 1mH 960 640 yes
-shoot window-measurement.png 2ohm+1mH 1280 800 no
-shoot window-resistor.png 47ohm 790 550 no
+shoot window-calibration.png 1mH 960 640 calibration
+shoot window-measurement.png 2ohm+1mH 1280 800 measurement
+shoot window-resistor.png 47ohm 790 550 measurement
+shoot window-sweep.png 'speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)' 1280 800 sweep
