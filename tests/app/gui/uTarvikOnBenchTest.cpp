@@ -201,7 +201,8 @@ class TTarvikOnBenchTest : public QObject {
                      std::to_string(fm().cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
-                     "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n");
+                     "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
+                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
