@@ -216,13 +216,18 @@ void TRunControl::EndCalibration(void* Sender) {
     rgRunModeClick(Sender);
 }
 
-void TRunControl::StartToneCalibration() {
+bool TRunControl::BeginDeferredStage(const std::string& Line, TCalibrationStage Stage) {
     // Aborted meanwhile (also while waiting for the close), or the chains
     // are gone.
     const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
-    if (Aborted() || !StopAndWait() || Aborted()) return;
-    FView.AddMessage("Tone calibration...", true);
-    FView.ShowCalibrationStage(TCalibrationStage::Tone);
+    if (Aborted() || !StopAndWait() || Aborted()) return false;
+    FView.AddMessage(Line, true);
+    FView.ShowCalibrationStage(Stage);
+    return true;
+}
+
+void TRunControl::StartToneCalibration() {
+    if (!BeginDeferredStage("Tone calibration...", TCalibrationStage::Tone)) return;
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
@@ -263,10 +268,7 @@ void TRunControl::OnStopToneCalibr(void* Sender) {
 }
 
 void TRunControl::StartSweepCalibration() {
-    const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
-    if (Aborted() || !StopAndWait() || Aborted()) return;
-    FView.AddMessage("Sweep calibration...", true);
-    FView.ShowCalibrationStage(TCalibrationStage::Sweep);
+    if (!BeginDeferredStage("Sweep calibration...", TCalibrationStage::Sweep)) return;
     FSignalIn->SetOnStop([this](void* S) { OnStopSweepCalibr(S); });
     FBlockUse = TBlockUse::SweepCalibration;
     StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "uCompensationStepRun.h"
 #include "uMessageLoop.h"
@@ -142,6 +143,10 @@ class TRunControl {
     // false (logged) when that takes longer than CloseWaitBound, and false
     // for a click that comes in while another start waits.
     bool StopAndWait();
+    // A stage started from the run control's own message: waits for both
+    // devices to close, then logs Line and shows the stage; false when the
+    // calibration was aborted meanwhile or the chains are gone.
+    bool BeginDeferredStage(const std::string& Line, TCalibrationStage Stage);
     // Runs from the run control's own message, once the amplitude stage's
     // handler has returned: waits for both devices to close, then starts the
     // tone stage.

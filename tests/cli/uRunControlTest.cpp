@@ -155,6 +155,43 @@ class RunControl : public ::testing::Test {
         return Last;
     }
 
+    // The input Channel goes dead when the stage whose line is StageLine
+    // begins; a calibration then runs to its end.
+    bool CalibrateWithDeadChannelAt(const std::string& StageLine, int Channel) {
+        View.OnLine = [this, StageLine, Channel](const std::string& Text) {
+            if (Text != StageLine) return;
+            TImperfections Dead;
+            Dead.Gain[Channel] = 0;
+            Card.Bench().SetImperfections(Dead);
+        };
+        const bool Ended = Calibrate();
+        View.OnLine = nullptr;
+        return Ended;
+    }
+    // On a sound bench, a new calibration stopped by the button once the
+    // stage whose line is StageLine captures (its second time in the log).
+    bool StopCalibrationDuring(const std::string& StageLine) {
+        Card.Bench().SetImperfections({});
+        View.SetRunMode(0);
+        Run.rgRunModeClick(nullptr);
+        Run.btnStartClick(nullptr);
+        if (!platform::RunUntil([&] { return View.Lines(StageLine).size() == 2 && In->IsActive(); }, 30s))
+            return false;
+        Run.btnStartClick(nullptr);
+        return platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+    }
+    // The left input three times too loud: it saturates at step 0. The
+    // left input's step at every block processed from then on.
+    const std::vector<std::int32_t>& SaturateTheLeftInput() {
+        TImperfections Loud;
+        Loud.Gain[0] = 3;
+        Card.Bench().SetImperfections(Loud);
+        In->AddProcessor([this](TDataMatrix&) {
+            LeftSteps.push_back(In->GetStep(0));
+            return 0;
+        });
+        return LeftSteps;
+    }
     // Sweeps until the view has seen Periods periods, and stops.
     bool Sweep(std::size_t Periods) {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
@@ -167,6 +204,7 @@ class RunControl : public ::testing::Test {
         return Done;
     }
 
+    std::vector<std::int32_t> LeftSteps;
     platform::sim::TSimCard Card{platform::sim::TClockMode::Virtual};
     platform::sim::TSimMixer Mixer{Card};
     TRecordingView View{Card.Bench()};
@@ -280,13 +318,7 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
 // runs, leaves the calibration incomplete and the estimator without ratios.
 TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
     Estimator.Mode = TEstimatorMode::Precise;
-    View.OnLine = [this](const std::string& Text) {
-        if (Text != "Tone calibration...") return;
-        TImperfections Dead;
-        Dead.Gain[0] = 0;
-        Card.Bench().SetImperfections(Dead);
-    };
-    ASSERT_TRUE(Calibrate());
+    ASSERT_TRUE(CalibrateWithDeadChannelAt("Tone calibration...", 0));
     EXPECT_FALSE(Run.CalibrationComplete());
     EXPECT_FALSE(Estimator.ToneRatios);
     EXPECT_TRUE(View.Lines("Calibration done.").empty());
@@ -297,16 +329,8 @@ TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplet
     EXPECT_FALSE(Failed->Ok);
     EXPECT_EQ(View.RunMode, 1);
 
-    View.OnLine = nullptr;
-    View.SetRunMode(0);
-    Run.rgRunModeClick(nullptr);
-    Card.Bench().SetImperfections({});
-    Run.btnStartClick(nullptr);
-    ASSERT_TRUE(platform::RunUntil(
-        [this] { return View.Lines("Tone calibration...").size() == 2 && In->IsActive(); }, 30s));
-    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(StopCalibrationDuring("Tone calibration..."));
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
-    platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
     EXPECT_FALSE(Run.CalibrationComplete());
     EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
     EXPECT_FALSE(View.Running);
@@ -441,14 +465,7 @@ TEST_F(RunControl, LevelHandlersMoveOneStepInTheDescribedOrder) {
 // step moves, and the capture restarts behind a new false buffer, so every
 // processed block was taken entirely at the new step.
 TEST_F(RunControl, SaturationDuringMeasurementMovesTheInputStepAndRestarts) {
-    TImperfections Loud;
-    Loud.Gain[0] = 3;
-    Card.Bench().SetImperfections(Loud);
-    std::vector<std::int32_t> StepsSeen;
-    In->AddProcessor([&](TDataMatrix&) {
-        StepsSeen.push_back(In->GetStep(0));
-        return 0;
-    });
+    const std::vector<std::int32_t>& StepsSeen = SaturateTheLeftInput();
     View.SetRunMode(1);
     Run.rgRunModeClick(nullptr);
     Measure(1);
@@ -735,14 +752,7 @@ TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
     EXPECT_FALSE(In->IsActive());
 
     Run.SweepSettings = {};
-    TImperfections Loud;
-    Loud.Gain[0] = 3;
-    Card.Bench().SetImperfections(Loud);
-    std::vector<std::int32_t> StepsSeen;
-    In->AddProcessor([&](TDataMatrix&) {
-        StepsSeen.push_back(In->GetStep(0));
-        return 0;
-    });
+    const std::vector<std::int32_t>& StepsSeen = SaturateTheLeftInput();
     ASSERT_TRUE(Sweep(2));
     ASSERT_EQ(View.Lines("No sweep calibration for ").size(), 1u);
     EXPECT_EQ(View.Lines("No sweep calibration for ").front(),
@@ -757,13 +767,7 @@ TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
 TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
     Estimator.Mode = TEstimatorMode::Precise;
     Run.CalibrateSweep = true;
-    View.OnLine = [this](const std::string& Text) {
-        if (Text != "Sweep calibration...") return;
-        TImperfections Dead;
-        Dead.Gain[1] = 0;
-        Card.Bench().SetImperfections(Dead);
-    };
-    ASSERT_TRUE(Calibrate());
+    ASSERT_TRUE(CalibrateWithDeadChannelAt("Sweep calibration...", 1));
     EXPECT_FALSE(Run.CalibrationComplete());
     EXPECT_FALSE(Run.SweepCalibration());
     EXPECT_TRUE(Estimator.ToneRatios);  // the tone stage's ratios stand
@@ -771,16 +775,8 @@ TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesTheCalibrationIncomple
     ASSERT_EQ(View.Lines("Sweep calibration failed: no signal at ").size(), 1u);
     EXPECT_EQ(View.Lines("Calibration incomplete: sweeps are not tone corrected.").size(), 1u);
 
-    View.OnLine = nullptr;
-    Card.Bench().SetImperfections({});
-    View.SetRunMode(0);
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
-    ASSERT_TRUE(platform::RunUntil(
-        [this] { return View.Lines("Sweep calibration...").size() == 2 && In->IsActive(); }, 30s));
-    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(StopCalibrationDuring("Sweep calibration..."));
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
-    platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
     // The stage's close does not end the calibration a second time.
     platform::RunUntil([] { return false; }, 200ms);
     EXPECT_FALSE(Run.CalibrationComplete());

@@ -116,6 +116,17 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().btnStart->isEnabled());
     }
 
+    // Both close requests, the window and its bench freed, and the window
+    // started again on a new bench.
+    void RestartWindow() {
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+        StartWindow();
+    }
+
     bool RunUntil(const std::function<bool()>& Done, std::chrono::milliseconds Bound = 30s) {
         return platform::RunUntil(Done, Bound);
     }
@@ -517,13 +528,7 @@ class TTarvikOnBenchTest : public QObject {
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
         QVERIFY(std::filesystem::exists(CalibrationsPath()));
-        QVERIFY(!fm().close());
-        QVERIFY(fm().close());
-        Window.reset();
-        Mixer.reset();
-        Card.reset();
-
-        StartWindow();
+        RestartWindow();
         QVERIFY2(LineIndex(Log(), "Calibration of ") >= 0, qPrintable(Log().join('\n')));
         QVERIFY(fm().Estimator().ToneRatios.has_value());
         QVERIFY(fm().ReadingPanel->lblCalibration->text().startsWith("Calibration of "));
@@ -585,12 +590,7 @@ class TTarvikOnBenchTest : public QObject {
 
         fm().SweepPanel->edFrom->setText("20");
         fm().SweepPanel->sbDensity->setValue(12);
-        QVERIFY(!fm().close());
-        QVERIFY(fm().close());
-        Window.reset();
-        Mixer.reset();
-        Card.reset();
-        StartWindow();
+        RestartWindow();
         QCOMPARE(fm().SweepPanel->edFrom->text(), QString("20"));
         QCOMPARE(fm().SweepPanel->sbDensity->value(), 12);
         QVERIFY(fm().SweepPanel->cbSpeaker->isChecked());
