@@ -235,26 +235,37 @@ int RunCli(int argc, char** argv) {
     std::uint32_t SweepRate = 48000;
     std::string SweepFormat = "text";
     bool SweepNoCalibrate = false;
-    CLI::App* SweepCmd = App.add_subcommand("sweep", "An impedance curve by the sweep on the virtual bench");
+    bool SweepRealTime = false;
+    CLI::App* SweepCmd = App.add_subcommand("sweep", "Calibrate (with the sweep's stage), then an impedance curve");
     AddSweepOptions(SweepCmd, Sweep.Settings);
-    SweepCmd->add_option("--seconds", Sweep.Seconds, "Seconds of measuring after the tone calibration (default 5)");
+    SweepCmd->add_option("--output", Sweep.SetUp.Output, "Output device: index or part of the name");
+    SweepCmd->add_option("--input", Sweep.SetUp.Input, "Input device: index or part of the name");
+    SweepCmd->add_option("--seconds", Sweep.SetUp.Seconds,
+                         "Seconds of measuring after the calibration, whole periods (default 5)");
     SweepCmd->add_option("--rate", SweepRate, "Sampling rate in Hz (default 48000)");
-    SweepCmd->add_option("--resistor", Sweep.Resistor, "Reference resistor in ohms (default 10)");
-    SweepCmd->add_flag("--swap", Sweep.Swap, "The inputs' roles exchanged");
-    SweepCmd->add_flag("--no-calibrate", SweepNoCalibrate, "No tone calibration");
+    SweepCmd->add_option("--resistor", Sweep.SetUp.Resistor, "Reference resistor in ohms (default 10)");
+    SweepCmd->add_flag("--swap", Sweep.SetUp.Swap, "The inputs' roles exchanged");
+    SweepCmd->add_flag("--no-calibrate", SweepNoCalibrate, "No calibration: the curve is not corrected");
     SweepCmd->add_option("--format", SweepFormat, "text, csv, json or zma (default text)");
-    SweepCmd->add_flag("--log", Sweep.Log, "Progress lines on stderr");
-    SweepCmd->add_option("--component", Sweep.Component, "The component (default a loudspeaker driver)");
-    SweepCmd->add_flag("--ideal", Sweep.Ideal, "No imperfections");
+    SweepCmd->add_flag("--log", Sweep.SetUp.Log, "The meter's log lines and a line per period on stderr");
+    SweepCmd->add_flag("--yes", Sweep.SetUp.Yes, "No prompts");
+    SweepCmd->add_option("--component", Sweep.SetUp.Component,
+                         "Virtual bench: the component (default a loudspeaker driver)");
+    SweepCmd->add_flag("--ideal", Sweep.SetUp.Ideal, "Virtual bench: no imperfections");
+    SweepCmd->add_flag("--real-time", SweepRealTime, "Virtual bench: run at the pace of a sound card");
+    CLI::Option* SweepCalibrationFileOption = SweepCmd->add_option(
+        "--calibration-file", Sweep.SetUp.CalibrationFile,
+        "Where calibrations are kept (default: beside the program, else in the data folder)");
+    SweepCmd->add_flag("--calibrate", Sweep.SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
 
     TTsOptions Ts;
     std::string TsFormat = "text";
     CLI::App* TsCmd = App.add_subcommand("ts", "Loudspeaker parameters from an impedance curve (.zma)");
     TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air");
     TsCmd->add_flag("--live", Ts.Live, "Sweep the virtual bench's driver instead of reading FILE");
-    TsCmd->add_option("--component", Ts.Bench.Component, "--live: the bench's component (default a driver)");
-    TsCmd->add_flag("--ideal", Ts.Bench.Ideal, "--live: no imperfections");
-    TsCmd->add_option("--seconds", Ts.Bench.Seconds, "--live: seconds of measuring (default 5)");
+    TsCmd->add_option("--component", Ts.Bench.SetUp.Component, "--live: the bench's component (default a driver)");
+    TsCmd->add_flag("--ideal", Ts.Bench.SetUp.Ideal, "--live: no imperfections");
+    TsCmd->add_option("--seconds", Ts.Bench.SetUp.Seconds, "--live: seconds of measuring (default 5)");
     TsCmd->add_option("SECOND", Ts.Second, "The curve with the added mass, or in the box");
     TsCmd->add_option("--added-mass", Ts.AddedMass, "Grams added to the cone for SECOND");
     TsCmd->add_option("--diameter", Ts.Diameter, "The cone's effective diameter in millimetres");
@@ -366,11 +377,18 @@ int RunCli(int argc, char** argv) {
         if (*SweepCmd) {
             CheckRate(SweepRate);
             Sweep.Settings.Sampling = SweepRate;
+            Sweep.SetUp.Rate = SweepRate;
             CheckSweep(Sweep.Settings);
-            CheckPositive("--resistor", Sweep.Resistor);
-            CheckPositive("--seconds", Sweep.Seconds);
+            CheckPositive("--resistor", Sweep.SetUp.Resistor);
+            CheckPositive("--seconds", Sweep.SetUp.Seconds);
+            if (Sweep.SetUp.Seconds > MaxMeasureSeconds) throw TBadArgument{"--seconds: more than the clock can time"};
             Sweep.Format = CheckCurveFormat(SweepFormat);
-            Sweep.Calibrate = !SweepNoCalibrate;
+            Sweep.SetUp.Calibrate = !SweepNoCalibrate;
+            if (SweepNoCalibrate && Sweep.SetUp.Recalibrate)
+                throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+            Sweep.SetUp.VirtualTime = !SweepRealTime;
+            if (!*SweepCalibrationFileOption)
+                Sweep.SetUp.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
             return RunSweep(Sweep);
         }
         if (*TsCmd) {
@@ -378,7 +396,11 @@ int RunCli(int argc, char** argv) {
                 throw TBadArgument{"--format: \"" + TsFormat + "\" is not one of text, json"};
             Ts.Json = TsFormat == "json";
             if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
-            if (Ts.Live) CheckPositive("--seconds", Ts.Bench.Seconds);
+            if (Ts.Live) {
+                CheckPositive("--seconds", Ts.Bench.SetUp.Seconds);
+                // --live sweeps the virtual bench whatever else is there.
+                Ts.Bench.SetUp.Output = Ts.Bench.SetUp.Input = "Virtual bench";
+            }
             const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
             if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
             if (Mass) CheckPositive("--added-mass", Ts.AddedMass);

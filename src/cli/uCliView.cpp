@@ -31,6 +31,13 @@ long double TCliView::AmplitudeSwing() const {
     return FSwings.empty() ? 0 : *std::min_element(FSwings.begin(), FSwings.end());
 }
 
+void TCliView::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+    FSweepPlan = Plan;
+    FSweepCurve = Curve;
+    FSweepPeriods = Periods;
+    if (Periods > 0) FLog.Add("Sweep period " + std::to_string(Periods) + " taken.", true);
+}
+
 void TCliView::SetRunIndicator(bool Running) { FRunning = Running; }
 
 void TCliView::ShowWiring(TRunMode Mode) {

@@ -32,6 +32,9 @@ class TCliView : public TRunControlView {
     void SetBottomAxis(bool, const std::string&) override {}
     void SetCurveTitle(std::int32_t, const std::string&) override {}
     std::int32_t PlotCalibrData(TDataMatrix& Block) override;
+    // Keeps the sweep's plan, curve and periods; with the log, a line per
+    // period ("Sweep period 2 taken.").
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) override;
     std::optional<std::uint16_t> GetChosenBits() const override { return FBits; }
     std::optional<std::uint32_t> GetChosenSampling() const override { return FSampling; }
 
@@ -41,6 +44,12 @@ class TCliView : public TRunControlView {
     // each channel's largest peak-to-peak swing (full scale is 2); 0 before
     // the first block.
     long double AmplitudeSwing() const;
+
+    // The sweep as last shown: its plan (none before a sweep started), the
+    // curve so far and its periods.
+    const std::optional<TSweepPlan>& SweepPlan() const { return FSweepPlan; }
+    const std::vector<TSweepPoint>& SweepCurve() const { return FSweepCurve; }
+    std::size_t SweepPeriods() const { return FSweepPeriods; }
 
     // Called with the clips of each compensation step shown.
     std::function<void(TCompensationStep, long double)> OnCompensationWiring;
@@ -54,4 +63,7 @@ class TCliView : public TRunControlView {
     bool FRunning = false;
     bool FAmplitudeStage = false;
     std::vector<long double> FSwings;  // per channel
+    std::optional<TSweepPlan> FSweepPlan;
+    std::vector<TSweepPoint> FSweepCurve;
+    std::size_t FSweepPeriods = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uComponentReading.h"
 #include "uFixtureCompensation.h"
@@ -81,17 +82,25 @@ struct TAnalyzeOptions {
     TCurveFormat CurveFormat = TCurveFormat::Text;
 };
 
-// A sweep on the virtual bench.
+// The set-up of a sweep: measure's options (devices, format, resistor,
+// wiring, the virtual bench, the calibration and its file) with the bench's
+// loudspeaker driver, 5 s of measuring (whole periods: 3 at 48000 Hz) and the
+// virtual clock; its estimator options are not used.
+TMeasureOptions SweepSetUp();
+
+// A sweep of a set-up: the calibration with its sweep stage (or a kept one
+// that has it), then the sweep.
 struct TSweepOptions {
-    TSweepSettings Settings;  // its Sampling is the bench's rate
-    double Resistor = 10;
-    bool Swap = false;
-    double Seconds = 5;  // of measuring, after the tone calibration
-    bool Calibrate = true;
+    TMeasureOptions SetUp = SweepSetUp();
+    TSweepSettings Settings;  // its Sampling is the chains'
     TCurveFormat Format = TCurveFormat::Text;
-    bool Log = false;
-    std::string Component = "speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)";
-    bool Ideal = false;
+};
+
+// What a sweep gives.
+struct TSweepResult {
+    TSweepPlan Plan;
+    std::vector<TSweepPoint> Curve;
+    std::size_t Periods = 0;
 };
 
 // Loudspeaker parameters from a curve file (or a sweep on the virtual bench),
@@ -120,6 +129,9 @@ int RunCalibrations(const std::string& Path, bool Clear);
 int RunAnalyzeSweep(const TAnalyzeOptions& Options);
 int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, double Seconds);
 int RunSweep(const TSweepOptions& Options);
+// The sweep of Options on Cards (the options' clock is theirs), its result
+// in Result; the exit status.
+int MeasureSweep(const TSweepOptions& Options, TSoundCards& Cards, TSweepResult& Result);
 int RunTs(const TTsOptions& Options);
 
 // "tarvik-cli: " and Text on stderr.

@@ -158,15 +158,47 @@ std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationS
     return {};
 }
 
-}  // namespace
-
-int RunMeasure(const TMeasureOptions& Options) {
-    TSoundCards Cards(Options.VirtualTime ? platform::sim::TClockMode::Virtual
-                                          : platform::sim::TClockMode::RealTime);
-    return RunMeasure(Options, Cards);
+// Plays the sweep of Sweep on the chains the run control drives until the
+// periods of the set-up's seconds are in (at least one); the status, the
+// curve in Result.
+int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunControl& Run, TCliView& View,
+               TCliLog& Log, const TSignalOut& SignalOut, const TSignalIn& SignalIn, TSweepResult& Result) {
+    Run.SweepSettings = Sweep.Settings;
+    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    if (Run.GetStartAction() != TStartAction::StopSweep) {
+        ReportError("the sweep did not start" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+        return ExitBadArguments;
+    }
+    const std::uint32_t Rate = SignalIn.GetSampling();
+    const double Period = static_cast<double>(SweepLength(Rate)) / Rate;
+    const auto Wanted = static_cast<std::size_t>(std::max(1.0, std::floor(Options.Seconds / Period + 1e-9)));
+    // The settling period and the periods wanted, twice over, and a margin.
+    const auto Bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::duration<double>(2 * Period * static_cast<double>(Wanted + 1)) + CalibrationBound);
+    platform::RunUntil([&] { return View.SweepPeriods() >= Wanted || !LostDevice(SignalOut, SignalIn).empty(); },
+                       Bound);
+    if (const std::string Lost = LostDevice(SignalOut, SignalIn); !Lost.empty()) {
+        ReportError(Lost);
+        return ExitNoDevice;
+    }
+    if (!SignalOut.IsActive()) {
+        ReportError("the output device did not start or stopped (run with --log for details)");
+        return ExitNoDevice;
+    }
+    if (View.SweepPeriods() < Wanted || !View.SweepPlan()) {
+        ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " + std::to_string(Wanted) +
+                    " periods" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+        return ExitNoReading;
+    }
+    Result = {*View.SweepPlan(), View.SweepCurve(), View.SweepPeriods()};
+    return ExitDone;
 }
 
-int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
+// A measurement (Sweep nullptr) or a sweep (its result in Result) of the
+// set-up of Options.
+int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep, TSweepResult* Result) {
     std::string Error;
     if (!Cards.Bench().SetComponent(Options.Component, Error))
         return ReportBadArguments("--component: " + Error);
@@ -209,6 +241,7 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         if (OnBench) ShowClipsOnBench(Cards.Bench(), Step, LoadOhms);
     };
     TRunControl Run(View, Estimator);
+    Run.CalibrateSweep = Sweep != nullptr;
 
     std::unique_ptr<TSignalOut> SignalOut;
     std::unique_ptr<TSignalIn> SignalIn;
@@ -254,10 +287,15 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         Calibrated =
             UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation(),
                                Run.SweepCalibration(), Say);
+    // A sweep needs the kept calibration's sweep stage at this rate.
+    if (Calibrated && Sweep && !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
+        std::cerr << "The kept calibration has no sweep calibration: calibrating." << std::endl;
+        Calibrated.reset();
+    }
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
     if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
-    TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
+    if (!Sweep) TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
     int Status = ExitDone;
     if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
@@ -324,7 +362,10 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
         }
     }
 
-    if (Status == ExitDone && !Options.OnlyStep) {
+    if (Status == ExitDone && Sweep) {
+        if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
+        Status = SweepPhase(Options, *Sweep, Run, View, Log, *SignalOut, *SignalIn, *Result);
+    } else if (Status == ExitDone && !Options.OnlyStep) {
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
                              CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
@@ -361,13 +402,35 @@ int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
     }
     if (Run.GetStartAction() == TStartAction::StopMeasurement ||
         Run.GetStartAction() == TStartAction::StopCalibration ||
-        Run.GetStartAction() == TStartAction::StopCompensation)
+        Run.GetStartAction() == TStartAction::StopCompensation || Run.GetStartAction() == TStartAction::StopSweep)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
-    if (!Options.OnlyStep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
+    if (!Options.OnlyStep && !Sweep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
 
     Run.DetachChains();
     SignalIn.reset();
     SignalOut.reset();
     return Status;
+}
+
+}  // namespace
+
+int RunMeasure(const TMeasureOptions& Options) {
+    TSoundCards Cards(Options.VirtualTime ? platform::sim::TClockMode::Virtual
+                                          : platform::sim::TClockMode::RealTime);
+    return RunMeasure(Options, Cards);
+}
+
+int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) { return RunSetUp(Options, Cards, nullptr, nullptr); }
+
+TMeasureOptions SweepSetUp() {
+    TMeasureOptions SetUp;
+    SetUp.Component = "speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)";
+    SetUp.Seconds = 5;
+    SetUp.VirtualTime = true;
+    return SetUp;
+}
+
+int MeasureSweep(const TSweepOptions& Options, TSoundCards& Cards, TSweepResult& Result) {
+    return RunSetUp(Options.SetUp, Cards, &Options, &Result);
 }

@@ -1,8 +1,7 @@
 // tarvik-cli's sweep commands: the sweep stimulus as a file, a recording of
-// it analysed, a sweep on the virtual bench, and loudspeaker parameters from
-// a curve file.
+// it analysed, a sweep of a set-up (measure's), and loudspeaker parameters
+// from a curve file.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,28 +9,17 @@
 #include <sstream>
 
 #include "uCommands.h"
-#include "uCliChains.h"
-#include "uCliLog.h"
 #include "uCommon.h"
-#include "uMessageLoop.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
 #include "uSoundCards.h"
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"
+#include "uRunControl.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
 #include "uWavFile.h"
 
 namespace {
-
-// The sweep plays at the peak level of the measurement multi-sine.
-constexpr long double SweepPeak = 0.45L;
-// Frames of the input's blocks during a sweep.
-constexpr std::size_t BenchChunk = 4096;
-// Periods of the tone calibration: two give its own uncertainty.
-constexpr std::size_t CalibrationPeriods = 2;
 
 // X with two decimals ("1.37"); the C locale's point, as the program never
 // sets another.
@@ -87,7 +75,7 @@ int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, do
     if (!PlanChecked(Settings, Plan)) return ExitBadArguments;
     const auto Frames = static_cast<std::uint64_t>(std::llround(Seconds * Settings.Sampling));
     // Both channels of the table, through the 16-bit samples the output plays.
-    const TDataVector Table = SweepTable(Plan, SweepPeak);
+    const TDataVector Table = SweepTable(Plan, TRunControl::SweepPeak);
     std::string Error;
     if (!WriteLoopedWav16(Path, Settings.Sampling, 2, PlayedPeriod16(TDataMatrix{Table, Table}), Frames, Error)) {
         ReportError(Error);
@@ -163,150 +151,28 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
 
 namespace {
 
-// The bench's device of a chain: the index whose id is the simulated card's.
-template <class TChain>
-bool ChooseBench(TChain& Chain, TSoundCards& Cards, bool Output) {
-    for (std::int32_t i = 0; i < Chain.GetDeviceCount(); ++i) {
-        if (!Chain.SetDeviceIndex(i) || Chain.GetDeviceIndex() != i) continue;
-        if (Output ? Cards.AreBench(i, Cards.Card().InputDeviceId()) : Cards.AreBench(Cards.Card().OutputDeviceId(), i))
-            return true;
-    }
-    return false;
-}
-
-// The tone calibration and the measuring of a sweep on the virtual bench,
-// through the output and input chains on the virtual clock: the output loops
-// the sweep table, the input's corrected blocks feed the estimator. Each
-// stage drops the first period after the output plays (or the wiring
-// changed), while blocks rendered before reach the estimator. The status (0
-// with Curve, Periods and Plan set).
-int MeasureOnBench(const TSweepOptions& Options, std::vector<TSweepPoint>& Curve, std::size_t& Periods,
-                   TSweepPlan& Plan) {
-    if (!PlanChecked(Options.Settings, Plan)) return ExitBadArguments;
-    TSoundCards Cards(platform::sim::TClockMode::Virtual);
-    platform::sim::TSimBench& Bench = Cards.Bench();
-    std::string Error;
-    if (!Bench.SetComponent(Options.Component, Error)) return ReportBadArguments("--component: " + Error);
-    Bench.SetRefResistor(Options.Resistor);
-    Bench.SetImperfections(Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic());
-
-    TCliLog Log(Options.Log);
-    std::unique_ptr<TSignalOut> SignalOut;
-    std::unique_ptr<TSignalIn> SignalIn;
-    if (!MakeChains(Log, SignalOut, SignalIn)) return ExitNoDevice;
-    if (!ChooseBench(*SignalOut, Cards, true) || !ChooseBench(*SignalIn, Cards, false)) {
-        ReportError("the virtual bench's devices cannot be used (run with --log for details)");
-        return ExitNoDevice;
-    }
-    const std::uint32_t Rate = Plan.Sampling;
-    SignalOut->SetSampling(Rate);
-    SignalOut->SetBits(16);
-    SignalIn->SetSampling(Rate);
-    SignalIn->SetBits(16);
-    if (SignalOut->GetSampling() != Rate || SignalIn->GetSampling() != Rate) {
-        ReportError("the virtual bench does not run at " + std::to_string(Rate) + " Hz");
-        return ExitNoDevice;
-    }
-
-    // Full volume out and no attenuation in: the sweep's peak of 0.45 fits
-    // the bench's inputs, which see at most the driven end.
-    for (std::int32_t c = 0; c < SignalOut->GetChannelCount(); ++c) SignalOut->SetVolumeStep(c, 0);
-    for (std::int32_t c = 0; c < 2; ++c) SignalIn->SetStep(c, 0);
-
-    TSweepEstimator Estimator(Plan);
-    Estimator.RefResistor = Options.Resistor;
-    Estimator.Swap = Options.Swap;
-    std::size_t Settling = Plan.Length;  // frames still to drop in this stage
-    std::size_t Taken = 0;               // frames fed in this stage
-    SignalIn->BlockSize = static_cast<std::uint32_t>(BenchChunk);
-    SignalIn->AddProcessor([&](TDataMatrix& Block) {
-        const std::size_t Frames = Block.empty() ? 0 : Block[0].size();
-        if (!SignalOut->IsActive()) {
-            Settling = Plan.Length;
-        } else if (Settling > 0) {
-            Settling -= std::min(Settling, Frames);
-        } else {
-            const std::size_t Before = Estimator.Periods();
-            Estimator.Feed(Block);
-            Taken += Frames;
-            if (Options.Log && Estimator.Periods() != Before)
-                std::cerr << "Sweep period " << Estimator.Periods() << " taken.\n";
-        }
-        return 0;
-    });
-    const auto Stage = [&](platform::sim::TFixture Fixture, TSweepStage Kind, std::size_t Frames) {
-        Bench.SetFixture(Fixture);
-        Estimator.Begin(Kind);
-        Settling = Plan.Length;
-        Taken = 0;
-        // Virtual time runs far ahead of the wall clock; the bound is only
-        // against a stalled device.
-        const auto Bound = std::chrono::seconds(30) +
-                           std::chrono::milliseconds(static_cast<long long>(20000.0 * Frames / Rate));
-        return platform::RunUntil([&] { return Taken >= Frames; }, std::chrono::duration_cast<std::chrono::milliseconds>(Bound));
-    };
-
-    SignalOut->LoopTable(SweepTable(Plan, SweepPeak));
-    SignalIn->StartMeasurement();
-    int Status = ExitDone;
-    if (Options.Calibrate) {
-        if (Options.Log) std::cerr << "Tone calibration...\n";
-        if (!Stage(platform::sim::TFixture::Calibration, TSweepStage::Bridged, CalibrationPeriods * Plan.Length)) {
-            ReportError("the tone calibration did not end" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
-            Status = ExitNoDevice;
-        } else if (!Estimator.AcceptCalibration(Error)) {
-            ReportError("Tone calibration failed: " + Error + ".");
-            Status = ExitNoSignal;
-        } else if (Options.Log) {
-            std::cerr << Estimator.CalibrationSummary() << '\n';
-        }
-    }
-    if (Status == ExitDone) {
-        const auto Frames = static_cast<std::size_t>(std::llround(Options.Seconds * Rate));
-        Stage(platform::sim::TFixture::Measurement, TSweepStage::Measuring, Frames);
-        if (Estimator.SaturatedPeriods() > 0)
-            ReportError(std::to_string(Estimator.SaturatedPeriods()) + " period(s) left out: the input saturated");
-        if (!SignalOut->IsActive()) {
-            ReportError("the output device did not start or stopped (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (Estimator.Periods() == 0) {
-            ReportError("no sweep in " + Fixed2(Options.Seconds) + " s: a period takes " +
-                        Fixed2(static_cast<double>(Plan.Length) / Rate) + " s; give it more --seconds");
-            Status = ExitNoReading;
-        }
-    }
-    SignalIn->Stop();
-    SignalOut->Stop();
-    platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, std::chrono::seconds(5));
-    SignalIn.reset();
-    SignalOut.reset();
-    if (Status != ExitDone) return Status;
-    Curve = Estimator.Points();
-    Periods = Estimator.Periods();
-    return ExitDone;
+int Sweep(const TSweepOptions& Options, TSweepResult& Result) {
+    TSoundCards Cards(Options.SetUp.VirtualTime ? platform::sim::TClockMode::Virtual
+                                                : platform::sim::TClockMode::RealTime);
+    return MeasureSweep(Options, Cards, Result);
 }
 
 }  // namespace
 
 int RunSweep(const TSweepOptions& Options) {
-    std::vector<TSweepPoint> Curve;
-    std::size_t Periods = 0;
-    TSweepPlan Plan;
-    if (const int Status = MeasureOnBench(Options, Curve, Periods, Plan); Status != ExitDone) return Status;
-    WriteCurve(std::cout, Options.Format, {Plan, Options.Settings.Density, Periods}, Curve);
+    TSweepResult Result;
+    if (const int Status = Sweep(Options, Result); Status != ExitDone) return Status;
+    WriteCurve(std::cout, Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
     return ExitDone;
 }
 
 int RunTs(const TTsOptions& Options) {
     TSpeakerParameters Free;
     if (Options.Live) {
-        std::vector<TSweepPoint> Curve;
-        std::size_t Periods = 0;
-        TSweepPlan Plan;
-        if (const int Status = MeasureOnBench(Options.Bench, Curve, Periods, Plan); Status != ExitDone)
-            return Status;
+        TSweepResult Result;
+        if (const int Status = Sweep(Options.Bench, Result); Status != ExitDone) return Status;
         std::string Error;
-        if (!FitSpeaker(Curve, Free, Error)) {
+        if (!FitSpeaker(Result.Curve, Free, Error)) {
             ReportError("no loudspeaker parameters from the sweep: " + Error);
             return ExitNoReading;
         }

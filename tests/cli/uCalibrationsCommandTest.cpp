@@ -50,6 +50,7 @@ TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
     Bench.Made = std::time(nullptr) - 2 * 3600 - 5;
     Bench.Tones.Freq = {46.875L};
     Bench.Tones.Ratio = {{1, 0}};
+    Bench.SweepTones = {{0.732L, 21600}, {{0.8L, 0.1L}, {1, 0}}, {1e-6L, 1e-9L}};
     Bench.Compensation.Open = {{46.875L, {1e8L, -1e8L}, true}};
     Bench.Compensation.Short = {{46.875L, {0.04L, 0}, true}};
     Bench.Compensation.InputImpedance = "10kohm||100pF";
@@ -72,12 +73,13 @@ TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
         "realistic, fixture");
     std::getline(Lines, Line);
     EXPECT_TRUE(
-        Line.ends_with(" (2 h old). Tone calibration: yes. Compensation: open+short+input 10kohm||100pF."))
+        Line.ends_with(" (2 h old). Tone calibration: yes. Sweep calibration: yes. Compensation: open+short+input "
+                       "10kohm||100pF."))
         << Line;
     std::getline(Lines, Line);
     EXPECT_EQ(Line, "  2  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 1 k\u03A9");
     std::getline(Lines, Line);
-    EXPECT_TRUE(Line.ends_with(" (10 min old). Tone calibration: none. Compensation: none.")) << Line;
+    EXPECT_TRUE(Line.ends_with(" (10 min old). Tone calibration: none. Sweep calibration: none. Compensation: none.")) << Line;
 
     EXPECT_EQ(Run(true, Out, Err), ExitDone);
     EXPECT_EQ(Out, "Calibrations cleared: " + Path + "\n");

@@ -86,9 +86,9 @@ class SweepCli : public ::testing::Test {
 TEST_F(SweepCli, ADriverOnTheRealisticBenchGivesItsParametersInFiveSeconds) {
     const TDriver D;
     TSweepOptions Options;
-    Options.Component = D.Text();
+    Options.SetUp.Component = D.Text();
     Options.Format = TCurveFormat::Json;
-    ASSERT_EQ(Options.Seconds, 5);
+    ASSERT_EQ(Options.SetUp.Seconds, 5);
     const TCaptured Run = Capture([&] { return RunSweep(Options); });
     ASSERT_EQ(Run.Status, 0) << Run.Err;
     EXPECT_EQ(nlohmann::json::parse(Run.Out)["periods"].get<int>(), 3);
@@ -124,7 +124,7 @@ TEST_F(SweepCli, AnRlcNetworkMatchesItsAnalyticCurveAtEveryPoint) {
     };
     for (const auto& Case : Cases) {
         TSweepOptions Options;
-        Options.Component = Case.Text;
+        Options.SetUp.Component = Case.Text;
         Options.Format = TCurveFormat::Json;
         const TCaptured Run = Capture([&] { return RunSweep(Options); });
         ASSERT_EQ(Run.Status, 0) << Run.Err;
@@ -141,8 +141,8 @@ TEST_F(SweepCli, AnRlcNetworkMatchesItsAnalyticCurveAtEveryPoint) {
     }
     // Without the tone calibration the bench's 3 % channel gain shows.
     TSweepOptions Raw;
-    Raw.Component = "10ohm";
-    Raw.Calibrate = false;
+    Raw.SetUp.Component = "10ohm";
+    Raw.SetUp.Calibrate = false;
     Raw.Format = TCurveFormat::Json;
     const TCaptured Run = Capture([&] { return RunSweep(Raw); });
     ASSERT_EQ(Run.Status, 0);
@@ -214,7 +214,7 @@ TEST_F(SweepCli, TsReadsCurvesGivesVasByAddedMassAndRefusesWhatIsNoCurve) {
     Loaded.Mms += 0.010;  // 10 g on the cone
     for (const auto& [Driver, Name] : {std::pair{Free, "free.zma"}, std::pair{Loaded, "loaded.zma"}}) {
         TSweepOptions Options;
-        Options.Component = Driver.Text();
+        Options.SetUp.Component = Driver.Text();
         Options.Format = TCurveFormat::Zma;
         const TCaptured Run = Capture([&] { return RunSweep(Options); });
         ASSERT_EQ(Run.Status, 0) << Run.Err;
@@ -301,7 +301,7 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
 TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {
     TTsOptions Ts;
     Ts.Live = true;
-    Ts.Bench.Component = "speaker(re=3.6,le=0.12mH,fs=55,qms=4.2,qes=0.6,l2=0.9mH,r2=7.5)";
+    Ts.Bench.SetUp.Component = "speaker(re=3.6,le=0.12mH,fs=55,qms=4.2,qes=0.6,l2=0.9mH,r2=7.5)";
     Ts.Json = true;
     const TCaptured Run = Capture([&] { return RunTs(Ts); });
     ASSERT_EQ(Run.Status, 0) << Run.Err;
@@ -311,6 +311,6 @@ TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {
                                                    {"qes", 0.6}, {"l2", 0.9e-3},  {"r2", 7.5}};
     for (const auto& [Key, Value] : Want) EXPECT_NEAR(J[Key].get<double>(), Value, 0.01 * Value) << Key;
     // A part that is no loudspeaker has no parameters.
-    Ts.Bench.Component = "10ohm";
+    Ts.Bench.SetUp.Component = "10ohm";
     EXPECT_EQ(Capture([&] { return RunTs(Ts); }).Status, ExitNoReading);
 }
