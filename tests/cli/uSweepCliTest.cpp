@@ -275,6 +275,8 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         {{"sweep", "--from", "500", "--to", "100"}, ExitBadArguments, "0 < from < to"},
         {{"sweep", "--format", "png"}, ExitBadArguments, "text, csv, json, zma"},
         {{"sweep", "--rate", "1000"}, ExitBadArguments, "--rate"},
+        {{"sweep", "--calibrate", "--no-calibrate"}, ExitBadArguments, "exclude each other"},
+        {{"sweep", "--output", "no such card"}, ExitNoDevice, "no output device matches \"no such card\""},
         {{"ts"}, ExitBadArguments, "a curve FILE or --live"},
         {{"ts", "a.zma", "--live"}, ExitBadArguments, "a curve FILE or --live"},
         {{"ts", "a.zma", "--format", "csv"}, ExitBadArguments, "text, json"},
@@ -296,6 +298,44 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         EXPECT_EQ(Run.Status, Case.Status) << Case.Arguments.front() << " " << Run.Err;
         EXPECT_NE(Run.Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Run.Err;
     }
+}
+
+// The sweep keeps its calibration with the sweep's stage and uses it the next
+// time; a kept calibration without that stage (measure's) is made anew.
+// Less than a period of --seconds still takes one.
+TEST_F(SweepCli, ASweepKeepsItsCalibrationAndMakesOneThatLacksTheSweepStage) {
+    TMeasureOptions Measure;
+    Measure.VirtualTime = true;
+    Measure.Seconds = 1;
+    Measure.CalibrationFile = PathOf("calibrations.ini");
+    ASSERT_EQ(Capture([&] { return RunMeasure(Measure); }).Status, ExitDone);
+
+    TSweepOptions Options;
+    Options.SetUp.CalibrationFile = Measure.CalibrationFile;
+    Options.SetUp.Seconds = 0.5;
+    Options.Format = TCurveFormat::Json;
+    const TCaptured First = Capture([&] { return RunSweep(Options); });
+    ASSERT_EQ(First.Status, ExitDone) << First.Err;
+    EXPECT_NE(First.Err.find("The kept calibration has no sweep calibration: calibrating."), std::string::npos)
+        << First.Err;
+    EXPECT_EQ(nlohmann::json::parse(First.Out)["periods"].get<int>(), 1);
+    std::ifstream File(Measure.CalibrationFile);
+    const std::string Kept((std::istreambuf_iterator<char>(File)), std::istreambuf_iterator<char>());
+    EXPECT_NE(Kept.find("Sweep tones="), std::string::npos);
+
+    const TCaptured Second = Capture([&] { return RunSweep(Options); });
+    ASSERT_EQ(Second.Status, ExitDone) << Second.Err;
+    EXPECT_NE(Second.Err.find("Calibration of "), std::string::npos) << Second.Err;
+    EXPECT_EQ(Second.Err.find("no sweep calibration"), std::string::npos) << Second.Err;
+    // With the fresh calibration and the kept one alike, the bench's driver
+    // within 0.1 % of its analytic curve.
+    const auto Driver = [](double Hz) {
+        const double Res = 6.2 * 3.1 / 0.42;
+        return TZ(6.2, 2 * Pi * Hz * 0.5e-3) + Res / TZ(1, 3.1 * (Hz / 38 - 38 / Hz));
+    };
+    for (const TCaptured* Run : {&First, &Second})
+        for (const TSweepPoint& Point : CurveOf(Run->Out))
+            EXPECT_NEAR(Magnitude(Point) / std::abs(Driver(static_cast<double>(Point.Freq))), 1, 1e-3) << Point.Freq;
 }
 
 TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {
