@@ -22,7 +22,8 @@ constexpr platform::UINT StartSweepCalibrationMessage = 3;
 constexpr platform::UINT StopForLostDevice = 0x8101;
 
 // Whole periods the sweep calibration takes: two give its own uncertainty;
-// it gives up after this many blocks more (dropped for the level).
+// it ends at the first period without signal, and gives up after this many
+// blocks more (dropped for the level).
 constexpr std::size_t SweepCalibrationPeriods = 2;
 constexpr std::size_t SweepCalibrationSpareBlocks = 6;
 
@@ -271,8 +272,7 @@ void TRunControl::StartSweepCalibration() {
     if (!BeginDeferredStage("Sweep calibration...", TCalibrationStage::Sweep)) return;
     FSignalIn->SetOnStop([this](void* S) { OnStopSweepCalibr(S); });
     FBlockUse = TBlockUse::SweepCalibration;
-    StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())));
-    FSweep->Begin(TSweepStage::Bridged);
+    StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())), TSweepStage::Bridged);
 }
 
 void TRunControl::OnStopSweepCalibr(void* Sender) {
@@ -300,12 +300,14 @@ void TRunControl::OnStopSweepCalibr(void* Sender) {
     FinishCalibration(true);
 }
 
-void TRunControl::StartSweepRun(const TSweepPlan& Plan) {
+void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
     FSweep = std::make_unique<TSweepEstimator>(Plan);
     FSweep->RefResistor = FEstimator.RefResistor;
     FSweep->Swap = FEstimator.Swap;
     // The input's level check drops clipped blocks before they get here.
     FSweep->DropClipped = false;
+    FSweep->Begin(Stage);
+    if (Stage == TSweepStage::Measuring) UseSweepCalibration();
     FSweepBlocks = 0;
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));
@@ -321,7 +323,7 @@ std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
     const std::size_t Before = FSweep->Periods();
     FSweep->ProcessPeriod(Block[0], Block[1]);
     if (FBlockUse == TBlockUse::SweepCalibration)
-        return FSweep->Periods() >= SweepCalibrationPeriods ||
+        return FSweep->Periods() >= SweepCalibrationPeriods || FSweep->BadPeriods() > 0 ||
                        FSweepBlocks > 1 + SweepCalibrationPeriods + SweepCalibrationSpareBlocks
                    ? 1
                    : 0;
@@ -349,17 +351,21 @@ void TRunControl::btnStartSweepClick(void*) {
     FBlockUse = TBlockUse::Sweep;
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
     FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
-    StartSweepRun(Plan);
-    if (!FSweepCalibration || FSweepCalibration->Sampling != Plan.Sampling)
-        FView.AddMessage("No sweep calibration for " + std::to_string(Plan.Sampling) +
-                             " Hz: the sweep is not tone corrected.",
+    StartSweepRun(Plan, TSweepStage::Measuring);
+    FView.ShowSweep(Plan, {}, 0);
+    FStartAction = TStartAction::StopSweep;
+}
+
+void TRunControl::UseSweepCalibration() {
+    const std::uint32_t Rate = FSweep->Plan().Sampling;
+    std::string Error;
+    if (!FSweepCalibration || FSweepCalibration->Sampling != Rate)
+        FView.AddMessage("No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.",
                          false);
     else if (!FSweep->UseCalibration(FSweepCalibration->Ratios, Error))
         FView.AddMessage("The sweep calibration does not serve this sweep (" + Error +
                              "): the sweep is not tone corrected.",
                          false);
-    FView.ShowSweep(Plan, {}, 0);
-    FStartAction = TStartAction::StopSweep;
 }
 
 void TRunControl::btnStopSweepClick(void*) {

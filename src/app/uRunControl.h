@@ -168,9 +168,13 @@ class TRunControl {
     // has returned: waits for both devices to close, then starts the sweep
     // calibration.
     void StartSweepCalibration();
-    // Plays Plan's table at full level with whole periods as blocks; the
-    // first block after the start is dropped (the output may start late).
-    void StartSweepRun(const TSweepPlan& Plan);
+    // A new sweep estimator of Plan in Stage (measuring: with the sweep
+    // calibration) and Plan's table played at full level, whole periods as
+    // blocks; the first block after the start is dropped (the output may
+    // start late).
+    void StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage);
+    // The sweep calibration for FSweep, or a red line saying why there is none.
+    void UseSweepCalibration();
     // A sweep block: one whole period for FSweep; non-zero ends a
     // calibration stage that has its periods (or has had too many blocks).
     std::int32_t ProcessSweepBlock(TDataMatrix& Block);

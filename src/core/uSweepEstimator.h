@@ -62,9 +62,11 @@ class TSweepEstimator {
     // The same for one period's worth given directly, channel by channel.
     void ProcessPeriod(const TDataVector& Left, const TDataVector& Right);
 
-    // Periods taken in this stage, and those dropped because
-    // a sample of either input reached full scale (clipped).
+    // Periods taken in this stage, those without signal or a finite ratio
+    // at some tone, and those dropped because a sample of either input
+    // reached full scale (clipped).
     std::size_t Periods() const { return FPeriods; }
+    std::size_t BadPeriods() const { return FBadPeriods; }
     std::size_t SaturatedPeriods() const { return FSaturated; }
     // Bridged: whether every tone had signal on both inputs and a finite
     // ratio in every period; otherwise Error says what went wrong ("no
