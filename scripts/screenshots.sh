@@ -37,6 +37,8 @@ shoot() {
   work="$(mktemp -d)"
   cp "$dir/src/app/gui/tarvik" "$work/"
   printf '[VirtualBench]\nComponent=%s\n' "$2" > "$work/tarvik.ini"
+  # The sweep's picture shows the loudspeaker parameters.
+  if [ "$5" = sweep ]; then printf '[Sweep]\nLoudspeaker=1\n' >> "$work/tarvik.ini"; fi
   "$work/tarvik" > "$work/log" 2>&1 &
   pid=$!
   local window
@@ -60,8 +62,6 @@ shoot() {
     # Sweep is the last of the three modes left of the indicator.
     xdotool mousemove --window "$window" $((width - 186)) $((height - 99)) click 1
     sleep 0.3
-    # The loudspeaker box of the sweep panel, at the top.
-    xdotool mousemove --window "$window" 402 17 click 1
     click_start
     sleep 7
     xdotool mousemove --window "$window" 300 470   # the cursor's readout near the resonance

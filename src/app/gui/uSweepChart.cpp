@@ -69,6 +69,16 @@ void TSweepChart::SetCurve(const std::vector<TSweepPoint>& Curve) {
     replot();
 }
 
+void TSweepChart::ShowBand(double From, double To) {
+    SetCurve({});
+    FTracer->setVisible(false);
+    FReadout->setText("");
+    xAxis->setRange(From / 1.1, To * 1.1);
+    yAxis->setRange(1, 100);
+    yAxis2->setRange(-90, 90);
+    replot();
+}
+
 void TSweepChart::ShowCursorAt(double Hz) {
     if (FCurve.empty()) return;
     const auto Nearest = std::min_element(FCurve.begin(), FCurve.end(), [Hz](const TSweepPoint& A, const TSweepPoint& B) {

@@ -17,6 +17,9 @@ class TSweepChart : public QCustomPlot {
 
     // Replaces the curve and redraws (the axes follow the curve).
     void SetCurve(const std::vector<TSweepPoint>& Curve);
+    // A sweep of From … To Hz begins: the curve cleared, the frequency axis
+    // on its band and |Z| from 1 to 100 Ω until its first period.
+    void ShowBand(double From, double To);
     // The readout for the point nearest Hz (the first point for none yet).
     void ShowCursorAt(double Hz);
     QString CursorText() const;

@@ -44,7 +44,8 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     edFrom->setObjectName("edFrom");
     edTo = new QLineEdit(this);
     edTo->setObjectName("edTo");
-    for (QLineEdit* Field : {edFrom, edTo}) Field->setMaximumWidth(90);
+    for (QLineEdit* Field : {edFrom, edTo})
+        Field->setFixedWidth(Field->fontMetrics().horizontalAdvance("20000.5") + 12);
     edFrom->setToolTip("The lowest tone, Hz (\"10\", \"1.5k\")");
     edTo->setToolTip("The highest tone, Hz; at most 0.45 of the sampling rate");
     sbDensity = new QSpinBox(this);
@@ -67,8 +68,12 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     QFont Fixed("monospace");
     Fixed.setStyleHint(QFont::Monospace);
     lblParameters->setFont(Fixed);
+    lblParameters->setTextFormat(Qt::RichText);
+    lblStatus->setWordWrap(true);
     for (QLabel* Line : {lblStatus, lblParameters}) Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
+    // The limits and the density on one row, the parameters' box and the
+    // save on the next, so that both fit the window's smallest width.
     auto* Fields = new QHBoxLayout;
     Fields->addWidget(new QLabel("From", this));
     Fields->addWidget(edFrom);
@@ -76,14 +81,16 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     Fields->addWidget(edTo);
     Fields->addWidget(new QLabel("Hz,", this));
     Fields->addWidget(sbDensity);
-    Fields->addSpacing(12);
-    Fields->addWidget(cbSpeaker);
     Fields->addStretch(1);
-    Fields->addWidget(btnSaveCurve);
+    auto* Actions = new QHBoxLayout;
+    Actions->addWidget(cbSpeaker);
+    Actions->addStretch(1);
+    Actions->addWidget(btnSaveCurve);
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
     Column->setSpacing(2);
     Column->addLayout(Fields);
+    Column->addLayout(Actions);
     Column->addWidget(lblStatus);
     Column->addWidget(lblParameters, 1);
 
@@ -130,13 +137,30 @@ void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoin
 }
 
 void TSweepPanel::ShowParameters() {
+    FParameters.clear();
     if (!cbSpeaker->isChecked() || FCurve.empty()) {
         lblParameters->clear();
         return;
     }
     TSpeakerParameters Parameters;
     std::string Error;
-    lblParameters->setText(FitSpeaker(FCurve, Parameters, Error)
-                               ? QString::fromStdString(SpeakerParametersText(Parameters, std::nullopt)).trimmed()
-                               : QString::fromStdString("No loudspeaker parameters: " + Error + "."));
+    if (!FitSpeaker(FCurve, Parameters, Error)) {
+        FParameters = QString::fromStdString("No loudspeaker parameters: " + Error + ".");
+        lblParameters->setText(FParameters.toHtmlEscaped());
+        return;
+    }
+    FParameters = QString::fromStdString(SpeakerParametersText(Parameters, std::nullopt)).trimmed();
+    // The figures in two columns, the model's line under them.
+    QStringList Lines = FParameters.split('\n');
+    const QString Model = Lines.takeLast();
+    const auto Half = (Lines.size() + 1) / 2;
+    QString Html = "<table cellspacing=0 cellpadding=0>";
+    for (qsizetype Row = 0; Row < Half; ++Row) {
+        const auto Cell = [&](qsizetype i) {
+            return i < Lines.size() ? Lines[i].toHtmlEscaped().replace(' ', "&nbsp;") : QString();
+        };
+        Html += "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
+    }
+    Html += "</table>" + Model.toHtmlEscaped();
+    lblParameters->setText(Html);
 }

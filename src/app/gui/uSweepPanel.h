@@ -31,6 +31,8 @@ class TSweepPanel : public QWidget {
     // the loudspeaker box checked the parameters of the curve (or why there
     // are none) are shown too.
     void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods);
+    // The parameters shown as plain text, a figure a line ("" for none).
+    const QString& ParametersText() const { return FParameters; }
 
     QLineEdit* edFrom;
     QLineEdit* edTo;
@@ -44,4 +46,5 @@ class TSweepPanel : public QWidget {
     void ShowParameters();
 
     std::vector<TSweepPoint> FCurve;
+    QString FParameters;
 };

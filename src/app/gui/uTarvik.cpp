@@ -934,7 +934,11 @@ void TfmLCR::cbChartViewChange() {
 
 void TfmLCR::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
     FSweepCurve = Curve;
-    SweepChart->SetCurve(Curve);
+    if (Curve.empty() && !Plan.Bins.empty())
+        SweepChart->ShowBand(static_cast<double>(Plan.Frequency(0)),
+                             static_cast<double>(Plan.Frequency(Plan.Bins.size() - 1)));
+    else
+        SweepChart->SetCurve(Curve);
     SweepPanel->ShowSweep(Plan, Curve, Periods);
 }
 
