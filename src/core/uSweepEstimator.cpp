@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -159,7 +160,7 @@ TToneRatios TSweepEstimator::CalibrationRatios() const {
 bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Error) {
     const std::size_t K = Ratios.Freq.size();
     if (K == 0 || Ratios.Ratio.size() != K || (!Ratios.Variance.empty() && Ratios.Variance.size() != K) ||
-        !std::is_sorted(Ratios.Freq.begin(), Ratios.Freq.end())) {
+        std::adjacent_find(Ratios.Freq.begin(), Ratios.Freq.end(), std::greater_equal<>()) != Ratios.Freq.end()) {
         Error = "the sweep calibration is malformed";
         return false;
     }

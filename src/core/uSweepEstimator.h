@@ -83,13 +83,13 @@ class TSweepEstimator {
     // Swap) at each tone, with each ratio's variance (both parts together).
     TToneRatios CalibrationRatios() const;
     // Takes a calibration made on another plan at the same rate (channel
-    // roles as Swap says now), e.g. the
-    // dense one of SweepCalibrationSettings: each tone's ratio is the
-    // calibrated tone's own where the frequencies agree, otherwise gain and
-    // phase interpolated on the three calibrated tones nearest (their spacing
-    // is far finer than the inputs' response changes), with the largest of
-    // their variances. False, with Error and nothing changed, when the ratios are
-    // malformed or a tone lies outside the calibrated range.
+    // roles as Swap says now), e.g. the dense one of SweepCalibrationSettings:
+    // each tone's ratio is the calibrated tone's own where the frequencies
+    // agree, otherwise gain and phase interpolated on the three calibrated
+    // tones nearest (their spacing is far finer than the inputs' response
+    // changes), with the largest of their variances. False, with Error and
+    // nothing changed, when the ratios are malformed (sizes that differ,
+    // frequencies not rising) or a tone lies outside the calibrated range.
     bool UseCalibration(const TToneRatios& Ratios, std::string& Error);
 
     // Measuring: the current reading at every tone.

@@ -224,6 +224,11 @@ TEST(SweepEstimator, TheDenseCalibrationServesSweepsOfOtherLimitsAndDensities) {
     EXPECT_FALSE(Wide.UseCalibration(Narrow.CalibrationRatios(), Error));
     EXPECT_NE(Error.find("does not reach 10"), std::string::npos) << Error;
     EXPECT_FALSE(Wide.UseCalibration(TToneRatios{}, Error));
+    // A table whose frequencies do not rise (a file edited by hand) is refused.
+    TToneRatios Twice = Narrow.CalibrationRatios();
+    Twice.Freq[1] = Twice.Freq[0];
+    EXPECT_FALSE(Narrow.UseCalibration(Twice, Error));
+    EXPECT_NE(Error.find("malformed"), std::string::npos) << Error;
 }
 
 TEST(SweepEstimator, UncertaintyFollowsThePeriodsScatter) {
