@@ -191,6 +191,10 @@ TCalibration ReadEntry(TSectionReader& R) {
     for (std::size_t i = 0; i < SweepTones; ++i) {
         const std::string Name = "Sweep tone " + std::to_string(i + 1);
         const auto V = R.Reals(Name, 4);
+        // Rising frequencies, a ratio that can divide, a variance.
+        const bool Rising = V[0] > (i == 0 ? 0 : E.SweepTones.Freq.back());
+        if (!Rising || (V[1] == 0 && V[2] == 0) || !(V[3] >= 0))
+            R.FailHere("\"" + Name + "\" is not a tone above the one before with a ratio and a variance");
         E.SweepTones.Freq.push_back(V[0]);
         E.SweepTones.Ratio.push_back({V[1], V[2]});
         E.SweepTones.Variance.push_back(V[3]);
@@ -321,9 +325,10 @@ void TCalibrationStore::Load() {
     }
     TSectionReader Header(Sections.front());
     const auto FileVersion = Header.Text("Version");
-    if (FileVersion && *FileVersion != std::to_string(Version)) {
+    // Version 1 is the same without the sweep's tones.
+    if (FileVersion && *FileVersion != std::to_string(Version) && *FileVersion != "1") {
         Ignored(TCalibrationFileState::OtherVersion, "The calibration file " + FPath + " is of version " +
-                                                         *FileVersion + ", this program reads version " +
+                                                         *FileVersion + ", this program reads versions 1 and " +
                                                          std::to_string(Version));
         return;
     }

@@ -69,7 +69,8 @@ enum class TCalibrationFileState {
 
 class TCalibrationStore {
   public:
-    static constexpr int Version = 1;
+    // 2: entries may hold the sweep's tones; files of version 1 read too.
+    static constexpr int Version = 2;
 
     explicit TCalibrationStore(std::string Path);
     const std::string& Path() const { return FPath; }

@@ -1,5 +1,8 @@
 #include "uKeptCalibration.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "uStoredCompensation.h"
 
 std::string BenchImperfections(bool Ideal, bool Fixture) {
@@ -17,7 +20,12 @@ TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const
         Entry.Channels.push_back(CalibrIn.GetChannel(c));
     if (Tones) Entry.Tones = *Tones;
     Entry.Compensation = StoreCompensation(Compensation);
-    if (Sweep && Sweep->Sampling == Key.Sampling) Entry.SweepTones = Sweep->Ratios;
+    // A sweep calibration of another rate, or with an unknown variance (it
+    // took one period), is not kept.
+    if (Sweep && Sweep->Sampling == Key.Sampling &&
+        std::all_of(Sweep->Ratios.Variance.begin(), Sweep->Ratios.Variance.end(),
+                    [](long double V) { return std::isfinite(V); }))
+        Entry.SweepTones = Sweep->Ratios;
     return Entry;
 }
 

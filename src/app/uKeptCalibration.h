@@ -19,7 +19,7 @@ std::string BenchImperfections(bool Ideal, bool Fixture);
 // The entry for Key made at Made from the input chain's offsets and gains,
 // the tone ratios (none when the tone stage did not run), the fixture
 // compensation and the sweep calibration (left out when it is of another
-// rate than Key's).
+// rate than Key's or a variance is not known).
 TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,
                              const std::optional<TToneRatios>& Tones, const TFixtureCompensation& Compensation,
                              const std::optional<TSweepCalibration>& Sweep);

@@ -19,13 +19,14 @@ std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
 constexpr platform::UINT StartToneMessage = 1;
 constexpr platform::UINT EndCompensationMessage = 2;
 constexpr platform::UINT StartSweepCalibrationMessage = 3;
+constexpr platform::UINT EndSweepCalibrationMessage = 4;
 constexpr platform::UINT StopForLostDevice = 0x8101;
 
-// Whole periods the sweep calibration takes: two give its own uncertainty;
-// it ends at the first period without signal, and gives up after this many
-// blocks more (dropped for the level).
+// Whole periods the sweep calibration takes: two give its own uncertainty.
+// It ends at the first period without signal, and gives up when the input
+// saturated this often (each saturation lowers the output a step).
 constexpr std::size_t SweepCalibrationPeriods = 2;
-constexpr std::size_t SweepCalibrationSpareBlocks = 6;
+constexpr std::size_t SweepCalibrationSaturations = 8;
 
 }  // namespace
 
@@ -37,6 +38,8 @@ TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
         if (Message.Msg == StartToneMessage) StartToneCalibration();
         if (Message.Msg == EndCompensationMessage) EndCompensation();
         if (Message.Msg == StartSweepCalibrationMessage) StartSweepCalibration();
+        if (Message.Msg == EndSweepCalibrationMessage && Attached() && FBlockUse == TBlockUse::SweepCalibration)
+            FSignalIn->Stop();
         if (Message.Msg != StopForLostDevice || !Attached()) return;
         if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
             FStartAction != TStartAction::StopCompensation && FStartAction != TStartAction::StopSweep)
@@ -118,6 +121,8 @@ void TRunControl::btnStartClick(void* Sender) {
             FStartAction = TStartAction::StopMeasurement;
             FView.ShowWiring(TRunMode::Measurement);
             btnStopMeasurementClick(Sender);
+            // The button goes back to the run of the chosen mode.
+            rgRunModeClick(Sender);
             break;
         case TStartAction::StopCalibration:
             btnStopCalibrationClick(Sender);
@@ -276,18 +281,27 @@ void TRunControl::StartSweepCalibration() {
 }
 
 void TRunControl::OnStopSweepCalibr(void* Sender) {
-    if (!Attached()) return;
+    if (!Attached() || !FSweep) return;
     FBlockUse = TBlockUse::Estimator;
     FSignalIn->Stop();
     FSignalOut->Stop();
     EndCalibration(Sender);
+    // Only a stage that ended on its own periods counts: a stop from
+    // elsewhere (a closing device) leaves it short.
     std::string Error;
-    if (!FSweep || !FSweep->AcceptCalibration(Error)) {
+    if (FSweepSaturations >= SweepCalibrationSaturations)
+        Error = "the input saturated; lower the level";
+    else if (FSweep->BadPeriods() == 0 && FSweep->Periods() < SweepCalibrationPeriods)
+        Error = "it ended after " + std::to_string(FSweep->Periods()) + " of " +
+                std::to_string(SweepCalibrationPeriods) + " periods";
+    if (!Error.empty() || !FSweep->AcceptCalibration(Error)) {
+        // The channels' and the tones' calibration stand: the ten tones are
+        // read as calibrated, sweeps are not.
         FSweepCalibration.reset();
-        FView.AddMessage("Sweep calibration failed: " + (FSweep ? Error : std::string("aborted")) + ".", false);
-        FView.AddMessage("Calibration incomplete: sweeps are not tone corrected.", false);
         FSweep.reset();
-        FinishCalibration(false);
+        FView.AddMessage("Sweep calibration failed: " + Error + ".", false);
+        FView.AddMessage("Sweeps are not tone corrected; the measurement is.", false);
+        FinishCalibration(true);
         return;
     }
     FSweepCalibration = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
@@ -309,6 +323,7 @@ void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
     FSweep->Begin(Stage);
     if (Stage == TSweepStage::Measuring) UseSweepCalibration();
     FSweepBlocks = 0;
+    FSweepSaturations = 0;
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));
     FSignalIn->BlockSize = static_cast<std::uint32_t>(Plan.Length);
@@ -323,10 +338,7 @@ std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
     const std::size_t Before = FSweep->Periods();
     FSweep->ProcessPeriod(Block[0], Block[1]);
     if (FBlockUse == TBlockUse::SweepCalibration)
-        return FSweep->Periods() >= SweepCalibrationPeriods || FSweep->BadPeriods() > 0 ||
-                       FSweepBlocks > 1 + SweepCalibrationPeriods + SweepCalibrationSpareBlocks
-                   ? 1
-                   : 0;
+        return FSweep->Periods() >= SweepCalibrationPeriods || FSweep->BadPeriods() > 0 ? 1 : 0;
     if (FSweep->Periods() != Before) FView.ShowSweep(FSweep->Plan(), FSweep->Points(), FSweep->Periods());
     return 0;
 }
@@ -336,6 +348,14 @@ void TRunControl::btnStartSweepClick(void*) {
     const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
     FSignalOut->SetSampling(Rate);
     FSignalIn->SetSampling(Rate);
+    // The played bins are the analysed ones only at one rate.
+    if (FSignalOut->GetSampling() != FSignalIn->GetSampling()) {
+        FView.AddMessage("Can not sweep: the output and the input do not run at one rate (" +
+                             std::to_string(FSignalOut->GetSampling()) + " and " +
+                             std::to_string(FSignalIn->GetSampling()) + " Hz).",
+                         false);
+        return;
+    }
     TSweepSettings Settings = SweepSettings;
     Settings.Sampling = FSignalIn->GetSampling();
     std::string Error;
@@ -397,6 +417,7 @@ void TRunControl::btnStartMeasurementClick(void*) {
 }
 
 void TRunControl::StartMeasuring() {
+    FBlockUse = TBlockUse::Estimator;
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
     if (FSignalOut->GetSampling() > FSignalIn->GetSampling())
         FSignalOut->SetSampling(FSignalIn->GetSampling());
@@ -425,8 +446,17 @@ void TRunControl::StartMeasuring() {
     FSignalIn->StartMeasurement();
 }
 
+bool TRunControl::CompensationAllowed() const {
+    return Attached() && FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopSweep &&
+           FStartAction != TStartAction::StopCompensation;
+}
+
 void TRunControl::btnCompensationClick(TCompensationStep Step, long double LoadOhms) {
     if (!Attached()) return;
+    if (!CompensationAllowed()) {
+        FView.AddMessage("Compensation: stop the calibration or the sweep first.", false);
+        return;
+    }
     if (FEstimator.Mode != TEstimatorMode::Precise) {
         FView.AddMessage("Fixture compensation needs the precise reading.", false);
         return;
@@ -443,8 +473,9 @@ void TRunControl::EndCompensation() {
     if (!Attached() || FStartAction != TStartAction::StopCompensation) return;
     FSignalIn->Stop();
     FSignalOut->Stop();
+    // The part back between the clips, the button on the chosen mode's run.
     FView.ShowWiring(TRunMode::Measurement);
-    FStartAction = TStartAction::StartMeasurement;
+    rgRunModeClick(nullptr);
 }
 
 void TRunControl::btnStopMeasurementClick(void*) {
@@ -470,6 +501,9 @@ void TRunControl::OnStop(void*) {
 std::int32_t TRunControl::OnSaturationCalibr(std::int32_t Channel) {
     FView.AddMessage("Saturation. Channel: " + std::to_string(Channel), false);
     if (!Attached()) return 1;
+    // The chains are stopped from the message loop, not from inside their block.
+    if (FBlockUse == TBlockUse::SweepCalibration && ++FSweepSaturations == SweepCalibrationSaturations)
+        platform::PostMessage(FDeferred, EndSweepCalibrationMessage, 0, 0);
     const std::int32_t Other = OtherChannel(Channel);
     const std::int32_t Step = FSignalOut->GetVolumeStep(Channel);
     const std::int32_t OtherStep = FSignalOut->GetVolumeStep(Other);

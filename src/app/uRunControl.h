@@ -88,7 +88,9 @@ class TRunControl {
     // the two inputs at every read bin.
     void OnStopToneCalibr(void* Sender);
     // The fourth stage, with CalibrateSweep: the dense sweep of
-    // SweepCalibrationSettings on the bridged wiring, two whole periods.
+    // SweepCalibrationSettings on the bridged wiring, two whole periods. Its
+    // failure leaves no sweep calibration but the calibration complete (the
+    // ten tones are calibrated).
     void OnStopSweepCalibr(void* Sender);
 
     // The sweep's limits and density (its rate is the chains'), and whether
@@ -117,6 +119,8 @@ class TRunControl {
     TFixtureCompensation& Compensation() { return FCompensation; }
     const TFixtureCompensation& Compensation() const { return FCompensation; }
     std::optional<TCompensationStep> CompensationRunning() const { return FStepRun.Running(); }
+    // A compensation step may start: no calibration, sweep or step runs.
+    bool CompensationAllowed() const;
 
     // Level handlers; non-zero drops the block.
     std::int32_t OnSaturationCalibr(std::int32_t Channel);
@@ -197,7 +201,8 @@ class TRunControl {
     std::uint32_t FBlocksInWindow = 0;
     std::unique_ptr<TSweepEstimator> FSweep;  // of the sweep or its calibration running
     std::optional<TSweepCalibration> FSweepCalibration;
-    std::size_t FSweepBlocks = 0;  // blocks of the sweep run so far
+    std::size_t FSweepBlocks = 0;       // blocks of the sweep run so far
+    std::size_t FSweepSaturations = 0;  // blocks the sweep calibration lost to saturation
     // The run control's own messages: the tone and sweep stages' starts, the
     // end of a compensation step, the deferred stop of a lost device.
     platform::HWND FDeferred = 0;

@@ -163,13 +163,21 @@ std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationS
 // curve in Result.
 int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunControl& Run, TCliView& View,
                TCliLog& Log, const TSignalOut& SignalOut, const TSignalIn& SignalIn, TSweepResult& Result) {
+    // Settings the rate in use refuses are the arguments' fault.
+    TSweepSettings Settings = Sweep.Settings;
+    Settings.Sampling = SignalIn.GetSampling();
+    if (std::string Error; !CheckSweepSettings(Settings, Error)) {
+        ReportError("sweep: " + Error);
+        return ExitBadArguments;
+    }
     Run.SweepSettings = Sweep.Settings;
     View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
     Run.rgRunModeClick(nullptr);
     Run.btnStartClick(nullptr);
     if (Run.GetStartAction() != TStartAction::StopSweep) {
+        // A device still closing, or rates that differ.
         ReportError("the sweep did not start" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
-        return ExitBadArguments;
+        return ExitNoDevice;
     }
     const std::uint32_t Rate = SignalIn.GetSampling();
     const double Period = static_cast<double>(SweepLength(Rate)) / Rate;
@@ -317,6 +325,10 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
                    View.AmplitudeSwing() < MinCalibrationSwing) {
             ReportError(
                 "the calibration ended without signal; check the wiring (run with --log for details)");
+            Status = ExitNoSignal;
+        } else if (Sweep && Run.CalibrationComplete() && !Run.SweepCalibration()) {
+            ReportError("the sweep calibration failed" +
+                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
             Status = ExitNoSignal;
         } else if (!Run.CalibrationComplete()) {
             ReportError("the calibration is incomplete" +

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uCommon.h"
 #include "uSoundCards.h"
@@ -162,8 +163,10 @@ int Sweep(const TSweepOptions& Options, TSweepResult& Result) {
 int RunSweep(const TSweepOptions& Options) {
     TSweepResult Result;
     if (const int Status = Sweep(Options, Result); Status != ExitDone) return Status;
-    WriteCurve(std::cout, Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
-    return ExitDone;
+    // A curve that cannot be written whole is a failure, as for measure.
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    WriteCurve(Out.Stream(), Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
+    return Out.Flush() ? ExitDone : Out.ReportFailure();
 }
 
 int RunTs(const TTsOptions& Options) {

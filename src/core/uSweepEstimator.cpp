@@ -182,9 +182,10 @@ bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Err
         TComplex H = Ratios.Ratio[k];
         long double V = Variance(k);
         if (*Above > Hz + Tolerance) {
-            // Gain and phase on the parabola through the three calibrated
-            // tones nearest: exact for the inputs' skew (a pure delay), and
-            // for the curvature of their high-passes far below the target.
+            // Gain and phase on the parabola through the calibrated tones
+            // either side and the next one above (at the top: below): exact
+            // for the inputs' skew (a pure delay), and for the curvature of
+            // their high-passes far below the target.
             const std::size_t First = K < 3 ? 0 : std::min(k - 1, K - 3);
             const std::size_t Count = std::min<std::size_t>(3, K);
             const TComplex Middle = Ratios.Ratio[First + Count / 2];

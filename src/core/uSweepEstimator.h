@@ -85,9 +85,9 @@ class TSweepEstimator {
     // Takes a calibration made on another plan at the same rate (channel
     // roles as Swap says now), e.g. the dense one of SweepCalibrationSettings:
     // each tone's ratio is the calibrated tone's own where the frequencies
-    // agree, otherwise gain and phase interpolated on the three calibrated
-    // tones nearest (their spacing is far finer than the inputs' response
-    // changes), with the largest of their variances. False, with Error and
+    // agree, otherwise gain and phase interpolated on the calibrated tones
+    // either side and the next one above (their spacing is far finer than
+    // the inputs' response changes), with the largest of their variances. False, with Error and
     // nothing changed, when the ratios are malformed (sizes that differ,
     // frequencies not rising) or a tone lies outside the calibrated range.
     bool UseCalibration(const TToneRatios& Ratios, std::string& Error);

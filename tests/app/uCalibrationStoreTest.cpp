@@ -203,10 +203,28 @@ TEST_F(CalibrationStore, AStoredEntrySurvivesAndOtherSetUpsFindNothing) {
     EXPECT_EQ(FilesInFolder(), 1u);  // no temporary and nothing kept
 }
 
+// A file of version 1 (the same without the sweep's tones) is read.
+TEST_F(CalibrationStore, AFileOfVersionOneIsRead) {
+    TCalibration Entry = FullEntry();
+    Entry.SweepTones = {};
+    std::string Text = TCalibrationStore::Format({Entry});
+    Text.replace(Text.find("Version=2"), 9, "Version=1");
+    WriteAll(FPath, Text);
+    TCalibrationStore S(FPath.string());
+    S.Load();
+    ASSERT_EQ(S.State(), TCalibrationFileState::Read) << S.Problem();
+    ASSERT_NE(S.Find(BenchKey()), nullptr);
+    ExpectSameEntry(*S.Find(BenchKey()), Entry);
+}
+
 TEST_F(CalibrationStore, AFileNotUnderstoodIsReportedNeverAppliedAndKeptBeforeARewrite) {
     const std::string Good = StoredText();
-    std::string Version2 = Good;
-    Version2.replace(Version2.find("Version=1"), 9, "Version=2");
+    std::string Version3 = Good;
+    Version3.replace(Version3.find("Version=2"), 9, "Version=3");
+    // The second sweep tone below the first.
+    std::string BadSweepTone = Good;
+    const std::size_t SweepTwo = BadSweepTone.find("Sweep tone 2=");
+    BadSweepTone.replace(SweepTwo, BadSweepTone.find('\n', SweepTwo) - SweepTwo, "Sweep tone 2=0.5 1 0 0");
     std::string BadNumber = Good;
     BadNumber.replace(BadNumber.find("Sampling=44100"), 14, "Sampling=44x00");
     std::string Unknown = Good;
@@ -219,8 +237,8 @@ TEST_F(CalibrationStore, AFileNotUnderstoodIsReportedNeverAppliedAndKeptBeforeAR
         TCalibrationFileState State;
         const char* Says;
     } Cases[] = {
-        {"other version", Version2, TCalibrationFileState::OtherVersion,
-         "is of version 2, this program reads version 1"},
+        {"other version", Version3, TCalibrationFileState::OtherVersion,
+         "is of version 3, this program reads versions 1 and 2"},
         {"settings file", "[Tarvik]\nOutput=0\n", TCalibrationFileState::Foreign,
          "is not a calibration file of Tarvik"},
         {"binary",
@@ -233,6 +251,8 @@ TEST_F(CalibrationStore, AFileNotUnderstoodIsReportedNeverAppliedAndKeptBeforeAR
          "is damaged (line 9: \"44x00\" is not a whole number"},
         {"unknown key", Unknown, TCalibrationFileState::Damaged, "\"Colour\" is not understood"},
         {"repeated key", Repeated, TCalibrationFileState::Damaged, "repeats \"Sampling\""},
+        {"sweep tones not rising", BadSweepTone, TCalibrationFileState::Damaged,
+         "\"Sweep tone 2\" is not a tone above the one before"},
         {"garbage line", Good + "garbage\n", TCalibrationFileState::Damaged, "is not understood"},
         {"entry missing", Good.substr(0, Good.find("\n[Entry 1]") + 1), TCalibrationFileState::Damaged,
          "holds 0 of its 1 entries"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "uKeptCalibration.h"
@@ -19,9 +20,13 @@ TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain
     const TCalibrationKey Key{"out", "in", 44100, 16, 10, BenchImperfections(false, true)};
     const TSweepCalibration Sweep{44100, {{0.67L, 21600}, {{0.8L, 0.1L}, {0.99L, -0.2L}}, {1e-6L, 2e-9L}}};
     const TCalibration Entry = MakeCalibration(Key, 1798227600, Made, Tones, Compensation, Sweep);
-    // A sweep calibration of another rate is not the set-up's.
+    // A sweep calibration of another rate is not the set-up's; one of a
+    // single period (no variance) cannot be kept.
     EXPECT_TRUE(MakeCalibration(Key, 0, Made, Tones, Compensation, TSweepCalibration{48000, Sweep.Ratios})
                     .SweepTones.Freq.empty());
+    TSweepCalibration OnePeriod = Sweep;
+    OnePeriod.Ratios.Variance[0] = std::numeric_limits<long double>::quiet_NaN();
+    EXPECT_TRUE(MakeCalibration(Key, 0, Made, Tones, Compensation, OnePeriod).SweepTones.Freq.empty());
     EXPECT_EQ(Entry.Key.Bench, "realistic, fixture");
     EXPECT_EQ(Entry.Channels.size(), 2u);
     EXPECT_NEAR(static_cast<double>(Entry.Channels[1].Entries[2].Offset), -0.02, 1e-15);

@@ -762,18 +762,18 @@ TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
     EXPECT_TRUE(std::all_of(StepsSeen.begin(), StepsSeen.end(), [](std::int32_t Step) { return Step == 1; }));
 }
 
-// A sweep stage without signal, or a Stop while it runs, leaves the
-// calibration incomplete and no sweep calibration in use.
-TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
+// A sweep stage without signal leaves no sweep calibration but the ten tones
+// calibrated; a Stop while it runs aborts the calibration.
+TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesNoSweepCalibration) {
     Estimator.Mode = TEstimatorMode::Precise;
     Run.CalibrateSweep = true;
     ASSERT_TRUE(CalibrateWithDeadChannelAt("Sweep calibration...", 1));
-    EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_TRUE(Run.CalibrationComplete());
     EXPECT_FALSE(Run.SweepCalibration());
-    EXPECT_TRUE(Estimator.ToneRatios);  // the tone stage's ratios stand
-    EXPECT_TRUE(View.Lines("Calibration done.").empty());
+    EXPECT_TRUE(Estimator.ToneRatios);
     ASSERT_EQ(View.Lines("Sweep calibration failed: no signal at ").size(), 1u);
-    EXPECT_EQ(View.Lines("Calibration incomplete: sweeps are not tone corrected.").size(), 1u);
+    EXPECT_EQ(View.Lines("Sweeps are not tone corrected; the measurement is.").size(), 1u);
+    EXPECT_EQ(View.Lines("Calibration done.").size(), 1u);
 
     ASSERT_TRUE(StopCalibrationDuring("Sweep calibration..."));
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
@@ -782,5 +782,33 @@ TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesTheCalibrationIncomple
     EXPECT_FALSE(Run.CalibrationComplete());
     EXPECT_FALSE(Run.SweepCalibration());
     EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
-    EXPECT_TRUE(View.Lines("Calibration done.").empty());
+    EXPECT_EQ(View.Lines("Calibration done.").size(), 1u);
+}
+
+// A compensation step waits for a sweep to stop, and gives the button back
+// to the chosen mode; a measurement after a sweep reads as ever.
+TEST_F(RunControl, CompensationStepsWaitForTheSweepAndGiveTheButtonBackToItsMode) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
+    Run.rgRunModeClick(nullptr);
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return In->IsActive(); }, 10s));
+    EXPECT_FALSE(Run.CompensationAllowed());
+    Run.btnCompensationClick(TCompensationStep::Open);
+    EXPECT_EQ(View.Lines("Compensation: stop the calibration or the sweep first.").size(), 1u);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopSweep);
+    Run.btnStartClick(nullptr);
+    ASSERT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
+
+    EXPECT_TRUE(Run.CompensationAllowed());
+    Run.btnCompensationClick(TCompensationStep::Short);
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopCompensation);
+    ASSERT_TRUE(platform::RunUntil([this] { return Run.GetStartAction() != TStartAction::StopCompensation; }, 30s));
+    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
+    EXPECT_TRUE(Run.Compensation().Has(TCompensationStep::Short));
+
+    Run.Compensation() = {};
+    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
+    Run.rgRunModeClick(nullptr);
+    EXPECT_TRUE(Measure(2).has_value());
 }

@@ -100,7 +100,7 @@ void TCompensationPanel::Refresh() {
     for (QWidget* W : {static_cast<QWidget*>(btnOpen), static_cast<QWidget*>(btnShort),
                        static_cast<QWidget*>(btnLoad), static_cast<QWidget*>(btnClearOpen),
                        static_cast<QWidget*>(btnClearShort), static_cast<QWidget*>(btnClearLoad)})
-        W->setEnabled(Bound && !FRun->CompensationRunning());
+        W->setEnabled(Bound && FRun->CompensationAllowed());
     if (!Bound) return;
     const TFixtureCompensation& C = FRun->Compensation();
     lblOpen->setText(StepState(*FRun, TCompensationStep::Open, "Open", OpenSummary(C)));

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "uFieldMark.h"
 #include "uFloatToEng.h"
 #include "uNumberText.h"
 #include "uSpeakerFit.h"
@@ -31,10 +32,6 @@ std::optional<double> ParseFrequency(QString Text) {
 }
 
 QString FrequencyText(double Hz) { return QString::number(Hz, 'g', 6); }
-
-void Mark(QLineEdit& Field, bool Valid) {
-    Field.setStyleSheet(Valid ? QString() : QString("background-color: #ffd0d0;"));
-}
 
 }  // namespace
 
@@ -103,8 +100,8 @@ std::optional<TSweepSettings> TSweepPanel::Settings(QString& Error) {
     TSweepSettings Result;
     const auto From = ParseFrequency(edFrom->text());
     const auto To = ParseFrequency(edTo->text());
-    Mark(*edFrom, From.has_value());
-    Mark(*edTo, To.has_value());
+    MarkField(*edFrom, From.has_value());
+    MarkField(*edTo, To.has_value());
     if (!From || !To) {
         Error = QString("Sweep: '%1' is not a frequency.").arg(!From ? edFrom->text() : edTo->text());
         return std::nullopt;
@@ -119,8 +116,8 @@ void TSweepPanel::SetSettings(const TSweepSettings& Settings) {
     edFrom->setText(FrequencyText(Settings.From));
     edTo->setText(FrequencyText(Settings.To));
     sbDensity->setValue(static_cast<int>(std::lround(Settings.Density)));
-    Mark(*edFrom, true);
-    Mark(*edTo, true);
+    MarkField(*edFrom, true);
+    MarkField(*edTo, true);
 }
 
 void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
