@@ -499,6 +499,8 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        // The steps' buttons are disabled while the calibration runs.
+        QVERIFY(RunUntil([&] { return Panel.btnShort->isEnabled(); }, 2s));
 
         Panel.btnShort->click();
         QCOMPARE(Panel.lblShort->text(), QString("Short: measuring..."));
