@@ -13,6 +13,12 @@ TCheckedOutput::TCheckedOutput(std::ostream& Out, std::string Target)
 
 bool TCheckedOutput::Flush() {
     if (Failed()) return false;
+    // A piece larger than the stream's buffer already failed while written;
+    // its write() left the reason in errno.
+    if (!FOut) {
+        FErrno = errno != 0 ? errno : EIO;
+        return false;
+    }
     errno = 0;
     FOut.flush();
     if (FOut) return true;

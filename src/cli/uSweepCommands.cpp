@@ -69,6 +69,14 @@ int FitFile(const std::string& Path, TSpeakerParameters& Parameters) {
     return ExitDone;
 }
 
+// The curve on standard output; one that cannot be written whole is a
+// failure, as for measure. The status.
+int WriteCurveOut(TCurveFormat Format, const TSweepSummary& Summary, const std::vector<TSweepPoint>& Curve) {
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    WriteCurve(Out.Stream(), Format, Summary, Curve);
+    return Out.Flush() ? ExitDone : Out.ReportFailure();
+}
+
 }  // namespace
 
 int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, double Seconds) {
@@ -146,8 +154,7 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
                     FormatReal(static_cast<double>(*Frames) / Recording.Sampling()) + " s");
         return ExitNoReading;
     }
-    WriteCurve(std::cout, Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods()}, Estimator.Points());
-    return ExitDone;
+    return WriteCurveOut(Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods()}, Estimator.Points());
 }
 
 namespace {
@@ -163,10 +170,7 @@ int Sweep(const TSweepOptions& Options, TSweepResult& Result) {
 int RunSweep(const TSweepOptions& Options) {
     TSweepResult Result;
     if (const int Status = Sweep(Options, Result); Status != ExitDone) return Status;
-    // A curve that cannot be written whole is a failure, as for measure.
-    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
-    WriteCurve(Out.Stream(), Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
-    return Out.Flush() ? ExitDone : Out.ReportFailure();
+    return WriteCurveOut(Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
 }
 
 int RunTs(const TTsOptions& Options) {

@@ -768,7 +768,11 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("rec.wav"), Rate, 2, Recorded.data(), 3 * Rate, Error)) << Error;
     const std::vector<std::vector<std::string>> Commands = {
-        {"devices"}, {"mixers"}, {"measure", "--virtual-time"}, {"analyze", PathOf("rec.wav")}};
+        {"devices"},
+        {"mixers"},
+        {"measure", "--virtual-time"},
+        {"analyze", PathOf("rec.wav")},
+        {"sweep", "--seconds", "1.4", "--calibration-file", PathOf("calibrations.ini")}};
     for (const std::vector<std::string>& Arguments : Commands) {
         SCOPED_TRACE(Arguments[0]);
         const TRun Full = Run(Arguments, "", ">/dev/full");
