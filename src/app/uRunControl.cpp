@@ -305,12 +305,9 @@ void TRunControl::OnStopSweepCalibr(void* Sender) {
         return;
     }
     FSweepCalibration = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
-    const std::string Summary = FSweep->CalibrationSummary("Sweep calibration");
+    FView.AddMessage(FSweep->CalibrationSummary("Sweep calibration"), true);
+    FView.ShowCalibrationResult(TCalibrationStage::Sweep, FSweep->CalibrationRange());
     FSweep.reset();
-    FView.AddMessage(Summary, true);
-    // The guide's line: "gain 0.9712…1.0003, phase −1.84°…+0.02°".
-    const std::size_t Colon = Summary.find(": ");
-    FView.ShowCalibrationResult(TCalibrationStage::Sweep, Summary.substr(Colon + 2, Summary.size() - Colon - 3));
     FinishCalibration(true);
 }
 

@@ -1,20 +1,14 @@
 #include "uReadingWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <ostream>
 
 #include "uReadingFormat.h"
+#include "uPrintfText.h"
 
 namespace {
-
-std::string Printf(const char* Format, auto... Args) {
-    char Text[160];
-    std::snprintf(Text, sizeof Text, Format, Args...);
-    return Text;
-}
 
 std::string ModelText(const TReading& Reading) { return Reading.Model ? std::string(1, *Reading.Model) : ""; }
 
@@ -51,7 +45,7 @@ std::string EstimatorName(TEstimatorMode Mode) {
 // A CSV field of the whole reading: the number in full precision, empty
 // when not finite or not part of the model.
 std::string CsvNumber(long double X, bool Present = true) {
-    return Present && std::isfinite(X) ? Printf("%.10Lg", X) : "";
+    return Present && std::isfinite(X) ? PrintfText("%.10Lg", X) : "";
 }
 
 std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReading>& Component) {
@@ -105,14 +99,14 @@ void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensa
 bool TReadingWriter::Write(const TReading& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
-            FOut << Printf("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
+            FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
             break;
         case TOutputFormat::Csv:
             WriteCsvHeader();
             for (const TImpedancePoint& P : Reading.Points) {
-                FOut << Printf("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
-                     << ',' << (Reading.Value ? Printf("%.9g", *Reading.Value) : "") << ','
+                FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
+                     << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "") << ','
                      << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ',' << FCompensation
                      << '\n';
             }
@@ -139,11 +133,11 @@ bool TReadingWriter::Finish() {
     if (FFormat == TOutputFormat::Csv) WriteCsvHeader();
     if (FFormat != TOutputFormat::Text || !FLast) return FOutput.Flush();
     FOut << '\n'
-         << Printf("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
+         << PrintfText("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
     for (const TImpedancePoint& P : FLast->Points) {
         const double Magnitude = std::hypot(P.Re, P.Im);
         const double Phase = std::atan2(P.Im, P.Re) * 180 / std::numbers::pi;
-        FOut << Printf("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
+        FOut << PrintfText("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
     }
     return FOutput.Flush();
 }

@@ -3,7 +3,6 @@
 // from a curve file.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -15,20 +14,13 @@
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"
+#include "uReadingFormat.h"
 #include "uRunControl.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
 #include "uWavFile.h"
 
 namespace {
-
-// X with two decimals ("1.37"); the C locale's point, as the program never
-// sets another.
-std::string Fixed2(double X) {
-    char Text[32];
-    std::snprintf(Text, sizeof Text, "%.2f", X);
-    return Text;
-}
 
 bool PlanChecked(const TSweepSettings& Settings, TSweepPlan& Plan) {
     std::string Error;
@@ -91,7 +83,7 @@ int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, do
         return ExitFileError;
     }
     std::cerr << "Sweep: " << Plan.Bins.size() << " tones, " << Plan.Length << " samples a period, crest factor "
-              << Fixed2(static_cast<double>(Plan.CrestFactor)) << '\n';
+              << FormatFixed(Plan.CrestFactor, 2) << '\n';
     return ExitDone;
 }
 

@@ -1,21 +1,15 @@
 #include "uSweepWriter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
 #include "uSpeakerText.h"
+#include "uPrintfText.h"
 
 namespace {
-
-std::string Printf(const char* Format, auto... Args) {
-    char Text[200];
-    std::snprintf(Text, sizeof Text, Format, Args...);
-    return Text;
-}
 
 nlohmann::ordered_json Number(double X) {
     return std::isfinite(X) ? nlohmann::ordered_json(X) : nlohmann::ordered_json(nullptr);
@@ -65,12 +59,12 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
                 << (Plan.Bins.empty() ? std::string("-")
                                       : FloatToEng(Plan.Frequency(0)) + "Hz \u2026 " +
                                             FloatToEng(Plan.Frequency(Plan.Bins.size() - 1)) + "Hz")
-                << Printf(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz\n", Summary.Density,
+                << PrintfText(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz\n", Summary.Density,
                           static_cast<double>(Plan.CrestFactor), Summary.Periods, Summary.Periods == 1 ? "" : "s",
                           Plan.Length, Plan.Sampling);
             Out << "      f_hz     |z|_ohm   phase_deg      re_ohm      im_ohm       u_ohm\n";
             for (const TSweepPoint& P : Curve)
-                Out << Printf("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq), Magnitude(P),
+                Out << PrintfText("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq), Magnitude(P),
                               PhaseDegrees(P), static_cast<double>(P.Z.Re), static_cast<double>(P.Z.Im),
                               static_cast<double>(P.U));
             return;

@@ -1,16 +1,15 @@
 #include "uSweepEstimator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numbers>
 
 #include "uComplex.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
 #include "uRealTransformPoint.h"
+#include "uToneCalibrator.h"
 
 namespace {
 
@@ -22,13 +21,6 @@ constexpr long double MinToneLevel = 1e-7L;
 constexpr std::size_t PooledTones = 4;
 // A sample at or beyond this fraction of full scale is taken as clipped.
 constexpr long double SaturationLevel = 0.999L;
-
-// X with Decimals digits after the point, '.' whatever the locale.
-std::string FloatToFixed(double X, int Decimals) {
-    char Text[64];
-    const auto End = std::to_chars(Text, Text + sizeof Text, X, std::chars_format::fixed, Decimals).ptr;
-    return std::string(Text, End);
-}
 
 }  // namespace
 
@@ -215,25 +207,14 @@ bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Err
     return true;
 }
 
+std::string TSweepEstimator::CalibrationRange() const {
+    // The ratios come from the forward transform's points as they are, so
+    // their phase is the usual one.
+    return FCalibration.empty() ? "no tones" : RatioRangeText(FCalibration, 1);
+}
+
 std::string TSweepEstimator::CalibrationSummary(const std::string& Name) const {
-    long double GainLow = std::numeric_limits<long double>::infinity(), GainHigh = -GainLow;
-    long double PhaseLow = GainLow, PhaseHigh = -GainLow;
-    for (const TComplex& H : FCalibration) {
-        const long double Gain = std::sqrt(CSqrAbs(H));
-        const long double Phase = std::atan2(H.Im, H.Re) * 180 / std::numbers::pi_v<long double>;
-        GainLow = std::min(GainLow, Gain);
-        GainHigh = std::max(GainHigh, Gain);
-        PhaseLow = std::min(PhaseLow, Phase);
-        PhaseHigh = std::max(PhaseHigh, Phase);
-    }
-    if (FCalibration.empty()) return Name + ": no tones.";
-    const auto Signed = [](long double Degrees) {
-        const std::string Text = FloatToFixed(static_cast<double>(Degrees), 2);
-        return (Degrees >= 0 ? "+" : "\u2212") + (Text[0] == '-' ? Text.substr(1) : Text);
-    };
-    return Name + ": gain " + FloatToFixed(static_cast<double>(GainLow), 4) + "\u2026" +
-           FloatToFixed(static_cast<double>(GainHigh), 4) + ", phase " + Signed(PhaseLow) + "\u00b0\u2026" +
-           Signed(PhaseHigh) + "\u00b0.";
+    return Name + ": " + CalibrationRange() + ".";
 }
 
 std::vector<long double> TSweepEstimator::PooledVariance() const {

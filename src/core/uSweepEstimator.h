@@ -75,8 +75,10 @@ class TSweepEstimator {
     // Closes the bridged stage: its mean ratios become the calibration.
     // False (with Error) when the stage is not valid.
     bool AcceptCalibration(std::string& Error);
-    // The extremes of the calibration per tone (1 before any) as a log line
-    // named Name: "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
+    // The extremes of the calibration per tone (1 before any): "gain
+    // 0.9712…1.0003, phase −1.84°…+0.02°"; and as a log line named Name:
+    // "Tone calibration: gain 0.9712…1.0003, phase −1.84°…+0.02°.".
+    std::string CalibrationRange() const;
     std::string CalibrationSummary(const std::string& Name = "Tone calibration") const;
 
     // The calibration in use as ratios of channel 1 over channel 0 (whatever

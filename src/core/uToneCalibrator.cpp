@@ -55,12 +55,16 @@ std::string TToneCalibrator::Summary(const TToneRatios& Ratios) {
 }
 
 std::string TToneCalibrator::RangeText(const TToneRatios& Ratios) {
+    // The transform's sign makes the stored phase the negative of the usual
+    // one.
+    return RatioRangeText(Ratios.Ratio, -1);
+}
+
+std::string RatioRangeText(const std::vector<TComplex>& Ratios, long double PhaseSign) {
     long double GainMin = INFINITY, GainMax = -INFINITY, PhaseMin = INFINITY, PhaseMax = -INFINITY;
-    for (const TComplex& R : Ratios.Ratio) {
+    for (const TComplex& R : Ratios) {
         const long double Gain = std::hypot(R.Re, R.Im);
-        // The transform's sign makes the stored phase the negative of the
-        // usual one.
-        const long double Phase = -std::atan2(R.Im, R.Re) * 180 / std::numbers::pi_v<long double>;
+        const long double Phase = PhaseSign * std::atan2(R.Im, R.Re) * 180 / std::numbers::pi_v<long double>;
         GainMin = std::min(GainMin, Gain);
         GainMax = std::max(GainMax, Gain);
         PhaseMin = std::min(PhaseMin, Phase);

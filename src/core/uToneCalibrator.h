@@ -13,6 +13,10 @@
 #include "uDataTypes.h"
 #include "uWeightedMean.h"
 
+// The extremes of the gain and phase of Ratios (not empty), the phase taken
+// as PhaseSign·arg(ratio): "gain 0.9712…1.0003, phase −1.84°…+0.02°".
+std::string RatioRangeText(const std::vector<TComplex>& Ratios, long double PhaseSign);
+
 class TToneCalibrator {
   public:
     // A new calibration at this rate and block length.
