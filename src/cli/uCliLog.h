@@ -17,8 +17,10 @@ class TCliLog {
 
     // The calibrator found no signal on the reference channel.
     bool SawNoSignal() const { return FSawNoSignal; }
-    // The last error line, "" when there was none.
+    // The last error line, "" when there was none; as the end of a message
+    // (": " and the line, "" when there was none).
     const std::string& LastError() const { return FLastError; }
+    std::string LastErrorSuffix() const { return FLastError.empty() ? std::string() : ": " + FLastError; }
 
   private:
     bool FEcho;

@@ -176,7 +176,7 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
     Run.btnStartClick(nullptr);
     if (Run.GetStartAction() != TStartAction::StopSweep) {
         // A device still closing, or rates that differ.
-        ReportError("the sweep did not start" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+        ReportError("the sweep did not start" + Log.LastErrorSuffix());
         return ExitNoDevice;
     }
     const std::uint32_t Rate = SignalIn.GetSampling();
@@ -197,7 +197,7 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
     }
     if (View.SweepPeriods() < Wanted || !View.SweepPlan()) {
         ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " + std::to_string(Wanted) +
-                    " periods" + (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                    " periods" + Log.LastErrorSuffix());
         return ExitNoReading;
     }
     Result = {*View.SweepPlan(), View.SweepCurve(), View.SweepPeriods()};
@@ -319,7 +319,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             Status = ExitNoDevice;
         } else if (!Ended) {
             ReportError("the calibration did not end" +
-                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                        Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0 ||
                    View.AmplitudeSwing() < MinCalibrationSwing) {
@@ -328,11 +328,11 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             Status = ExitNoSignal;
         } else if (Sweep && Run.CalibrationComplete() && !Run.SweepCalibration()) {
             ReportError("the sweep calibration failed" +
-                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                        Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else if (!Run.CalibrationComplete()) {
             ReportError("the calibration is incomplete" +
-                        (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                        Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else {
             Calibrated = std::time(nullptr);
@@ -358,7 +358,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
                                CalibrationBound);
             if (Run.GetStartAction() == TStartAction::StopCompensation || !Run.Compensation().Has(Step)) {
                 ReportError("the compensation did not complete" +
-                            (Log.LastError().empty() ? std::string() : ": " + Log.LastError()));
+                            Log.LastErrorSuffix());
                 Status = ExitNoSignal;
                 break;
             }

@@ -23,7 +23,7 @@ void TBinAverager::Add(const std::vector<TBinImpedance>& Window, long double Sec
     }
     for (std::size_t i = 0; i < Window.size(); ++i) {
         const TBinImpedance& W = Window[i];
-        const bool Finite = std::isfinite(W.Z.Re) && std::isfinite(W.Z.Im);
+        const bool Finite = CIsFinite(W.Z);
         if (!W.Usable || !Finite) {
             FSum[i].Usable = false;
             continue;

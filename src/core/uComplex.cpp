@@ -39,3 +39,5 @@ TComplex CDiv(TComplex A, TComplex B) {
     const long double d = r * B.Re + B.Im;
     return {(A.Re * r + A.Im) / d, (A.Im * r - A.Re) / d};
 }
+
+bool CIsFinite(TComplex A) { return std::isfinite(A.Re) && std::isfinite(A.Im); }

@@ -11,6 +11,8 @@
 TComplex CLoad(const TDataVector& V, std::size_t I);
 // Squared magnitude, no square root.
 long double CSqrAbs(TComplex A);
+// Both parts finite.
+bool CIsFinite(TComplex A);
 TComplex CAdd(TComplex A, TComplex B);
 TComplex CSub(TComplex A, TComplex B);
 TComplex CMul(TComplex A, TComplex B);

@@ -11,7 +11,6 @@ namespace {
 // tolerance only absorbs a frequency recomputed in another precision.
 constexpr long double FreqTolerance = 1e-9L;
 
-bool IsFinite(TComplex Z) { return std::isfinite(Z.Re) && std::isfinite(Z.Im); }
 
 }  // namespace
 
@@ -61,7 +60,7 @@ const TBinImpedance* TFixtureCompensation::Usable(const std::vector<TBinImpedanc
                                                   long double Freq) {
     if (Bin >= Step.size()) return nullptr;
     const TBinImpedance& B = Step[Bin];
-    if (!B.Usable || !IsFinite(B.Z)) return nullptr;
+    if (!B.Usable || !CIsFinite(B.Z)) return nullptr;
     if (std::fabs(B.Freq - Freq) > FreqTolerance * std::fabs(Freq)) return nullptr;
     return &B;
 }
@@ -89,16 +88,16 @@ TComplex TFixtureCompensation::InputScale(long double Freq) const {
     if (!FInput.Z) return {1, 0};
     // (R ∥ Zin)/R = Zin/(R + Zin); an infinite Zin (an open input) is 1.
     const TComplex Zin = FInput.Z(Freq);
-    if (!IsFinite(Zin)) return {1, 0};
+    if (!CIsFinite(Zin)) return {1, 0};
     const TComplex A = CDiv(Zin, CAdd(Zin, {FRefResistor, 0}));
-    return IsFinite(A) && CSqrAbs(A) > 0 ? A : TComplex{1, 0};
+    return CIsFinite(A) && CSqrAbs(A) > 0 ? A : TComplex{1, 0};
 }
 
 TComplex TFixtureCompensation::Scale(std::size_t Bin, long double Freq) const {
     if (const TBinImpedance* L = Usable(FLoad, Bin, Freq); L != nullptr && FLoadOhms > 0) {
         const TComplex X = Unloaded(Bin, Freq, L->Z);
         const TComplex K = CDiv({FLoadOhms, 0}, X);
-        if (IsFinite(K) && CSqrAbs(K) > 0) return K;
+        if (CIsFinite(K) && CSqrAbs(K) > 0) return K;
     }
     return InputScale(Freq);
 }
@@ -106,5 +105,5 @@ TComplex TFixtureCompensation::Scale(std::size_t Bin, long double Freq) const {
 TComplex TFixtureCompensation::Correct(std::size_t Bin, long double Freq, TComplex Zm) const {
     if (IsEmpty()) return Zm;
     const TComplex Zx = CMul(Scale(Bin, Freq), Unloaded(Bin, Freq, Zm));
-    return IsFinite(Zx) ? Zx : Zm;
+    return CIsFinite(Zx) ? Zx : Zm;
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-bool IsFinite(TComplex Z) { return std::isfinite(Z.Re) && std::isfinite(Z.Im); }
 
 // The correction's gain |dZx/dZm| at Z, taken numerically: the factor by
 // which it scales the scatter of the point.
@@ -83,7 +82,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView
         // The transform's sign gives the conjugate: Y = conj(T)/R, Z = R/conj(T).
         const TComplex T = CDiv(FCross[b].V, FCross[b].D);
         const TComplex Z = CScale(CInv(CConj(T)), R);
-        if (!IsFinite(Z) || !(CSqrAbs(T) > 0)) continue;
+        if (!CIsFinite(Z) || !(CSqrAbs(T) > 0)) continue;
         FRaw[b].Z = Z;
         FRaw[b].Usable = true;
         long double Variance = M.VarianceOfMean() * R * R / (CSqrAbs(T) * CSqrAbs(T));
@@ -100,7 +99,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView
             const long double Gain = CorrectionGain(*Settings.Correction, b, Freq, Z, Zx);
             Variance *= Gain * Gain;
         }
-        if (!IsFinite(Zx) || !std::isfinite(Variance)) continue;
+        if (!CIsFinite(Zx) || !std::isfinite(Variance)) continue;
         Corrected[b] = Zx;
         Usable[b] = true;
         Samples.push_back({Freq, Zx, Variance});

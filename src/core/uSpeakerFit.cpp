@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "uComplex.h"
 #include "uDenseSolve.h"
 #include "uFloatToEng.h"
 
@@ -205,7 +206,7 @@ bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Resul
     }
     for (std::size_t i = 0; i < Curve.size(); ++i) {
         const TSweepPoint& P = Curve[i];
-        if (!(P.Freq > 0) || !std::isfinite(P.Z.Re) || !std::isfinite(P.Z.Im) || (P.Z.Re == 0 && P.Z.Im == 0) ||
+        if (!(P.Freq > 0) || !CIsFinite(P.Z) || (P.Z.Re == 0 && P.Z.Im == 0) ||
             (i > 0 && !(P.Freq > Curve[i - 1].Freq))) {
             Error = "point " + std::to_string(i + 1) + " is not a finite impedance at a rising frequency";
             return false;

@@ -95,7 +95,7 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
             // Zx = Rref·(1 − r)/r; r = 0 (an open) has no finite value.
             Ratio = CScale(CDiv(CSub(TComplex{1, 0}, R), R), RefResistor);
         }
-        if (!std::isfinite(Ratio.Re) || !std::isfinite(Ratio.Im) || (Ratio.Re == 0 && Ratio.Im == 0 &&
+        if (!CIsFinite(Ratio) || (Ratio.Re == 0 && Ratio.Im == 0 &&
                                                                        FStage == TSweepStage::Bridged)) {
             ++FBadPeriods;
             FBadReason = "no finite ratio at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";
@@ -194,7 +194,7 @@ bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Err
             Phase += std::atan2(Middle.Im, Middle.Re);
             H = TComplex{Gain * std::cos(Phase), Gain * std::sin(Phase)};
         }
-        if (!std::isfinite(H.Re) || !std::isfinite(H.Im) || (H.Re == 0 && H.Im == 0)) {
+        if (!CIsFinite(H) || (H.Re == 0 && H.Im == 0)) {
             Error = "the sweep calibration has no finite ratio at " + FloatToEng(static_cast<double>(Hz)) + "Hz";
             return false;
         }

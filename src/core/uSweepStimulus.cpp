@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "uFour1.h"
+#include "uReadBins.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ long double Crest(const TDataVector& Signal) {
 }  // namespace
 
 long double TSweepPlan::Frequency(std::size_t Index) const {
-    return static_cast<long double>(Bins[Index]) * Sampling / static_cast<long double>(Length);
+    return BinFrequency(Bins[Index], static_cast<std::uint32_t>(Length), Sampling);
 }
 
 std::size_t SweepLength(std::uint32_t Sampling) {

@@ -38,7 +38,7 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
         // Two inputs on one signal give the same ratio block after block; a
         // ratio that scatters by more than MaxScatter is noise.
         const bool Steady = FMeans[b].Count() >= 2 && FMeans[b].VarianceOfMean() < MaxScatter * MaxScatter * CSqrAbs(R);
-        if (!Steady || !std::isfinite(R.Re) || !std::isfinite(R.Im) || !(CSqrAbs(R) > 0)) {
+        if (!Steady || !CIsFinite(R) || !(CSqrAbs(R) > 0)) {
             Error = "no signal at " + FormatReadingValue(Freq, "Hz", 3);
             return false;
         }

@@ -6,7 +6,7 @@
 #include "uComplex.h"
 
 void TWeightedComplexMean::Add(TComplex X, long double W) {
-    if (!std::isfinite(W) || !(W > 0) || !std::isfinite(X.Re) || !std::isfinite(X.Im)) return;
+    if (!std::isfinite(W) || !(W > 0) || !CIsFinite(X)) return;
     FSum = CAdd(FSum, CScale(X, W));
     FSumW += W;
     FSumW2 += W * W;
