@@ -64,17 +64,15 @@ bool TCompensationStepRun::AddWindow(const std::vector<TBinImpedance>& Raw, long
     switch (Step) {
         case TCompensationStep::Open:
             FCompensation.SetOpen(std::move(Mean));
-            FMessage(OpenSummary(FCompensation, SpotHz), true);
             break;
         case TCompensationStep::Short:
             FCompensation.SetShort(std::move(Mean));
-            FMessage(ShortSummary(FCompensation), true);
             break;
         case TCompensationStep::Load:
             FCompensation.SetLoad(std::move(Mean), FLoadOhms);
-            FMessage(LoadSummary(FCompensation, SpotHz), true);
             break;
     }
+    FMessage(StepSummary(FCompensation, Step, SpotHz), true);
     return true;
 }
 

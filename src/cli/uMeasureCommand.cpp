@@ -148,16 +148,6 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
         Out.flush();
 }
 
-// The log line of a step's result: "Open: 31.2 pF, 2.1 MΩ at 1 kHz."
-std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step, long double SpotHz) {
-    switch (Step) {
-        case TCompensationStep::Open: return OpenSummary(Compensation, SpotHz);
-        case TCompensationStep::Short: return ShortSummary(Compensation);
-        case TCompensationStep::Load: return LoadSummary(Compensation, SpotHz);
-    }
-    return {};
-}
-
 // Plays the sweep of Sweep on the chains the run control drives until the
 // periods of the set-up's seconds are in (at least one); the status, the
 // curve in Result.

@@ -89,3 +89,15 @@ std::string CompensationName(const TFixtureCompensation& Compensation) {
         Join("input " + Compensation.InputImpedanceText());
     return Name.empty() ? "none" : Name;
 }
+
+std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step, long double SpotHz) {
+    switch (Step) {
+        case TCompensationStep::Open:
+            return OpenSummary(Compensation, SpotHz);
+        case TCompensationStep::Short:
+            return ShortSummary(Compensation);
+        case TCompensationStep::Load:
+            return LoadSummary(Compensation, SpotHz);
+    }
+    return {};
+}
