@@ -32,13 +32,8 @@ int MeasureCompensation(const TAnalyzeOptions& Options, std::uint32_t Sampling, 
         if (Path->empty()) continue;
         TWavBlockReader Recording;
         std::string Error;
-        if (!Recording.Open(*Path, Error)) {
+        if (!Recording.Open(*Path, Sampling, Options.File, Error)) {
             ReportError(Error);
-            return ExitFileError;
-        }
-        if (Recording.Sampling() != Sampling) {
-            ReportError(*Path + ": recorded at " + std::to_string(Recording.Sampling()) + " Hz, " +
-                        Options.File + " at " + std::to_string(Sampling) + " Hz");
             return ExitFileError;
         }
         bool StepOk = true;

@@ -9,12 +9,7 @@
 TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampling, std::size_t BlockSize,
                                     TOfflineCalibration& Calibration, std::string& Error) {
     TWavBlockReader Recording;
-    if (!Recording.Open(Path, Error)) return TBridgedResult::FileError;
-    if (Recording.Sampling() != Sampling) {
-        Error = Path + ": recorded at " + std::to_string(Recording.Sampling()) + " Hz, the measurement at " +
-                std::to_string(Sampling) + " Hz";
-        return TBridgedResult::FileError;
-    }
+    if (!Recording.Open(Path, Sampling, "the measurement", Error)) return TBridgedResult::FileError;
     // One pass: each channel's sum and sum of squares, and the tone ratios
     // of the raw channels (the offsets do not reach the read bins, and the
     // gain scales the ratios, which is applied after).

@@ -117,13 +117,8 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
     Estimator.Swap = Options.Swap;
     if (!Options.Bridged.empty()) {
         TWavBlockReader Bridged;
-        if (!Bridged.Open(Options.Bridged, Error)) {
+        if (!Bridged.Open(Options.Bridged, Recording.Sampling(), "the sweep", Error)) {
             ReportError(Error);
-            return ExitFileError;
-        }
-        if (Bridged.Sampling() != Recording.Sampling()) {
-            ReportError(Options.Bridged + ": recorded at " + std::to_string(Bridged.Sampling()) + " Hz, the sweep at " +
-                        std::to_string(Recording.Sampling()) + " Hz");
             return ExitFileError;
         }
         Estimator.Begin(TSweepStage::Bridged);

@@ -171,3 +171,12 @@ bool WriteLoopedWav16(const std::string& Path, std::uint32_t Sampling, std::uint
     }
     return Ok && File.Finish(Error);
 }
+
+bool TWavBlockReader::Open(const std::string& Path, std::uint32_t Sampling, const std::string& Other,
+                           std::string& Error) {
+    if (!Open(Path, Error)) return false;
+    if (FSampling == Sampling) return true;
+    Error = Path + ": recorded at " + std::to_string(FSampling) + " Hz, " + Other + " at " + std::to_string(Sampling) +
+            " Hz";
+    return false;
+}

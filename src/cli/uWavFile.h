@@ -30,6 +30,10 @@ class TWavBlockReader {
     // cannot be opened or read as audio, does not have 2 channels, or its
     // sampling rate is outside MinRecordingRate ... MaxRecordingRate.
     bool Open(const std::string& Path, std::string& Error);
+    // The same for a recording that must be of Sampling Hz, the rate of
+    // Other ("the sweep"): otherwise false with "PATH: recorded at 44100 Hz,
+    // the sweep at 48000 Hz".
+    bool Open(const std::string& Path, std::uint32_t Sampling, const std::string& Other, std::string& Error);
 
     std::uint32_t Sampling() const { return FSampling; }
     // The frames the file holds by its header.
