@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "uCalibrIn.h"
+#include "uHeldReason.h"
 #include "uMixer.h"
 #include "uWaveIn.h"
 
@@ -93,13 +94,7 @@ void TSignalIn::Invalidate(void* Sender) { WaveIn->Invalidate(Sender); }
 
 bool TSignalIn::IsActive() const { return WaveIn->Active; }
 
-std::string TSignalIn::HeldReason() const {
-    if (WaveIn->LastResult == platform::MMSYSERR_ALLOCATED)
-        return "the input device is in use by another program";
-    if (MixerIn && !MixerIn->HeldControl.empty())
-        return "the mixer control \"" + MixerIn->HeldControl + "\" is held by another process";
-    return {};
-}
+std::string TSignalIn::HeldReason() const { return ::HeldReason(WaveIn->LastResult, MixerIn.get(), "input"); }
 
 std::string TSignalIn::LostNotice() const { return WaveIn->LostNotice; }
 

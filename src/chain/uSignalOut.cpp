@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "uHeldReason.h"
 #include "uMixer.h"
 #include "uWaveOut.h"
 
@@ -90,13 +91,7 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 
-std::string TSignalOut::HeldReason() const {
-    if (WaveOut->LastResult == platform::MMSYSERR_ALLOCATED)
-        return "the output device is in use by another program";
-    if (MixerOut && !MixerOut->HeldControl.empty())
-        return "the mixer control \"" + MixerOut->HeldControl + "\" is held by another process";
-    return {};
-}
+std::string TSignalOut::HeldReason() const { return ::HeldReason(WaveOut->LastResult, MixerOut.get(), "output"); }
 
 std::string TSignalOut::LostNotice() const { return WaveOut->LostNotice; }
 

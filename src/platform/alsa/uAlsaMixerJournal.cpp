@@ -17,10 +17,14 @@ namespace {
 constexpr const char* Header = "tarvik mixer journal 1";
 constexpr const char* FilePrefix = "mixer-journal.";
 
-std::string BootId() {
-    std::ifstream In("/proc/sys/kernel/random/boot_id");
-    std::string Id;
-    std::getline(In, Id);
+// This boot's id, read once: it cannot change while the process runs.
+const std::string& BootId() {
+    static const std::string Id = [] {
+        std::ifstream In("/proc/sys/kernel/random/boot_id");
+        std::string Text;
+        std::getline(In, Text);
+        return Text;
+    }();
     return Id;
 }
 

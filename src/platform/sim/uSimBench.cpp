@@ -109,7 +109,6 @@ bool TSimBench::SetLoadComponent(const std::string& Text, std::string& Error) {
     return SetPart(FLoadComponent, Text, Error);
 }
 
-std::string TSimBench::GetLoadComponentText() const { return Read(FLoadComponent).Text(); }
 
 bool TSimBench::SetPart(TSimComponent& Part, const std::string& Text, std::string& Error) {
     TSimComponent Component;
@@ -148,15 +147,15 @@ bool TSimBench::GetInputSignal() const {
     return FInputSignal;
 }
 
-std::complex<long double> TSimBench::Transfer(unsigned Channel, long double Hz, DWORD Rate) const {
+std::complex<long double> TSimBench::Transfer(unsigned Channel, long double Hz) const {
     std::lock_guard Guard(FLock);
-    return TransferLocked(Channel, Hz, Rate == 0 ? FDriveRate : Rate);
+    return TransferLocked(Channel, Hz);
 }
 
-std::complex<long double> TSimBench::TransferLocked(unsigned Channel, long double Hz, DWORD Rate) const {
+std::complex<long double> TSimBench::TransferLocked(unsigned Channel, long double Hz) const {
     if (Channel > 1) return 0;
     const bool AtJunction = FFixture == TFixture::Measurement && (Channel == 1) != FInputsSwapped;
-    return (AtJunction ? JunctionLocked(Hz) : TZ(1)) * InputStage(FImperfections, Channel, Hz, Rate);
+    return (AtJunction ? JunctionLocked(Hz) : TZ(1)) * InputStage(FImperfections, Channel, Hz, FDriveRate);
 }
 
 // The divider of the leads and the clips over the junction's load: the
@@ -218,7 +217,7 @@ void TSimBench::Recompute() {
         TSpectrum Response(N);
         for (std::size_t K = 0; K <= N / 2; ++K) {
             std::complex<long double> H =
-                TransferLocked(Channel, static_cast<long double>(K) * FDriveRate / N, FDriveRate);
+                TransferLocked(Channel, static_cast<long double>(K) * FDriveRate / N);
             // A real period needs a real gain at DC and at the Nyquist bin.
             if (K == 0 || 2 * K == N) H = H.real();
             Response[K] = H * Drive[K];

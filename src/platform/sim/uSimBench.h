@@ -125,7 +125,6 @@ class TSimBench {
     void SetClips(TBenchClips Clips);
     TBenchClips GetClips() const;
     bool SetLoadComponent(const std::string& Text, std::string& Error);
-    std::string GetLoadComponentText() const;
 
     // The level inputs the simulated mixer drives: the output level (speakers
     // and wave volume as one factor), the input level of each channel
@@ -139,10 +138,10 @@ class TSimBench {
     bool GetInputSignal() const;
 
     // The transfer from the driven end to input Channel at Hz: the circuit as
-    // wired now, then that input's stage, whose low-pass scales with Rate (0:
-    // the rate of the loop playing; none playing, no low-pass). The channel's
-    // gain and the levels are not part of it.
-    std::complex<long double> Transfer(unsigned Channel, long double Hz, DWORD Rate = 0) const;
+    // wired now, then that input's stage, whose low-pass scales with the rate
+    // of the loop playing (none playing, no low-pass). The channel's gain and
+    // the levels are not part of it.
+    std::complex<long double> Transfer(unsigned Channel, long double Hz) const;
 
     // Used by the card's streams (under the card's lock):
     // the drive is the loop the output plays, decoded from channel 0 of its
@@ -170,7 +169,7 @@ class TSimBench {
     bool SetPart(TSimComponent& Part, const std::string& Text, std::string& Error);
 
     // Under FLock:
-    std::complex<long double> TransferLocked(unsigned Channel, long double Hz, DWORD Rate) const;
+    std::complex<long double> TransferLocked(unsigned Channel, long double Hz) const;
     std::complex<long double> JunctionLocked(long double Hz) const;
     std::complex<long double> ClipsLocked(long double Hz) const;
     void Recompute();
