@@ -1,29 +1,18 @@
 #include "uProgramFiles.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "uXdgFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The XDG base folder Variable names, else Fallback under the home folder.
-// Relative values of the variables are to be ignored.
-fs::path XdgFolder(const char* Variable, const char* Fallback) {
-    if (const char* Xdg = std::getenv(Variable); Xdg != nullptr && fs::path(Xdg).is_absolute()) return Xdg;
-    const char* Home = std::getenv("HOME");
-    if (Home == nullptr || *Home == '\0') {
-        const passwd* User = getpwuid(getuid());
-        Home = User != nullptr ? User->pw_dir : "/tmp";
-    }
-    return fs::path(Home) / Fallback;
-}
-
-fs::path ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", ".config"); }
+fs::path ConfigFolder() { return platform::XdgFolder("XDG_CONFIG_HOME", ".config"); }
 
 bool IsWritableFolder(const fs::path& Folder) {
     std::error_code Error;
@@ -45,7 +34,7 @@ std::string ProgramFilePath(const std::string& ExecutablePath, const std::string
 }
 
 std::string ProgramDataFolder(const std::string& Name) {
-    return (XdgFolder("XDG_DATA_HOME", ".local/share") / Name).string() + "/";
+    return (platform::XdgFolder("XDG_DATA_HOME", ".local/share") / Name).string() + "/";
 }
 
 std::string CalibrationFilePath(const std::string& ExecutablePath) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "uAtomicFile.h"
+#include "uXdgFolder.h"
 
 namespace platform::alsa {
 
@@ -79,11 +80,7 @@ bool Parse(std::istream& In, TJournal& Journal) {
 TMixerJournal::TMixerJournal(std::filesystem::path Folder) : FFolder(std::move(Folder)) {}
 
 std::filesystem::path TMixerJournal::DefaultFolder() {
-    if (const char* State = std::getenv("XDG_STATE_HOME"); State && *State)
-        return std::filesystem::path(State) / "tarvik";
-    if (const char* Home = std::getenv("HOME"); Home && *Home)
-        return std::filesystem::path(Home) / ".local" / "state" / "tarvik";
-    return {};
+    return platform::XdgFolder("XDG_STATE_HOME", ".local/state") / "tarvik";
 }
 
 std::filesystem::path TMixerJournal::FileOf(long Pid) const {

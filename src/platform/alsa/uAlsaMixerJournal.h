@@ -37,7 +37,8 @@ class TMixerJournal {
   public:
     // The journal of this process in Folder; an empty folder keeps nothing.
     explicit TMixerJournal(std::filesystem::path Folder);
-    // The state folder as above; empty when neither variable is set.
+    // The state folder as above: $XDG_STATE_HOME/tarvik, else
+    // ~/.local/state/tarvik (platform::XdgFolder).
     static std::filesystem::path DefaultFolder();
 
     // Makes Entries the originals kept for the control device Ctl (none
