@@ -37,8 +37,8 @@ void BM_SweepPeriod(benchmark::State& State) {
         State.SetIterationTime(Elapsed.count());
         Seconds += Elapsed.count();
     }
-    State.counters["xRealTime"] =
-        static_cast<double>(Plan.Length) / Settings.Sampling * static_cast<double>(State.iterations()) / Seconds;
+    State.counters["xRealTime"] = static_cast<double>(Plan.Length) / Settings.Sampling *
+                                  static_cast<double>(State.iterations()) / Seconds;
 }
 BENCHMARK(BM_SweepPeriod)->Arg(48000)->Arg(192000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

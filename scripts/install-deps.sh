@@ -26,7 +26,7 @@ declare -A groups=(
   [package]="dpkg-dev file"
   [test]="xvfb xauth locales xdotool imagemagick time
           pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
-          lintian desktop-file-utils appstream bash-completion"
+          lintian desktop-file-utils appstream bash-completion clang-format"
   [fuzz]="clang libclang-rt-dev"
   [fresh]="debootstrap"
 )

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing (building, the package, the
-# test extras and the fuzzers' compiler), builds the normal tree
+# test extras and the fuzzers' compiler), checks that every C++ file follows
+# the tree's .clang-format, builds the normal tree
 # (RelWithDebInfo) and the sanitizer tree, runs every test in both, then runs
 # each fuzz target for a minute (scripts/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" build package test fuzz
 jobs="$(nproc)"
+status=0
+"$root/scripts/check-format.sh" || status=1
 
 "$root/scripts/build.sh" "$root/build"
 "$root/scripts/build.sh" "$root/build-asan" -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF
@@ -14,7 +17,6 @@ jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-status=0
 echo "== tests (normal build, RelWithDebInfo)"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
 echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"

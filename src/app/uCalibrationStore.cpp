@@ -187,7 +187,8 @@ TCalibration ReadEntry(TSectionReader& R) {
         for (std::size_t i = 0; i < Tones; ++i)
             E.Tones.Variance.push_back(R.Real("Tone " + std::to_string(i + 1) + " variance"));
     // The sweep stage's ratios, in files that have them.
-    const auto SweepTones = R.Has("Sweep tones") ? static_cast<std::size_t>(R.Whole("Sweep tones", 0, MaxItems)) : 0;
+    const auto SweepTones =
+        R.Has("Sweep tones") ? static_cast<std::size_t>(R.Whole("Sweep tones", 0, MaxItems)) : 0;
     for (std::size_t i = 0; i < SweepTones; ++i) {
         const std::string Name = "Sweep tone " + std::to_string(i + 1);
         const auto V = R.Reals(Name, 4);
@@ -327,9 +328,9 @@ void TCalibrationStore::Load() {
     const auto FileVersion = Header.Text("Version");
     // Version 1 is the same without the sweep's tones.
     if (FileVersion && *FileVersion != std::to_string(Version) && *FileVersion != "1") {
-        Ignored(TCalibrationFileState::OtherVersion, "The calibration file " + FPath + " is of version " +
-                                                         *FileVersion + ", this program reads versions 1 and " +
-                                                         std::to_string(Version));
+        Ignored(TCalibrationFileState::OtherVersion,
+                "The calibration file " + FPath + " is of version " + *FileVersion +
+                    ", this program reads versions 1 and " + std::to_string(Version));
         return;
     }
     const auto Damaged = [&](const std::string& Why) {

@@ -1,7 +1,7 @@
 // The calibrations that are kept from one run to the next: the channel
 // calibration (offsets and gains per attenuation step), the tone ratios of
-// the measurement and of the sweep, and the fixture compensation, one entry per measuring set-up, in a file both
-// programs share.
+// the measurement and of the sweep, and the fixture compensation, one entry per measuring set-up, in a file
+// both programs share.
 //
 // The file is text, versioned in its first section. A file that is missing,
 // cannot be read, belongs to another program, has another version or is

@@ -8,7 +8,8 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 
-TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, const std::string& Bench) {
+TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor,
+                           const std::string& Bench) {
     return {Out.GetDeviceName(Out.GetDeviceIndex()),
             In.GetDeviceName(In.GetDeviceIndex()),
             In.GetSampling(),
@@ -20,7 +21,8 @@ TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Re
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
                                               TSignalIn& In, TImpedanceEstimator& Estimator,
                                               TFixtureCompensation& Compensation,
-                                              std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say) {
+                                              std::optional<TSweepCalibration>& Sweep,
+                                              const TCalibrationMessage& Say) {
     TCalibrationStore Store(Path);
     Store.Load();
     if (!Store.Problem().empty()) Say(Store.Problem(), false);
@@ -32,20 +34,24 @@ std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCa
         return std::nullopt;
     }
     if (!Error.empty()) Say(Error, false);
-    Say(CalibrationStateText(Entry, std::time(nullptr)) + " Compensation: " + CompensationName(Compensation) + ".",
+    Say(CalibrationStateText(Entry, std::time(nullptr)) + " Compensation: " + CompensationName(Compensation) +
+            ".",
         true);
     return Entry->Made;
 }
 
-void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made, const TSignalIn& In,
-                     const TImpedanceEstimator& Estimator, const TFixtureCompensation& Compensation,
-                     const std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say) {
+void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
+                     const TSignalIn& In, const TImpedanceEstimator& Estimator,
+                     const TFixtureCompensation& Compensation, const std::optional<TSweepCalibration>& Sweep,
+                     const TCalibrationMessage& Say) {
     if (In.Calibration() == nullptr) return;
     TCalibrationStore Store(Path);
     std::string Error;
-    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep), Error)) {
+    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep),
+                     Error)) {
         Say("the calibration is not kept: " + Error, false);
         return;
     }
-    if (!Store.KeptPath().empty()) Say("the calibration file not understood was kept as " + Store.KeptPath(), false);
+    if (!Store.KeptPath().empty())
+        Say("the calibration file not understood was kept as " + Store.KeptPath(), false);
 }

@@ -24,7 +24,8 @@ using TCalibrationMessage = std::function<void(const std::string& Text, bool Ok)
 // The set-up of the chains as the calibration file tells entries apart;
 // Bench is the virtual bench's imperfections (BenchImperfections) when both
 // devices are the bench, else empty.
-TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor, const std::string& Bench);
+TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor,
+                           const std::string& Bench);
 
 // Applies the entry for Key from the file at Path (the sweep calibration into
 // Sweep) and returns when it was
@@ -33,7 +34,8 @@ TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Re
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
                                               TSignalIn& In, TImpedanceEstimator& Estimator,
                                               TFixtureCompensation& Compensation,
-                                              std::optional<TSweepCalibration>& Sweep, const TCalibrationMessage& Say);
+                                              std::optional<TSweepCalibration>& Sweep,
+                                              const TCalibrationMessage& Say);
 
 // Keeps the chain's calibration, made at Made, with the compensation for Key
 // in the file at Path; a file that cannot be written is said and nothing

@@ -11,7 +11,8 @@ std::string BenchImperfections(bool Ideal, bool Fixture) {
 }
 
 TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,
-                             const std::optional<TToneRatios>& Tones, const TFixtureCompensation& Compensation,
+                             const std::optional<TToneRatios>& Tones,
+                             const TFixtureCompensation& Compensation,
                              const std::optional<TSweepCalibration>& Sweep) {
     TCalibration Entry;
     Entry.Key = Key;

@@ -21,7 +21,8 @@ std::string BenchImperfections(bool Ideal, bool Fixture);
 // compensation and the sweep calibration (left out when it is of another
 // rate than Key's or a variance is not known).
 TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,
-                             const std::optional<TToneRatios>& Tones, const TFixtureCompensation& Compensation,
+                             const std::optional<TToneRatios>& Tones,
+                             const TFixtureCompensation& Compensation,
                              const std::optional<TSweepCalibration>& Sweep);
 
 // Puts Entry back: the offsets and gains into CalibrIn, its tone ratios into

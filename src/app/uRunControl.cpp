@@ -6,9 +6,9 @@
 #include "uCalibrationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
+#include "uReadingFormat.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
-#include "uReadingFormat.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
         if (Message.Msg == StartToneMessage) StartToneCalibration();
         if (Message.Msg == EndCompensationMessage) EndCompensation();
         if (Message.Msg == StartSweepCalibrationMessage) StartSweepCalibration();
-        if (Message.Msg == EndSweepCalibrationMessage && Attached() && FBlockUse == TBlockUse::SweepCalibration)
+        if (Message.Msg == EndSweepCalibrationMessage && Attached() &&
+            FBlockUse == TBlockUse::SweepCalibration)
             FSignalIn->Stop();
         if (Message.Msg != StopForLostDevice || !Attached()) return;
         if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
@@ -377,8 +378,9 @@ void TRunControl::UseSweepCalibration() {
     const std::uint32_t Rate = FSweep->Plan().Sampling;
     std::string Error;
     if (!FSweepCalibration || FSweepCalibration->Sampling != Rate)
-        FView.AddMessage("No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.",
-                         false);
+        FView.AddMessage(
+            "No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.",
+            false);
     else if (!FSweep->UseCalibration(FSweepCalibration->Ratios, Error))
         FView.AddMessage("The sweep calibration does not serve this sweep (" + Error +
                              "): the sweep is not tone corrected.",
@@ -444,8 +446,8 @@ void TRunControl::StartMeasuring() {
 }
 
 bool TRunControl::CompensationAllowed() const {
-    return Attached() && FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopSweep &&
-           FStartAction != TStartAction::StopCompensation;
+    return Attached() && FStartAction != TStartAction::StopCalibration &&
+           FStartAction != TStartAction::StopSweep && FStartAction != TStartAction::StopCompensation;
 }
 
 void TRunControl::btnCompensationClick(TCompensationStep Step, long double LoadOhms) {

@@ -38,7 +38,6 @@ enum class TStartAction {
     StopSweep,
 };
 
-
 class TRunControl {
   public:
     TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);

@@ -82,7 +82,8 @@ class TRunControlView {
     // A sweep runs: called at its start (no periods, Curve empty) and after
     // every period taken, with the reading at every tone of Plan so far.
     // Front ends without a curve view ignore it.
-    virtual void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+    virtual void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
+                           std::size_t Periods) {
         (void)Plan;
         (void)Curve;
         (void)Periods;

@@ -94,7 +94,8 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
                                    {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
     Entries.push_back({EstimatorSection, KeyPrecise, TIniFile::BoolText(Values.Precise)});
     if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
-    if (Values.BenchFixture) Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
+    if (Values.BenchFixture)
+        Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
     if (Values.LastFolder) Entries.push_back({FilesSection, KeyLastFolder, *Values.LastFolder});
     Entries.push_back({SweepSection, KeySweepFrom, TIniFile::FloatText(Values.Sweep.From)});
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
@@ -112,7 +113,9 @@ bool TSettingsFile::ReadBenchFixture(bool Default) const {
     return FIni.ReadBool(BenchSection, KeyBenchFixture, Default);
 }
 
-bool TSettingsFile::ReadPrecise(bool Default) const { return FIni.ReadBool(EstimatorSection, KeyPrecise, Default); }
+bool TSettingsFile::ReadPrecise(bool Default) const {
+    return FIni.ReadBool(EstimatorSection, KeyPrecise, Default);
+}
 
 std::string TSettingsFile::ReadLastFolder() const {
     return FIni.ReadString(FilesSection, KeyLastFolder).value_or(std::string());

@@ -20,10 +20,10 @@ inline constexpr std::array<std::uint32_t, 6> SamplingItems{11025, 22050, 44100,
 
 // The sweep panel's fields.
 struct TSweepFields {
-    double From = 10;          // Hz
-    double To = 20000;         // Hz
+    double From = 10;           // Hz
+    double To = 20000;          // Hz
     std::int32_t Density = 24;  // tones per octave
-    bool Loudspeaker = false;  // fit the loudspeaker parameters
+    bool Loudspeaker = false;   // fit the loudspeaker parameters
 };
 
 // What SaveSettings writes, taken from the chains and the controls.

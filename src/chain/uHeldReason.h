@@ -9,4 +9,5 @@
 class TMixerControls;
 
 // "" when neither holds it.
-std::string HeldReason(platform::MMRESULT LastResult, const TMixerControls* Mixer, const std::string& Direction);
+std::string HeldReason(platform::MMRESULT LastResult, const TMixerControls* Mixer,
+                       const std::string& Direction);

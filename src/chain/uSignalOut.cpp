@@ -91,7 +91,9 @@ std::uint32_t TSignalOut::GetBufferLength() const {
 
 bool TSignalOut::IsActive() const { return WaveOut->Active; }
 
-std::string TSignalOut::HeldReason() const { return ::HeldReason(WaveOut->LastResult, MixerOut.get(), "output"); }
+std::string TSignalOut::HeldReason() const {
+    return ::HeldReason(WaveOut->LastResult, MixerOut.get(), "output");
+}
 
 std::string TSignalOut::LostNotice() const { return WaveOut->LostNotice; }
 

@@ -1,5 +1,4 @@
 #include <cstdio>
-
 #include <optional>
 
 #include "uAnalyzeCompensation.h"
@@ -27,9 +26,15 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     if (!Options.Bridged.empty()) {
         TOfflineCalibration Made;
         switch (CalibrateFromBridged(Options.Bridged, Sampling, BlockSize, Made, Error)) {
-            case TBridgedResult::Done: Calibration = std::move(Made); break;
-            case TBridgedResult::FileError: ReportError(Error); return ExitFileError;
-            case TBridgedResult::NoSignal: ReportError(Error); return ExitNoSignal;
+            case TBridgedResult::Done:
+                Calibration = std::move(Made);
+                break;
+            case TBridgedResult::FileError:
+                ReportError(Error);
+                return ExitFileError;
+            case TBridgedResult::NoSignal:
+                ReportError(Error);
+                return ExitNoSignal;
         }
     }
 

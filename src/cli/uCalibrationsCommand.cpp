@@ -53,7 +53,8 @@ int RunCalibrations(const std::string& Path, bool Clear) {
         const TCalibration& E = Store.Entries()[i];
         std::cout << "  " << i + 1 << "  " << SetUpText(E.Key) << "\n     " << CalibrationStateText(&E, Now)
                   << " Tone calibration: " << (E.Tones.Freq.empty() ? "none" : "yes")
-                  << ". Sweep calibration: " << (E.SweepTones.Freq.empty() ? "none" : "yes") << ". Compensation: " << CompensationText(E.Compensation) << ".\n";
+                  << ". Sweep calibration: " << (E.SweepTones.Freq.empty() ? "none" : "yes")
+                  << ". Compensation: " << CompensationText(E.Compensation) << ".\n";
     }
     return ExitDone;
 }

@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "uCommands.h"
+#include "uNumberText.h"
 #include "uProgramFiles.h"
 #include "uSystem.h"
 #include "uVersion.h"
-#include "uNumberText.h"
 
 namespace {
 
@@ -107,7 +107,8 @@ TCurveFormat CheckCurveFormat(const std::string& Name) {
 // The sweep's band and density options of a command.
 void AddSweepOptions(CLI::App* Command, TSweepSettings& Settings) {
     Command->add_option("--from", Settings.From, "Sweep: the lowest tone in Hz (default 10)");
-    Command->add_option("--to", Settings.To, "Sweep: the highest tone in Hz (default 20000, clipped to the band)");
+    Command->add_option("--to", Settings.To,
+                        "Sweep: the highest tone in Hz (default 20000, clipped to the band)");
     Command->add_option("--density", Settings.Density, "Sweep: tones per octave, 12 to 48 (default 24)");
 }
 
@@ -185,8 +186,9 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_option("--only-step", OnlyStep)->group("");
 
     CLI::App* CompensateCmd = App.add_subcommand(
-        "compensate", "One compensation step (open, short or load), kept with the calibration; the options of "
-                      "measure choose the set-up");
+        "compensate",
+        "One compensation step (open, short or load), kept with the calibration; the options of "
+        "measure choose the set-up");
     std::string CompensateStep;
     double CompensateValue = 0;
     CompensateCmd->add_option("STEP", CompensateStep, "open, short or load")->required();
@@ -212,8 +214,10 @@ int RunCli(int argc, char** argv) {
     AnalyzeCmd->add_option("FILE", Analyze.File, "The recording")->required();
     AnalyzeCmd->add_option("--resistor", Analyze.Resistor, "Reference resistor in ohms (default 10)");
     AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
-    AnalyzeCmd->add_option("--format", AnalyzeFormat, "text, csv or json (default text); zma too with --sweep");
-    AnalyzeCmd->add_flag("--sweep", Analyze.Sweep, "The recording is of the sweep stimulus: its impedance curve");
+    AnalyzeCmd->add_option("--format", AnalyzeFormat,
+                           "text, csv or json (default text); zma too with --sweep");
+    AnalyzeCmd->add_flag("--sweep", Analyze.Sweep,
+                         "The recording is of the sweep stimulus: its impedance curve");
     AnalyzeCmd->add_option("--bridged", Analyze.Bridged,
                            "A recording of the calibration wiring with the stimulus of the recording (the "
                            "multi-sine, or the sweep with --sweep): its calibration is applied");
@@ -236,7 +240,8 @@ int RunCli(int argc, char** argv) {
     std::string SweepFormat = "text";
     bool SweepNoCalibrate = false;
     bool SweepRealTime = false;
-    CLI::App* SweepCmd = App.add_subcommand("sweep", "Calibrate (with the sweep's stage), then an impedance curve");
+    CLI::App* SweepCmd =
+        App.add_subcommand("sweep", "Calibrate (with the sweep's stage), then an impedance curve");
     AddSweepOptions(SweepCmd, Sweep.Settings);
     SweepCmd->add_option("--output", Sweep.SetUp.Output, "Output device: index or part of the name");
     SweepCmd->add_option("--input", Sweep.SetUp.Input, "Input device: index or part of the name");
@@ -263,7 +268,8 @@ int RunCli(int argc, char** argv) {
     CLI::App* TsCmd = App.add_subcommand("ts", "Loudspeaker parameters from an impedance curve (.zma)");
     TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air");
     TsCmd->add_flag("--live", Ts.Live, "Sweep the virtual bench's driver instead of reading FILE");
-    TsCmd->add_option("--component", Ts.Bench.SetUp.Component, "--live: the bench's component (default a driver)");
+    TsCmd->add_option("--component", Ts.Bench.SetUp.Component,
+                      "--live: the bench's component (default a driver)");
     TsCmd->add_flag("--ideal", Ts.Bench.SetUp.Ideal, "--live: no imperfections");
     TsCmd->add_option("--seconds", Ts.Bench.SetUp.Seconds, "--live: seconds of measuring (default 5)");
     TsCmd->add_option("SECOND", Ts.Second, "The curve with the added mass, or in the box");
@@ -339,9 +345,11 @@ int RunCli(int argc, char** argv) {
                     Measure.OnlyStep = TCompensationStep::Load;
                 else
                     throw TBadArgument{"compensate: \"" + OnlyStep + "\" is not one of open, short, load"};
-                if (Measure.Compensate) throw TBadArgument{"compensate: --compensate is what it does for one step"};
+                if (Measure.Compensate)
+                    throw TBadArgument{"compensate: --compensate is what it does for one step"};
                 if (Measure.OnlyStep == TCompensationStep::Load && !*LoadValueOption)
-                    throw TBadArgument{"compensate load: --value OHMS, the load resistor's true value, is required"};
+                    throw TBadArgument{
+                        "compensate load: --value OHMS, the load resistor's true value, is required"};
                 if (Measure.OnlyStep != TCompensationStep::Load && *LoadValueOption)
                     throw TBadArgument{"compensate: --value only with the load step"};
                 if (!Measure.Calibrate) throw TBadArgument{"compensate: the step needs a calibration"};
@@ -381,7 +389,8 @@ int RunCli(int argc, char** argv) {
             CheckSweep(Sweep.Settings);
             CheckPositive("--resistor", Sweep.SetUp.Resistor);
             CheckPositive("--seconds", Sweep.SetUp.Seconds);
-            if (Sweep.SetUp.Seconds > MaxMeasureSeconds) throw TBadArgument{"--seconds: more than the clock can time"};
+            if (Sweep.SetUp.Seconds > MaxMeasureSeconds)
+                throw TBadArgument{"--seconds: more than the clock can time"};
             Sweep.Format = CheckCurveFormat(SweepFormat);
             Sweep.SetUp.Calibrate = !SweepNoCalibrate;
             if (SweepNoCalibrate && Sweep.SetUp.Recalibrate)
@@ -407,7 +416,8 @@ int RunCli(int argc, char** argv) {
             if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
             if (Ts.Diameter != 0 || Mass) CheckPositive("--diameter", Ts.Diameter);
             if ((Mass || Box) != !Ts.Second.empty())
-                throw TBadArgument{"ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
+                throw TBadArgument{
+                    "ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
             return RunTs(Ts);
         }
         CheckPositive("--resistor", Analyze.Resistor);

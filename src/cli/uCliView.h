@@ -34,7 +34,8 @@ class TCliView : public TRunControlView {
     std::int32_t PlotCalibrData(TDataMatrix& Block) override;
     // Keeps the sweep's plan, curve and periods; with the log, a line per
     // period ("Sweep period 2 taken.").
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) override;
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
+                   std::size_t Periods) override;
     std::optional<std::uint16_t> GetChosenBits() const override { return FBits; }
     std::optional<std::uint32_t> GetChosenSampling() const override { return FSampling; }
 

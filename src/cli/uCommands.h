@@ -54,8 +54,8 @@ struct TMeasureOptions {
     // Where calibrations are kept (precise mode); "" keeps none and every
     // run calibrates.
     std::string CalibrationFile;
-    bool Recalibrate = false;    // calibrate even when a kept calibration fits
-    bool Compensate = false;     // open and short steps (and load with LoadValue) before measuring
+    bool Recalibrate = false;  // calibrate even when a kept calibration fits
+    bool Compensate = false;   // open and short steps (and load with LoadValue) before measuring
     // tarvik-cli compensate: this one step, kept with the calibration in
     // use (made first when none is kept), and no measurement.
     std::optional<TCompensationStep> OnlyStep;
@@ -107,12 +107,12 @@ struct TSweepResult {
 // and Vas/BL from a second curve file.
 struct TTsOptions {
     std::string File;
-    bool Live = false;   // a sweep on the bench instead of File
+    bool Live = false;  // a sweep on the bench instead of File
     TSweepOptions Bench;
-    std::string Second;     // the sweep with the added mass or in the box
-    double AddedMass = 0;   // grams
-    double Diameter = 0;    // the cone's effective diameter, millimetres
-    double BoxVolume = 0;   // litres
+    std::string Second;    // the sweep with the added mass or in the box
+    double AddedMass = 0;  // grams
+    double Diameter = 0;   // the cone's effective diameter, millimetres
+    double BoxVolume = 0;  // litres
     bool Json = false;
 };
 

@@ -10,16 +10,16 @@
 
 #include "uBenchClips.h"
 #include "uCalibrationText.h"
+#include "uChainCalibration.h"
 #include "uCheckedOutput.h"
 #include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
-#include "uChainCalibration.h"
-#include "uKeptCalibration.h"
 #include "uCommands.h"
 #include "uCompensationStepRun.h"
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
+#include "uKeptCalibration.h"
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
@@ -175,8 +175,8 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
     // The settling period and the periods wanted, twice over, and a margin.
     const auto Bound = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::duration<double>(2 * Period * static_cast<double>(Wanted + 1)) + CalibrationBound);
-    platform::RunUntil([&] { return View.SweepPeriods() >= Wanted || !LostDevice(SignalOut, SignalIn).empty(); },
-                       Bound);
+    platform::RunUntil(
+        [&] { return View.SweepPeriods() >= Wanted || !LostDevice(SignalOut, SignalIn).empty(); }, Bound);
     if (const std::string Lost = LostDevice(SignalOut, SignalIn); !Lost.empty()) {
         ReportError(Lost);
         return ExitNoDevice;
@@ -186,8 +186,8 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
         return ExitNoDevice;
     }
     if (View.SweepPeriods() < Wanted || !View.SweepPlan()) {
-        ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " + std::to_string(Wanted) +
-                    " periods" + Log.LastErrorSuffix());
+        ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " +
+                    std::to_string(Wanted) + " periods" + Log.LastErrorSuffix());
         return ExitNoReading;
     }
     Result = {*View.SweepPlan(), View.SweepCurve(), View.SweepPeriods()};
@@ -196,7 +196,8 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
 
 // A measurement (Sweep nullptr) or a sweep (its result in Result) of the
 // set-up of Options.
-int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep, TSweepResult* Result) {
+int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep,
+             TSweepResult* Result) {
     std::string Error;
     if (!Cards.Bench().SetComponent(Options.Component, Error))
         return ReportBadArguments("--component: " + Error);
@@ -259,7 +260,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     double MeasuringBegan = 0;
     bool Measuring = false;
     SignalIn->AddProcessor([&](TDataMatrix&) {
-        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan)); Reading && Measuring) Writer.Write(*Reading);
+        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan)); Reading && Measuring)
+            Writer.Write(*Reading);
         return 0;
     });
 
@@ -282,11 +284,11 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // of the one this run makes.
     std::optional<std::time_t> Calibrated;
     if (Options.Calibrate && Keep && !Options.Recalibrate)
-        Calibrated =
-            UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator, Run.Compensation(),
-                               Run.SweepCalibration(), Say);
+        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator,
+                                        Run.Compensation(), Run.SweepCalibration(), Say);
     // A sweep needs the kept calibration's sweep stage at this rate.
-    if (Calibrated && Sweep && !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
+    if (Calibrated && Sweep &&
+        !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
         std::cerr << "The kept calibration has no sweep calibration: calibrating." << std::endl;
         Calibrated.reset();
     }
@@ -308,8 +310,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             ReportError(Lost);
             Status = ExitNoDevice;
         } else if (!Ended) {
-            ReportError("the calibration did not end" +
-                        Log.LastErrorSuffix());
+            ReportError("the calibration did not end" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0 ||
                    View.AmplitudeSwing() < MinCalibrationSwing) {
@@ -317,18 +318,16 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
                 "the calibration ended without signal; check the wiring (run with --log for details)");
             Status = ExitNoSignal;
         } else if (Sweep && Run.CalibrationComplete() && !Run.SweepCalibration()) {
-            ReportError("the sweep calibration failed" +
-                        Log.LastErrorSuffix());
+            ReportError("the sweep calibration failed" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else if (!Run.CalibrationComplete()) {
-            ReportError("the calibration is incomplete" +
-                        Log.LastErrorSuffix());
+            ReportError("the calibration is incomplete" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else {
             Calibrated = std::time(nullptr);
             if (Keep)
-                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
-                                Run.SweepCalibration(), Say);
+                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                                Run.Compensation(), Run.SweepCalibration(), Say);
         }
     } else {
         View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
@@ -347,20 +346,20 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             platform::RunUntil([&] { return Run.GetStartAction() != TStartAction::StopCompensation; },
                                CalibrationBound);
             if (Run.GetStartAction() == TStartAction::StopCompensation || !Run.Compensation().Has(Step)) {
-                ReportError("the compensation did not complete" +
-                            Log.LastErrorSuffix());
+                ReportError("the compensation did not complete" + Log.LastErrorSuffix());
                 Status = ExitNoSignal;
                 break;
             }
         }
         // A compensation is kept with the calibration it was measured on.
         if (Status == ExitDone && Keep && Calibrated)
-            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator, Run.Compensation(),
-                            Run.SweepCalibration(), Say);
+            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
+                            Run.Compensation(), Run.SweepCalibration(), Say);
         if (Status == ExitDone && Options.OnlyStep) {
             std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
             Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';
-            if (!TCheckedOutput::StandardOutput().Flush()) Status = TCheckedOutput::StandardOutput().ReportFailure();
+            if (!TCheckedOutput::StandardOutput().Flush())
+                Status = TCheckedOutput::StandardOutput().ReportFailure();
         }
     }
 
@@ -404,7 +403,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     }
     if (Run.GetStartAction() == TStartAction::StopMeasurement ||
         Run.GetStartAction() == TStartAction::StopCalibration ||
-        Run.GetStartAction() == TStartAction::StopCompensation || Run.GetStartAction() == TStartAction::StopSweep)
+        Run.GetStartAction() == TStartAction::StopCompensation ||
+        Run.GetStartAction() == TStartAction::StopSweep)
         Run.btnStartClick(nullptr);
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
     if (!Options.OnlyStep && !Sweep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
@@ -423,7 +423,9 @@ int RunMeasure(const TMeasureOptions& Options) {
     return RunMeasure(Options, Cards);
 }
 
-int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) { return RunSetUp(Options, Cards, nullptr, nullptr); }
+int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
+    return RunSetUp(Options, Cards, nullptr, nullptr);
+}
 
 TMeasureOptions SweepSetUp() {
     TMeasureOptions SetUp;

@@ -51,7 +51,8 @@ std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup) {
     if (Setup.OnlyStep.empty())
         Items.emplace_back("Measuring", FormatReal(Setup.Seconds) + " s");
     else
-        Items.emplace_back("Compensating", Setup.OnlyStep + " step, kept with the calibration; no measurement");
+        Items.emplace_back("Compensating",
+                           Setup.OnlyStep + " step, kept with the calibration; no measurement");
 
     std::vector<std::string> Lines;
     for (const auto& [Name, Value] : Items) {

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <ostream>
 
-#include "uReadingFormat.h"
 #include "uPrintfText.h"
+#include "uReadingFormat.h"
 
 namespace {
 
@@ -52,10 +52,11 @@ std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReadin
     std::string Row = EstimatorName(Mode);
     if (!Component) return Row + ",,,,,,,,,,,,";
     const TComponentReading& R = *Component;
-    Row += "," + CircuitModelName(R.Model) + "," + CsvNumber(R.R) + "," + CsvNumber(R.L, HasInductance(R.Model)) + "," +
-           CsvNumber(R.C, HasCapacitance(R.Model)) + "," + CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," +
-           CsvNumber(R.URel) + "," + CsvNumber(R.Spot.Freq) + "," + CsvNumber(R.Spot.ZAbs) + "," +
-           CsvNumber(R.Spot.PhaseDeg) + "," + CsvNumber(R.Spot.Re) + "," + CsvNumber(R.Spot.Im);
+    Row += "," + CircuitModelName(R.Model) + "," + CsvNumber(R.R) + "," +
+           CsvNumber(R.L, HasInductance(R.Model)) + "," + CsvNumber(R.C, HasCapacitance(R.Model)) + "," +
+           CsvNumber(R.Q) + "," + CsvNumber(R.D) + "," + CsvNumber(R.URel) + "," + CsvNumber(R.Spot.Freq) +
+           "," + CsvNumber(R.Spot.ZAbs) + "," + CsvNumber(R.Spot.PhaseDeg) + "," + CsvNumber(R.Spot.Re) +
+           "," + CsvNumber(R.Spot.Im);
     return Row;
 }
 
@@ -105,10 +106,10 @@ bool TReadingWriter::Write(const TReading& Reading) {
         case TOutputFormat::Csv:
             WriteCsvHeader();
             for (const TImpedancePoint& P : Reading.Points) {
-                FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im) << ModelText(Reading)
-                     << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "") << ','
-                     << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ',' << FCompensation
-                     << '\n';
+                FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
+                     << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
+                     << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
+                     << FCompensation << '\n';
             }
             break;
         case TOutputFormat::Json: {
@@ -133,11 +134,13 @@ bool TReadingWriter::Finish() {
     if (FFormat == TOutputFormat::Csv) WriteCsvHeader();
     if (FFormat != TOutputFormat::Text || !FLast) return FOutput.Flush();
     FOut << '\n'
-         << PrintfText("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg") << '\n';
+         << PrintfText("%12s %14s %14s %14s %10s", "f/Hz", "Re/ohm", "Im/ohm", "|Z|/ohm", "phase/deg")
+         << '\n';
     for (const TImpedancePoint& P : FLast->Points) {
         const double Magnitude = std::hypot(P.Re, P.Im);
         const double Phase = std::atan2(P.Im, P.Re) * 180 / std::numbers::pi;
-        FOut << PrintfText("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase) << '\n';
+        FOut << PrintfText("%12.6g %14.6g %14.6g %14.6g %10.3f", P.Freq, P.Re, P.Im, Magnitude, Phase)
+             << '\n';
     }
     return FOutput.Flush();
 }

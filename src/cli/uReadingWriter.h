@@ -20,8 +20,8 @@
 #include <optional>
 #include <string>
 
-#include "uComponentReading.h"
 #include "uCheckedOutput.h"
+#include "uComponentReading.h"
 #include "uReadings.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -31,7 +31,8 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name);
 
 class TReadingWriter {
   public:
-    TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode = TEstimatorMode::Described);
+    TReadingWriter(TOutputFormat Format, TCheckedOutput& Out,
+                   TEstimatorMode Mode = TEstimatorMode::Described);
 
     // What corrects the readings written from now on (both "none" at first).
     void SetCorrection(std::string Calibration, std::string Compensation);

@@ -10,12 +10,12 @@
 #include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uCommon.h"
-#include "uSoundCards.h"
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"
 #include "uReadingFormat.h"
 #include "uRunControl.h"
+#include "uSoundCards.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
 #include "uWavFile.h"
@@ -78,12 +78,13 @@ int RunSweepStimulus(const TSweepSettings& Settings, const std::string& Path, do
     // Both channels of the table, through the 16-bit samples the output plays.
     const TDataVector Table = SweepTable(Plan, TRunControl::SweepPeak);
     std::string Error;
-    if (!WriteLoopedWav16(Path, Settings.Sampling, 2, PlayedPeriod16(TDataMatrix{Table, Table}), Frames, Error)) {
+    if (!WriteLoopedWav16(Path, Settings.Sampling, 2, PlayedPeriod16(TDataMatrix{Table, Table}), Frames,
+                          Error)) {
         ReportError(Error);
         return ExitFileError;
     }
-    std::cerr << "Sweep: " << Plan.Bins.size() << " tones, " << Plan.Length << " samples a period, crest factor "
-              << FormatFixed(Plan.CrestFactor, 2) << '\n';
+    std::cerr << "Sweep: " << Plan.Bins.size() << " tones, " << Plan.Length
+              << " samples a period, crest factor " << FormatFixed(Plan.CrestFactor, 2) << '\n';
     return ExitDone;
 }
 
@@ -136,12 +137,14 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
         ReportError(Options.File + ": " + std::to_string(Estimator.SaturatedPeriods()) +
                     " period(s) left out: the input saturated");
     if (Estimator.Periods() == 0) {
-        ReportError(Options.File + ": no reading: the sweep takes whole periods of " + std::to_string(Plan.Length) +
-                    " frames at " + std::to_string(Recording.Sampling()) + " Hz; the file holds " +
-                    FormatReal(static_cast<double>(*Frames) / Recording.Sampling()) + " s");
+        ReportError(Options.File + ": no reading: the sweep takes whole periods of " +
+                    std::to_string(Plan.Length) + " frames at " + std::to_string(Recording.Sampling()) +
+                    " Hz; the file holds " + FormatReal(static_cast<double>(*Frames) / Recording.Sampling()) +
+                    " s");
         return ExitNoReading;
     }
-    return WriteCurveOut(Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods()}, Estimator.Points());
+    return WriteCurveOut(Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods()},
+                         Estimator.Points());
 }
 
 namespace {
@@ -157,7 +160,8 @@ int Sweep(const TSweepOptions& Options, TSweepResult& Result) {
 int RunSweep(const TSweepOptions& Options) {
     TSweepResult Result;
     if (const int Status = Sweep(Options, Result); Status != ExitDone) return Status;
-    return WriteCurveOut(Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods}, Result.Curve);
+    return WriteCurveOut(Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods},
+                         Result.Curve);
 }
 
 int RunTs(const TTsOptions& Options) {
@@ -179,10 +183,10 @@ int RunTs(const TTsOptions& Options) {
         if (const int Status = FitFile(Options.Second, Other); Status != ExitDone) return Status;
         TSpeakerVolume Result;
         std::string Error;
-        const bool Ok = Options.AddedMass > 0
-                            ? AddedMassVolume(Free, Other, Options.AddedMass / 1000, Options.Diameter / 1000, Result, Error)
-                            : KnownVolumeVolume(Free, Other, Options.BoxVolume / 1000, Options.Diameter / 1000, Result,
-                                                Error);
+        const bool Ok = Options.AddedMass > 0 ? AddedMassVolume(Free, Other, Options.AddedMass / 1000,
+                                                                Options.Diameter / 1000, Result, Error)
+                                              : KnownVolumeVolume(Free, Other, Options.BoxVolume / 1000,
+                                                                  Options.Diameter / 1000, Result, Error);
         if (!Ok) {
             ReportError(Options.Second + ": no Vas: " + Error);
             return ExitNoReading;

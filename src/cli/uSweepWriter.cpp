@@ -6,8 +6,8 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
-#include "uSpeakerText.h"
 #include "uPrintfText.h"
+#include "uSpeakerText.h"
 
 namespace {
 
@@ -59,14 +59,14 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
                 << (Plan.Bins.empty() ? std::string("-")
                                       : FloatToEng(Plan.Frequency(0)) + "Hz \u2026 " +
                                             FloatToEng(Plan.Frequency(Plan.Bins.size() - 1)) + "Hz")
-                << PrintfText(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz\n", Summary.Density,
-                          static_cast<double>(Plan.CrestFactor), Summary.Periods, Summary.Periods == 1 ? "" : "s",
-                          Plan.Length, Plan.Sampling);
+                << PrintfText(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz\n",
+                              Summary.Density, static_cast<double>(Plan.CrestFactor), Summary.Periods,
+                              Summary.Periods == 1 ? "" : "s", Plan.Length, Plan.Sampling);
             Out << "      f_hz     |z|_ohm   phase_deg      re_ohm      im_ohm       u_ohm\n";
             for (const TSweepPoint& P : Curve)
-                Out << PrintfText("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq), Magnitude(P),
-                              PhaseDegrees(P), static_cast<double>(P.Z.Re), static_cast<double>(P.Z.Im),
-                              static_cast<double>(P.U));
+                Out << PrintfText("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq),
+                                  Magnitude(P), PhaseDegrees(P), static_cast<double>(P.Z.Re),
+                                  static_cast<double>(P.Z.Im), static_cast<double>(P.U));
             return;
     }
 }
@@ -95,7 +95,8 @@ void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParamete
         Put("bl", Volume ? Volume->Bl : std::nullopt);
         Put("mms", Volume ? Volume->Mms : std::nullopt);
         Put("cms", Volume ? Volume->Cms : std::nullopt);
-        Object["sd"] = Volume && Volume->Sd > 0 ? nlohmann::ordered_json(Volume->Sd) : nlohmann::ordered_json(nullptr);
+        Object["sd"] =
+            Volume && Volume->Sd > 0 ? nlohmann::ordered_json(Volume->Sd) : nlohmann::ordered_json(nullptr);
         Out << Object.dump() << '\n';
         return;
     }

@@ -176,7 +176,7 @@ bool TWavBlockReader::Open(const std::string& Path, std::uint32_t Sampling, cons
                            std::string& Error) {
     if (!Open(Path, Error)) return false;
     if (FSampling == Sampling) return true;
-    Error = Path + ": recorded at " + std::to_string(FSampling) + " Hz, " + Other + " at " + std::to_string(Sampling) +
-            " Hz";
+    Error = Path + ": recorded at " + std::to_string(FSampling) + " Hz, " + Other + " at " +
+            std::to_string(Sampling) + " Hz";
     return false;
 }

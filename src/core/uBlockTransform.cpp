@@ -13,12 +13,13 @@ bool IsMeasurableBlock(const TDataMatrix& Block) {
 }
 
 void ReadBlockBins(TDataMatrix& Block, const std::vector<std::size_t>& Bins, std::vector<TComplex>& Channel0,
-                      std::vector<TComplex>& Channel1) {
+                   std::vector<TComplex>& Channel1) {
     const std::size_t N = Block[0].size();
     std::vector<TComplex>* Out[2] = {&Channel0, &Channel1};
     for (int c = 0; c < 2; ++c) {
         Four1(Block[c], static_cast<std::int32_t>(N / 2), +1);
         Out[c]->resize(Bins.size());
-        for (std::size_t b = 0; b < Bins.size(); ++b) (*Out[c])[b] = RealTransformPoint(Block[c], N, Bins[b], +1);
+        for (std::size_t b = 0; b < Bins.size(); ++b)
+            (*Out[c])[b] = RealTransformPoint(Block[c], N, Bins[b], +1);
     }
 }

@@ -14,4 +14,4 @@ bool IsMeasurableBlock(const TDataMatrix& Block);
 // Transforms channels 0 and 1 of Block in place (Four1, sign +1) and returns
 // each channel's spectrum at every bin of Bins, channel 0 first.
 void ReadBlockBins(TDataMatrix& Block, const std::vector<std::size_t>& Bins, std::vector<TComplex>& Channel0,
-                      std::vector<TComplex>& Channel1);
+                   std::vector<TComplex>& Channel1);

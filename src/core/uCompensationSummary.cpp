@@ -90,7 +90,8 @@ std::string CompensationName(const TFixtureCompensation& Compensation) {
     return Name.empty() ? "none" : Name;
 }
 
-std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step, long double SpotHz) {
+std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step,
+                        long double SpotHz) {
     switch (Step) {
         case TCompensationStep::Open:
             return OpenSummary(Compensation, SpotHz);

@@ -19,7 +19,8 @@ std::string ShortSummary(const TFixtureCompensation& Compensation);
 // digits, its phase to 0.001°). Empty when not set.
 std::string LoadSummary(const TFixtureCompensation& Compensation, long double SpotHz = 1000);
 // The summary of Step: one of the three above.
-std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step, long double SpotHz = 1000);
+std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step,
+                        long double SpotHz = 1000);
 
 // The compensation in use: the steps set, joined by '+' ("open+short+load"),
 // then "input <text>" when an input impedance is entered and no load step

@@ -87,13 +87,17 @@ long double Inverse(long double w) { return -1 / w; }
 long double ModelReactance(const TComponentReading& Reading, long double Freq) {
     const long double w = TwoPi * Freq;
     switch (Reading.Model) {
-        case TCircuitModel::R: return 0;
-        case TCircuitModel::SeriesL: return w * Reading.L;
-        case TCircuitModel::SeriesC: return -1 / (w * Reading.C);
+        case TCircuitModel::R:
+            return 0;
+        case TCircuitModel::SeriesL:
+            return w * Reading.L;
+        case TCircuitModel::SeriesC:
+            return -1 / (w * Reading.C);
         case TCircuitModel::ParallelC:
         case TCircuitModel::ParallelL: {
             const long double G = std::isfinite(Reading.R) && Reading.R != 0 ? 1 / Reading.R : 0;
-            const long double B = Reading.Model == TCircuitModel::ParallelC ? w * Reading.C : -1 / (w * Reading.L);
+            const long double B =
+                Reading.Model == TCircuitModel::ParallelC ? w * Reading.C : -1 / (w * Reading.L);
             return CInv({G, B}).Im;
         }
     }
@@ -112,7 +116,8 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
         const TComplex Y = CInv(S.Z);
         ZPoints.push_back({w, S.Z.Re, S.Z.Im, Var / 2});
         YPoints.push_back({w, Y.Re, Y.Im, Var / (2 * Abs2 * Abs2)});
-        if (!Spot || std::fabs(std::log(S.Freq / SpotFreq)) < std::fabs(std::log(Spot->Freq / SpotFreq))) Spot = &S;
+        if (!Spot || std::fabs(std::log(S.Freq / SpotFreq)) < std::fabs(std::log(Spot->Freq / SpotFreq)))
+            Spot = &S;
     }
     if (!Spot) return std::nullopt;
 

@@ -81,7 +81,8 @@ bool ReadZma(const std::string& Text, std::vector<TSweepPoint>& Curve, std::stri
         if (!(std::isfinite(Ohms) && Ohms >= 0)) return Fail("the magnitude is not a number of 0 or more");
         if (!std::isfinite(Degrees)) return Fail("the phase is not a number");
         const long double Angle = Degrees * std::numbers::pi_v<long double> / 180;
-        Points.push_back({Hz, {Ohms * std::cos(Angle), Ohms * std::sin(Angle)},
+        Points.push_back({Hz,
+                          {Ohms * std::cos(Angle), Ohms * std::sin(Angle)},
                           std::numeric_limits<long double>::quiet_NaN()});
     }
     if (Points.empty()) {
@@ -95,8 +96,9 @@ bool ReadZma(const std::string& Text, std::vector<TSweepPoint>& Curve, std::stri
 std::string CurveCsv(const std::vector<TSweepPoint>& Curve) {
     std::string Text = "freq_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,u_ohm\n";
     for (const TSweepPoint& Point : Curve)
-        Text += ShortestText(static_cast<double>(Point.Freq)) + ',' + ShortestText(static_cast<double>(Point.Z.Re)) +
-                ',' + ShortestText(static_cast<double>(Point.Z.Im)) + ',' + ShortestText(Magnitude(Point)) + ',' +
+        Text += ShortestText(static_cast<double>(Point.Freq)) + ',' +
+                ShortestText(static_cast<double>(Point.Z.Re)) + ',' +
+                ShortestText(static_cast<double>(Point.Z.Im)) + ',' + ShortestText(Magnitude(Point)) + ',' +
                 ShortestText(PhaseDegrees(Point)) + ',' +
                 (std::isfinite(Point.U) ? ShortestText(static_cast<double>(Point.U)) : std::string()) + '\n';
     return Text;

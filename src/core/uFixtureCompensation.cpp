@@ -11,7 +11,6 @@ namespace {
 // tolerance only absorbs a frequency recomputed in another precision.
 constexpr long double FreqTolerance = 1e-9L;
 
-
 }  // namespace
 
 void TFixtureCompensation::SetOpen(std::vector<TBinImpedance> Measured) { FOpen = std::move(Measured); }

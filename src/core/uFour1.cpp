@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
-#include <cfloat>
 #include <cstring>
 #include <limits>
 #include <numbers>

@@ -11,11 +11,10 @@
 
 namespace {
 
-
 // The correction's gain |dZx/dZm| at Z, taken numerically: the factor by
 // which it scales the scatter of the point.
-long double CorrectionGain(const TImpedanceCorrection& Correction, std::size_t Bin, long double Freq, TComplex Z,
-                           TComplex Corrected) {
+long double CorrectionGain(const TImpedanceCorrection& Correction, std::size_t Bin, long double Freq,
+                           TComplex Z, TComplex Corrected) {
     const long double Step = 1e-6L * std::max(std::hypot(Z.Re, Z.Im), 1e-12L);
     const TComplex Moved = Correction.Correct(Bin, Freq, {Z.Re + Step, Z.Im});
     const long double Gain = std::hypot(Moved.Re - Corrected.Re, Moved.Im - Corrected.Im) / Step;

@@ -20,8 +20,8 @@ struct TPreciseSettings {
     long double RefResistor = 10;
     bool Swap = false;
     TModelChoice Model = TModelChoice::Auto;
-    long double SpotFrequency = 1000;  // Hz
-    const TToneRatios* ToneRatios = nullptr;            // applied only when made for these bins
+    long double SpotFrequency = 1000;                  // Hz
+    const TToneRatios* ToneRatios = nullptr;           // applied only when made for these bins
     const TImpedanceCorrection* Correction = nullptr;  // the fixture compensation
 };
 

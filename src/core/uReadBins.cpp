@@ -18,5 +18,6 @@ std::vector<std::size_t> PreciseReadBins(std::uint32_t BlockSize) {
 }
 
 long double BinFrequency(std::size_t k, std::uint32_t BlockSize, std::uint32_t Sampling) {
-    return static_cast<long double>(k) * static_cast<long double>(Sampling) / static_cast<long double>(BlockSize);
+    return static_cast<long double>(k) * static_cast<long double>(Sampling) /
+           static_cast<long double>(BlockSize);
 }

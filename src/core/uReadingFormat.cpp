@@ -40,8 +40,9 @@ std::string ReadingDetails(const TComponentReading& Reading) {
         Text += Secondary + "= " + FormatReadingValue(Reading.R, "\u03A9") + "  ";
         Text += "Q= " + FormatSignificant(Reading.Q, 5) + "  D= " + FormatSignificant(Reading.D, 5) + "  ";
     }
-    Text += "|Z|= " + FormatReadingValue(Reading.Spot.ZAbs, "\u03A9") + " \u2220 " + FormatFixed(Reading.Spot.PhaseDeg, 3) +
-            "\u00B0 at " + FormatReadingValue(Reading.Spot.Freq, "Hz", 4) + "  u= " +
-            FormatSignificant(100 * Reading.URel, 2) + " %";
+    Text += "|Z|= " + FormatReadingValue(Reading.Spot.ZAbs, "\u03A9") + " \u2220 " +
+            FormatFixed(Reading.Spot.PhaseDeg, 3) + "\u00B0 at " +
+            FormatReadingValue(Reading.Spot.Freq, "Hz", 4) +
+            "  u= " + FormatSignificant(100 * Reading.URel, 2) + " %";
     return Text;
 }

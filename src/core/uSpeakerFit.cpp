@@ -26,7 +26,8 @@ enum : std::size_t { PRe, PFs, PQms, PRes, PLe, PL2, PR2 };
 TZ Model(const TVector& t, long double Hz) {
     const long double w = TwoPi * Hz;
     const long double Fs = std::exp(t[PFs]);
-    TZ Z = TZ(std::exp(t[PRe]), w * t[PLe]) + std::exp(t[PRes]) / TZ(1, std::exp(t[PQms]) * (Hz / Fs - Fs / Hz));
+    TZ Z =
+        TZ(std::exp(t[PRe]), w * t[PLe]) + std::exp(t[PRes]) / TZ(1, std::exp(t[PQms]) * (Hz / Fs - Fs / Hz));
     if (t.size() > PR2) {
         const TZ L2(0, w * std::exp(t[PL2]));
         const long double R2 = std::exp(t[PR2]);
@@ -126,7 +127,8 @@ TFit LevenbergMarquardt(const std::vector<TSweepPoint>& Curve, TVector t) {
     if (Fit.Ok) {
         // A perfect fit (a model curve) still gets the uncertainty its
         // rounding leaves, not zero.
-        const long double s2 = std::max(S, 1e-30L * static_cast<long double>(m)) / static_cast<long double>(m - p);
+        const long double s2 =
+            std::max(S, 1e-30L * static_cast<long double>(m)) / static_cast<long double>(m - p);
         for (auto& Row : Fit.Covariance)
             for (long double& v : Row) v *= s2;
     }
@@ -152,8 +154,10 @@ std::vector<TFigure> Propagate(const TFit& Fit) {
     for (std::size_t i = 0; i < f.size(); ++i) {
         long double Var = 0;
         for (std::size_t a = 0; a < Fit.Theta.size(); ++a)
-            for (std::size_t b = 0; b < Fit.Theta.size(); ++b) Var += D[i][a] * Fit.Covariance[a][b] * D[i][b];
-        Result[i] = {static_cast<double>(f[i]), static_cast<double>(std::sqrt(std::max<long double>(Var, 0)))};
+            for (std::size_t b = 0; b < Fit.Theta.size(); ++b)
+                Var += D[i][a] * Fit.Covariance[a][b] * D[i][b];
+        Result[i] = {static_cast<double>(f[i]),
+                     static_cast<double>(std::sqrt(std::max<long double>(Var, 0)))};
     }
     return Result;
 }
@@ -278,17 +282,19 @@ TFigure Combined(const std::function<double(const std::vector<double>&)>& F, con
 constexpr double Pi = std::numbers::pi;
 
 // From Cms (m/N) with fs, Re, Qes and Sd: Vas, Mms, BL.
-void FromCompliance(const std::function<double(const std::vector<double>&)>& Cms, const std::vector<double>& x,
-                    const std::vector<double>& u, double Sd, TSpeakerVolume& Result) {
+void FromCompliance(const std::function<double(const std::vector<double>&)>& Cms,
+                    const std::vector<double>& x, const std::vector<double>& u, double Sd,
+                    TSpeakerVolume& Result) {
     // x: fs, Qes, Re, then the method's own figures.
     Result.Sd = Sd;
     Result.Cms = Combined(Cms, x, u);
-    Result.Vas = Combined([&](const std::vector<double>& v) { return AirDensity * SoundSpeed * SoundSpeed * Sd * Sd * Cms(v); },
-                          x, u);
+    Result.Vas = Combined(
+        [&](const std::vector<double>& v) { return AirDensity * SoundSpeed * SoundSpeed * Sd * Sd * Cms(v); },
+        x, u);
     const auto Mms = [&](const std::vector<double>& v) { return 1 / (std::pow(2 * Pi * v[0], 2) * Cms(v)); };
     Result.Mms = Combined(Mms, x, u);
-    Result.Bl = Combined([&](const std::vector<double>& v) { return std::sqrt(2 * Pi * v[0] * Mms(v) * v[2] / v[1]); },
-                         x, u);
+    Result.Bl = Combined(
+        [&](const std::vector<double>& v) { return std::sqrt(2 * Pi * v[0] * Mms(v) * v[2] / v[1]); }, x, u);
 }
 
 }  // namespace
@@ -323,19 +329,25 @@ bool KnownVolumeVolume(const TSpeakerParameters& Free, const TSpeakerParameters&
         return false;
     }
     if (!(Boxed.Fs.Value > Free.Fs.Value)) {
-        Error = "the resonance in the box (" + FloatToEng(Boxed.Fs.Value) + "Hz) is not above the free one (" +
-                FloatToEng(Free.Fs.Value) + "Hz)";
+        Error = "the resonance in the box (" + FloatToEng(Boxed.Fs.Value) +
+                "Hz) is not above the free one (" + FloatToEng(Free.Fs.Value) + "Hz)";
         return false;
     }
     // Vas = Vb·(fc·Qec/(fs·Qes) − 1); x: fs, Qes, Re, fc, Qec.
-    const auto Vas = [Volume](const std::vector<double>& v) { return Volume * (v[3] * v[4] / (v[0] * v[1]) - 1); };
-    const std::vector<double> x = {Free.Fs.Value, Free.Qes.Value, Free.Re.Value, Boxed.Fs.Value, Boxed.Qes.Value};
+    const auto Vas = [Volume](const std::vector<double>& v) {
+        return Volume * (v[3] * v[4] / (v[0] * v[1]) - 1);
+    };
+    const std::vector<double> x = {Free.Fs.Value, Free.Qes.Value, Free.Re.Value, Boxed.Fs.Value,
+                                   Boxed.Qes.Value};
     const std::vector<double> u = {Free.Fs.U, Free.Qes.U, Free.Re.U, Boxed.Fs.U, Boxed.Qes.U};
     Result = {};
     if (Diameter > 0) {
         const double Sd = Pi * Diameter * Diameter / 4;
-        FromCompliance([&](const std::vector<double>& v) { return Vas(v) / (AirDensity * SoundSpeed * SoundSpeed * Sd * Sd); },
-                       x, u, Sd, Result);
+        FromCompliance(
+            [&](const std::vector<double>& v) {
+                return Vas(v) / (AirDensity * SoundSpeed * SoundSpeed * Sd * Sd);
+            },
+            x, u, Sd, Result);
     } else {
         Result.Vas = Combined(Vas, x, u);
     }

@@ -42,11 +42,11 @@ inline constexpr double AirDensity = 1.204;
 inline constexpr double SoundSpeed = 343.2;
 
 struct TSpeakerVolume {
-    TFigure Vas;                // m³
-    std::optional<TFigure> Bl;  // T·m (with the diameter)
-    std::optional<TFigure> Mms; // kg
-    std::optional<TFigure> Cms; // m/N
-    double Sd = 0;              // m², 0 without the diameter
+    TFigure Vas;                 // m³
+    std::optional<TFigure> Bl;   // T·m (with the diameter)
+    std::optional<TFigure> Mms;  // kg
+    std::optional<TFigure> Cms;  // m/N
+    double Sd = 0;               // m², 0 without the diameter
 };
 
 // Added-mass method: Loaded is the fit with Mass (kg) on the cone; Diameter

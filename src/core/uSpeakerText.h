@@ -8,4 +8,5 @@
 
 #include "uSpeakerFit.h"
 
-std::string SpeakerParametersText(const TSpeakerParameters& Parameters, const std::optional<TSpeakerVolume>& Volume);
+std::string SpeakerParametersText(const TSpeakerParameters& Parameters,
+                                  const std::optional<TSpeakerVolume>& Volume);

@@ -84,7 +84,8 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
     for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) {
         const TComplex U = RealTransformPoint(Driven, N, FPlan.Bins[i], -1);
         const TComplex V = RealTransformPoint(Junction, N, FPlan.Bins[i], -1);
-        if (std::sqrt(CSqrAbs(U)) < Floor || (FStage == TSweepStage::Bridged && std::sqrt(CSqrAbs(V)) < Floor)) {
+        if (std::sqrt(CSqrAbs(U)) < Floor ||
+            (FStage == TSweepStage::Bridged && std::sqrt(CSqrAbs(V)) < Floor)) {
             ++FBadPeriods;
             FBadReason = "no signal at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";
             return;
@@ -95,8 +96,7 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
             // Zx = Rref·(1 − r)/r; r = 0 (an open) has no finite value.
             Ratio = CScale(CDiv(CSub(TComplex{1, 0}, R), R), RefResistor);
         }
-        if (!CIsFinite(Ratio) || (Ratio.Re == 0 && Ratio.Im == 0 &&
-                                                                       FStage == TSweepStage::Bridged)) {
+        if (!CIsFinite(Ratio) || (Ratio.Re == 0 && Ratio.Im == 0 && FStage == TSweepStage::Bridged)) {
             ++FBadPeriods;
             FBadReason = "no finite ratio at " + FloatToEng(static_cast<double>(FPlan.Frequency(i))) + "Hz";
             return;
@@ -152,7 +152,8 @@ TToneRatios TSweepEstimator::CalibrationRatios() const {
 bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Error) {
     const std::size_t K = Ratios.Freq.size();
     if (K == 0 || Ratios.Ratio.size() != K || (!Ratios.Variance.empty() && Ratios.Variance.size() != K) ||
-        std::adjacent_find(Ratios.Freq.begin(), Ratios.Freq.end(), std::greater_equal<>()) != Ratios.Freq.end()) {
+        std::adjacent_find(Ratios.Freq.begin(), Ratios.Freq.end(), std::greater_equal<>()) !=
+            Ratios.Freq.end()) {
         Error = "the sweep calibration is malformed";
         return false;
     }
@@ -195,7 +196,8 @@ bool TSweepEstimator::UseCalibration(const TToneRatios& Ratios, std::string& Err
             H = TComplex{Gain * std::cos(Phase), Gain * std::sin(Phase)};
         }
         if (!CIsFinite(H) || (H.Re == 0 && H.Im == 0)) {
-            Error = "the sweep calibration has no finite ratio at " + FloatToEng(static_cast<double>(Hz)) + "Hz";
+            Error =
+                "the sweep calibration has no finite ratio at " + FloatToEng(static_cast<double>(Hz)) + "Hz";
             return false;
         }
         // Back to the junction's over the driven end's.
@@ -241,7 +243,8 @@ std::vector<TSweepPoint> TSweepEstimator::Points() const {
         // The calibration's own error is the same in every period: its
         // variance adds, through dZ = (R + Z)·dH/H.
         const long double Lever = CSqrAbs(CAdd(TComplex{RefResistor, 0}, FMean[i]));
-        Result.push_back({FPlan.Frequency(i), FMean[i], std::sqrt(Variance[i] + Lever * FCalibrationVariance[i])});
+        Result.push_back(
+            {FPlan.Frequency(i), FMean[i], std::sqrt(Variance[i] + Lever * FCalibrationVariance[i])});
     }
     return Result;
 }

@@ -88,7 +88,8 @@ TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling) {
     const double BinHz = static_cast<double>(Sampling) / static_cast<double>(SweepLength(Sampling));
     Settings.To = SweepBandTop(Sampling);
     Settings.Density = MaxDensity;
-    Settings.From = Settings.To / std::exp2(std::floor(std::log2(Settings.To / BinHz) * MaxDensity) / MaxDensity);
+    Settings.From =
+        Settings.To / std::exp2(std::floor(std::log2(Settings.To / BinHz) * MaxDensity) / MaxDensity);
     return Settings;
 }
 
@@ -122,7 +123,8 @@ TSweepPlan PlanSweep(const TSweepSettings& Settings) {
     // The phases are tuned at the shortest power of two that holds the bins
     // (the waveform over one period is the same at any length), so a high
     // rate costs no more than a low one.
-    const std::size_t Tuning = K == 0 ? Plan.Length : std::min(Plan.Length, std::bit_ceil(2 * Plan.Bins.back() + 2));
+    const std::size_t Tuning =
+        K == 0 ? Plan.Length : std::min(Plan.Length, std::bit_ceil(2 * Plan.Bins.back() + 2));
     TDataVector Work;
     TDataVector Signal = Synthesise(Tuning, Plan.Bins, Plan.Phases, Work);
     long double Best = Crest(Signal);

@@ -20,18 +20,18 @@
 #include "uDataTypes.h"
 
 struct TSweepSettings {
-    double From = 10;       // Hz, the lowest tone
-    double To = 20000;      // Hz, the highest tone (clipped to the rate's band)
-    double Density = 24;    // tones per octave: 12 … 48
+    double From = 10;     // Hz, the lowest tone
+    double To = 20000;    // Hz, the highest tone (clipped to the rate's band)
+    double Density = 24;  // tones per octave: 12 … 48
     std::uint32_t Sampling = 48000;
 };
 
 struct TSweepPlan {
     std::uint32_t Sampling = 0;
-    std::size_t Length = 0;          // samples per table period, a power of two
-    std::vector<std::size_t> Bins;   // the tone bins, ascending, each once
-    std::vector<long double> Phases; // radians, one per bin (cosine phase)
-    long double CrestFactor = 0;     // peak / rms of the table
+    std::size_t Length = 0;                          // samples per table period, a power of two
+    std::vector<std::size_t> Bins;                   // the tone bins, ascending, each once
+    std::vector<long double> Phases;                 // radians, one per bin (cosine phase)
+    long double CrestFactor = 0;                     // peak / rms of the table
     long double Frequency(std::size_t Index) const;  // Hz of tone Index
 };
 

@@ -37,7 +37,8 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
         const TComplex R = FMeans[b].Mean();
         // Two inputs on one signal give the same ratio block after block; a
         // ratio that scatters by more than MaxScatter is noise.
-        const bool Steady = FMeans[b].Count() >= 2 && FMeans[b].VarianceOfMean() < MaxScatter * MaxScatter * CSqrAbs(R);
+        const bool Steady =
+            FMeans[b].Count() >= 2 && FMeans[b].VarianceOfMean() < MaxScatter * MaxScatter * CSqrAbs(R);
         if (!Steady || !CIsFinite(R) || !(CSqrAbs(R) > 0)) {
             Error = "no signal at " + FormatReadingValue(Freq, "Hz", 3);
             return false;
@@ -75,8 +76,8 @@ std::string RatioRangeText(const std::vector<TComplex>& Ratios, long double Phas
         const long double Rounded = std::nearbyint(X * 100) / 100;
         return (Rounded < 0 ? "\u2212" : "+") + FormatFixed(std::fabs(Rounded), 2) + "\u00B0";
     };
-    return "gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " + Signed(PhaseMin) +
-           "\u2026" + Signed(PhaseMax);
+    return "gain " + FormatFixed(GainMin, 4) + "\u2026" + FormatFixed(GainMax, 4) + ", phase " +
+           Signed(PhaseMin) + "\u2026" + Signed(PhaseMax);
 }
 
 bool ToneRatiosMatch(const TToneRatios& Ratios, std::uint32_t Sampling, std::uint32_t BlockSize) {

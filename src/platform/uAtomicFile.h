@@ -42,7 +42,6 @@ class TAtomicFileWriter {
 };
 
 // Writes Contents to Path atomically (see TAtomicFileWriter).
-bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents,
-                         std::string& Error);
+bool WriteFileAtomically(const std::filesystem::path& Path, std::string_view Contents, std::string& Error);
 
 }  // namespace platform

@@ -1,13 +1,13 @@
 #include "uAlsaTestProgram.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace alsatest {
 
@@ -15,9 +15,10 @@ TProgram::TProgram(const std::vector<std::string>& Given, const std::vector<std:
     std::vector<std::string> Arguments = Given;
     if (!Arguments.empty() && Arguments[0] == "measure") {
         static int Count = 0;
-        FCalibrationFile = (std::filesystem::temp_directory_path() /
-                            ("tarvik-alsatest-" + std::to_string(getpid()) + "-" + std::to_string(++Count) + ".ini"))
-                               .string();
+        FCalibrationFile =
+            (std::filesystem::temp_directory_path() /
+             ("tarvik-alsatest-" + std::to_string(getpid()) + "-" + std::to_string(++Count) + ".ini"))
+                .string();
         Arguments.insert(Arguments.begin() + 1, {"--calibration-file", FCalibrationFile});
     }
     int Err[2];

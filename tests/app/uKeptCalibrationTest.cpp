@@ -57,7 +57,8 @@ TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain
     NoTones.Tones = {};
     NoTones.SweepTones = {};
     NoTones.Compensation.InputImpedance = "ten kilohms";
-    ASSERT_TRUE(ApplyCalibration(NoTones, Restored, RestoredTones, RestoredCompensation, RestoredSweep, Error));
+    ASSERT_TRUE(
+        ApplyCalibration(NoTones, Restored, RestoredTones, RestoredCompensation, RestoredSweep, Error));
     EXPECT_FALSE(RestoredTones);
     EXPECT_FALSE(RestoredSweep);
     EXPECT_FALSE(RestoredCompensation.HasInputImpedance());
@@ -76,7 +77,8 @@ TEST(KeptCalibration, TheChainsCalibrationGoesIntoAnEntryAndBackIntoAnotherChain
     TCalibrIn OtherLayout;
     OtherLayout.SetStepCount(3);
     Error.clear();
-    EXPECT_FALSE(ApplyCalibration(Entry, OtherLayout, RestoredTones, RestoredCompensation, RestoredSweep, Error));
+    EXPECT_FALSE(
+        ApplyCalibration(Entry, OtherLayout, RestoredTones, RestoredCompensation, RestoredSweep, Error));
     EXPECT_FALSE(Error.empty());
     EXPECT_EQ(OtherLayout.GetChannel(1).Entries[2].Offset, 0);
     TCalibrIn OneChannel;

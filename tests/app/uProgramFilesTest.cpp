@@ -75,7 +75,8 @@ TEST_F(ProgramFiles, DataInTheUsersDataFolder) {
     {
         const TEnvironmentValue Xdg("XDG_DATA_HOME", "relative");
         const TEnvironmentValue Home("HOME", (FFolder / "home").string());
-        EXPECT_EQ(ProgramDataFolder("tarvik"), (FFolder / "home" / ".local" / "share" / "tarvik").string() + "/");
+        EXPECT_EQ(ProgramDataFolder("tarvik"),
+                  (FFolder / "home" / ".local" / "share" / "tarvik").string() + "/");
         EXPECT_FALSE(fs::exists(FFolder / "home"));
     }
 }

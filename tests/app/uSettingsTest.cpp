@@ -232,7 +232,7 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "Swap L<->R=0\r\nRun mode=1\r\n\r\n"
               "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
               "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=10uF\n\n"
-                "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n"s);
+              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
     // Found by fuzzing: a line "=value" read as a key without a name, which

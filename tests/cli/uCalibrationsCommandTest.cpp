@@ -72,14 +72,16 @@ TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
         "  1  Virtual bench (simulated) -> Virtual bench (simulated), 48000 Hz, 16 bits, 10 \u03A9, bench "
         "realistic, fixture");
     std::getline(Lines, Line);
-    EXPECT_TRUE(
-        Line.ends_with(" (2 h old). Tone calibration: yes. Sweep calibration: yes. Compensation: open+short+input "
-                       "10kohm||100pF."))
+    EXPECT_TRUE(Line.ends_with(
+        " (2 h old). Tone calibration: yes. Sweep calibration: yes. Compensation: open+short+input "
+        "10kohm||100pF."))
         << Line;
     std::getline(Lines, Line);
     EXPECT_EQ(Line, "  2  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 1 k\u03A9");
     std::getline(Lines, Line);
-    EXPECT_TRUE(Line.ends_with(" (10 min old). Tone calibration: none. Sweep calibration: none. Compensation: none.")) << Line;
+    EXPECT_TRUE(
+        Line.ends_with(" (10 min old). Tone calibration: none. Sweep calibration: none. Compensation: none."))
+        << Line;
 
     EXPECT_EQ(Run(true, Out, Err), ExitDone);
     EXPECT_EQ(Out, "Calibrations cleared: " + Path + "\n");

@@ -53,10 +53,10 @@ std::string ReadFile(const fs::path& Path) {
 // Frames of a period of the drive (by default the measurement signal at
 // Rate) played through the bench's measuring circuit with Component, as the
 // bench records them in 16 bits.
-std::vector<std::int16_t> RecordThroughBench(const std::string& Component, std::uint32_t Rate,
-                                             std::size_t Frames, const TDataVector& Drive = {},
-                                             platform::sim::TFixture Fixture = platform::sim::TFixture::Measurement,
-                                             const platform::sim::TImperfections& Imperfections = {}) {
+std::vector<std::int16_t> RecordThroughBench(
+    const std::string& Component, std::uint32_t Rate, std::size_t Frames, const TDataVector& Drive = {},
+    platform::sim::TFixture Fixture = platform::sim::TFixture::Measurement,
+    const platform::sim::TImperfections& Imperfections = {}) {
     platform::sim::TSimBench Bench;
     std::string Error;
     EXPECT_TRUE(Bench.SetComponent(Component, Error)) << Error;
@@ -143,7 +143,8 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"compensate"}, "compensate: the step is required first (open, short or load)"},
         {{"compensate", "--virtual-time", "open"}, "compensate: the step is required first"},
         {{"compensate", "middle"}, "compensate: \"middle\" is not one of open, short, load"},
-        {{"compensate", "load"}, "compensate load: --value OHMS, the load resistor's true value, is required"},
+        {{"compensate", "load"},
+         "compensate load: --value OHMS, the load resistor's true value, is required"},
         {{"compensate", "open", "--value", "10"}, "compensate: --value only with the load step"},
         {{"compensate", "load", "--value", "0"}, "--value: must be a number greater than 0"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
@@ -412,7 +413,8 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     Cards.ChannelDelay = 2e-6L;
     std::string Error;
     const auto Record = [&](platform::sim::TFixture Fixture, const std::string& Path) {
-        const std::vector<std::int16_t> Frames = RecordThroughBench("100uF", Rate, 3 * Rate, {}, Fixture, Cards);
+        const std::vector<std::int16_t> Frames =
+            RecordThroughBench("100uF", Rate, 3 * Rate, {}, Fixture, Cards);
         ASSERT_TRUE(WriteWav16(Path, Rate, 2, Frames.data(), 3 * Rate, Error)) << Error;
     };
     Record(platform::sim::TFixture::Calibration, PathOf("bridged.wav"));
@@ -656,7 +658,8 @@ TEST_F(Cli, CompensateRunsOneStepAndKeepsIt) {
     };
     const TRun Open = Step({"compensate", "open"});
     ASSERT_EQ(Open.Status, 0) << Open.Err;
-    EXPECT_NE(Open.Out.find("Compensating: open step, kept with the calibration; no measurement"), std::string::npos);
+    EXPECT_NE(Open.Out.find("Compensating: open step, kept with the calibration; no measurement"),
+              std::string::npos);
     EXPECT_NE(Open.Out.find("Open: "), std::string::npos) << Open.Out;
     EXPECT_EQ(Open.Out.find(" s  "), std::string::npos) << "no readings are printed: " << Open.Out;
     const TRun Short = Step({"compensate", "short"});

@@ -27,7 +27,8 @@ std::string HelpText(const std::string& Command) {
     FILE* Pipe = ::popen((std::string("'") + TARVIK_CLI_PATH + "' " + Command + " --help 2>&1").c_str(), "r");
     if (Pipe == nullptr) return Text;
     char Buffer[4096];
-    for (std::size_t Read; (Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Text.append(Buffer, Read);
+    for (std::size_t Read; (Read = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;)
+        Text.append(Buffer, Read);
     ::pclose(Pipe);
     return Text;
 }
@@ -78,7 +79,9 @@ std::string PlainRoff(std::string Line) {
 // then letters, digits and dashes.
 std::vector<std::string> LongOptions(const std::string& Line) {
     std::vector<std::string> Options;
-    const auto IsNameChar = [](char C) { return (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-'; };
+    const auto IsNameChar = [](char C) {
+        return (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-';
+    };
     for (std::size_t At = 0; (At = Line.find("--", At)) != std::string::npos;) {
         std::size_t End = At + 2;
         while (End < Line.size() && IsNameChar(Line[End])) ++End;
@@ -133,7 +136,8 @@ TEST(Manual, EveryCommandOptionAndArgumentOfTheProgramIsInThePageAndNoOther) {
     ASSERT_NE(Global, nullptr) << "docs/man/tarvik-cli.1 has no .SH OPTIONS";
     for (const std::string& Option : Program.Options)
         EXPECT_TRUE(Global->ItemOptions.contains(Option))
-            << "tarvik-cli " << Option << " is not in docs/man/tarvik-cli.1: add a .TP item under .SH OPTIONS";
+            << "tarvik-cli " << Option
+            << " is not in docs/man/tarvik-cli.1: add a .TP item under .SH OPTIONS";
     for (const std::string& Option : Global->ItemOptions)
         EXPECT_TRUE(Program.Options.contains(Option))
             << "docs/man/tarvik-cli.1 documents tarvik-cli " << Option << " under OPTIONS, which the program "

@@ -21,10 +21,10 @@ struct TPart {
 };
 
 const TPart Parts[] = {
-    {"10uH", "Rs+Ls", 10e-6},   {"100uH", "Rs+Ls", 100e-6}, {"1mH", "Rs+Ls", 1e-3},
-    {"10mH", "Rs+Ls", 10e-3},   {"100mH", "Rs+Ls", 0.1},    {"1H", "Rs+Ls", 1},
-    {"10nF", "Rs+Cs", 10e-9},   {"100nF", "Rs+Cs", 100e-9}, {"1uF", "Rs+Cs", 1e-6},
-    {"10uF", "Rs+Cs", 10e-6},   {"100uF", "Rs+Cs", 100e-6}, {"1mF", "Rs+Cs", 1e-3},
+    {"10uH", "Rs+Ls", 10e-6}, {"100uH", "Rs+Ls", 100e-6}, {"1mH", "Rs+Ls", 1e-3},
+    {"10mH", "Rs+Ls", 10e-3}, {"100mH", "Rs+Ls", 0.1},    {"1H", "Rs+Ls", 1},
+    {"10nF", "Rs+Cs", 10e-9}, {"100nF", "Rs+Cs", 100e-9}, {"1uF", "Rs+Cs", 1e-6},
+    {"10uF", "Rs+Cs", 10e-6}, {"100uF", "Rs+Cs", 100e-6}, {"1mF", "Rs+Cs", 1e-3},
     {"10mF", "Rs+Cs", 10e-3},
 };
 

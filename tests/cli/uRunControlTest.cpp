@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <numbers>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,8 @@ class TRecordingView : public TRunControlView {
         Plots.push_back(Block[0].size());
         return 0;
     }
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Points, std::size_t Periods) override {
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Points,
+                   std::size_t Periods) override {
         SweepTones = Plan.Bins.size();
         Curve = Points;
         SweepPeriods = Periods;
@@ -700,7 +701,8 @@ TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
     Run.CalibrateSweep = true;
     Card.Bench().SetImperfections(TImperfections::Realistic());
     ASSERT_TRUE(Calibrate());
-    const std::vector<std::string> Stages = {"Tone calibration...", "Sweep calibration...", "Calibration done."};
+    const std::vector<std::string> Stages = {"Tone calibration...", "Sweep calibration...",
+                                             "Calibration done."};
     std::vector<std::string> Seen;
     for (const TLine& Line : View.Log)
         if (std::find(Stages.begin(), Stages.end(), Line.Text) != Stages.end()) Seen.push_back(Line.Text);
@@ -728,7 +730,8 @@ TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
         ASSERT_GT(View.Curve.size(), 240u);
         for (const TSweepPoint& Point : View.Curve) {
             const std::complex<double> Want = Zx(static_cast<double>(Point.Freq));
-            ASSERT_LT(std::fabs(Magnitude(Point) / std::abs(Want) - 1), 0.001) << Swap << " at " << Point.Freq;
+            ASSERT_LT(std::fabs(Magnitude(Point) / std::abs(Want) - 1), 0.001)
+                << Swap << " at " << Point.Freq;
             ASSERT_LT(std::fabs(PhaseDegrees(Point) - std::arg(Want) * 180 / std::numbers::pi), 0.05)
                 << Swap << " at " << Point.Freq;
         }
@@ -755,8 +758,9 @@ TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
     const std::vector<std::int32_t>& StepsSeen = SaturateTheLeftInput();
     ASSERT_TRUE(Sweep(2));
     ASSERT_EQ(View.Lines("No sweep calibration for ").size(), 1u);
-    EXPECT_EQ(View.Lines("No sweep calibration for ").front(),
-              "No sweep calibration for " + std::to_string(In->GetSampling()) + " Hz: the sweep is not tone corrected.");
+    EXPECT_EQ(View.Lines("No sweep calibration for ").front(), "No sweep calibration for " +
+                                                                   std::to_string(In->GetSampling()) +
+                                                                   " Hz: the sweep is not tone corrected.");
     EXPECT_EQ(View.Lines("Saturation. Channel: "), std::vector<std::string>{"Saturation. Channel: 0"});
     ASSERT_FALSE(StepsSeen.empty());
     EXPECT_TRUE(std::all_of(StepsSeen.begin(), StepsSeen.end(), [](std::int32_t Step) { return Step == 1; }));
@@ -803,7 +807,8 @@ TEST_F(RunControl, CompensationStepsWaitForTheSweepAndGiveTheButtonBackToItsMode
     EXPECT_TRUE(Run.CompensationAllowed());
     Run.btnCompensationClick(TCompensationStep::Short);
     EXPECT_EQ(Run.GetStartAction(), TStartAction::StopCompensation);
-    ASSERT_TRUE(platform::RunUntil([this] { return Run.GetStartAction() != TStartAction::StopCompensation; }, 30s));
+    ASSERT_TRUE(
+        platform::RunUntil([this] { return Run.GetStartAction() != TStartAction::StopCompensation; }, 30s));
     EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
     EXPECT_TRUE(Run.Compensation().Has(TCompensationStep::Short));
 

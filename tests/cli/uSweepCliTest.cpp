@@ -13,11 +13,11 @@
 #include <sstream>
 
 #include "uCliArguments.h"
+#include "uCliRecordings.h"
 #include "uCommands.h"
 #include "uCurveFiles.h"
 #include "uSimBench.h"
 #include "uSpeakerFit.h"
-#include "uCliRecordings.h"
 #include "uWavFile.h"
 
 namespace {
@@ -49,7 +49,8 @@ std::vector<TSweepPoint> CurveOf(const std::string& Json) {
     std::vector<TSweepPoint> Curve;
     const nlohmann::json Parsed = nlohmann::json::parse(Json);
     for (const auto& P : Parsed["points"])
-        Curve.push_back({P["f"].get<double>(), {P["re"].get<double>(), P["im"].get<double>()},
+        Curve.push_back({P["f"].get<double>(),
+                         {P["re"].get<double>(), P["im"].get<double>()},
                          P["u"].is_null() ? NAN : P["u"].get<double>()});
     return Curve;
 }
@@ -63,7 +64,8 @@ struct TDriver {
     std::string Text() const {
         std::ostringstream T;
         T.precision(17);
-        T << "speaker(re=" << Re << ",le=" << Le << "H,fs=" << Fs() << ",qms=" << Qms() << ",qes=" << Qes() << ")";
+        T << "speaker(re=" << Re << ",le=" << Le << "H,fs=" << Fs() << ",qms=" << Qms() << ",qes=" << Qes()
+          << ")";
         return T.str();
     }
 };
@@ -71,13 +73,16 @@ struct TDriver {
 class SweepCli : public ::testing::Test {
   protected:
     SweepCli() {
-        Folder = fs::temp_directory_path() / ("tarvik-sweep-test-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Folder =
+            fs::temp_directory_path() / ("tarvik-sweep-test-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(Folder);
     }
     ~SweepCli() override { fs::remove_all(Folder); }
     std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
-    void Write(const std::string& Name, const std::string& Text) const { std::ofstream(PathOf(Name)) << Text; }
+    void Write(const std::string& Name, const std::string& Text) const {
+        std::ofstream(PathOf(Name)) << Text;
+    }
     fs::path Folder;
 };
 
@@ -135,7 +140,8 @@ TEST_F(SweepCli, AnRlcNetworkMatchesItsAnalyticCurveAtEveryPoint) {
             const double Own = Case.NoiseLimited ? 3 * static_cast<double>(Point.U) / std::abs(Want) : 0;
             EXPECT_LT(std::fabs(Magnitude(Point) / std::abs(Want) - 1), std::max(0.001, Own))
                 << Case.Text << " at " << Point.Freq;
-            EXPECT_LT(std::fabs(PhaseDegrees(Point) - std::arg(Want) * 180 / Pi), std::max(0.05, Own * 180 / Pi))
+            EXPECT_LT(std::fabs(PhaseDegrees(Point) - std::arg(Want) * 180 / Pi),
+                      std::max(0.05, Own * 180 / Pi))
                 << Case.Text << " at " << Point.Freq;
         }
     }
@@ -173,7 +179,8 @@ TEST_F(SweepCli, TheSweepStimulusThroughTheBenchIsAnalysedWithItsToneCalibration
         Bench.SetFixture(Fixture);
         const std::size_t Frames = 2 * Period + 1000;
         std::vector<std::int16_t> Data(2 * Frames);
-        Bench.Render(Format, Start, true, reinterpret_cast<char*>(Data.data()), static_cast<platform::DWORD>(Frames));
+        Bench.Render(Format, Start, true, reinterpret_cast<char*>(Data.data()),
+                     static_cast<platform::DWORD>(Frames));
         ASSERT_TRUE(WriteWav16(PathOf(Name), Rate, 2, Data.data(), Frames, Error)) << Error;
     };
     Record(platform::sim::TFixture::Calibration, 12345, "bridged.wav");
@@ -285,7 +292,9 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         {{"ts", "a.zma", "b.zma", "--added-mass", "10", "--diameter", "100", "--box-volume", "20"},
          ExitBadArguments,
          "one method at a time"},
-        {{"stimulus", "--rate", "48000", "f.wav", "--sweep", "--from", "30000", "--to", "40000"}, ExitBadArguments, "lowest tone"},
+        {{"stimulus", "--rate", "48000", "f.wav", "--sweep", "--from", "30000", "--to", "40000"},
+         ExitBadArguments,
+         "lowest tone"},
         {{"ts", "/nonexistent/free.zma"}, ExitFileError, "cannot be read"},
         {{"analyze", "--sweep", "/nonexistent/sweep.wav"}, ExitFileError, "sweep.wav"},
     };
@@ -316,7 +325,8 @@ TEST_F(SweepCli, ASweepKeepsItsCalibrationAndMakesOneThatLacksTheSweepStage) {
     Options.Format = TCurveFormat::Json;
     const TCaptured First = Capture([&] { return RunSweep(Options); });
     ASSERT_EQ(First.Status, ExitDone) << First.Err;
-    EXPECT_NE(First.Err.find("The kept calibration has no sweep calibration: calibrating."), std::string::npos)
+    EXPECT_NE(First.Err.find("The kept calibration has no sweep calibration: calibrating."),
+              std::string::npos)
         << First.Err;
     EXPECT_EQ(nlohmann::json::parse(First.Out)["periods"].get<int>(), 1);
     std::ifstream File(Measure.CalibrationFile);
@@ -335,7 +345,8 @@ TEST_F(SweepCli, ASweepKeepsItsCalibrationAndMakesOneThatLacksTheSweepStage) {
     };
     for (const TCaptured* Run : {&First, &Second})
         for (const TSweepPoint& Point : CurveOf(Run->Out))
-            EXPECT_NEAR(Magnitude(Point) / std::abs(Driver(static_cast<double>(Point.Freq))), 1, 1e-3) << Point.Freq;
+            EXPECT_NEAR(Magnitude(Point) / std::abs(Driver(static_cast<double>(Point.Freq))), 1, 1e-3)
+                << Point.Freq;
 }
 
 TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {

@@ -1,5 +1,3 @@
-#include "uComponentFit.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +5,8 @@
 #include <functional>
 #include <numbers>
 #include <random>
+
+#include "uComponentFit.h"
 
 namespace {
 
@@ -29,7 +29,9 @@ std::vector<TFitSample> Points(TZ Z, long double Sigma, std::mt19937& Random) {
 }
 
 Complex SeriesRL(long double R, long double L, long double f) { return {R, TwoPi * f * L}; }
-Complex ParallelRC(long double R, long double C, long double f) { return 1.0L / Complex(1 / R, TwoPi * f * C); }
+Complex ParallelRC(long double R, long double C, long double f) {
+    return 1.0L / Complex(1 / R, TwoPi * f * C);
+}
 
 TEST(ComponentFit, ChoosesTheModelOrObeysTheForcedOne) {
     std::mt19937 Random(3);
@@ -42,11 +44,12 @@ TEST(ComponentFit, ChoosesTheModelOrObeysTheForcedOne) {
     const TCase Cases[] = {
         // A resistor whose points wander by 1e-5 reads as R, not a few nH.
         {"47ohm", [](long double) { return Complex(47, 0); }, TModelChoice::Auto, TCircuitModel::R},
-        {"5ohm+1mH", [](long double f) { return SeriesRL(5, 1e-3L, f); }, TModelChoice::Auto, TCircuitModel::SeriesL},
+        {"5ohm+1mH", [](long double f) { return SeriesRL(5, 1e-3L, f); }, TModelChoice::Auto,
+         TCircuitModel::SeriesL},
         {"1kohm||100nF", [](long double f) { return ParallelRC(1000, 100e-9L, f); }, TModelChoice::Auto,
          TCircuitModel::ParallelC},
-        {"1kohm||100nF as series", [](long double f) { return ParallelRC(1000, 100e-9L, f); }, TModelChoice::Series,
-         TCircuitModel::SeriesC},
+        {"1kohm||100nF as series", [](long double f) { return ParallelRC(1000, 100e-9L, f); },
+         TModelChoice::Series, TCircuitModel::SeriesC},
         {"5ohm+1mH as parallel", [](long double f) { return SeriesRL(5, 1e-3L, f); }, TModelChoice::Parallel,
          TCircuitModel::ParallelL},
     };
@@ -87,10 +90,12 @@ TEST(ComponentFit, QAndDAndTheSpotPointComeFromTheModelAndTheNearestPoint) {
     EXPECT_DOUBLE_EQ(static_cast<double>(Reading->Spot.Freq), 750.0);
     EXPECT_NEAR(static_cast<double>(Reading->Q), static_cast<double>(TwoPi * 750 * 1e-3L / 2), 1e-9);
     EXPECT_NEAR(static_cast<double>(Reading->D * Reading->Q), 1.0, 1e-12);
-    EXPECT_NEAR(static_cast<double>(Reading->Spot.PhaseDeg),
-                static_cast<double>(std::atan2(TwoPi * 750 * 1e-3L, 2.0L) * 180 / std::numbers::pi_v<long double>),
-                1e-9);
-    EXPECT_NEAR(static_cast<double>(ModelReactance(*Reading, 100)), static_cast<double>(TwoPi * 100 * 1e-3L), 1e-12);
+    EXPECT_NEAR(
+        static_cast<double>(Reading->Spot.PhaseDeg),
+        static_cast<double>(std::atan2(TwoPi * 750 * 1e-3L, 2.0L) * 180 / std::numbers::pi_v<long double>),
+        1e-9);
+    EXPECT_NEAR(static_cast<double>(ModelReactance(*Reading, 100)), static_cast<double>(TwoPi * 100 * 1e-3L),
+                1e-12);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "uCurveFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+
+#include "uCurveFiles.h"
 
 TEST(CurveFiles, ZmaRoundTripsAndReadsTheUsualVariants) {
     const std::vector<TSweepPoint> Curve = {
@@ -26,8 +26,8 @@ TEST(CurveFiles, ZmaRoundTripsAndReadsTheUsualVariants) {
         EXPECT_TRUE(std::isnan(Back[i].U));
     }
     // A header, comments, CRLF, tabs, commas, a leading '+' and extra columns.
-    ASSERT_TRUE(ReadZma("Freq Mag Phase\r\n* made by hand\r\n\r\n10\t6.2\t+1.5\r\n20, 7.0, -2, 99\r\n# end\r\n",
-                        Back, Error))
+    ASSERT_TRUE(ReadZma(
+        "Freq Mag Phase\r\n* made by hand\r\n\r\n10\t6.2\t+1.5\r\n20, 7.0, -2, 99\r\n# end\r\n", Back, Error))
         << Error;
     ASSERT_EQ(Back.size(), 2u);
     EXPECT_NEAR(static_cast<double>(std::hypot(Back[1].Z.Re, Back[1].Z.Im)), 7.0, 1e-15);

@@ -31,7 +31,6 @@ std::vector<TPoint> DirectDft(const TDataVector& Data, std::size_t N, int ISign)
     return result;
 }
 
-
 TEST(Four1, MatchesTheDirectTransformForRandomData) {
     for (const std::size_t n : {2u, 8u, 64u, 1024u}) {
         for (const int sign : {+1, -1}) {

@@ -1,10 +1,9 @@
-#include "uReadingFormat.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "uReadingFormat.h"
 #include "uToneCalibrator.h"
 
 namespace {
@@ -16,13 +15,19 @@ TEST(ReadingFormat, FiveDigitsAndNeverAMantissaOf1000) {
         const char* Text;
     };
     const TCase Cases[] = {
-        {0.00099978L, "H", "999.78 \u00B5H"}, {0.000999996L, "H", "1.0000 mH"}, {47, "\u03A9", "47.000 \u03A9"},
-        {1e-8L, "F", "10.000 nF"},            {999.996L, "\u03A9", "1.0000 k\u03A9"}, {0, "H", "0 H"},
-        {-0.0123456L, "\u03A9", "-12.346 m\u03A9"}, {2.2e-12L, "F", "2.2000 pF"},
+        {0.00099978L, "H", "999.78 \u00B5H"},
+        {0.000999996L, "H", "1.0000 mH"},
+        {47, "\u03A9", "47.000 \u03A9"},
+        {1e-8L, "F", "10.000 nF"},
+        {999.996L, "\u03A9", "1.0000 k\u03A9"},
+        {0, "H", "0 H"},
+        {-0.0123456L, "\u03A9", "-12.346 m\u03A9"},
+        {2.2e-12L, "F", "2.2000 pF"},
         {std::numeric_limits<long double>::infinity(), "\u03A9", "\u221E \u03A9"},
         {std::nanl(""), "H", "? H"},
     };
-    for (const TCase& Case : Cases) EXPECT_EQ(FormatReadingValue(Case.Value, Case.Unit), Case.Text) << Case.Text;
+    for (const TCase& Case : Cases)
+        EXPECT_EQ(FormatReadingValue(Case.Value, Case.Unit), Case.Text) << Case.Text;
     EXPECT_EQ(FormatSignificant(0.0799154L, 5), "0.079915");
     EXPECT_EQ(FormatSignificant(12.5131L, 5), "12.513");
 }
@@ -38,7 +43,8 @@ TEST(ReadingFormat, HeadlineAndDetailsNameTheModel) {
     R.URel = 4e-5L;
     EXPECT_EQ(ReadingHeadline(R), "Ls= 1.0001 mH");
     EXPECT_EQ(ReadingDetails(R),
-              "Rs= 502.11 m\u03A9  Q= 12.513  D= 0.079917  |Z|= 6.2992 \u03A9 \u2220 85.420\u00B0 at 1.000 kHz  u= 0.0040 %");
+              "Rs= 502.11 m\u03A9  Q= 12.513  D= 0.079917  |Z|= 6.2992 \u03A9 \u2220 85.420\u00B0 at 1.000 "
+              "kHz  u= 0.0040 %");
     R.Model = TCircuitModel::R;
     R.R = 47;
     EXPECT_EQ(ReadingHeadline(R), "Rx= 47.000 \u03A9");

@@ -1,11 +1,11 @@
-#include "uRealTransformPoint.h"
+#include <gtest/gtest.h>
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <numbers>
 #include <random>
 
 #include "uFour1.h"
+#include "uRealTransformPoint.h"
 
 namespace {
 
@@ -33,8 +33,10 @@ TEST(RealTransformPoint, EveryPointMatchesTheDirectTransformForBothSigns) {
             for (std::size_t k = 0; k <= N / 2; k += (N > 64 ? 37 : 1)) {
                 const TComplex Want = DirectDft(X, k, Sign);
                 const TComplex Got = RealTransformPoint(Packed, N, k, Sign);
-                EXPECT_NEAR(static_cast<double>(Got.Re), static_cast<double>(Want.Re), 1e-12 * N) << N << " " << k;
-                EXPECT_NEAR(static_cast<double>(Got.Im), static_cast<double>(Want.Im), 1e-12 * N) << N << " " << k;
+                EXPECT_NEAR(static_cast<double>(Got.Re), static_cast<double>(Want.Re), 1e-12 * N)
+                    << N << " " << k;
+                EXPECT_NEAR(static_cast<double>(Got.Im), static_cast<double>(Want.Im), 1e-12 * N)
+                    << N << " " << k;
             }
             const TComplex Top = RealTransformPoint(Packed, N, N / 2, Sign);
             EXPECT_NEAR(static_cast<double>(Top.Im), 0.0, 1e-12 * N);

@@ -1,11 +1,11 @@
-#include "uSpeakerFit.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <random>
+
+#include "uSpeakerFit.h"
 
 namespace {
 

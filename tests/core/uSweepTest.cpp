@@ -55,8 +55,10 @@ void Feed(TSweepEstimator& E, const TDataVector& L, const TDataVector& R, std::s
     for (std::size_t p = 0; p < Periods; ++p)
         for (std::size_t n = 0; n < L.size(); n += 1000) {
             const std::size_t End = std::min(L.size(), n + 1000);
-            Chunk[0].assign(L.begin() + static_cast<std::ptrdiff_t>(n), L.begin() + static_cast<std::ptrdiff_t>(End));
-            Chunk[1].assign(R.begin() + static_cast<std::ptrdiff_t>(n), R.begin() + static_cast<std::ptrdiff_t>(End));
+            Chunk[0].assign(L.begin() + static_cast<std::ptrdiff_t>(n),
+                            L.begin() + static_cast<std::ptrdiff_t>(End));
+            Chunk[1].assign(R.begin() + static_cast<std::ptrdiff_t>(n),
+                            R.begin() + static_cast<std::ptrdiff_t>(End));
             if (Noise > 0)
                 for (auto& Channel : Chunk)
                     for (long double& x : Channel) x += Gauss(Random);
@@ -103,7 +105,8 @@ TEST(SweepStimulus, TheTableHoldsExactlyTheTonesAtTheReportedCrestFactor) {
         Power += x * x;
     }
     EXPECT_NEAR(static_cast<double>(Peak), 0.45, 1e-15);
-    EXPECT_NEAR(static_cast<double>(Peak / std::sqrt(Power / T.size())), static_cast<double>(P.CrestFactor), 1e-12);
+    EXPECT_NEAR(static_cast<double>(Peak / std::sqrt(Power / T.size())), static_cast<double>(P.CrestFactor),
+                1e-12);
     TDataVector W(2 * T.size(), 0);
     for (std::size_t n = 0; n < T.size(); ++n) W[2 * n] = T[n];
     Four1(W, static_cast<std::int32_t>(T.size()), -1);
@@ -162,8 +165,8 @@ TEST(SweepEstimator, RlcNetworkIsExactAtEveryToneAfterTheToneCalibration) {
         EXPECT_NE(E.CalibrationSummary().find("gain 0.9700"), std::string::npos) << E.CalibrationSummary();
 
         E.Begin(TSweepStage::Measuring);
-        const auto [L, R] =
-            Wire(Left, [&](long double f) { return Right(f) * 10.0L / (10.0L + Zx(f)); }, 31337);
+        const auto [L, R] = Wire(
+            Left, [&](long double f) { return Right(f) * 10.0L / (10.0L + Zx(f)); }, 31337);
         Feed(E, L, R, 2, 0, Random);
         const std::vector<TSweepPoint> Points = E.Points();
         ASSERT_EQ(Points.size(), P.Bins.size());
@@ -207,7 +210,8 @@ TEST(SweepEstimator, TheDenseCalibrationServesSweepsOfOtherLimitsAndDensities) {
         E.Swap = Case.Swap;
         ASSERT_TRUE(E.UseCalibration(Calibration.CalibrationRatios(), Error)) << Error;
         const TDataVector L = Through(P, Left, 99);
-        const TDataVector R = Through(P, [&](long double f) { return Skewed(f) * 10.0L / (10.0L + Zx(f)); }, 99);
+        const TDataVector R = Through(
+            P, [&](long double f) { return Skewed(f) * 10.0L / (10.0L + Zx(f)); }, 99);
         Feed(E, Case.Swap ? R : L, Case.Swap ? L : R, 1, 0, Random);
         for (const TSweepPoint& Point : E.Points()) {
             const TZ Want = Zx(Point.Freq), Got(Point.Z.Re, Point.Z.Im);
@@ -235,8 +239,10 @@ TEST(SweepEstimator, UncertaintyFollowsThePeriodsScatter) {
     const TSweepPlan P = Plan(48000, 12);
     const auto Zx = [](long double Hz) { return TZ(4.7L, 2 * Pi * Hz * 47e-6L); };
     TSweepEstimator E(P);
-    const TDataVector L = Through(P, [](long double) { return TZ(1); }, 0);
-    const TDataVector R = Through(P, [&](long double f) { return 10.0L / (10.0L + Zx(f)); }, 0);
+    const TDataVector L = Through(
+        P, [](long double) { return TZ(1); }, 0);
+    const TDataVector R = Through(
+        P, [&](long double f) { return 10.0L / (10.0L + Zx(f)); }, 0);
     std::mt19937 Random(3);
     Feed(E, L, R, 1, 1e-5, Random);
     for (const TSweepPoint& Point : E.Points()) EXPECT_TRUE(std::isnan(Point.U));  // one period: unknown
@@ -261,7 +267,8 @@ TEST(SweepEstimator, BridgedStageWithoutSignalOrWithoutPeriodsFails) {
     E.Begin(TSweepStage::Bridged);
     EXPECT_FALSE(E.AcceptCalibration(Error));
     EXPECT_NE(Error.find("no whole period"), std::string::npos);
-    const TDataVector L = Through(P, [](long double) { return TZ(1); }, 0);
+    const TDataVector L = Through(
+        P, [](long double) { return TZ(1); }, 0);
     std::mt19937 Random(1);
     Feed(E, L, TDataVector(L.size(), 0), 1, 0, Random);
     EXPECT_FALSE(E.AcceptCalibration(Error));

@@ -63,10 +63,11 @@ TEST(SignalProcessing, ProcessorMayRegisterAnotherWhileRunning) {
     TSignalProcessing Processing;
     int Added = 0;
     Processing.AddProcessor([&](TDataMatrix&) {
-        for (int i = 0; i < 64; ++i) Processing.AddProcessor([&](TDataMatrix&) {
-            ++Added;
-            return 0;
-        });
+        for (int i = 0; i < 64; ++i)
+            Processing.AddProcessor([&](TDataMatrix&) {
+                ++Added;
+                return 0;
+            });
         return 0;
     });
     TDataMatrix Block{{0}};

@@ -68,7 +68,8 @@ TEST_P(MultiSinDivider, RecoversIdealInductorsAndCapacitors) {
     for (const Component& Zx : Components) {
         SCOPED_TRACE(Zx.Name);
         FitView View;
-        const double Value = Measure(Driven, Divider.Junction(R, [&](long double f) { return Zx.Impedance(f); }), Sampling, Zx, View);
+        const double Value = Measure(
+            Driven, Divider.Junction(R, [&](long double f) { return Zx.Impedance(f); }), Sampling, Zx, View);
         const double Expected = static_cast<double>(Zx.L > 0 ? Zx.L : Zx.C);
         EXPECT_EQ(View.Caption.substr(0, 4), Zx.L > 0 ? "Lx= " : "Cx= ");
         const double Error = Value / Expected - 1;

@@ -25,11 +25,16 @@ struct Part {
     Complex Z(long double f) const {
         const long double w = TwoPi * f;
         switch (Model) {
-            case TCircuitModel::R: return Value;
-            case TCircuitModel::SeriesL: return Complex(Second, w * Value);
-            case TCircuitModel::SeriesC: return Complex(Second, -1 / (w * Value));
-            case TCircuitModel::ParallelC: return 1.0L / Complex(1 / Second, w * Value);
-            case TCircuitModel::ParallelL: return 1.0L / Complex(1 / Second, -1 / (w * Value));
+            case TCircuitModel::R:
+                return Value;
+            case TCircuitModel::SeriesL:
+                return Complex(Second, w * Value);
+            case TCircuitModel::SeriesC:
+                return Complex(Second, -1 / (w * Value));
+            case TCircuitModel::ParallelC:
+                return 1.0L / Complex(1 / Second, w * Value);
+            case TCircuitModel::ParallelL:
+                return 1.0L / Complex(1 / Second, -1 / (w * Value));
         }
         return 0;
     }
@@ -59,10 +64,14 @@ TEST_P(PreciseDivider, ReadsEveryModelExactlyFromAnyStartSample) {
     const TDataVector Driven = divider::MeasurementTable(Sampling);
     const divider::PeriodicDivider Divider(Driven, Sampling);
     const Part Parts[] = {
-        {"1mH", TCircuitModel::SeriesL, 1e-3L, 0},         {"47uH", TCircuitModel::SeriesL, 47e-6L, 0},
-        {"4.7uF", TCircuitModel::SeriesC, 4.7e-6L, 0},     {"100nF", TCircuitModel::SeriesC, 100e-9L, 0},
-        {"5ohm+1mH", TCircuitModel::SeriesL, 1e-3L, 5},    {"0.1ohm+10uF", TCircuitModel::SeriesC, 10e-6L, 0.1L},
-        {"47ohm", TCircuitModel::R, 47, 0},                {"1kohm||100nF", TCircuitModel::ParallelC, 100e-9L, 1000},
+        {"1mH", TCircuitModel::SeriesL, 1e-3L, 0},
+        {"47uH", TCircuitModel::SeriesL, 47e-6L, 0},
+        {"4.7uF", TCircuitModel::SeriesC, 4.7e-6L, 0},
+        {"100nF", TCircuitModel::SeriesC, 100e-9L, 0},
+        {"5ohm+1mH", TCircuitModel::SeriesL, 1e-3L, 5},
+        {"0.1ohm+10uF", TCircuitModel::SeriesC, 10e-6L, 0.1L},
+        {"47ohm", TCircuitModel::R, 47, 0},
+        {"1kohm||100nF", TCircuitModel::ParallelC, 100e-9L, 1000},
         {"100ohm||1mH", TCircuitModel::ParallelL, 1e-3L, 100},
     };
     for (const Part& P : Parts) {
@@ -90,7 +99,8 @@ TEST_P(PreciseDivider, ReadsEveryModelExactlyFromAnyStartSample) {
             // The spot impedance is the measured point at the bin nearest 1 kHz.
             const Complex Z = P.Z(Got.Spot.Freq);
             EXPECT_NEAR(static_cast<double>(Got.Spot.ZAbs / std::abs(Z) - 1), 0.0, 1e-9);
-            EXPECT_NEAR(static_cast<double>(Got.Spot.PhaseDeg), static_cast<double>(std::arg(Z) * 180 / divider::Pi), 1e-6);
+            EXPECT_NEAR(static_cast<double>(Got.Spot.PhaseDeg),
+                        static_cast<double>(std::arg(Z) * 180 / divider::Pi), 1e-6);
         }
     }
 }

@@ -1,14 +1,15 @@
-#include "uAtomicFile.h"
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <sstream>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "uAtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -24,9 +25,8 @@ std::string ReadAll(const fs::path& Path) {
 class AtomicFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        Dir = fs::temp_directory_path() /
-              ("tarvik-atomic-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        Dir = fs::temp_directory_path() / ("tarvik-atomic-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(Dir);
         fs::create_directories(Dir);
     }
@@ -82,7 +82,9 @@ TEST_F(AtomicFile, AFullDiskLeavesTheOldFileWholeAndNoTemporary) {
     const pid_t Child = fork();
     ASSERT_GE(Child, 0);
     if (Child == 0) {
-        struct rlimit Limit {64 * 1024, 64 * 1024};
+        struct rlimit Limit {
+            64 * 1024, 64 * 1024
+        };
         setrlimit(RLIMIT_FSIZE, &Limit);
         signal(SIGXFSZ, SIG_IGN);
         std::string ChildError;

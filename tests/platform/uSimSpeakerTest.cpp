@@ -30,8 +30,8 @@ TEST(SimSpeaker, MatchesTheElectroMechanicalModelAcrossTheBand) {
     } Cases[] = {
         {"speaker(re=6.2,le=0.5mH,fs=38,qms=3.1,qes=0.42)", 6.2L, 0.5e-3L, 38, 3.1L, 0.42L, 0, 0},
         {"speaker( fs = 38Hz , qes=0.42, qms=3.1, re=6.2ohm )", 6.2L, 0, 38, 3.1L, 0.42L, 0, 0},
-        {"speaker(re=3.3\u03a9,le=0.2mH,fs=1.2kHz,qms=8,qes=1.1,l2=1.5mH,r2=12ohm)", 3.3L, 0.2e-3L, 1200, 8, 1.1L,
-         1.5e-3L, 12},
+        {"speaker(re=3.3\u03a9,le=0.2mH,fs=1.2kHz,qms=8,qes=1.1,l2=1.5mH,r2=12ohm)", 3.3L, 0.2e-3L, 1200, 8,
+         1.1L, 1.5e-3L, 12},
     };
     for (const auto& Case : Cases) {
         TSimComponent Component;

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     std::vector<TSweepPoint> Curve;
     std::string Error;
     if (!File || !ReadZma(Text.str(), Curve, Error)) {
-        std::cerr << "tarvik-curve-png: " << argv[1] << ": " << (File ? "not an impedance curve: " + Error : "cannot be read")
-                  << '\n';
+        std::cerr << "tarvik-curve-png: " << argv[1] << ": "
+                  << (File ? "not an impedance curve: " + Error : "cannot be read") << '\n';
         return 5;
     }
     const int Width = argc >= 5 ? std::atoi(argv[3]) : 800;

@@ -1,8 +1,7 @@
 #include "uCalibrationGuide.h"
 
-#include <algorithm>
-
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -78,7 +77,8 @@ void TCalibrationGuide::ShowReady() {
     pbStages->setValue(0);
     QStringList Stages;
     for (int i = 0; i < FStageCount; ++i) Stages << StageList[i];
-    lblStep->setText(QString("Calibration: %1 steps (%2); press Start").arg(FStageCount).arg(Stages.join(", ")));
+    lblStep->setText(
+        QString("Calibration: %1 steps (%2); press Start").arg(FStageCount).arg(Stages.join(", ")));
     ShowResults();
 }
 

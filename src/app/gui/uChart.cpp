@@ -7,9 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "uLogTicker.h"
-
 #include "uAtomicFile.h"
+#include "uLogTicker.h"
 
 namespace {
 

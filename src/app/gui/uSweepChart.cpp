@@ -81,15 +81,19 @@ void TSweepChart::ShowBand(double From, double To) {
 
 void TSweepChart::ShowCursorAt(double Hz) {
     if (FCurve.empty()) return;
-    const auto Nearest = std::min_element(FCurve.begin(), FCurve.end(), [Hz](const TSweepPoint& A, const TSweepPoint& B) {
-        return std::fabs(std::log(static_cast<double>(A.Freq) / Hz)) < std::fabs(std::log(static_cast<double>(B.Freq) / Hz));
-    });
+    const auto Nearest =
+        std::min_element(FCurve.begin(), FCurve.end(), [Hz](const TSweepPoint& A, const TSweepPoint& B) {
+            return std::fabs(std::log(static_cast<double>(A.Freq) / Hz)) <
+                   std::fabs(std::log(static_cast<double>(B.Freq) / Hz));
+        });
     FTracer->setGraphKey(static_cast<double>(Nearest->Freq));
     FTracer->setVisible(true);
-    QString Text = QString::fromStdString("f = " + FloatToEng(static_cast<double>(Nearest->Freq)) + "Hz\n|Z| = " +
-                                          FloatToEng(Magnitude(*Nearest)) + "\u03a9\nphase = ") +
-                   QString::number(PhaseDegrees(*Nearest), 'f', 2) + "\u00b0";
-    if (std::isfinite(Nearest->U)) Text += QString::fromStdString("\nu = " + FloatToEng(Nearest->U) + "\u03a9");
+    QString Text =
+        QString::fromStdString("f = " + FloatToEng(static_cast<double>(Nearest->Freq)) +
+                               "Hz\n|Z| = " + FloatToEng(Magnitude(*Nearest)) + "\u03a9\nphase = ") +
+        QString::number(PhaseDegrees(*Nearest), 'f', 2) + "\u00b0";
+    if (std::isfinite(Nearest->U))
+        Text += QString::fromStdString("\nu = " + FloatToEng(Nearest->U) + "\u03a9");
     FReadout->setText(Text);
 }
 

@@ -67,7 +67,8 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     lblParameters->setFont(Fixed);
     lblParameters->setTextFormat(Qt::RichText);
     lblStatus->setWordWrap(true);
-    for (QLabel* Line : {lblStatus, lblParameters}) Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    for (QLabel* Line : {lblStatus, lblParameters})
+        Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     // The limits and the density on one row, the parameters' box and the
     // save on the next, so that both fit the window's smallest width.
@@ -120,15 +121,19 @@ void TSweepPanel::SetSettings(const TSweepSettings& Settings) {
     MarkField(*edTo, true);
 }
 
-void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
+                            std::size_t Periods) {
     FCurve = Curve;
     const double Period = static_cast<double>(Plan.Length) / Plan.Sampling;
     QString Text = QString("Sweep: %1 tones").arg(Plan.Bins.size());
     if (!Plan.Bins.empty())
         Text += QString::fromStdString(", " + FloatToEng(Plan.Frequency(0)) + "Hz \u2026 " +
                                        FloatToEng(Plan.Frequency(Plan.Bins.size() - 1)) + "Hz");
-    Text += QString(", crest factor %1, %2 s a period; ").arg(static_cast<double>(Plan.CrestFactor), 0, 'f', 2).arg(Period, 0, 'f', 2);
-    Text += Periods == 0 ? QString("settling...") : QString("%1 period%2 averaged").arg(Periods).arg(Periods == 1 ? "" : "s");
+    Text += QString(", crest factor %1, %2 s a period; ")
+                .arg(static_cast<double>(Plan.CrestFactor), 0, 'f', 2)
+                .arg(Period, 0, 'f', 2);
+    Text += Periods == 0 ? QString("settling...")
+                         : QString("%1 period%2 averaged").arg(Periods).arg(Periods == 1 ? "" : "s");
     lblStatus->setText(Text);
     ShowParameters();
 }
@@ -156,7 +161,8 @@ void TSweepPanel::ShowParameters() {
         const auto Cell = [&](qsizetype i) {
             return i < Lines.size() ? Lines[i].toHtmlEscaped().replace(' ', "&nbsp;") : QString();
         };
-        Html += "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
+        Html +=
+            "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
     }
     Html += "</table>" + Model.toHtmlEscaped();
     lblParameters->setText(Html);

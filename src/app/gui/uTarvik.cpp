@@ -20,12 +20,12 @@
 #include "uAboutBox.h"
 #include "uAtomicFile.h"
 #include "uBenchClips.h"
-#include "uChartExport.h"
 #include "uChainCalibration.h"
+#include "uChartExport.h"
 #include "uCurveFiles.h"
+#include "uDecimalSeparator.h"
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
-#include "uDecimalSeparator.h"
 #include "uMessagePump.h"
 #include "uMixerLog.h"
 #include "uNumberText.h"
@@ -474,7 +474,8 @@ void TfmLCR::LoadSettings() {
     cbPrecise->setChecked(Settings.ReadPrecise(cbPrecise->isChecked()));
     cbPreciseClick();
     const TSweepFields Sweep = Settings.ReadSweep({});
-    SweepPanel->SetSettings({.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
+    SweepPanel->SetSettings(
+        {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
 
     {
@@ -623,13 +624,15 @@ bool TfmLCR::CheckCalibrationFormat() {
 }
 
 bool TfmLCR::IsOnBench() const {
-    return FBenchCard && FSignalOut && FSignalIn && FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
+    return FBenchCard && FSignalOut && FSignalIn &&
+           FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
            FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return ChainSetUp(*FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
-                      IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
+    return ChainSetUp(
+        *FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+        IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
 }
 
 TCalibrationMessage TfmLCR::CalibrationSink() {
@@ -638,9 +641,9 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
-    FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FSignalIn,
-                                          *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(),
-                                          CalibrationSink());
+    FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(),
+                                          *FSignalIn, *FEstimator, FRunControl->Compensation(),
+                                          FRunControl->SweepCalibration(), CalibrationSink());
     if (!FCalibrationMade) return;
     TCalibrationState State;
     State.Sampling = FSignalIn->GetSampling();
@@ -652,8 +655,9 @@ void TfmLCR::LoadKeptCalibration() {
 
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked()) return;
-    ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade, *FSignalIn,
-                      *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(), CalibrationSink());
+    ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade,
+                      *FSignalIn, *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(),
+                      CalibrationSink());
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -889,8 +893,8 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     QBuffer Buffer(&Png);
     std::string Error = "the picture could not be made";
     const bool Ok = Buffer.open(QIODevice::WriteOnly) && ChartPicture(*Chart1, Lines).save(&Buffer, "PNG") &&
-                    platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()),
-                                                  Error);
+                    platform::WriteFileAtomically(Path.toStdString(),
+                                                  std::string_view(Png.constData(), Png.size()), Error);
     AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : "Can not save the chart: " + Error, Ok);
     return Ok;
 }
@@ -1146,7 +1150,6 @@ void TfmLCR::edRChange() {
     FRejectedResistorText = Text;
     MarkField(*edR, false);
 }
-
 
 void TfmLCR::cbPreciseClick() {
     FEstimator->Mode = cbPrecise->isChecked() ? TEstimatorMode::Precise : TEstimatorMode::Described;

@@ -33,8 +33,8 @@
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
-#include "uCompensationPanel.h"
 #include "uCommon.h"
+#include "uCompensationPanel.h"
 #include "uDataTypes.h"
 #include "uHistoryPlot.h"
 #include "uImpedanceEstimator.h"
@@ -120,7 +120,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) override;
     void ShowCalibrationEnd(bool Complete) override;
     // The sweep's curve on its chart and its progress on its panel.
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) override;
+    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
+                   std::size_t Periods) override;
     std::optional<std::uint16_t> GetChosenBits() const override;
     std::optional<std::uint32_t> GetChosenSampling() const override;
 

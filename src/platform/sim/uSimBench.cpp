@@ -109,7 +109,6 @@ bool TSimBench::SetLoadComponent(const std::string& Text, std::string& Error) {
     return SetPart(FLoadComponent, Text, Error);
 }
 
-
 bool TSimBench::SetPart(TSimComponent& Part, const std::string& Text, std::string& Error) {
     TSimComponent Component;
     if (!TSimComponent::Parse(Text, Component, Error)) return false;

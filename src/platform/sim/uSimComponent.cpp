@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <string_view>
 #include <limits>
 #include <numbers>
+#include <string_view>
 
 namespace platform::sim {
 
@@ -107,7 +107,8 @@ class TSimComponent::TParser {
         static const struct {
             const char* Key;
             const char* Unit;
-        } Keys[] = {{"re", "ohm"}, {"le", "H"}, {"fs", "Hz"}, {"qms", ""}, {"qes", ""}, {"l2", "H"}, {"r2", "ohm"}};
+        } Keys[] = {{"re", "ohm"}, {"le", "H"}, {"fs", "Hz"}, {"qms", ""},
+                    {"qes", ""},   {"l2", "H"}, {"r2", "ohm"}};
         constexpr std::size_t KeyCount = std::size(Keys);
         long double Values[KeyCount] = {};
         bool Given[KeyCount] = {};

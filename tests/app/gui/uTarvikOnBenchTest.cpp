@@ -567,9 +567,11 @@ class TTarvikOnBenchTest : public QObject {
         ClickStart();
         QVERIFY(LineIndex(Log(), "Start sweep: ") >= 0);
         QVERIFY(Log().filter("No sweep calibration").isEmpty());
-        QVERIFY(RunUntil([this] { return fm().SweepPanel->lblStatus->text().endsWith("3 periods averaged"); }, 60s));
+        QVERIFY(RunUntil([this] { return fm().SweepPanel->lblStatus->text().endsWith("3 periods averaged"); },
+                         60s));
         const QString Parameters = fm().SweepPanel->ParametersText();
-        QVERIFY2(Parameters.startsWith("Re  = 6.2") && Parameters.contains("fs  = 38"), qPrintable(Parameters));
+        QVERIFY2(Parameters.startsWith("Re  = 6.2") && Parameters.contains("fs  = 38"),
+                 qPrintable(Parameters));
         QVERIFY(fm().SweepChart->CursorText().startsWith("f = "));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));

@@ -1,8 +1,8 @@
 // The window's display: the circuit drawing per run mode, the chart's axis
 // handlers, the log, the estimator's view, the resistor and format fields.
 // Runs under a locale whose decimal separator is a comma.
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -198,7 +198,6 @@ class TTarvikTest : public QObject {
         EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
-
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
@@ -573,7 +572,8 @@ class TTarvikTest : public QObject {
                 fm().btnAbout->click();
             }
             QMessageBox* Box = nullptr;
-            QTRY_VERIFY2((Box = fm().findChild<QMessageBox*>("AboutBox")) != nullptr, ByKey ? "F1" : "button");
+            QTRY_VERIFY2((Box = fm().findChild<QMessageBox*>("AboutBox")) != nullptr,
+                         ByKey ? "F1" : "button");
             QVERIFY(Box->isVisible());
             QVERIFY2(Box->text().startsWith("Tarvik " TARVIK_VERSION "\n"), qPrintable(Box->text()));
             QVERIFY(Box->text().contains("GPL-3.0-or-later"));
