@@ -341,15 +341,16 @@ std::string Implausible(const TCalibration& E, const TSection& Section) {
             const TBinImpedance& Bin = (*Bins)[i];
             const std::string Key = std::string(Name) + " " + std::to_string(i + 1);
             if (!(Bin.Freq > 0 && Bin.Freq < E.Key.Sampling / 2.0L))
-                return At(Key, "the frequency " + Number(Bin.Freq) + " Hz is not between 0 and half the rate");
+                return At(Key,
+                          "the frequency " + Number(Bin.Freq) + " Hz is not between 0 and half the rate");
             if (!(std::hypot(Bin.Z.Re, Bin.Z.Im) <= 1e15L))
                 return At(Key, "the impedance is not a finite one up to 1e15 ohms");
         }
     const long double LoadOhms = E.Compensation.LoadOhms;
     if (!E.Compensation.Load.empty() ? !(std::isfinite(LoadOhms) && LoadOhms > 0) : LoadOhms != 0)
-        return At("Load value", "the load value " + Number(LoadOhms) +
-                                    (E.Compensation.Load.empty() ? " is given without a load step"
-                                                                 : " is not above 0"));
+        return At("Load value",
+                  "the load value " + Number(LoadOhms) +
+                      (E.Compensation.Load.empty() ? " is given without a load step" : " is not above 0"));
     return {};
 }
 
@@ -389,7 +390,9 @@ class TStoreLock {
 
 // The program's own calibration file, whose folder is made on writing; a
 // folder missing from a path the user gave is an error.
-bool IsProgramsOwnFile(const std::string& Path) { return Path == CalibrationFilePath(platform::ExecutablePath()); }
+bool IsProgramsOwnFile(const std::string& Path) {
+    return Path == CalibrationFilePath(platform::ExecutablePath());
+}
 
 }  // namespace
 
@@ -415,14 +418,14 @@ std::string TCalibrationStore::Format(const std::vector<TCalibration>& Entries) 
             Lines << Channel << " steps=" << E.Channels[c].Entries.size() << "\n";
             for (std::size_t s = 0; s < E.Channels[c].Entries.size(); ++s)
                 Lines << Channel << " step " << s << " offset gain=" << Real(E.Channels[c].Entries[s].Offset)
-                    << " " << Real(E.Channels[c].Entries[s].Gain) << "\n";
+                      << " " << Real(E.Channels[c].Entries[s].Gain) << "\n";
         }
         const std::size_t Tones = std::min(E.Tones.Freq.size(), E.Tones.Ratio.size());
         Lines << "Tones=" << Tones << "\n";
         const bool Variances = E.Tones.Variance.size() == Tones;
         for (std::size_t i = 0; i < Tones; ++i) {
-            Lines << "Tone " << i + 1 << "=" << Real(E.Tones.Freq[i]) << " " << Real(E.Tones.Ratio[i].Re) << " "
-                << Real(E.Tones.Ratio[i].Im) << "\n";
+            Lines << "Tone " << i + 1 << "=" << Real(E.Tones.Freq[i]) << " " << Real(E.Tones.Ratio[i].Re)
+                  << " " << Real(E.Tones.Ratio[i].Im) << "\n";
             if (Variances) Lines << "Tone " << i + 1 << " variance=" << Real(E.Tones.Variance[i]) << "\n";
         }
         const std::size_t SweepTones = std::min(E.SweepTones.Freq.size(), E.SweepTones.Ratio.size());
@@ -430,8 +433,8 @@ std::string TCalibrationStore::Format(const std::vector<TCalibration>& Entries) 
             Lines << "Sweep tones=" << SweepTones << "\n";
             for (std::size_t i = 0; i < SweepTones; ++i)
                 Lines << "Sweep tone " << i + 1 << "=" << Real(E.SweepTones.Freq[i]) << " "
-                    << Real(E.SweepTones.Ratio[i].Re) << " " << Real(E.SweepTones.Ratio[i].Im) << " "
-                    << Real(i < E.SweepTones.Variance.size() ? E.SweepTones.Variance[i] : 0) << "\n";
+                      << Real(E.SweepTones.Ratio[i].Re) << " " << Real(E.SweepTones.Ratio[i].Im) << " "
+                      << Real(i < E.SweepTones.Variance.size() ? E.SweepTones.Variance[i] : 0) << "\n";
         }
         WriteBins(Lines, "Open", E.Compensation.Open);
         WriteBins(Lines, "Short", E.Compensation.Short);
@@ -448,7 +451,8 @@ void TCalibrationStore::Load() {
     FDamaged.clear();
     FProblem.clear();
     std::string Text, Why;
-    const platform::TRegularFileRead Read = platform::ReadRegularFile(FPath, MaxCalibrationFileSize, Text, Why);
+    const platform::TRegularFileRead Read =
+        platform::ReadRegularFile(FPath, MaxCalibrationFileSize, Text, Why);
     if (Read == platform::TRegularFileRead::Missing) {
         FState = TCalibrationFileState::Missing;
         return;

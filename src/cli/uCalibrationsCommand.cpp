@@ -23,7 +23,8 @@ void List(const TCalibrationStore& Store, std::ostream& Out) {
     for (std::size_t i = 0; i < Store.Entries().size(); ++i) {
         const TCalibration& E = Store.Entries()[i];
         Out << "  " << i + 1 << "  " << CalibrationSetUpText(E.Key) << "\n     "
-            << CalibrationStateText(&E, Now) << " Tone calibration: " << (E.Tones.Freq.empty() ? "none" : "yes")
+            << CalibrationStateText(&E, Now)
+            << " Tone calibration: " << (E.Tones.Freq.empty() ? "none" : "yes")
             << ". Sweep calibration: " << (E.SweepTones.Freq.empty() ? "none" : "yes")
             << ". Compensation: " << CompensationText(E.Compensation) << ".\n";
     }

@@ -197,7 +197,8 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
 // Whether the run may keep its calibration in Options' calibration file (a
 // run that keeps none may); false with the sentence in Error.
 bool CalibrationFileUsable(const TMeasureOptions& Options, std::string& Error) {
-    if (Options.CalibrationFile.empty() || !Options.Calibrate || Options.Estimator.Mode != TEstimatorMode::Precise)
+    if (Options.CalibrationFile.empty() || !Options.Calibrate ||
+        Options.Estimator.Mode != TEstimatorMode::Precise)
         return true;
     TCalibrationStore Store(Options.CalibrationFile);
     Store.Load();
@@ -285,9 +286,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Run.rgRunModeClick(nullptr);
     // The set-up in use: the rate and bits the chains take.
     Run.cbBitsSamplingChange(nullptr);
-    const TCalibrationKey SetUp =
-        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
-                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) : std::string());
+    const TCalibrationKey SetUp = ChainSetUp(
+        *SignalOut, *SignalIn, Options.Resistor,
+        OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) : std::string());
     // Kept-calibration lines: the state on stderr, problems as error lines.
     const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
         if (Ok)

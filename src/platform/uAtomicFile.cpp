@@ -50,8 +50,7 @@ bool TAtomicFileWriter::Open(const std::filesystem::path& Path, std::string& Err
     }
     // A file made read-only is left as it is, even where its folder would
     // let a rename replace it (and for root, whom no mode stops).
-    if (Exists && ((Old.st_mode & 0222) == 0 || access(Target.c_str(), W_OK) != 0))
-        return Fail(EACCES, "Can not write", Error);
+    if (Exists && IsReadOnlyFile(Target)) return Fail(EACCES, "Can not write", Error);
     const std::filesystem::path Folder = Target.has_parent_path() ? Target.parent_path() : ".";
     const std::string Template = (Folder / ("." + Target.filename().string() + ".XXXXXX")).string();
     std::vector<char> Name(Template.begin(), Template.end());

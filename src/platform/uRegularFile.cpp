@@ -25,6 +25,11 @@ std::string NotRegular(mode_t Mode) { return "it is " + KindOf(Mode) + ", not a 
 
 }  // namespace
 
+bool IsReadOnlyFile(const std::filesystem::path& Path) {
+    struct stat St {};
+    return stat(Path.c_str(), &St) == 0 && ((St.st_mode & 0222) == 0 || access(Path.c_str(), W_OK) != 0);
+}
+
 std::filesystem::path LinkTarget(const std::filesystem::path& Path) {
     std::filesystem::path Target = Path;
     std::error_code Code;

@@ -28,6 +28,10 @@ TRegularFileRead ReadRegularFile(const std::filesystem::path& Path, std::size_t 
 // folder /x does not exist".
 bool IsRegularFileOrAbsent(const std::filesystem::path& Path, std::string& Error);
 
+// Whether Path is a file made read-only: no write permission bit at all (so
+// also for root), or none for this user.
+bool IsReadOnlyFile(const std::filesystem::path& Path);
+
 // The path a write of Path lands on: Path with the symbolic links at its
 // end followed, to the file they name whether or not it exists.
 std::filesystem::path LinkTarget(const std::filesystem::path& Path);

@@ -9,6 +9,8 @@
 
 #include "uCalibrationStore.h"
 #include "uCommands.h"
+#include "uReadBins.h"
+#include "uStimulus.h"
 
 namespace {
 
@@ -48,8 +50,12 @@ TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
     Bench.Key = {"Virtual bench (simulated)", "Virtual bench (simulated)", 48000, 16, 10,
                  "realistic, fixture"};
     Bench.Made = std::time(nullptr) - 2 * 3600 - 5;
-    Bench.Tones.Freq = {46.875L};
-    Bench.Tones.Ratio = {{1, 0}};
+    // The tones of the measurement at 48000 Hz.
+    const auto Block = static_cast<std::uint32_t>(MultiSinLength(48000));
+    for (const std::size_t Bin : PreciseReadBins(Block)) {
+        Bench.Tones.Freq.push_back(BinFrequency(Bin, Block, 48000));
+        Bench.Tones.Ratio.push_back({1, 0});
+    }
     Bench.SweepTones = {{0.732L, 21600}, {{0.8L, 0.1L}, {1, 0}}, {1e-6L, 1e-9L}};
     Bench.Compensation.Open = {{46.875L, {1e8L, -1e8L}, true}};
     Bench.Compensation.Short = {{46.875L, {0.04L, 0}, true}};
