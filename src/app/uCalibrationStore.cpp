@@ -472,6 +472,12 @@ void TCalibrationStore::Load() {
         return Refused(TCalibrationFileState::Unreadable,
                        "The calibration file " + FPath + " cannot be read (" + Why + ")");
 
+    // An empty file (made for the store to fill, as by mktemp) holds
+    // nothing to lose: it is taken like a missing one.
+    if (Text.empty()) {
+        FState = TCalibrationFileState::Missing;
+        return;
+    }
     std::vector<TSection> Sections;
     std::string Error;
     const bool Split = SplitSections(Text, Sections, Error);

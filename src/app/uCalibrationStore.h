@@ -7,7 +7,8 @@
 // LF. Only a regular file is the store's: a path that names a folder, a
 // pipe or a device, a file that cannot be read or is larger than
 // MaxCalibrationFileSize, or a file without the store's header (not a
-// calibration file of Tarvik) is refused and never read from nor written.
+// calibration file of Tarvik) is refused and never read from nor written;
+// an empty file is taken like a missing one.
 // A calibration file of another version, or a damaged one (a line that is
 // not understood, an entry that is incomplete, fewer entries than its header
 // says: a truncated file), is never applied, not even in part: the store

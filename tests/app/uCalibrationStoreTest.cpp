@@ -314,8 +314,6 @@ TEST_F(CalibrationStore, APathThatIsNotACalibrationFileIsRefusedAndLeftAsItIs) {
          TCalibrationFileState::Foreign, "is not a calibration file of Tarvik"},
         {"binary", [&Binary](const fs::path& P) { return WriteAll(P, Binary), true; },
          TCalibrationFileState::Foreign, "is not a calibration file of Tarvik"},
-        {"empty", [](const fs::path& P) { return WriteAll(P, ""), true; }, TCalibrationFileState::Foreign,
-         "is not a calibration file of Tarvik"},
         {"folder", [](const fs::path& P) { return fs::create_directories(P / "inside"); },
          TCalibrationFileState::Unreadable, "cannot be read (it is a folder, not a regular file)"},
         {"named pipe", [](const fs::path& P) { return mkfifo(P.c_str(), 0644) == 0; },
@@ -361,6 +359,18 @@ TEST_F(CalibrationStore, APathThatIsNotACalibrationFileIsRefusedAndLeftAsItIs) {
         }
         EXPECT_FALSE(fs::exists(FPath.string() + ".unreadable"));
     }
+}
+
+// An empty file holds nothing to lose: it is the store's to fill.
+TEST_F(CalibrationStore, AnEmptyFileIsTakenLikeAMissingOne) {
+    WriteAll(FPath, "");
+    TCalibrationStore S(FPath.string());
+    S.Load();
+    EXPECT_EQ(S.State(), TCalibrationFileState::Missing);
+    std::string Error;
+    ASSERT_TRUE(S.Store(FullEntry(), Error)) << Error;
+    EXPECT_EQ(S.KeptPath(), "");
+    EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 // A folder missing from a path the user gave is not made: the path was
