@@ -27,7 +27,8 @@ constexpr const char* Usage =
     "                                     an impedance curve on the virtual bench\n"
     "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
     "                                     loudspeaker parameters from a curve [format text|json]\n"
-    "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
+    "  tarvik-cli calibrations [--clear] [--calibration-file F]\n"
+    "                                     the calibrations kept, or remove them all\n"
     "  tarvik-cli compensate open|short|load [--value OHMS] [measure options]\n"
     "                                     one compensation step, kept with the calibration\n"
     "  tarvik-cli --version               the program's version\n"
@@ -233,6 +234,9 @@ int RunCli(int argc, char** argv) {
     bool ClearCalibrations = false;
     CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
     Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
+    std::string CalibrationsFile;
+    Calibrations->add_option("--calibration-file", CalibrationsFile,
+                             "The calibration file to list or clear (default: the one measure uses)");
     AddSweepOptions(AnalyzeCmd, Analyze.SweepSettings);
 
     TSweepOptions Sweep;
@@ -308,7 +312,9 @@ int RunCli(int argc, char** argv) {
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);
         if (*Calibrations)
-            return RunCalibrations(CalibrationFilePath(platform::ExecutablePath()), ClearCalibrations);
+            return RunCalibrations(
+                CalibrationsFile.empty() ? CalibrationFilePath(platform::ExecutablePath()) : CalibrationsFile,
+                ClearCalibrations);
         if (*MeasureCmd) {
             if (*RateOption) {
                 CheckRate(MeasureRate);
