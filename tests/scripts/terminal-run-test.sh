@@ -61,8 +61,9 @@ expect_line "$work/run.txt" '^Packages: ' "run.sh's package step"
 expect_line "$work/run.txt" '^Configuring… [0-9]+\.[0-9] s$' "run.sh's configure step"
 expect_whole_count "$work/run.txt" "Building tarvik-cli"
 expect_line "$work/run.txt" '^Calibration: offset, amplitude, then tones$' "a first calibration"
-# The readings of the 1 mH part: three in three seconds, each within 1 %.
-readings="$(grep -E '^ +[0-9]+\.[0-9]+ s +Ls= ' "$work/run.txt" | awk '
+# The readings of the 1 mH part (series or parallel, as the fit chose):
+# three in three seconds, each within 1 %.
+readings="$(grep -E '^ +[0-9]+\.[0-9]+ s +L[sp]= ' "$work/run.txt" | awk '
   { value = $4; unit = $5; scale = (unit == "mH") ? 1e-3 : (unit == "µH") ? 1e-6 : 0;
     henry = value * scale; if (henry > 0.99e-3 && henry < 1.01e-3) good++; all++ }
   END { printf "%d %d", good, all }')"
