@@ -140,7 +140,7 @@ start_server() {
   rm -f "$dir/unavailable"
   if running pipewire && running wireplumber; then return 0; fi
   stop_server
-  for program in pipewire wireplumber dbus-daemon pw-cli; do
+  for program in pipewire wireplumber dbus-daemon pw-metadata; do
     command -v "$program" > /dev/null || unavailable "$program is not installed (scripts/install-deps.sh test)"
   done
   unpack_plugin

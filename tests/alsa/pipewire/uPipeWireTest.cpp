@@ -91,14 +91,17 @@ TEST(PipeWire, SigintGivesTheVolumesBack) {
     alsatest::Amixer("tarvik_pw_in", "sset Capture 37%");
     const std::string Before = Levels();
     ASSERT_NE(Before.find(' '), std::string::npos) << Before;
+    bool Changed = false;  // else there is nothing to give back
     for (const char* Stage : {"Calibration:", "Measurement:"}) {
         SCOPED_TRACE(Stage);
         alsatest::TProgram Program(Measure20s);
         ASSERT_TRUE(Program.WaitForLine(Stage, 30s)) << Program.Errors();
         std::this_thread::sleep_for(1s);
+        Changed = Changed || Levels() != Before;
         Program.Signal(SIGINT);
         ASSERT_TRUE(Program.Wait(10s)) << Program.Errors();
         EXPECT_EQ(Program.Status(), 128 + SIGINT) << Program.Errors();
         EXPECT_EQ(Levels(), Before) << Program.Errors();
     }
+    EXPECT_TRUE(Changed) << "the meter changed no volume while it ran";
 }
