@@ -11,7 +11,7 @@
 // read and written there; none is ever created there. In a build tree (a
 // folder above the executable holds CMakeCache.txt) such a file was left by
 // an older version, which kept its files beside the program: the first
-// start moves it to its folder above, once, and says so on stderr.
+// start moves it to the folder named above, once, and says so on stderr.
 #pragma once
 
 #include <string>
