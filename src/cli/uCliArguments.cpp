@@ -144,7 +144,8 @@ int RunCli(int argc, char** argv) {
     std::uint16_t MeasureBits = 0;
     std::string MeasureFormat = "text";
     bool NoCalibrate = false;
-    CLI::App* MeasureCmd = App.add_subcommand("measure", "Calibrate (offset, then amplitude), then measure");
+    CLI::App* MeasureCmd =
+        App.add_subcommand("measure", "Calibrate (or use a kept calibration), then measure");
     MeasureCmd->add_option("--output", Measure.Output, "Output device: index or part of the name");
     MeasureCmd->add_option("--input", Measure.Input, "Input device: index or part of the name");
     CLI::Option* RateOption = MeasureCmd->add_option("--rate", MeasureRate, "Sampling rate in Hz");
@@ -174,7 +175,7 @@ int RunCli(int argc, char** argv) {
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
     CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
         "--calibration-file", Measure.CalibrationFile,
-        "Where calibrations are kept (default: beside the program, else in the data folder)");
+        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
     MeasureCmd->add_flag("--calibrate", Measure.Recalibrate, "Calibrate even when a kept calibration fits");
     MeasureCmd->add_flag("--compensate", Measure.Compensate,
                          "Open and short compensation (and load with --load-value) before measuring");
@@ -264,7 +265,7 @@ int RunCli(int argc, char** argv) {
     SweepCmd->add_flag("--real-time", SweepRealTime, "Virtual bench: run at the pace of a sound card");
     CLI::Option* SweepCalibrationFileOption = SweepCmd->add_option(
         "--calibration-file", Sweep.SetUp.CalibrationFile,
-        "Where calibrations are kept (default: beside the program, else in the data folder)");
+        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
     SweepCmd->add_flag("--calibrate", Sweep.SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
 
     TTsOptions Ts;
