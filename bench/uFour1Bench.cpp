@@ -3,7 +3,10 @@
 #include <random>
 
 #include "uBenchTiming.h"
+#include "uFftwDoubleLimit.h"
 #include "uFour1.h"
+#include "uReadBins.h"
+#include "uRealTransformPoint.h"
 
 namespace {
 
@@ -52,5 +55,54 @@ void BM_Fftwl(benchmark::State& State) {
     fftwl_free(data);
 }
 BENCHMARK(BM_Fftwl)->Arg(1024)->Arg(2048)->Arg(4096)->UseManualTime();
+
+// FFTW's complex transform in double precision, the same sizes and sign.
+void BM_Fftw(benchmark::State& State) {
+    const auto points = static_cast<int>(State.range(0));
+    const TDataVector input = RandomSignal(2 * static_cast<std::size_t>(points));
+    auto* data = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * points));
+    fftw_plan plan = fftw_plan_dft_1d(points, data, data, FFTW_BACKWARD, FFTW_MEASURE);
+    fftw_forget_wisdom();  // see TFftwDoubleLimit
+    TimeEachIteration(
+        State,
+        [&] {
+            for (int j = 0; j < points; ++j) {
+                data[j][0] = static_cast<double>(input[2 * j]);
+                data[j][1] = static_cast<double>(input[2 * j + 1]);
+            }
+        },
+        [&] {
+            fftw_execute(plan);
+            benchmark::DoNotOptimize(data);
+            benchmark::ClobberMemory();
+        });
+    fftw_destroy_plan(plan);
+    fftw_free(data);
+}
+BENCHMARK(BM_Fftw)->Arg(1024)->Arg(2048)->Arg(4096)->UseManualTime();
+
+// The ten bins of both channels of a block read the 80-bit way: each channel
+// packed into N/2 complex points, transformed by Four1 and unpacked at the
+// bins; against the FFTW double limit of the same block. Arg: block size.
+void BM_Four1ReadBins(benchmark::State& State) {
+    const auto blockSize = static_cast<std::size_t>(State.range(0));
+    const TDataMatrix input{RandomSignal(blockSize), RandomSignal(blockSize)};
+    const std::vector<std::size_t> bins = PreciseReadBins(static_cast<std::uint32_t>(blockSize));
+    TFftwDoubleLimit limit(input, bins);
+    TDataMatrix block;
+    std::vector<TComplex> values(2 * bins.size());
+    TimeAgainstLimit(
+        State, [&] { block = input; },
+        [&] {
+            for (std::size_t c = 0; c < 2; ++c) {
+                Four1(block[c], static_cast<std::int32_t>(blockSize / 2), +1);
+                for (std::size_t b = 0; b < bins.size(); ++b)
+                    values[c * bins.size() + b] = RealTransformPoint(block[c], blockSize, bins[b], +1);
+            }
+            benchmark::DoNotOptimize(values.data());
+        },
+        [&] { benchmark::DoNotOptimize(limit.Run().data()); });
+}
+BENCHMARK(BM_Four1ReadBins)->Arg(2048)->Arg(4096)->Arg(8192)->UseManualTime();
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "uDoubleSamples.h"
+
 namespace {
 
 enum class TDirection { Forward, Inverse };
@@ -107,8 +109,7 @@ void TRealTransform::Forward() {
 }
 
 void TRealTransform::Forward(const TDataVector& Samples) {
-    double* const Out = Signal();
-    for (std::size_t n = 0; n < FLength; ++n) Out[n] = static_cast<double>(Samples[n]);
+    ToDoubleSamples(Samples.data(), Signal(), FLength);
     Forward();
 }
 
