@@ -2,8 +2,18 @@
 
 #include <cfloat>
 
+namespace {
+
+void CastSamples(const long double* In, double* Out, std::size_t Count) {
+    for (std::size_t n = 0; n < Count; ++n) Out[n] = static_cast<double>(In[n]);
+}
+
+}  // namespace
+
 #if defined(__x86_64__) && LDBL_MANT_DIG == 64
-#include <emmintrin.h>
+#include <immintrin.h>
+
+namespace {
 
 // The x87 value in memory: a 64-bit significand with its integer bit 63
 // explicit, then 16 bits of sign and biased exponent (bias 16383), then six
@@ -12,47 +22,54 @@
 // rebiased to 1023, and the significand's lower 63 bits rounded to 52 by
 // adding 2^10 − 1 plus the lowest kept bit and shifting (round to nearest,
 // ties to even; a carry out of the 52 bits raises the exponent, up to the
-// infinity that the cast gives too).
-void ToDoubleSamples(const long double* In, double* Out, std::size_t Count) {
-    const __m128i Fraction = _mm_set1_epi64x(0x7FFF'FFFF'FFFF'FFFFll);
-    const __m128i Exponent = _mm_set1_epi64x(0x7FFF);
-    const __m128i Sign = _mm_set1_epi64x(0x8000);
-    const __m128i One = _mm_set1_epi64x(1);
-    const __m128i BelowHalf = _mm_set1_epi64x(0x3FF);
-    const __m128i Rebias = _mm_set1_epi64x(16383 - 1023);
-    const __m128i Zero = _mm_setzero_si128();
-    const __m128i Top = _mm_set1_epi64x(2047);
+// infinity that the cast gives too). Four values at a time.
+__attribute__((target("avx2"))) void ConvertBits(const long double* In, double* Out, std::size_t Count) {
+    const __m256i Fraction = _mm256_set1_epi64x(0x7FFF'FFFF'FFFF'FFFFll);
+    const __m256i Exponent = _mm256_set1_epi64x(0x7FFF);
+    const __m256i Sign = _mm256_set1_epi64x(0x8000);
+    const __m256i One = _mm256_set1_epi64x(1);
+    const __m256i BelowHalf = _mm256_set1_epi64x(0x3FF);
+    const __m256i Rebias = _mm256_set1_epi64x(16383 - 1023);
+    const __m256i Zero = _mm256_setzero_si256();
+    const __m256i Top = _mm256_set1_epi64x(2047);
     std::size_t n = 0;
-    for (; n + 2 <= Count; n += 2) {
-        const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + n));
-        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(In + n + 1));
-        const __m128i Significand = _mm_unpacklo_epi64(A, B);
-        const __m128i SignExponent = _mm_unpackhi_epi64(A, B);
-        const __m128i Biased = _mm_sub_epi64(_mm_and_si128(SignExponent, Exponent), Rebias);
-        const __m128i Low = _mm_and_si128(Significand, Fraction);
-        const __m128i Even = _mm_and_si128(_mm_srli_epi64(Low, 11), One);
-        const __m128i Rounded = _mm_srli_epi64(_mm_add_epi64(_mm_add_epi64(Low, BelowHalf), Even), 11);
-        const __m128i Bits = _mm_or_si128(_mm_add_epi64(_mm_slli_epi64(Biased, 52), Rounded),
-                                          _mm_slli_epi64(_mm_and_si128(SignExponent, Sign), 48));
-        // Both normal (integer bit set) and in the double's normal range
-        // (rebiased exponent 1 … 2046; its low 32 bits hold it with its sign).
-        const int Normal = _mm_movemask_pd(_mm_castsi128_pd(Significand));
-        const int InRange = _mm_movemask_ps(
-            _mm_castsi128_ps(_mm_and_si128(_mm_cmpgt_epi32(Biased, Zero), _mm_cmpgt_epi32(Top, Biased))));
-        if (Normal == 3 && (InRange & 5) == 5) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + n), Bits);
-        } else {
-            Out[n] = static_cast<double>(In[n]);
-            Out[n + 1] = static_cast<double>(In[n + 1]);
-        }
+    for (; n + 4 <= Count; n += 4) {
+        // Values 0, 1 and 2, 3; unpacked by 128-bit lane into the order 0, 2, 1, 3.
+        const __m256i A = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + n));
+        const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(In + n + 2));
+        const __m256i Significand = _mm256_unpacklo_epi64(A, B);
+        const __m256i SignExponent = _mm256_unpackhi_epi64(A, B);
+        const __m256i Biased = _mm256_sub_epi64(_mm256_and_si256(SignExponent, Exponent), Rebias);
+        const __m256i Low = _mm256_and_si256(Significand, Fraction);
+        const __m256i Even = _mm256_and_si256(_mm256_srli_epi64(Low, 11), One);
+        const __m256i Rounded =
+            _mm256_srli_epi64(_mm256_add_epi64(_mm256_add_epi64(Low, BelowHalf), Even), 11);
+        const __m256i Bits = _mm256_or_si256(_mm256_add_epi64(_mm256_slli_epi64(Biased, 52), Rounded),
+                                             _mm256_slli_epi64(_mm256_and_si256(SignExponent, Sign), 48));
+        // Each value normal (integer bit set) and in the double's normal
+        // range (rebiased exponent 1 … 2046).
+        const __m256i InRange =
+            _mm256_and_si256(_mm256_cmpgt_epi64(Biased, Zero), _mm256_cmpgt_epi64(Top, Biased));
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(Significand, InRange))) == 0xF)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + n), _mm256_permute4x64_epi64(Bits, 0xD8));
+        else
+            CastSamples(In + n, Out + n, 4);
     }
-    for (; n < Count; ++n) Out[n] = static_cast<double>(In[n]);
+    CastSamples(In + n, Out + n, Count - n);
+}
+
+}  // namespace
+
+void ToDoubleSamples(const long double* In, double* Out, std::size_t Count) {
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        ConvertBits(In, Out, Count);
+    else
+        CastSamples(In, Out, Count);
 }
 
 #else
 
-void ToDoubleSamples(const long double* In, double* Out, std::size_t Count) {
-    for (std::size_t n = 0; n < Count; ++n) Out[n] = static_cast<double>(In[n]);
-}
+void ToDoubleSamples(const long double* In, double* Out, std::size_t Count) { CastSamples(In, Out, Count); }
 
 #endif

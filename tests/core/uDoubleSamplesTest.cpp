@@ -67,11 +67,11 @@ void ExpectAsTheCast(const std::vector<long double>& In) {
 TEST(DoubleSamples, EveryValueRoundsAsTheCast) {
     const std::vector<long double> Values = SpecialValues();
     ExpectAsTheCast(Values);
-    // Each special value beside ordinary ones, at both places of a pair and
-    // at the odd end.
+    // Each special value beside ordinary ones, at every place of a group of
+    // four converted together and in the rest after it.
     for (const long double V : Values)
-        for (const std::size_t At : {0, 1, 2}) {
-            std::vector<long double> In = {0.25L, -0.75L, 0.125L};
+        for (const std::size_t At : {0, 1, 2, 3, 4}) {
+            std::vector<long double> In = {0.25L, -0.75L, 0.125L, 0.5L, -0.375L};
             In[At] = V;
             ExpectAsTheCast(In);
         }
