@@ -47,13 +47,19 @@ __attribute__((target("avx2"))) void ConvertBits(const long double* In, double* 
         const __m256i Bits = _mm256_or_si256(_mm256_add_epi64(_mm256_slli_epi64(Biased, 52), Rounded),
                                              _mm256_slli_epi64(_mm256_and_si256(SignExponent, Sign), 48));
         // Each value normal (integer bit set) and in the double's normal
-        // range (rebiased exponent 1 … 2046).
+        // range (rebiased exponent 1 … 2046), or a zero (exponent and
+        // significand 0), which keeps only its sign.
         const __m256i InRange =
             _mm256_and_si256(_mm256_cmpgt_epi64(Biased, Zero), _mm256_cmpgt_epi64(Top, Biased));
-        if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_and_si256(Significand, InRange))) == 0xF)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + n), _mm256_permute4x64_epi64(Bits, 0xD8));
-        else
+        const __m256i IsZero =
+            _mm256_cmpeq_epi64(_mm256_or_si256(Significand, _mm256_and_si256(SignExponent, Exponent)), Zero);
+        const __m256i Usable = _mm256_or_si256(_mm256_and_si256(Significand, InRange), IsZero);
+        if (_mm256_movemask_pd(_mm256_castsi256_pd(Usable)) == 0xF) {
+            const __m256i Result = _mm256_blendv_epi8(Bits, _mm256_andnot_si256(Fraction, Bits), IsZero);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(Out + n), _mm256_permute4x64_epi64(Result, 0xD8));
+        } else {
             CastSamples(In + n, Out + n, 4);
+        }
     }
     CastSamples(In + n, Out + n, Count - n);
 }

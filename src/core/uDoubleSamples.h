@@ -5,11 +5,11 @@
 // Why not the cast itself: on x86-64 long double is the x87 80-bit type, and
 // every cast loads it through the x87 unit (some 2.7 cycles a value), which
 // made the conversion cost more than the transform of the block. On a
-// processor with AVX2 the common values (normal ones whose double is normal)
-// are converted four at a time with integer operations on their bits (some
-// 0.4 ns a value); a group with any other value (a zero, a subnormal result,
-// an infinity, a NaN, one of the x87's unnormal encodings) goes through the
-// cast, as does everything on other processors.
+// processor with AVX2 the common values (zeros, and normal ones whose double
+// is normal) are converted four at a time with integer operations on their
+// bits (some 0.4 ns a value); a group with any other value (a subnormal
+// result, an infinity, a NaN, one of the x87's unnormal encodings) goes
+// through the cast, as does everything on other processors.
 #pragma once
 
 #include <cstddef>

@@ -53,7 +53,8 @@ bool CheckSweepSettings(const TSweepSettings& Settings, std::string& Error);
 TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling);
 
 // The plan for checked settings: bins, phases and the resulting crest factor,
-// made anew (some 30 ms at 48000 Hz, the sweep calibration's included).
+// made anew (some 35 ms at 48000 Hz, the sweep calibration's too; 0.2 s for
+// the sweep calibration at 192000 Hz).
 TSweepPlan MakeSweepPlan(const TSweepSettings& Settings);
 
 // The same plan, kept in memory by its settings (rate, limits and density
