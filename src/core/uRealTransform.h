@@ -15,9 +15,10 @@
 // that length is built and kept for the program's life in one cache shared
 // by every instance. They are made with FFTW_ESTIMATE: planning takes about
 // a millisecond, where FFTW_MEASURE takes 0.15 s (2048 points) to 3 s
-// (262144 points) on every start of the program, for transforms at most 1.2
-// times faster at the block lengths the meter reads (about 1.7 µs for 2048
-// points either way).
+// (262144 points) on every start of the program, for transforms 1.1 to 1.6
+// times faster at the block lengths the meter reads (1.4 against 1.6 µs at
+// 2048 points) and 1.4 to 2 times at the sweep's; the plans are also the
+// same from run to run, and so are the readings, to the last bit.
 //
 // Threads: FFTW's planner is not thread-safe, so every plan is made under
 // the cache's lock; running a plan is thread-safe, and each instance has

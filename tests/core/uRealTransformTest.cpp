@@ -7,11 +7,11 @@
 #include <complex>
 #include <initializer_list>
 #include <numbers>
-#include <random>
 #include <thread>
 #include <vector>
 
 #include "uBlockTransform.h"
+#include "uRandomSamples.h"
 #include "uReadBins.h"
 #include "uRealTransform.h"
 
@@ -43,14 +43,6 @@ long double Norm(const TDataVector& X) {
     return std::sqrt(Sum);
 }
 
-TDataVector RandomBlock(std::size_t N, unsigned Seed) {
-    std::mt19937_64 Random(Seed);
-    std::uniform_real_distribution<long double> Uniform(-1, 1);
-    TDataVector X(N);
-    for (auto& x : X) x = Uniform(Random);
-    return X;
-}
-
 // The measurement stimulus's ten tones (tone g at N·2^g/1023 cycles per
 // block, most of them between bins) with a phase of their own each.
 TDataVector PeriodicBlock(std::size_t N, long double Shift) {
@@ -77,7 +69,7 @@ TEST(RealTransform, ForwardPointsMatchTheDirectTransformForRandomAndPeriodicBloc
     for (const std::size_t N : Lengths) {
         TRealTransform Transform(N);
         ASSERT_EQ(Transform.Points(), N / 2 + 1);
-        for (const TDataVector& X : {RandomBlock(N, static_cast<unsigned>(N)), PeriodicBlock(N, 0.3L)}) {
+        for (const TDataVector& X : {RandomSamples(N, static_cast<unsigned>(N)), PeriodicBlock(N, 0.3L)}) {
             Transform.Forward(X);
             const long double Allowed = Tolerance * Norm(X);
             for (const std::size_t k : CheckedPoints(N))
@@ -94,7 +86,8 @@ TEST(RealTransform, ForwardPointsMatchTheDirectTransformForRandomAndPeriodicBloc
 TEST(RealTransform, InverseGivesTheRealSignalOfAHalfSpectrum) {
     for (const std::size_t N : {std::size_t{2}, std::size_t{15}, std::size_t{2048}, std::size_t{4800}}) {
         TRealTransform Transform(N);
-        const TDataVector Re = RandomBlock(Transform.Points(), 1), Im = RandomBlock(Transform.Points(), 2);
+        const TDataVector Re = RandomSamples(Transform.Points(), 1),
+                          Im = RandomSamples(Transform.Points(), 2);
         // The points with no imaginary part in a real signal's spectrum.
         const auto Real = [N](std::size_t k) { return k == 0 || 2 * k == N; };
         for (std::size_t k = 0; k < Transform.Points(); ++k)
@@ -126,12 +119,12 @@ TEST(RealTransform, InverseGivesTheRealSignalOfAHalfSpectrum) {
 
 TEST(RealTransform, CopiesKeepTheirOwnBuffersAndAMovedFromOneIsEmpty) {
     TRealTransform A(64);
-    A.Forward(RandomBlock(64, 5));
+    A.Forward(RandomSamples(64, 5));
     TRealTransform B = A;
     EXPECT_EQ(B.Spectrum()[3], A.Spectrum()[3]);
-    B.Forward(RandomBlock(64, 6));
+    B.Forward(RandomSamples(64, 6));
     EXPECT_NE(B.Spectrum()[3], A.Spectrum()[3]);
-    const TZ Want = DirectPoint(RandomBlock(64, 5), 3, -1);
+    const TZ Want = DirectPoint(RandomSamples(64, 5), 3, -1);
     EXPECT_LE(std::abs(TZ(A.Point(3, -1).Re, A.Point(3, -1).Im) - Want), 1e-13L * 64);
 
     TRealTransform C = std::move(A);
@@ -152,7 +145,7 @@ TEST(RealTransform, InstancesOnSeveralThreadsPlanAndTransformAtOnce) {
     for (std::size_t t = 0; t < std::size(Firsts); ++t)
         Threads.emplace_back([&, t] {
             for (std::size_t N = Firsts[t]; N < Firsts[t] + 40; N += 4) {
-                const TDataVector X = RandomBlock(N, static_cast<unsigned>(N));
+                const TDataVector X = RandomSamples(N, static_cast<unsigned>(N));
                 TRealTransform Transform(N);
                 Transform.Forward(X);
                 const TZ Want = DirectPoint(X, 17, -1);
@@ -166,7 +159,7 @@ TEST(RealTransform, InstancesOnSeveralThreadsPlanAndTransformAtOnce) {
 
 TEST(BlockTransform, BothChannelsAtTheReadBinsWithFour1sSignAndTheBlockKept) {
     for (const std::size_t N : {std::size_t{2048}, std::size_t{8192}, std::size_t{4800}}) {
-        const TDataMatrix Blocks[] = {{RandomBlock(N, 11), RandomBlock(N, 12)},
+        const TDataMatrix Blocks[] = {{RandomSamples(N, 11), RandomSamples(N, 12)},
                                       {PeriodicBlock(N, 0), PeriodicBlock(N, 0.3L)}};
         for (const TDataMatrix& Block : Blocks) {
             const std::vector<std::size_t> Bins = CheckedPoints(N);
