@@ -310,6 +310,7 @@ class TTarvikOnBenchTest : public QObject {
     // A named pipe in the calibration file's place would block a read until
     // something wrote to it: the start-up ends, says so and leaves the pipe.
     void aPipeForTheCalibrationFileDoesNotHoldTheStartUp() {
+        std::filesystem::create_directories(std::filesystem::path(CalibrationsPath()).parent_path());
         QCOMPARE(mkfifo(CalibrationsPath().c_str(), 0644), 0);
         StartWindow();
         const QString Line = "The calibration file " + QString::fromStdString(CalibrationsPath()) +
