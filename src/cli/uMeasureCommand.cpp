@@ -18,6 +18,7 @@
 #include "uCommands.h"
 #include "uCompensationStepRun.h"
 #include "uCompensationSummary.h"
+#include "uEchoText.h"
 #include "uImpedanceEstimator.h"
 #include "uKeptCalibration.h"
 #include "uMeasurementSetup.h"
@@ -200,7 +201,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
              TSweepResult* Result) {
     std::string Error;
     if (!Cards.Bench().SetComponent(Options.Component, Error))
-        return ReportBadArguments("--component: " + Error);
+        return ReportBadArguments("--component \"" + EchoText(Options.Component) + "\": " + Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
     platform::sim::TImperfections Flaws =
         Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
@@ -212,7 +213,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     std::optional<TInputImpedance> InputImpedance;
     if (!Options.InputImpedance.empty()) {
         InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
-        if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
+        if (!InputImpedance)
+            return ReportBadArguments("--input-impedance \"" + EchoText(Options.InputImpedance) +
+                                      "\": " + Error);
     }
 
     // Said whether or not the log is shown: the levels changed under the user.

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "../app/uResistanceCases.h"
 #include "uCliMeasureRun.h"
 #include "uCliRecordings.h"
 #include "uCommands.h"
@@ -131,14 +132,25 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--rate", "500000"}, "--rate: 500000 Hz is out of range"},
         {{"measure", "--rate", "abc"}, "--rate"},
         {{"measure", "--bits", "12"}, "--bits: must be 8 or 16"},
-        {{"measure", "--resistor", "0"}, "--resistor: must be a number greater than 0"},
-        {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
+        {{"measure", "--resistor", "0"}, "--resistor: \"0\" is not a resistance above 0 ohm"},
+        {{"measure", "--resistor", "nan"}, "--resistor: \"nan\" is not a resistance"},
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
         {{"measure", "--bench-skew", "abc"}, "--bench-skew"},
         {{"measure", "--bench-skew", "5000"}, "--bench-skew: must be a number from -1000 to 1000"},
         {{"measure", "--bench-skew", "nan"}, "--bench-skew: must be a number from -1000 to 1000"},
-        {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
+        {{"measure", "--virtual-time", "--component", "1mX"},
+         "tarvik-cli: --component \"1mX\": Can not read the component: a unit expected"},
+        {{"measure", "--virtual-time", "--component", "1e999H"},
+         "--component \"1e999H\": Can not read the component: a value beyond what the bench computes with "
+         "at character 1."},
+        {{"measure", "--virtual-time", "--component", "speaker(re=-6,le=0.5mH,fs=38,qms=3.1,qes=0.42)"},
+         "Can not read the component: re must be above 0 at character 12."},
+        // A value given by mistake is shown short and printable.
+        {{"measure", "--format", std::string(10000, 'x') + "\x1b[2J"},
+         "--format: \"" + std::string(80, 'x') + "...\" is not one of text, csv, json"},
+        {{"measure", "--rate", std::string("4\x07") + std::string(200, '8')},
+         "4\\x07" + std::string(75, '8') + "..."},
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
         {{"compensate"}, "compensate: the step is required first (open, short or load)"},
         {{"compensate", "--virtual-time", "open"}, "compensate: the step is required first"},
@@ -398,6 +410,31 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap", "--estimator", "described"});
     EXPECT_EQ(Swapped.Status, 0);
     EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
+}
+
+// --resistor takes and refuses what the window's field and the settings file
+// do. A recording of 47 ohm on the bench's 10 ohm reads 47 ohm times R/10
+// with --resistor R: the value taken is the one used.
+TEST_F(Cli, TheResistorIsReadByTheRuleOfTheWindowAndTheSettings) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("47ohm", Rate, 2 * Rate);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("47.wav"), Rate, 2, Recorded.data(), 2 * Rate, Error)) << Error;
+    for (const TResistanceCase& Case : ResistanceCases()) {
+        SCOPED_TRACE(Case.Text);
+        const TRun Result = Run({"analyze", PathOf("47.wav"), "--resistor", Case.Text, "--estimator",
+                                 "described", "--format", "json"});
+        if (!Case.Fault.empty()) {
+            EXPECT_EQ(Result.Status, 2);
+            ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+            EXPECT_EQ(Result.Messages[0], "tarvik-cli: --resistor: \"" + Case.Text + "\" " + Case.Fault);
+            continue;
+        }
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const auto Reading = nlohmann::json::parse(SplitLines(Result.Out).at(0));
+        for (const auto& Point : Reading["points"])
+            EXPECT_NEAR(Point["re"].get<double>(), 47 * Case.Ohms / 10, 47 * Case.Ohms / 10 * 2e-3);
+    }
 }
 
 // A bench whose inputs differ reads wrong until a bridged recording of the
