@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -797,6 +798,78 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
         EXPECT_EQ(Result.Messages,
                   std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
         EXPECT_NE(Result.Out.find(" s  "), std::string::npos) << "the readings come first";
+    }
+}
+
+// A recording that can be analysed but whose readings are not to be
+// trusted: samples at full scale, or a signal too little above the noise
+// (noise of a known power added to the bench's recording of 10 uF).
+TEST_F(Cli, AnalyzeWarnsOfClippingAndOfASignalInTheNoise) {
+    constexpr std::uint32_t Rate = 48000;
+    // Whole periods of the stimulus: the analysis reads no other frames.
+    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    const std::size_t Frames = 3 * Rate / Period * Period;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
+    double Power[2] = {};  // of each channel's samples
+    for (std::size_t i = 0; i < 2 * Frames; ++i) Power[i % 2] += double(Recorded[i]) * Recorded[i] / Frames;
+    const std::string File = PathOf("warned.wav");
+    const std::string Left = "the left channel (the driven end of Zx)";
+    const std::string Right = "the right channel (the junction of Zx and R)";
+    const std::string NotTrusted = " (a reading needs 20 dB): the readings are not to be trusted";
+    std::mt19937 Random(7);
+    const auto WithNoise = [&](double SignalToNoiseDb) {
+        std::vector<std::int16_t> Noisy = Recorded;
+        for (std::size_t i = 0; i < Noisy.size(); ++i) {
+            std::normal_distribution<double> Noise(
+                0, std::sqrt(Power[i % 2] / std::pow(10, SignalToNoiseDb / 10)));
+            Noisy[i] =
+                static_cast<std::int16_t>(std::clamp(std::lround(Noisy[i] + Noise(Random)), -32768L, 32767L));
+        }
+        return Noisy;
+    };
+    std::vector<std::int16_t> Clipped = Recorded;
+    std::size_t ClippedCount[2] = {};
+    for (std::size_t i = 0; i < Clipped.size(); ++i) {
+        Clipped[i] = static_cast<std::int16_t>(std::clamp(3L * Clipped[i], -32768L, 32767L));
+        if (Clipped[i] == 32767 || Clipped[i] == -32768) ++ClippedCount[i % 2];
+    }
+    ASSERT_GT(ClippedCount[0], 0u);
+    std::vector<std::int16_t> PureNoise(2 * Frames);
+    std::uniform_int_distribution<int> Uniform(-3000, 3000);
+    for (std::int16_t& Sample : PureNoise) Sample = static_cast<std::int16_t>(Uniform(Random));
+
+    const struct {
+        const char* Name;
+        std::vector<std::int16_t> Samples;
+        std::vector<std::string> Says;  // beginnings of the messages, in order
+    } Cases[] = {
+        {"clean", Recorded, {}},
+        {"30 dB of noise", WithNoise(30), {}},
+        {"clipped",
+         Clipped,
+         {std::to_string(ClippedCount[0]) + " samples of " + Left +
+              " at full scale: the input clipped, the readings are wrong; record at a lower level",
+          std::to_string(ClippedCount[1]) + " samples of " + Right + " at full scale"}},
+        {"10 dB of noise",
+         WithNoise(10),
+         {"the signal on " + Left + " is only 10.", "the signal on " + Right + " is only 10."}},
+        {"noise alone", PureNoise, {"the signal on " + Left + " is ", "the signal on " + Right + " is "}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::string Error;
+        ASSERT_TRUE(WriteWav16(File, Rate, 2, Case.Samples.data(), Frames, Error)) << Error;
+        const TRun Result = Run({"analyze", File});
+        EXPECT_EQ(Result.Status, 0) << Result.Err;
+        EXPECT_FALSE(Result.Out.empty()) << "the readings are given";
+        ASSERT_EQ(Result.Messages.size(), Case.Says.size()) << Result.Err;
+        for (std::size_t i = 0; i < Case.Says.size(); ++i) {
+            EXPECT_TRUE(Result.Messages[i].starts_with("tarvik-cli: " + File + ": " + Case.Says[i]))
+                << Result.Messages[i];
+            if (Case.Says[i].starts_with("the signal")) {
+                EXPECT_TRUE(Result.Messages[i].ends_with(NotTrusted)) << Result.Messages[i];
+            }
+        }
     }
 }
 
