@@ -24,6 +24,7 @@
 #include "uChartExport.h"
 #include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
+#include "uEchoText.h"
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
@@ -120,6 +121,10 @@ TfmLCR::TfmLCR(platform::sim::TSimCard* BenchCard, QWidget* Parent) : QWidget(Pa
 }
 
 TfmLCR::~TfmLCR() {
+    // A text field with the focus ends its editing here, while the window
+    // can still read it; QWidget's destructor would move the focus when only
+    // its own part is left, and the field's handler would call into the gone.
+    if (QWidget* Focused = focusWidget()) Focused->clearFocus();
     FreeChains();
     RestoreDecimalSeparator();
 }
@@ -685,7 +690,7 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.
-    if (Text != FRejectedBenchText) AddMessage("Virtual bench: " + Error, false);
+    if (Text != FRejectedBenchText) AddMessage("Virtual bench: \"" + EchoText(Text) + "\": " + Error, false);
     FRejectedBenchText = Text;
     MarkField(*edBench, false);
 }

@@ -205,6 +205,24 @@ class TTarvikTest : public QObject {
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
     }
 
+    // The sweep panel's refusals reach the log as the resistor field's do,
+    // the band the one of the chosen rate.
+    void aRefusedSweepLimitIsARedLine() {
+        ShowWindow();
+        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QLineEdit* From = fm().SweepPanel->edFrom;
+        fm().cbSampling->setCurrentIndex(3);  // 48000 Hz
+        From->setFocus();
+        From->clear();
+        QTest::keyClicks(From, "30000");
+        QTest::keyClick(From, Qt::Key_Return);
+        fm().SweepPanel->edTo->setFocus();
+        const QString Line = "Sweep: the lowest tone '30000' is above the band at 48000 Hz (up to 21600 Hz).";
+        QCOMPARE(LogLines(fm().reMes), (QList<QPair<QString, QColor>>{{Line, QColor(Qt::red)}}));
+        QVERIFY(From->palette().color(QPalette::Base) !=
+                fm().SweepPanel->edTo->palette().color(QPalette::Base));
+    }
+
     void typedFormatTextChoosesAnItemOrIsUndone() {
         QSignalSpy Changed(fm().cbBits, &TChoiceBox::Changed);
         QCOMPARE(fm().GetChosenBits(), std::optional<std::uint16_t>(16));
