@@ -81,7 +81,8 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
     const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
                                           [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
-        ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
+        ReportError("no " + Direction + " device matches \"" + EchoText(Choice) +
+                    "\" (see 'tarvik-cli devices')");
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {

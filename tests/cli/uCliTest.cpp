@@ -202,6 +202,12 @@ TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
         EXPECT_EQ(Result.Messages.size(), 1u) << Result.Err;
         EXPECT_TRUE(Result.Out.empty());
     }
+    // The name asked for, shown short and printable.
+    const TRun Long = Run({"measure", "--virtual-time", "--input", "card\n" + std::string(200, 'x')});
+    EXPECT_EQ(Long.Status, 3);
+    EXPECT_EQ(Long.Messages,
+              std::vector<std::string>{"tarvik-cli: no input device matches \"card\\n" +
+                                       std::string(74, 'x') + "...\" (see 'tarvik-cli devices')"});
 }
 
 TEST_F(Cli, FilesThatCannotBeReadOrWrittenEndWithStatus5) {

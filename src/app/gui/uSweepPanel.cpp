@@ -52,7 +52,9 @@ std::optional<double> ReadLimit(const QLineEdit& Field, bool Lowest, std::uint32
     else if (Lowest && *Hz >= Top)
         Error = Quoted + QString("is above the band %1 (up to %2 Hz).").arg(AtRate, FrequencyText(Top));
     else if (Lowest && *Hz < Bin)
-        Error = Quoted + QString("is below the lowest tone %1 (%2 Hz).").arg(AtRate, FrequencyText(Bin));
+        Error =
+            Quoted +
+            QString("is below the lowest frequency a sweep has %1 (%2 Hz).").arg(AtRate, FrequencyText(Bin));
     else
         return static_cast<double>(*Hz);
     return std::nullopt;

@@ -33,8 +33,9 @@ class TSweepPanelTest : public QObject {
                                     << From + "'1e400' is too large a number for a frequency.";
         QTest::newRow("from 30000") << true << "30000"
                                     << From + "'30000' is above the band at 48000 Hz (up to 21600 Hz).";
-        QTest::newRow("from 0.5") << true << "0.5"
-                                  << From + "'0.5' is below the lowest tone at 48000 Hz (0.732422 Hz).";
+        QTest::newRow("from 0.5")
+            << true << "0.5"
+            << From + "'0.5' is below the lowest frequency a sweep has at 48000 Hz (0.732422 Hz).";
         QTest::newRow("from abc") << true << "abc"
                                   << From + "'abc' is not a frequency (\"10\", \"20k\", \"1.5 kHz\").";
         QTest::newRow("from 4,7") << true << "4,7"
