@@ -80,7 +80,8 @@ std::string EchoedArguments(std::string Message, const std::vector<std::string>&
     for (const std::string& Argument : Arguments) {
         const std::string Echo = EchoText(Argument);
         if (Echo == Argument) continue;
-        for (auto At = Message.find(Argument); At != std::string::npos; At = Message.find(Argument, At))
+        for (auto At = Message.find(Argument); At != std::string::npos;
+             At = Message.find(Argument, At + Echo.size()))
             Message.replace(At, Argument.size(), Echo);
     }
     return Message;
