@@ -240,7 +240,8 @@ void TfmLCR::CreateControls() {
 }
 
 void TfmLCR::btnAboutClick() {
-    ShowAboutBox(this, {ProgramFile(".ini"), ProgramFile(".txt"), ProgramDataFolder("tarvik")});
+    ShowAboutBox(this,
+                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
 }
 
 QWidget* TfmLCR::CreateDevicePanel() {
@@ -390,7 +391,7 @@ void TfmLCR::FormCreate() {
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     FRunControl->CalibrateSweep = true;
     gbCompensation->Bind(*FRunControl);
-    setWindowTitle("Tarvik free 2");
+    setWindowTitle(QString::fromStdString(WindowCaption()));
     DelayTimer->setInterval(DelayIntervalMs);
     DelayTimer->start();
     ForceDecimalPoint();
