@@ -9,6 +9,7 @@
 
 #include "uNumberText.h"
 #include "uRegularFile.h"
+#include "uResistanceText.h"
 #include "uSimComponent.h"
 
 namespace {
@@ -109,13 +110,11 @@ std::int32_t TSettingsFile::ReadSourceIn(std::int32_t Default) const {
 }
 
 TStoredResistor TSettingsFile::ReadRefResistor(double Default) const {
-    TStoredResistor Stored{.Value = Default, .Usable = true, .Text = {}};
+    TStoredResistor Stored{.Value = Default, .Usable = true, .Text = {}, .Fault = {}};
     const auto Text = FIni.ReadString(Section, KeyRefResistor);
     if (!Text || Text->empty()) return Stored;
-    const auto Value = TryParseReal(*Text);
-    const double Resistance = Value ? static_cast<double>(*Value) : 0;
-    if (std::isfinite(Resistance) && Resistance > 0)
-        Stored.Value = Resistance;
+    if (const auto Ohms = ParseReferenceResistance(*Text, Stored.Fault))
+        Stored.Value = *Ohms;
     else {
         Stored.Usable = false;
         Stored.Text = *Text;

@@ -52,10 +52,11 @@ struct TSettingsValues {
 // The reference resistor as the file gives it.
 struct TStoredResistor {
     double Value = 10;  // the stored value, or the default when it is not usable
-    // False when the key holds something that is not a finite resistance
-    // greater than 0 (Text says what); a missing key is usable.
+    // False when the key holds something ParseReferenceResistance refuses
+    // (Text is what, Fault why); a missing key is usable.
     bool Usable = true;
     std::string Text;
+    std::string Fault;
 };
 
 class TSettingsFile {

@@ -9,6 +9,7 @@
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
 #include "uReadings.h"
+#include "uRecordingChecks.h"
 #include "uRecordingSignal.h"
 #include "uWavFile.h"
 
@@ -58,10 +59,12 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationName(Compensation));
     TRecordingSignal Signal;
+    TRecordingChecks Checks;
     TDataMatrix Block;
     std::uint64_t BlocksRead = 0;
     while (Recording.Next(Block, BlockSize, Error)) {
         Signal.Add(Block);
+        Checks.Add(Block);
         ++BlocksRead;
         AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
         if (Calibration) ApplyChannelCalibration(*Calibration, Block);
@@ -91,5 +94,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         ReportError(Options.File + ": " + *Fault);
         return ExitNoReading;
     }
+    for (const std::string& Warning : Checks.Warnings(Options.Swap))
+        ReportError(Options.File + ": " + Warning);
     return ExitDone;
 }

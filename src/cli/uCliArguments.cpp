@@ -5,8 +5,10 @@
 #include <iostream>
 
 #include "uCommands.h"
+#include "uEchoText.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
+#include "uResistanceText.h"
 #include "uSystem.h"
 #include "uVersion.h"
 
@@ -61,9 +63,34 @@ void CheckPositive(const std::string& Name, double Value) {
     if (!(std::isfinite(Value) && Value > 0)) throw TBadArgument{Name + ": must be a number greater than 0"};
 }
 
+// The reference resistor of --resistor, when given.
+CLI::Option* AddResistorOption(CLI::App* Command, std::string& Text) {
+    return Command->add_option("--resistor", Text, "Reference resistor in ohms, 1m to 1M (default 10)");
+}
+
+void CheckResistor(const CLI::Option* Option, const std::string& Text, double& Ohms) {
+    if (!*Option) return;
+    std::string Fault;
+    const auto Value = ParseReferenceResistance(Text, Fault);
+    if (!Value) throw TBadArgument{"--resistor: \"" + EchoText(Text) + "\" " + Fault};
+    Ohms = *Value;
+}
+
+// A message of CLI11 with every argument in it shown as EchoText shows it.
+std::string EchoedArguments(std::string Message, const std::vector<std::string>& Arguments) {
+    for (const std::string& Argument : Arguments) {
+        const std::string Echo = EchoText(Argument);
+        if (Echo == Argument) continue;
+        for (auto At = Message.find(Argument); At != std::string::npos;
+             At = Message.find(Argument, At + Echo.size()))
+            Message.replace(At, Argument.size(), Echo);
+    }
+    return Message;
+}
+
 TOutputFormat CheckFormat(const std::string& Name) {
     if (const auto Format = ParseOutputFormat(Name)) return *Format;
-    throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json"};
+    throw TBadArgument{"--format: \"" + EchoText(Name) + "\" is not one of text, csv, json"};
 }
 
 // The estimator's options of measure and analyze, as given.
@@ -86,7 +113,7 @@ TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
     else if (Text.Mode == "described")
         Options.Mode = TEstimatorMode::Described;
     else
-        throw TBadArgument{"--estimator: \"" + Text.Mode + "\" is not one of precise, described"};
+        throw TBadArgument{"--estimator: \"" + EchoText(Text.Mode) + "\" is not one of precise, described"};
     if (Text.Model == "auto")
         Options.Model = TModelChoice::Auto;
     else if (Text.Model == "series")
@@ -94,7 +121,7 @@ TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
     else if (Text.Model == "parallel")
         Options.Model = TModelChoice::Parallel;
     else
-        throw TBadArgument{"--model: \"" + Text.Model + "\" is not one of auto, series, parallel"};
+        throw TBadArgument{"--model: \"" + EchoText(Text.Model) + "\" is not one of auto, series, parallel"};
     CheckPositive("--spot", Text.Spot);
     Options.Spot = Text.Spot;
     return Options;
@@ -102,7 +129,7 @@ TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
 
 TCurveFormat CheckCurveFormat(const std::string& Name) {
     if (const auto Format = ParseCurveFormat(Name)) return *Format;
-    throw TBadArgument{"--format: \"" + Name + "\" is not one of text, csv, json, zma"};
+    throw TBadArgument{"--format: \"" + EchoText(Name) + "\" is not one of text, csv, json, zma"};
 }
 
 // The sweep's band and density options of a command.
@@ -150,7 +177,8 @@ int RunCli(int argc, char** argv) {
     MeasureCmd->add_option("--input", Measure.Input, "Input device: index or part of the name");
     CLI::Option* RateOption = MeasureCmd->add_option("--rate", MeasureRate, "Sampling rate in Hz");
     CLI::Option* BitsOption = MeasureCmd->add_option("--bits", MeasureBits, "Bits per sample: 8 or 16");
-    MeasureCmd->add_option("--resistor", Measure.Resistor, "Reference resistor in ohms (default 10)");
+    std::string MeasureResistor;
+    const CLI::Option* MeasureResistorOption = AddResistorOption(MeasureCmd, MeasureResistor);
     MeasureCmd->add_flag("--swap", Measure.Swap, "The inputs' roles exchanged");
     MeasureCmd->add_option("--seconds", Measure.Seconds,
                            "Seconds of measuring after calibration (default 3)");
@@ -214,7 +242,8 @@ int RunCli(int argc, char** argv) {
     std::string AnalyzeFormat = "text";
     CLI::App* AnalyzeCmd = App.add_subcommand("analyze", "Estimate from a 2-channel recording");
     AnalyzeCmd->add_option("FILE", Analyze.File, "The recording")->required();
-    AnalyzeCmd->add_option("--resistor", Analyze.Resistor, "Reference resistor in ohms (default 10)");
+    std::string AnalyzeResistor;
+    const CLI::Option* AnalyzeResistorOption = AddResistorOption(AnalyzeCmd, AnalyzeResistor);
     AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
     AnalyzeCmd->add_option("--format", AnalyzeFormat,
                            "text, csv or json (default text); zma too with --sweep");
@@ -253,7 +282,8 @@ int RunCli(int argc, char** argv) {
     SweepCmd->add_option("--seconds", Sweep.SetUp.Seconds,
                          "Seconds of measuring after the calibration, whole periods (default 5)");
     SweepCmd->add_option("--rate", SweepRate, "Sampling rate in Hz (default 48000)");
-    SweepCmd->add_option("--resistor", Sweep.SetUp.Resistor, "Reference resistor in ohms (default 10)");
+    std::string SweepResistor;
+    const CLI::Option* SweepResistorOption = AddResistorOption(SweepCmd, SweepResistor);
     SweepCmd->add_flag("--swap", Sweep.SetUp.Swap, "The inputs' roles exchanged");
     SweepCmd->add_flag("--no-calibrate", SweepNoCalibrate, "No calibration: the curve is not corrected");
     SweepCmd->add_option("--format", SweepFormat, "text, csv, json or zma (default text)");
@@ -287,7 +317,7 @@ int RunCli(int argc, char** argv) {
         // CLI11 reports an unknown command only as a missing one.
         if (argc > 1 && argv[1][0] != '-' &&
             App.get_subcommands([&](CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
-            throw TBadArgument{std::string("unknown command \"") + argv[1] + "\""};
+            throw TBadArgument{"unknown command \"" + EchoText(argv[1]) + "\""};
         // "compensate STEP [--value OHMS] [measure options]" is a measurement
         // that runs that one step and measures nothing.
         std::vector<std::string> Rewritten;
@@ -325,7 +355,7 @@ int RunCli(int argc, char** argv) {
                 if (MeasureBits != 8 && MeasureBits != 16) throw TBadArgument{"--bits: must be 8 or 16"};
                 Measure.Bits = MeasureBits;
             }
-            CheckPositive("--resistor", Measure.Resistor);
+            CheckResistor(MeasureResistorOption, MeasureResistor, Measure.Resistor);
             CheckPositive("--seconds", Measure.Seconds);
             if (*BenchSkewOption) {
                 if (!(std::fabs(BenchSkew) <= MaxBenchSkew))
@@ -351,7 +381,8 @@ int RunCli(int argc, char** argv) {
                 else if (OnlyStep == "load")
                     Measure.OnlyStep = TCompensationStep::Load;
                 else
-                    throw TBadArgument{"compensate: \"" + OnlyStep + "\" is not one of open, short, load"};
+                    throw TBadArgument{"compensate: \"" + EchoText(OnlyStep) +
+                                       "\" is not one of open, short, load"};
                 if (Measure.Compensate)
                     throw TBadArgument{"compensate: --compensate is what it does for one step"};
                 if (Measure.OnlyStep == TCompensationStep::Load && !*LoadValueOption)
@@ -394,7 +425,7 @@ int RunCli(int argc, char** argv) {
             Sweep.Settings.Sampling = SweepRate;
             Sweep.SetUp.Rate = SweepRate;
             CheckSweep(Sweep.Settings);
-            CheckPositive("--resistor", Sweep.SetUp.Resistor);
+            CheckResistor(SweepResistorOption, SweepResistor, Sweep.SetUp.Resistor);
             CheckPositive("--seconds", Sweep.SetUp.Seconds);
             if (Sweep.SetUp.Seconds > MaxMeasureSeconds)
                 throw TBadArgument{"--seconds: more than the clock can time"};
@@ -409,7 +440,7 @@ int RunCli(int argc, char** argv) {
         }
         if (*TsCmd) {
             if (TsFormat != "text" && TsFormat != "json")
-                throw TBadArgument{"--format: \"" + TsFormat + "\" is not one of text, json"};
+                throw TBadArgument{"--format: \"" + EchoText(TsFormat) + "\" is not one of text, json"};
             Ts.Json = TsFormat == "json";
             if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
             if (Ts.Live) {
@@ -427,7 +458,7 @@ int RunCli(int argc, char** argv) {
                     "ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
             return RunTs(Ts);
         }
-        CheckPositive("--resistor", Analyze.Resistor);
+        CheckResistor(AnalyzeResistorOption, AnalyzeResistor, Analyze.Resistor);
         if (Analyze.Sweep) {
             Analyze.CurveFormat = CheckCurveFormat(AnalyzeFormat);
             return RunAnalyzeSweep(Analyze);
@@ -446,7 +477,7 @@ int RunCli(int argc, char** argv) {
     } catch (const CLI::Success& HelpOrVersion) {
         return App.exit(HelpOrVersion);
     } catch (const CLI::ParseError& Error) {
-        return ReportBadArguments(Error.what());
+        return ReportBadArguments(EchoedArguments(Error.what(), {argv, argv + argc}));
     } catch (const TBadArgument& Bad) {
         return ReportBadArguments(Bad.Message);
     }

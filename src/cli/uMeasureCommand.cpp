@@ -18,6 +18,7 @@
 #include "uCommands.h"
 #include "uCompensationStepRun.h"
 #include "uCompensationSummary.h"
+#include "uEchoText.h"
 #include "uImpedanceEstimator.h"
 #include "uKeptCalibration.h"
 #include "uMeasurementSetup.h"
@@ -80,7 +81,8 @@ bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& D
     const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
                                           [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
     if (Index < 0) {
-        ReportError("no " + Direction + " device matches \"" + Choice + "\" (see 'tarvik-cli devices')");
+        ReportError("no " + Direction + " device matches \"" + EchoText(Choice) +
+                    "\" (see 'tarvik-cli devices')");
         return false;
     }
     if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
@@ -211,7 +213,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
              TSweepResult* Result) {
     std::string Error;
     if (!Cards.Bench().SetComponent(Options.Component, Error))
-        return ReportBadArguments("--component: " + Error);
+        return ReportBadArguments("--component \"" + EchoText(Options.Component) + "\": " + Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
     platform::sim::TImperfections Flaws =
         Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
@@ -223,7 +225,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     std::optional<TInputImpedance> InputImpedance;
     if (!Options.InputImpedance.empty()) {
         InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
-        if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
+        if (!InputImpedance)
+            return ReportBadArguments("--input-impedance \"" + EchoText(Options.InputImpedance) +
+                                      "\": " + Error);
     }
     // A calibration file that could not take the calibration is refused
     // before anything is measured.

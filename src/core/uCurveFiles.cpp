@@ -1,5 +1,7 @@
 #include "uCurveFiles.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -28,6 +30,28 @@ std::vector<double> Numbers(const std::string& Line) {
         Pos = End;
     }
     return Result;
+}
+
+// A comma written for the decimal point ("20,5 6,1 -3,2" or "20,5;6,1"):
+// fields that blanks, tabs or semicolons separate, one of them with a comma
+// between two digits. A line of commas alone ("20,6.1,-3.2") separates its
+// fields with them.
+bool HasDecimalComma(const std::string& Line) {
+    if (Line.find_first_of(" \t;") == std::string::npos) return false;
+    std::size_t Fields = 0;
+    bool DigitCommaDigit = false;
+    for (std::size_t Pos = 0; Pos < Line.size();) {
+        while (Pos < Line.size() && (Line[Pos] == ' ' || Line[Pos] == '\t' || Line[Pos] == ';')) ++Pos;
+        if (Pos == Line.size()) break;
+        const std::size_t End = std::min(Line.find_first_of(" \t;", Pos), Line.size());
+        ++Fields;
+        for (std::size_t i = Pos + 1; i + 1 < End; ++i)
+            if (Line[i] == ',' && std::isdigit(static_cast<unsigned char>(Line[i - 1])) &&
+                std::isdigit(static_cast<unsigned char>(Line[i + 1])))
+                DigitCommaDigit = true;
+        Pos = End;
+    }
+    return Fields > 1 && DigitCommaDigit;
 }
 
 }  // namespace
@@ -63,6 +87,13 @@ bool ReadZma(const std::string& Text, std::vector<TSweepPoint>& Curve, std::stri
         const std::string Line = Text.substr(Start, End - Start);
         Start = End + 1;
         ++LineNumber;
+        const auto Fail = [&](const std::string& What) {
+            Error = "line " + std::to_string(LineNumber) + ": " + What;
+            return false;
+        };
+        // Read as one line, a file of CR line ends would be a single point.
+        if (const auto Cr = Line.find('\r'); Cr != std::string::npos && Cr + 1 < Line.size())
+            return Fail("a CR alone ends a line (an old Mac text file); lines must end in LF or CRLF");
         std::size_t First = 0;
         while (First < Line.size() && IsSeparator(Line[First])) ++First;
         if (First == Line.size() || Line[First] == '*' || Line[First] == '#' || Line[First] == ';' ||
@@ -70,10 +101,7 @@ bool ReadZma(const std::string& Text, std::vector<TSweepPoint>& Curve, std::stri
             continue;
         const std::vector<double> Fields = Numbers(Line);
         if (Fields.empty() && Points.empty()) continue;  // a header
-        const auto Fail = [&](const std::string& What) {
-            Error = "line " + std::to_string(LineNumber) + ": " + What;
-            return false;
-        };
+        if (HasDecimalComma(Line)) return Fail("a comma where a decimal point belongs");
         if (Fields.size() < 3) return Fail("not frequency, magnitude and phase");
         const double Hz = Fields[0], Ohms = Fields[1], Degrees = Fields[2];
         if (!(std::isfinite(Hz) && Hz > 0)) return Fail("the frequency is not a positive number");

@@ -17,7 +17,8 @@ std::string ZmaText(const std::vector<TSweepPoint>& Curve);
 // numbers are taken as a header. Every other line needs a frequency above
 // the previous one, a finite |Z| ≥ 0 and a finite phase (further columns are
 // ignored). The points get no uncertainty (NaN). On failure returns false
-// with a sentence naming the line in Error.
+// with a sentence naming the line in Error; a decimal comma ("20,5 6,1
+// -3,2") and lines ended by a CR alone are named as such.
 bool ReadZma(const std::string& Text, std::vector<TSweepPoint>& Curve, std::string& Error);
 
 // "freq_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,u_ohm" and a line per point; an

@@ -12,10 +12,12 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "../app/uResistanceCases.h"
 #include "uCliMeasureRun.h"
 #include "uCliRecordings.h"
 #include "uCommands.h"
@@ -131,14 +133,25 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"measure", "--rate", "500000"}, "--rate: 500000 Hz is out of range"},
         {{"measure", "--rate", "abc"}, "--rate"},
         {{"measure", "--bits", "12"}, "--bits: must be 8 or 16"},
-        {{"measure", "--resistor", "0"}, "--resistor: must be a number greater than 0"},
-        {{"measure", "--resistor", "nan"}, "--resistor: must be a number greater than 0"},
+        {{"measure", "--resistor", "0"}, "--resistor: \"0\" is not a resistance above 0 ohm"},
+        {{"measure", "--resistor", "nan"}, "--resistor: \"nan\" is not a resistance"},
         {{"measure", "--seconds", "-1"}, "--seconds: must be a number greater than 0"},
         {{"measure", "--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
         {{"measure", "--bench-skew", "abc"}, "--bench-skew"},
         {{"measure", "--bench-skew", "5000"}, "--bench-skew: must be a number from -1000 to 1000"},
         {{"measure", "--bench-skew", "nan"}, "--bench-skew: must be a number from -1000 to 1000"},
-        {{"measure", "--virtual-time", "--component", "1mX"}, "tarvik-cli: --component: "},
+        {{"measure", "--virtual-time", "--component", "1mX"},
+         "tarvik-cli: --component \"1mX\": Can not read the component: a unit expected"},
+        {{"measure", "--virtual-time", "--component", "1e999H"},
+         "--component \"1e999H\": Can not read the component: a value beyond what the bench computes with "
+         "at character 1."},
+        {{"measure", "--virtual-time", "--component", "speaker(re=-6,le=0.5mH,fs=38,qms=3.1,qes=0.42)"},
+         "Can not read the component: re must be above 0 at character 12."},
+        // A value given by mistake is shown short and printable.
+        {{"measure", "--format", std::string(10000, 'x') + "\x1b[2J"},
+         "--format: \"" + std::string(80, 'x') + "...\" is not one of text, csv, json"},
+        {{"measure", "--rate", std::string("4\x07") + std::string(200, '8')},
+         "4\\x07" + std::string(75, '8') + "..."},
         {{"measure", "--estimator", "exact"}, "--estimator: \"exact\" is not one of precise, described"},
         {{"compensate"}, "compensate: the step is required first (open, short or load)"},
         {{"compensate", "--virtual-time", "open"}, "compensate: the step is required first"},
@@ -189,6 +202,12 @@ TEST_F(Cli, ADeviceThatIsNotThereEndsWithStatus3) {
         EXPECT_EQ(Result.Messages.size(), 1u) << Result.Err;
         EXPECT_TRUE(Result.Out.empty());
     }
+    // The name asked for, shown short and printable.
+    const TRun Long = Run({"measure", "--virtual-time", "--input", "card\n" + std::string(200, 'x')});
+    EXPECT_EQ(Long.Status, 3);
+    EXPECT_EQ(Long.Messages,
+              std::vector<std::string>{"tarvik-cli: no input device matches \"card\\n" +
+                                       std::string(74, 'x') + "...\" (see 'tarvik-cli devices')"});
 }
 
 TEST_F(Cli, FilesThatCannotBeReadOrWrittenEndWithStatus5) {
@@ -398,6 +417,31 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap", "--estimator", "described"});
     EXPECT_EQ(Swapped.Status, 0);
     EXPECT_EQ(Swapped.Out.find("Lx= 4.7 mH"), std::string::npos);
+}
+
+// --resistor takes and refuses what the window's field and the settings file
+// do. A recording of 47 ohm on the bench's 10 ohm reads 47 ohm times R/10
+// with --resistor R: the value taken is the one used.
+TEST_F(Cli, TheResistorIsReadByTheRuleOfTheWindowAndTheSettings) {
+    constexpr std::uint32_t Rate = 48000;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("47ohm", Rate, 2 * Rate);
+    std::string Error;
+    ASSERT_TRUE(WriteWav16(PathOf("47.wav"), Rate, 2, Recorded.data(), 2 * Rate, Error)) << Error;
+    for (const TResistanceCase& Case : ResistanceCases()) {
+        SCOPED_TRACE(Case.Text);
+        const TRun Result = Run({"analyze", PathOf("47.wav"), "--resistor", Case.Text, "--estimator",
+                                 "described", "--format", "json"});
+        if (!Case.Fault.empty()) {
+            EXPECT_EQ(Result.Status, 2);
+            ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
+            EXPECT_EQ(Result.Messages[0], "tarvik-cli: --resistor: \"" + Case.Text + "\" " + Case.Fault);
+            continue;
+        }
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const auto Reading = nlohmann::json::parse(SplitLines(Result.Out).at(0));
+        for (const auto& Point : Reading["points"])
+            EXPECT_NEAR(Point["re"].get<double>(), 47 * Case.Ohms / 10, 47 * Case.Ohms / 10 * 2e-3);
+    }
 }
 
 // A bench whose inputs differ reads wrong until a bridged recording of the
@@ -760,6 +804,78 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
         EXPECT_EQ(Result.Messages,
                   std::vector<std::string>{"tarvik-cli: " + PathOf("changed.wav") + ": " + Case.Says});
         EXPECT_NE(Result.Out.find(" s  "), std::string::npos) << "the readings come first";
+    }
+}
+
+// A recording that can be analysed but whose readings are not to be
+// trusted: samples at full scale, or a signal too little above the noise
+// (noise of a known power added to the bench's recording of 10 uF).
+TEST_F(Cli, AnalyzeWarnsOfClippingAndOfASignalInTheNoise) {
+    constexpr std::uint32_t Rate = 48000;
+    // Whole periods of the stimulus: the analysis reads no other frames.
+    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    const std::size_t Frames = 3 * Rate / Period * Period;
+    const std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
+    double Power[2] = {};  // of each channel's samples
+    for (std::size_t i = 0; i < 2 * Frames; ++i) Power[i % 2] += double(Recorded[i]) * Recorded[i] / Frames;
+    const std::string File = PathOf("warned.wav");
+    const std::string Left = "the left channel (the driven end of Zx)";
+    const std::string Right = "the right channel (the junction of Zx and R)";
+    const std::string NotTrusted = " (a reading needs 20 dB): the readings are not to be trusted";
+    std::mt19937 Random(7);
+    const auto WithNoise = [&](double SignalToNoiseDb) {
+        std::vector<std::int16_t> Noisy = Recorded;
+        for (std::size_t i = 0; i < Noisy.size(); ++i) {
+            std::normal_distribution<double> Noise(
+                0, std::sqrt(Power[i % 2] / std::pow(10, SignalToNoiseDb / 10)));
+            Noisy[i] =
+                static_cast<std::int16_t>(std::clamp(std::lround(Noisy[i] + Noise(Random)), -32768L, 32767L));
+        }
+        return Noisy;
+    };
+    std::vector<std::int16_t> Clipped = Recorded;
+    std::size_t ClippedCount[2] = {};
+    for (std::size_t i = 0; i < Clipped.size(); ++i) {
+        Clipped[i] = static_cast<std::int16_t>(std::clamp(3L * Clipped[i], -32768L, 32767L));
+        if (Clipped[i] == 32767 || Clipped[i] == -32768) ++ClippedCount[i % 2];
+    }
+    ASSERT_GT(ClippedCount[0], 0u);
+    std::vector<std::int16_t> PureNoise(2 * Frames);
+    std::uniform_int_distribution<int> Uniform(-3000, 3000);
+    for (std::int16_t& Sample : PureNoise) Sample = static_cast<std::int16_t>(Uniform(Random));
+
+    const struct {
+        const char* Name;
+        std::vector<std::int16_t> Samples;
+        std::vector<std::string> Says;  // beginnings of the messages, in order
+    } Cases[] = {
+        {"clean", Recorded, {}},
+        {"30 dB of noise", WithNoise(30), {}},
+        {"clipped",
+         Clipped,
+         {std::to_string(ClippedCount[0]) + " samples of " + Left +
+              " at full scale: the input clipped, the readings are wrong; record at a lower level",
+          std::to_string(ClippedCount[1]) + " samples of " + Right + " at full scale"}},
+        {"10 dB of noise",
+         WithNoise(10),
+         {"the signal on " + Left + " is only 10.", "the signal on " + Right + " is only 10."}},
+        {"noise alone", PureNoise, {"the signal on " + Left + " is ", "the signal on " + Right + " is "}},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        std::string Error;
+        ASSERT_TRUE(WriteWav16(File, Rate, 2, Case.Samples.data(), Frames, Error)) << Error;
+        const TRun Result = Run({"analyze", File});
+        EXPECT_EQ(Result.Status, 0) << Result.Err;
+        EXPECT_FALSE(Result.Out.empty()) << "the readings are given";
+        ASSERT_EQ(Result.Messages.size(), Case.Says.size()) << Result.Err;
+        for (std::size_t i = 0; i < Case.Says.size(); ++i) {
+            EXPECT_TRUE(Result.Messages[i].starts_with("tarvik-cli: " + File + ": " + Case.Says[i]))
+                << Result.Messages[i];
+            if (Case.Says[i].starts_with("the signal")) {
+                EXPECT_TRUE(Result.Messages[i].ends_with(NotTrusted)) << Result.Messages[i];
+            }
+        }
     }
 }
 

@@ -25,6 +25,10 @@ TEST(CurveFiles, ZmaRoundTripsAndReadsTheUsualVariants) {
         EXPECT_NEAR(static_cast<double>(Back[i].Z.Im), static_cast<double>(Curve[i].Z.Im), 1e-13);
         EXPECT_TRUE(std::isnan(Back[i].U));
     }
+    // Commas alone between the fields separate them, decimal points or not.
+    ASSERT_TRUE(ReadZma("10,6,0\n20,7.5,-2\n", Back, Error)) << Error;
+    ASSERT_EQ(Back.size(), 2u);
+    EXPECT_EQ(Back[1].Freq, 20);
     // A header, comments, CRLF, tabs, commas, a leading '+' and extra columns.
     ASSERT_TRUE(ReadZma(
         "Freq Mag Phase\r\n* made by hand\r\n\r\n10\t6.2\t+1.5\r\n20, 7.0, -2, 99\r\n# end\r\n", Back, Error))
@@ -47,6 +51,14 @@ TEST(CurveFiles, TextThatIsNoCurveNamesTheLine) {
         {"0 6 0\n", "line 1: the frequency is not a positive number"},
         {"10 -6 0\n", "line 1: the magnitude"},
         {"10 6 nan\n", "line 1: the phase"},
+        // A decimal comma, with blanks or semicolons between the fields, read
+        // as separators would give points that are none (10, 5, 6 here).
+        {"Freq Mag Phase\n10,5 6,2 -3,1\n", "line 2: a comma where a decimal point belongs"},
+        {"10.5 6.2 -3.1\n20,5\t6,2\t-3,1\n", "line 2: a comma where a decimal point belongs"},
+        {"10,5;6,2;-3,1\n", "line 1: a comma where a decimal point belongs"},
+        // Lines ended by a CR alone are one line with CRs in it.
+        {"Freq Mag Phase\r10 6 0\r20 7 0\r", "line 1: a CR alone ends a line"},
+        {"10 6 0\n20 7 0\r30 8 0\n", "line 2: a CR alone ends a line"},
     };
     for (const auto& Case : Cases) {
         std::vector<TSweepPoint> Curve;

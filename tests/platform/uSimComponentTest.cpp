@@ -67,17 +67,26 @@ TEST(SimComponent, TextItCannotReadIsReportedWithWhatAndWhere) {
         const char* Text;
         const char* Error;
     } Cases[] = {
-        {"", "Can not read the component \"\": a number expected at character 1."},
-        {"1", "Can not read the component \"1\": a unit expected (H, F or ohm) at character 2."},
-        {"1mX", "Can not read the component \"1mX\": a unit expected (H, F or ohm) at character 3."},
-        {"abc", "Can not read the component \"abc\": a number expected at character 1."},
-        {"1mH+", "Can not read the component \"1mH+\": a number expected at character 5."},
+        {"", "Can not read the component: a number expected at character 1."},
+        {"1", "Can not read the component: a unit expected (H, F or ohm) at character 2."},
+        {"1mX", "Can not read the component: a unit expected (H, F or ohm) at character 3."},
+        {"abc", "Can not read the component: a number expected at character 1."},
+        {"1mH+", "Can not read the component: a number expected at character 5."},
         {"1mH|1uF",
-         "Can not read the component \"1mH|1uF\": '+', '||' or the end of the text expected at "
+         "Can not read the component: '+', '||' or the end of the text expected at "
          "character 4."},
-        {"(1mH", "Can not read the component \"(1mH\": ')' expected at character 5."},
-        {"1..2H", "Can not read the component \"1..2H\": a number expected at character 1."},
-        {"1GH", "Can not read the component \"1GH\": a unit expected (H, F or ohm) at character 2."},
+        {"(1mH", "Can not read the component: ')' expected at character 5."},
+        {"1..2H", "Can not read the component: a number expected at character 1."},
+        {"1GH", "Can not read the component: a unit expected (H, F or ohm) at character 2."},
+        // Values the bench cannot compute with, like "inf H".
+        {"1e999H", "Can not read the component: a value beyond what the bench computes with at character 1."},
+        {"1mH+1e-999F",
+         "Can not read the component: a value beyond what the bench computes with at character 5."},
+        {"1e5000ohm",
+         "Can not read the component: a value beyond what the bench computes with at character 1."},
+        {"inf H", "Can not read the component: a number expected at character 1."},
+        {"1mH+-2ohm", "Can not read the component: a part's value must be 0 or above at character 5."},
+        {"1mH++2ohm", "Can not read the component: a number expected at character 5."},
     };
     for (const auto& Case : Cases) {
         TSimComponent Component;

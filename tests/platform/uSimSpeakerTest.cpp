@@ -60,7 +60,12 @@ TEST(SimSpeaker, TextItCannotReadSaysWhatIsWrong) {
         {"speaker(re=6.2,fs=38,qms=3.1)", "the speaker needs \"qes\""},
         {"speaker(re=6.2,fs=38,qms=3.1,qes=0.42", "',' or ')' expected"},
         {"speaker(re=6.2,re=5,fs=38,qms=3.1,qes=0.42)", "\"re\" given twice"},
-        {"speaker(re=6.2,fs=0,qms=3.1,qes=0.42)", "\"fs\" must be positive"},
+        // Each key's range, said of the value where it begins.
+        {"speaker(re=-6,le=0.5mH,fs=38,qms=3.1,qes=0.42)", "re must be above 0 at character 12"},
+        {"speaker(re=6.2,fs=0,qms=3.1,qes=0.42)", "fs must be above 0 at character 19"},
+        {"speaker(re=6,le=-1mH,fs=38,qms=3.1,qes=0.42)", "le must be 0 or above at character 17"},
+        {"speaker(re=6,fs=38,qms=1e999,qes=0.42)",
+         "a value beyond what the bench computes with at character 24"},
         {"speaker(re=6.2,fs=38,qms=3.1,qes=0.42,l2=1mH)", "both l2 and r2"},
         {"speaker(rx=6.2)", "a speaker key expected"},
         {"speaker(re 6.2)", "'=' expected"},

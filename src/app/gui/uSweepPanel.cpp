@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "uFieldMark.h"
@@ -16,11 +17,11 @@ namespace {
 
 // A frequency as typed: a number with an optional k prefix and an optional
 // "Hz" ("20k", "1.5 kHz", "10"); nullopt for anything else.
-std::optional<double> ParseFrequency(QString Text) {
+std::optional<long double> ParseFrequency(QString Text) {
     Text = Text.trimmed();
     if (Text.endsWith("hz", Qt::CaseInsensitive)) Text.chop(2);
     Text = Text.trimmed();
-    double Scale = 1;
+    long double Scale = 1;
     if (Text.endsWith('k', Qt::CaseInsensitive)) {
         Scale = 1000;
         Text.chop(1);
@@ -28,10 +29,44 @@ std::optional<double> ParseFrequency(QString Text) {
     const std::string Number = Text.trimmed().toStdString();
     const auto Value = TryParseReal(Number);
     if (!Value) return std::nullopt;
-    return static_cast<double>(*Value) * Scale;
+    return *Value * Scale;
 }
 
 QString FrequencyText(double Hz) { return QString::number(Hz, 'g', 6); }
+
+// One limit's field: its text read as a frequency the sweep can have at
+// Sampling, or nullopt with the sentence saying why not in Error.
+std::optional<double> ReadLimit(const QLineEdit& Field, bool Lowest, std::uint32_t Sampling, QString& Error) {
+    const QString Name = Lowest ? "the lowest tone" : "the highest tone";
+    const QString Quoted = QString("Sweep: %1 '%2' ").arg(Name, Field.text().trimmed());
+    const auto Hz = ParseFrequency(Field.text());
+    const double Bin = static_cast<double>(Sampling) / static_cast<double>(SweepLength(Sampling));
+    const double Top = SweepBandTop(Sampling);
+    const QString AtRate = QString("at %1 Hz").arg(Sampling);
+    if (!Hz)
+        Error = Quoted + "is not a frequency (\"10\", \"20k\", \"1.5 kHz\").";
+    else if (!(*Hz > 0))
+        Error = Quoted + "is not a frequency above 0 Hz.";
+    else if (*Hz > std::numeric_limits<double>::max())
+        Error = Quoted + "is too large a number for a frequency.";
+    else if (Lowest && *Hz >= Top)
+        Error = Quoted + QString("is above the band %1 (up to %2 Hz).").arg(AtRate, FrequencyText(Top));
+    else if (Lowest && *Hz < Bin)
+        Error =
+            Quoted +
+            QString("is below the lowest frequency a sweep has %1 (%2 Hz).").arg(AtRate, FrequencyText(Bin));
+    else
+        return static_cast<double>(*Hz);
+    return std::nullopt;
+}
+
+// The limits of both fields in order, or the sentence saying why not.
+bool LimitsInOrder(double From, double To, QString& Error) {
+    if (From < To) return true;
+    Error = QString("Sweep: the lowest tone (%1 Hz) is not below the highest (%2 Hz).")
+                .arg(FrequencyText(From), FrequencyText(To));
+    return false;
+}
 
 }  // namespace
 
@@ -44,7 +79,7 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     for (QLineEdit* Field : {edFrom, edTo})
         Field->setFixedWidth(Field->fontMetrics().horizontalAdvance("20000.5") + 12);
     edFrom->setToolTip("The lowest tone, Hz (\"10\", \"1.5k\")");
-    edTo->setToolTip("The highest tone, Hz; at most 0.45 of the sampling rate");
+    edTo->setToolTip("The highest tone, Hz; the sweep stops at 0.45 of the sampling rate");
     sbDensity = new QSpinBox(this);
     sbDensity->setObjectName("sbDensity");
     sbDensity->setRange(12, 48);
@@ -93,24 +128,46 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addWidget(lblParameters, 1);
 
     connect(cbSpeaker, &QCheckBox::clicked, this, [this] { ShowParameters(); });
+    for (QLineEdit* Field : {edFrom, edTo})
+        connect(Field, &QLineEdit::editingFinished, this, [this, Field] { LimitEdited(Field); });
     SetSettings(TSweepSettings());
     lblStatus->setText("Sweep: press Start (the part in series with the reference resistor).");
 }
 
+void TSweepPanel::SetSampling(std::function<std::uint32_t()> Sampling) { FSampling = std::move(Sampling); }
+
 std::optional<TSweepSettings> TSweepPanel::Settings(QString& Error) {
+    QString FromError, ToError;
+    const auto From = ReadLimit(*edFrom, true, FSampling(), FromError);
+    const auto To = ReadLimit(*edTo, false, FSampling(), ToError);
+    const bool InOrder = From && To && LimitsInOrder(*From, *To, Error);
+    MarkField(*edFrom, From.has_value() && (InOrder || !To));
+    MarkField(*edTo, To.has_value() && (InOrder || !From));
+    if (!From || !To) Error = !From ? FromError : ToError;
+    if (!InOrder) return std::nullopt;
     TSweepSettings Result;
-    const auto From = ParseFrequency(edFrom->text());
-    const auto To = ParseFrequency(edTo->text());
-    MarkField(*edFrom, From.has_value());
-    MarkField(*edTo, To.has_value());
-    if (!From || !To) {
-        Error = QString("Sweep: '%1' is not a frequency.").arg(!From ? edFrom->text() : edTo->text());
-        return std::nullopt;
-    }
     Result.From = *From;
     Result.To = *To;
     Result.Density = sbDensity->value();
     return Result;
+}
+
+void TSweepPanel::LimitEdited(QLineEdit* Field) {
+    const bool Lowest = Field == edFrom;
+    QString Error;
+    const auto Limit = ReadLimit(*Field, Lowest, FSampling(), Error);
+    // In order with the other field when that one holds a limit.
+    QString Ignored;
+    const auto Other = ReadLimit(Lowest ? *edTo : *edFrom, !Lowest, FSampling(), Ignored);
+    const bool Good =
+        Limit && (!Other || LimitsInOrder(Lowest ? *Limit : *Other, Lowest ? *Other : *Limit, Error));
+    MarkField(*Field, Good);
+    // A good pair clears the other field's mark for the order too.
+    if (Good && Other) MarkField(Lowest ? *edTo : *edFrom, true);
+    if (Good) FRefusedLine.clear();
+    if (Good || Error == FRefusedLine) return;
+    FRefusedLine = Error;
+    emit LimitRefused(Error);
 }
 
 void TSweepPanel::SetSettings(const TSweepSettings& Settings) {

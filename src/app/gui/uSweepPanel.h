@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,9 +23,16 @@ class TSweepPanel : public QWidget {
   public:
     explicit TSweepPanel(QWidget* Parent = nullptr);
 
-    // The limits and density as the fields give them (the rate is left at
-    // its default); nullopt, with the field marked and a sentence in Error,
-    // when a limit is not a frequency ("10", "20k", "1.5 kHz").
+    // The rate whose band the limits must fit, asked each time they are
+    // read (48000 Hz until it is set).
+    void SetSampling(std::function<std::uint32_t()> Sampling);
+
+    // The limits and density as the fields give them, at the rate of
+    // SetSampling; nullopt, with the field marked and a sentence in Error,
+    // when a limit is not a frequency ("10", "20k", "1.5 kHz"), not above
+    // 0 Hz, too large a number, the lowest tone outside the band or the
+    // limits in the wrong order. The highest tone may lie above the band: the
+    // sweep stops at its top.
     std::optional<TSweepSettings> Settings(QString& Error);
     void SetSettings(const TSweepSettings& Settings);
 
@@ -42,9 +51,18 @@ class TSweepPanel : public QWidget {
     QLabel* lblStatus;
     QLabel* lblParameters;
 
+  signals:
+    // A limit the user finished editing (Enter or leaving the field) was
+    // refused: the sentence for the log, once per text.
+    void LimitRefused(const QString& Line);
+
   private:
     void ShowParameters();
+    // Reads the field the user finished editing and marks it.
+    void LimitEdited(QLineEdit* Field);
 
     std::vector<TSweepPoint> FCurve;
     QString FParameters;
+    std::function<std::uint32_t()> FSampling = [] { return 48000u; };
+    QString FRefusedLine;  // the last line LimitRefused gave
 };

@@ -24,6 +24,7 @@
 #include "uChartExport.h"
 #include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
+#include "uEchoText.h"
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
@@ -31,6 +32,7 @@
 #include "uNumberText.h"
 #include "uProgramFiles.h"
 #include "uReadingText.h"
+#include "uResistanceText.h"
 #include "uSettings.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -119,6 +121,10 @@ TfmLCR::TfmLCR(platform::sim::TSimCard* BenchCard, QWidget* Parent) : QWidget(Pa
 }
 
 TfmLCR::~TfmLCR() {
+    // A text field with the focus ends its editing here, while the window
+    // can still read it; QWidget's destructor would move the focus when only
+    // its own part is left, and the field's handler would call into the gone.
+    if (QWidget* Focused = focusWidget()) Focused->clearFocus();
     FreeChains();
     RestoreDecimalSeparator();
 }
@@ -206,6 +212,8 @@ void TfmLCR::CreateControls() {
     connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
+    connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
+    SweepPanel->SetSampling([this] { return GetChosenSampling().value_or(48000u); });
     connect(btnStart, &QPushButton::clicked, this, &TfmLCR::btnStartClick);
     connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
@@ -464,7 +472,7 @@ void TfmLCR::LoadSettings() {
     FEstimator->RefResistor = Resistor.Value;
     edR->setText(QString::fromStdString(FormatReal(Resistor.Value)));
     if (!Resistor.Usable) {
-        AddMessage("Settings: Reference resistor=" + Resistor.Text + " is not a resistance greater than 0; " +
+        AddMessage("Settings: Reference resistor=" + Resistor.Text + " " + Resistor.Fault + "; " +
                        FormatReal(Resistor.Value) + " ohm is used.",
                    false);
         MarkField(*edR, false);
@@ -683,7 +691,7 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.
-    if (Text != FRejectedBenchText) AddMessage("Virtual bench: " + Error, false);
+    if (Text != FRejectedBenchText) AddMessage("Virtual bench: \"" + EchoText(Text) + "\": " + Error, false);
     FRejectedBenchText = Text;
     MarkField(*edBench, false);
 }
@@ -1133,8 +1141,9 @@ std::optional<std::uint32_t> TfmLCR::GetChosenSampling() const {
 
 void TfmLCR::edRChange() {
     const QString Text = edR->text().trimmed();
-    const auto Value = TryParseResistance(Text.toStdString());
-    if (Value && *Value > 0) {
+    std::string Fault;
+    const auto Value = ParseReferenceResistance(Text.toStdString(), Fault);
+    if (Value) {
         FRejectedResistorText.reset();
         MarkField(*edR, true);
         if (*Value != FEstimator->RefResistor) MarkReadingStale("the resistor changed");
@@ -1143,11 +1152,9 @@ void TfmLCR::edRChange() {
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.
-    if (Text != FRejectedResistorText) {
-        const QString Why = Value ? "is not a resistance above 0 ohm" : "is not a resistance";
-        ReportError(
-            QString("Reference resistor: '%1' %2; %3 kept.").arg(Text, Why, Ohms(FEstimator->RefResistor)));
-    }
+    if (Text != FRejectedResistorText)
+        ReportError(QString("Reference resistor: '%1' %2; %3 kept.")
+                        .arg(Text, QString::fromStdString(Fault), Ohms(FEstimator->RefResistor)));
     FRejectedResistorText = Text;
     MarkField(*edR, false);
 }

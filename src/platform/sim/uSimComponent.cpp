@@ -62,6 +62,8 @@ class TSimComponent::TParser {
     }
 
     bool Value(TNode& Node) {
+        SkipSpaces();
+        const std::size_t Start = FPos;
         long double Magnitude = 0;
         if (!Number(Magnitude)) return false;
         SkipSpaces();
@@ -71,12 +73,26 @@ class TSimComponent::TParser {
             return Fail("a unit expected (H, F or ohm)");
         Node.Value = Magnitude * Scale;
         Node.Parts.clear();
-        return true;
+        if (Node.Value < 0) return FailAt(Start, "a part's value must be 0 or above");
+        return InRange(Node.Value) || FailAt(Start, "a value beyond what the bench computes with");
     }
 
+    // A value the bench can compute with: a double neither infinite (1e999)
+    // nor lost below the smallest (1e-999), which would make the part an open
+    // or a short it was not given as.
+    static bool InRange(long double Value) {
+        return Value == 0 ||
+               (Value >= std::numeric_limits<double>::min() && Value <= std::numeric_limits<double>::max());
+    }
+
+    // A number, negative ones too: the caller judges the sign and says why
+    // it is refused ('+' is the series operator, never a sign).
     bool Number(long double& Magnitude) {
         SkipSpaces();
         const std::size_t Start = FPos;
+        const bool Negative = FPos < FText.size() && Char() == '-';
+        if (Negative) ++FPos;
+        const std::size_t Digits = FPos;
         while (FPos < FText.size() && (std::isdigit(Char()) || Char() == '.')) ++FPos;
         if (FPos < FText.size() && (Char() == 'e' || Char() == 'E')) {
             std::size_t Exponent = FPos + 1;
@@ -87,13 +103,16 @@ class TSimComponent::TParser {
             }
         }
         // from_chars, not strtold: the GUI runs under the user's locale.
-        const char* First = FText.data() + Start;
+        const char* First = FText.data() + Digits;
         const char* Last = FText.data() + FPos;
         const auto [End, Status] = std::from_chars(First, Last, Magnitude);
-        if (First == Last || Status != std::errc() || End != Last || !std::isfinite(Magnitude)) {
+        if (First == Last || End != Last) {
             FPos = Start;
             return Fail("a number expected");
         }
+        // Out of even long double's range (1e5000): beyond any bench value.
+        if (Status != std::errc()) return FailAt(Start, "a value beyond what the bench computes with");
+        if (Negative) Magnitude = -Magnitude;
         return true;
     }
 
@@ -102,7 +121,8 @@ class TSimComponent::TParser {
     // series with its motional impedance, the parallel Res ∥ Lces ∥ Cmes of
     // the electro-mechanical model: Res = Re·Qms/Qes, Lces = Res/(ωs·Qms),
     // Cmes = Qms/(ωs·Res). Each value may carry its unit (ohm, H, Hz) and a
-    // prefix; re, fs, qms and qes are required and must be positive.
+    // prefix; re, fs, qms and qes are required and must be above 0, le, l2
+    // and r2 0 or above.
     bool Speaker(TNode& Node) {
         static const struct {
             const char* Key;
@@ -119,6 +139,8 @@ class TSimComponent::TParser {
             if (Key == KeyCount) return Fail("a speaker key expected (re, le, fs, qms, qes, l2, r2)");
             if (Given[Key]) return Fail(std::string("\"") + Keys[Key].Key + "\" given twice");
             if (!Accept("=")) return Fail("'=' expected");
+            SkipSpaces();
+            const std::size_t Start = FPos;
             long double Magnitude = 0;
             if (!Number(Magnitude)) return false;
             SkipSpaces();
@@ -131,8 +153,11 @@ class TSimComponent::TParser {
             if (!AcceptUnit() && Prefix(Scale)) AcceptUnit();
             Values[Key] = Magnitude * Scale;
             Given[Key] = true;
-            if (Values[Key] < 0 || ((Key == 0 || Key == 2 || Key == 3 || Key == 4) && Values[Key] == 0))
-                return Fail(std::string("\"") + Keys[Key].Key + "\" must be positive");
+            const bool Required = Key == 0 || Key == 2 || Key == 3 || Key == 4;
+            if (Required && !(Values[Key] > 0))
+                return FailAt(Start, std::string(Keys[Key].Key) + " must be above 0");
+            if (Values[Key] < 0) return FailAt(Start, std::string(Keys[Key].Key) + " must be 0 or above");
+            if (!InRange(Values[Key])) return FailAt(Start, "a value beyond what the bench computes with");
         } while (Accept(","));
         if (!Accept(")")) return Fail("',' or ')' expected");
         for (std::size_t Key : {0, 2, 3, 4})
@@ -202,8 +227,9 @@ class TSimComponent::TParser {
     unsigned char Char() const { return static_cast<unsigned char>(FText[FPos]); }
 
     // Keeps the first reason (the innermost failure) and returns false.
-    bool Fail(const std::string& What) {
-        if (FReason.empty()) FReason = What + " at character " + std::to_string(FPos + 1);
+    bool Fail(const std::string& What) { return FailAt(FPos, What); }
+    bool FailAt(std::size_t Pos, const std::string& What) {
+        if (FReason.empty()) FReason = What + " at character " + std::to_string(Pos + 1);
         return false;
     }
 
@@ -222,7 +248,9 @@ bool TSimComponent::Parse(const std::string& Text, TSimComponent& Component, std
     TNode Root{};
     std::string Reason;
     if (!TParser(Text).Read(Root, Reason)) {
-        Error = "Can not read the component \"" + Text + "\": " + Reason + ".";
+        // The caller shows the text as it sees fit: it may be long or hold
+        // control bytes.
+        Error = "Can not read the component: " + Reason + ".";
         return false;
     }
     Component.FText = Text;

@@ -332,15 +332,14 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
         QCOMPARE(fm().edR->text(), QString("10"));
         const QString Resistor =
-            "Settings: Reference resistor=-10 is not a resistance greater than 0; 10 ohm is used.";
+            "Settings: Reference resistor=-10 is not a resistance above 0 ohm; 10 ohm is used.";
         QVERIFY2(Logged(Resistor), qPrintable(Log().join('\n')));
         QCOMPARE(LineColour(fm().reMes, Resistor), QColor(Qt::red));
         QVERIFY(fm().edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
         // The whole text is judged, not the part the field could take.
-        QVERIFY2(
-            Logged(
-                "Virtual bench: Can not read the component: its text has 40000 characters, more than 1000."),
-            qPrintable(Log().join('\n')));
+        QVERIFY2(Logged("Virtual bench: \"" + QString(80, '(') +
+                        "...\": Can not read the component: its text has 40000 characters, more than 1000."),
+                 qPrintable(Log().join('\n')));
         QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
     }
 
@@ -644,7 +643,7 @@ class TTarvikOnBenchTest : public QObject {
         // A limit that is no frequency is refused at Start.
         fm().SweepPanel->edTo->setText("loud");
         ClickStart();
-        QVERIFY(Logged("Sweep: 'loud' is not a frequency."));
+        QVERIFY(Logged("Sweep: the highest tone 'loud' is not a frequency (\"10\", \"20k\", \"1.5 kHz\")."));
         QCOMPARE(fm().btnStart->text(), QString("Start"));
     }
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "../uResistanceCases.h"
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
 #include "uProgramFiles.h"
@@ -155,21 +157,20 @@ class TTarvikTest : public QObject {
         QTest::addColumn<QString>("Text");
         QTest::addColumn<double>("Resistor");  // 0: refused, 10 ohm kept
         QTest::addColumn<QString>("Line");
-        QTest::newRow("10") << "10" << 10.0 << "";
-        QTest::newRow("4.7") << "4.7" << 4.7 << "";
+        // The cases the settings file and tarvik-cli read alike.
+        for (const TResistanceCase& Case : ResistanceCases()) {
+            const QString Text = QString::fromStdString(Case.Text);
+            QTest::newRow(Case.Text.c_str())
+                << Text << Case.Ohms
+                << (Case.Fault.empty() ? QString()
+                                       : "Reference resistor: '" + Text + "' " +
+                                             QString::fromStdString(Case.Fault) + "; 10 ohm kept.");
+        }
         QTest::newRow("1k") << "1k" << 1000.0 << "";
         QTest::newRow("2.2 kohm") << "2.2 kohm" << 2200.0 << "";
-        QTest::newRow("1e9") << "1e9" << 1e9 << "";
-        QTest::newRow("12abc") << "12abc" << 0.0
-                               << "Reference resistor: '12abc' is not a resistance; 10 ohm kept.";
-        QTest::newRow("0") << "0" << 0.0
-                           << "Reference resistor: '0' is not a resistance above 0 ohm; 10 ohm kept.";
-        QTest::newRow("-5") << "-5" << 0.0
-                            << "Reference resistor: '-5' is not a resistance above 0 ohm; 10 ohm kept.";
-        QTest::newRow("inf") << "inf" << 0.0 << "Reference resistor: 'inf' is not a resistance; 10 ohm kept.";
+        QTest::newRow("1e9") << "1e9" << 0.0
+                             << "Reference resistor: '1e9' is outside 1 mohm to 1 Mohm; 10 ohm kept.";
         QTest::newRow("empty") << "" << 0.0 << "Reference resistor: '' is not a resistance; 10 ohm kept.";
-        // The comma of the system's locale is no separator here.
-        QTest::newRow("4,7") << "4,7" << 0.0 << "Reference resistor: '4,7' is not a resistance; 10 ohm kept.";
     }
     void theResistorFieldIsReadWhenTheUserIsDone() {
         QFETCH(QString, Text);
@@ -179,7 +180,11 @@ class TTarvikTest : public QObject {
         const QColor Normal = fm().edR->palette().color(QPalette::Base);
         fm().edR->setFocus();
         fm().edR->clear();
-        QTest::keyClicks(fm().edR, Text);
+        // Key by key where the test's keyboard has the keys.
+        if (std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            QTest::keyClicks(fm().edR, Text);
+        else
+            fm().edR->insert(Text);
         // Nothing is applied while typing.
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
         QVERIFY(LogLines(fm().reMes).isEmpty());
@@ -198,6 +203,24 @@ class TTarvikTest : public QObject {
         EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
         QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+    }
+
+    // The sweep panel's refusals reach the log as the resistor field's do,
+    // the band the one of the chosen rate.
+    void aRefusedSweepLimitIsARedLine() {
+        ShowWindow();
+        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QLineEdit* From = fm().SweepPanel->edFrom;
+        fm().cbSampling->setCurrentIndex(3);  // 48000 Hz
+        From->setFocus();
+        From->clear();
+        QTest::keyClicks(From, "30000");
+        QTest::keyClick(From, Qt::Key_Return);
+        fm().SweepPanel->edTo->setFocus();
+        const QString Line = "Sweep: the lowest tone '30000' is above the band at 48000 Hz (up to 21600 Hz).";
+        QCOMPARE(LogLines(fm().reMes), (QList<QPair<QString, QColor>>{{Line, QColor(Qt::red)}}));
+        QVERIFY(From->palette().color(QPalette::Base) !=
+                fm().SweepPanel->edTo->palette().color(QPalette::Base));
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
