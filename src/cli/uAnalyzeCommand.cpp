@@ -8,7 +8,7 @@
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
-#include "uReadings.h"
+#include "uReadingRecord.h"
 #include "uRecordingSignal.h"
 #include "uWavFile.h"
 
@@ -38,15 +38,12 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         }
     }
 
-    // The estimator's one-second window runs on the file's own time: the end
-    // of the block being processed, counted from 0 as the estimator's time of
-    // its last output is, so the first output comes once a second of audio
-    // has been taken in.
-    double AudioTime = 0;
-    TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
-    TReadingCollector Collector;
-    Estimator.View = &Collector;
-    SetUpAnalyzeEstimator(Estimator, Options, Sampling, BlockSize, Calibration);
+    // The estimator's one-second window is counted in the file's samples;
+    // each reading is stamped with the audio time at its window's end.
+    TImpedanceEstimator Estimator;
+    std::optional<TReadingRecord> Reading;
+    Estimator.OnReading = [&Reading](const TReadingRecord& Made) { Reading = Made; };
+    SetUpAnalyzeEstimator(Estimator, Options, Sampling, Calibration);
     TFixtureCompensation Compensation;
     if (const int Status = MeasureCompensation(Options, Sampling, BlockSize, Calibration, Compensation);
         Status != ExitDone)
@@ -59,15 +56,12 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
                          CompensationName(Compensation));
     TRecordingSignal Signal;
     TDataMatrix Block;
-    std::uint64_t BlocksRead = 0;
     while (Recording.Next(Block, BlockSize, Error)) {
         Signal.Add(Block);
-        ++BlocksRead;
-        AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
         if (Calibration) ApplyChannelCalibration(*Calibration, Block);
         Estimator.ProcessBlock(Block);
-        if (auto Reading = Collector.Take(AudioTime))
-            if (!Writer.Write(*Reading)) return Out.ReportFailure();
+        if (Reading && !Writer.Write(*Reading)) return Out.ReportFailure();
+        Reading.reset();
     }
     if (!Writer.Finish()) return Out.ReportFailure();
     if (!Error.empty()) {

@@ -377,8 +377,7 @@ void TfmLCR::SetTabOrder() {
 }
 
 void TfmLCR::FormCreate() {
-    FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
-    FEstimator->View = this;
+    FEstimator = std::make_unique<TImpedanceEstimator>();
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     FRunControl->CalibrateSweep = true;
     gbCompensation->Bind(*FRunControl);
@@ -518,7 +517,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .IdSampling = cbSampling->currentIndex(),
         .RefResistor = static_cast<double>(FEstimator->RefResistor),
         .Swap = cbSwap->isChecked(),
-        .RunMode = GetRunMode(),
+        .RunMode = rgRunMode->ItemIndex(),
         .Precise = cbPrecise->isChecked(),
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
@@ -604,9 +603,9 @@ void TfmLCR::cbInSrcChange() {
 // and is calibrated only by a calibration: either way the user is told when
 // the choice is not what the next measurement uses.
 void TfmLCR::cbBitsSamplingChange() {
-    FRunControl->cbBitsSamplingChange(this);
     const auto Bits = GetChosenBits();
     const auto Sampling = GetChosenSampling();
+    FRunControl->ChooseFormat(Bits, Sampling);
     if (!Bits || !Sampling) return;
     const bool Matched = FCalibration && FCalibration->Matches;
     const bool Matches = CheckCalibrationFormat();
@@ -709,12 +708,12 @@ void TfmLCR::ReportError(const QString& Text) {
     std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
 }
 
-std::int32_t TfmLCR::PlotCalibrData(TDataMatrix& Block) {
-    return PlotCalibrData(Block, FSignalIn ? FSignalIn->GetSampling() : 0);
+void TfmLCR::OnCalibrationBlock(const TDataMatrix& Block) {
+    PlotCalibrData(Block, FSignalIn ? FSignalIn->GetSampling() : 0);
 }
 
 std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling) {
-    ClearCurves();
+    Chart1->ClearCurves();
     if (Block.size() < 2 || Sampling == 0) return 0;
     const long double Dt = 1000.0L / Sampling;
     const auto Length = static_cast<long long>(std::min(Block[0].size(), Block[1].size()));
@@ -730,62 +729,35 @@ std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Samp
     return 0;
 }
 
-void TfmLCR::ClearCurves() {
-    // A new output begins: the described result of the last one, if no
-    // whole reading followed it, is recorded alone.
-    RecordPendingHeadline();
+void TfmLCR::OnReading(const TReadingRecord& Reading) {
     Chart1->ClearCurves();
-    FPointsThisOutput = 0;
-}
-
-void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) {
-    Chart1->AddImpedancePoint(Freq, Re, Im);
-    ++FPointsThisOutput;
-}
-
-void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitle) {
-    const QString Headline = QString::fromStdString(Caption);
+    for (const TImpedancePoint& P : Reading.Points) Chart1->AddImpedancePoint(P.Freq, P.Re, P.Im);
+    for (const TFitPoint& P : Reading.Fit) Chart1->AddFitPoint(P.Freq, P.X);
+    Chart1->SetLeftOutPoints(static_cast<int>(Reading.LeftOut));
+    const bool Fitted = Reading.Model.has_value() || Reading.Component.has_value();
+    Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
+    Chart1->RequestReplot();
     if (!btnHold->isChecked()) {
         FResultShown = true;
-        lblZ->setText(Headline);
+        lblZ->setText(QString::fromStdString(Reading.Result));
         lblZ->adjustSize();
         lblZ->setStyleSheet(QString());
     }
-    // The estimator leaves out the tones below its weight rule: those the
-    // output lacks against the most this measurement has shown.
-    FMostPoints = std::max(FMostPoints, FPointsThisOutput);
-    Chart1->SetLeftOutPoints(FMostPoints - FPointsThisOutput);
-    const bool Fitted = !QString::fromStdString(FitTitle).trimmed().isEmpty();
-    Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
-    Chart1->RequestReplot();
-    if (FRecorder.IsRecording()) {
-        FPendingHeadline = Headline;
-        QTimer::singleShot(0, this, &TfmLCR::RecordPendingHeadline);
+    if (const auto& Whole = Reading.Component) {
+        FPreciseReadings = true;
+        if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        History->Add(QDateTime::currentDateTime(), MainValue(*Whole),
+                     QString::fromStdString(MainSymbol(Whole->Model)),
+                     QString::fromStdString(MainUnit(Whole->Model)));
     }
-}
-
-void TfmLCR::AddFitPoint(double Freq, double X) { Chart1->AddFitPoint(Freq, X); }
-
-void TfmLCR::ShowReading(const TComponentReading& Reading) {
-    FPreciseReadings = true;
-    if (!btnHold->isChecked()) ReadingPanel->ShowReading(Reading);
-    History->Add(QDateTime::currentDateTime(), MainValue(Reading),
-                 QString::fromStdString(MainSymbol(Reading.Model)),
-                 QString::fromStdString(MainUnit(Reading.Model)));
     RecordReading(Reading);
 }
 
-void TfmLCR::RecordPendingHeadline() {
-    if (FPendingHeadline) RecordReading(std::nullopt);
-}
-
-void TfmLCR::RecordReading(const std::optional<TComponentReading>& Reading) {
-    const QString Headline =
-        Reading ? QString::fromStdString(Reading->Headline) : FPendingHeadline.value_or(QString());
-    FPendingHeadline.reset();
+void TfmLCR::RecordReading(const TReadingRecord& Reading) {
     if (!FRecorder.IsRecording()) return;
     QString Error;
-    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading, Headline, Error))
+    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading.Component,
+                         QString::fromStdString(Reading.Result), Error))
         return;
     ReportError("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
     btnRecord->setChecked(false);
@@ -816,7 +788,6 @@ bool TfmLCR::StartRecording(const QString& Path) {
 
 void TfmLCR::StopRecording() {
     if (!FRecorder.IsRecording()) return;
-    RecordPendingHeadline();
     const QString Path = FRecorder.Path();
     const int Rows = FRecorder.Rows();
     FRecorder.Stop();
@@ -936,14 +907,16 @@ void TfmLCR::cbChartViewChange() {
     Chart1->SetView(cbChartView->currentIndex() == 1 ? TChartView::ZPhase : TChartView::ReIm);
 }
 
-void TfmLCR::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+void TfmLCR::OnSweep(const TSweepProgress& Progress) {
+    const TSweepPlan& Plan = Progress.Plan;
+    const std::vector<TSweepPoint>& Curve = Progress.Curve;
     FSweepCurve = Curve;
     if (Curve.empty() && !Plan.Bins.empty())
         SweepChart->ShowBand(static_cast<double>(Plan.Frequency(0)),
                              static_cast<double>(Plan.Frequency(Plan.Bins.size() - 1)));
     else
         SweepChart->SetCurve(Curve);
-    SweepPanel->ShowSweep(Plan, Curve, Periods);
+    SweepPanel->ShowSweep(Plan, Curve, Progress.Periods);
 }
 
 void TfmLCR::AskAndSaveSweep() {
@@ -982,12 +955,19 @@ void TfmLCR::rgRunModeClick() {
     // The user's choice: the guide's results of the last calibration give
     // way to the panel of the chosen mode.
     FKeepGuide = false;
-    FRunControl->rgRunModeClick(this);
+    const int Item = rgRunMode->ItemIndex();
+    if (Item < 0 || Item > static_cast<int>(TRunMode::Sweep)) return;
+    FRunControl->ChooseMode(static_cast<TRunMode>(Item));
+    ShowWiringOf(FRunControl->State());
 }
 
 void TfmLCR::btnStartClick() {
-    const TStartAction Action = FRunControl->GetStartAction();
-    if (Action == TStartAction::StartSweep) {
+    if (FRunControl->State().Activity != TRunActivity::Idle) {
+        FRunControl->Stop();
+        return;
+    }
+    const TRunMode Mode = FRunControl->State().Chosen;
+    if (Mode == TRunMode::Sweep) {
         QString Error;
         const auto Settings = SweepPanel->Settings(Error);
         if (!Settings) {
@@ -996,7 +976,7 @@ void TfmLCR::btnStartClick() {
         }
         FRunControl->SweepSettings = *Settings;
     }
-    if (Action == TStartAction::StartMeasurement) {
+    if (Mode == TRunMode::Measurement) {
         if (!FCalibration)
             AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
                        false);
@@ -1006,29 +986,68 @@ void TfmLCR::btnStartClick() {
                            .toStdString(),
                        false);
     }
-    FRunControl->btnStartClick(this);
-    if (Action == TStartAction::StartMeasurement &&
-        FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
+    FRunControl->Start(Mode);
+    if (Mode == TRunMode::Measurement && FRunControl->State().Activity == TRunActivity::Measuring) {
         FKeepGuide = false;
-        FMostPoints = 0;
         ReadingPanel->Clear();
         ReadingStack->setCurrentWidget(ReadingPanel);
     }
 }
 
-void TfmLCR::ShowCalibrationStage(TCalibrationStage Stage) {
-    FKeepGuide = true;
-    ReadingStack->setCurrentWidget(CalibrationGuide);
-    CalibrationGuide->ShowStage(Stage);
+void TfmLCR::OnState(const TRunState& State) {
+    const TRunState Was = FRunState;
+    FRunState = State;
+    shLED->SetBrushColor(State.Capturing ? QColor(Qt::red) : palette().color(QPalette::Button));
+    if (Was.Capturing && !State.Capturing) MarkReadingStale("measuring stopped");
+    btnStart->setText(State.Capturing ? "Stop" : "Start");
+    SetRunSelectorsEnabled(!State.Capturing);
+    rgRunMode->SetItemIndex(static_cast<int>(State.Chosen));
+    if (State.Activity != Was.Activity) ShowChartFor(State.Activity);
+    if (State.Activity == TRunActivity::Calibrating &&
+        (Was.Activity != TRunActivity::Calibrating || Was.Stage != State.Stage)) {
+        FKeepGuide = true;
+        ReadingStack->setCurrentWidget(CalibrationGuide);
+        CalibrationGuide->ShowStage(State.Stage);
+    }
+    ShowWiringOf(State);
+    gbCompensation->Refresh();
 }
 
-void TfmLCR::ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) {
-    const QString Text = QString::fromStdString(Summary);
-    CalibrationGuide->ShowResult(Stage, Text);
-    // The run control logs the tone and sweep stages' lines itself, in every
-    // front end.
-    if (Stage != TCalibrationStage::Tone && Stage != TCalibrationStage::Sweep)
-        AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
+void TfmLCR::ShowWiringOf(const TRunState& State) {
+    ShowWiring(WiringOf(State));
+    if (FBenchCard) WireBench(FBenchCard->Bench(), State);
+}
+
+void TfmLCR::ShowChartFor(TRunActivity Activity) {
+    if (Activity == TRunActivity::Calibrating) {
+        Chart1->SetBottomAxisLogarithmic(false);
+        Chart1->xAxis->setLabel("ms");
+        Chart1->Series1->setName("Channel 1");
+        Chart1->Series2->setName("Channel 2");
+        Chart1->Series3->setName(" ");
+    } else if (Activity == TRunActivity::Measuring || Activity == TRunActivity::Compensating) {
+        Chart1->SetBottomAxisLogarithmic(true);
+        Chart1->xAxis->setLabel("Hz");
+        Chart1->Series1->setName("Re(Z), \u03a9");
+        Chart1->Series2->setName("Im(Z), \u03a9");
+    }
+    Chart1->RequestReplot();
+}
+
+void TfmLCR::OnLog(TLogKind, TSeverity Severity, const std::string& Text) {
+    AddMessage(Text, Severity == TSeverity::Info);
+}
+
+void TfmLCR::OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) {
+    if (Result.Outcome == TStageOutcome::Done || Result.Outcome == TStageOutcome::NoSignal) {
+        const QString Text = QString::fromStdString(Result.Summary);
+        CalibrationGuide->ShowResult(Stage, Text);
+        // The run control logs the tone and sweep stages' lines itself, in
+        // every front end.
+        if (Stage != TCalibrationStage::Tone && Stage != TCalibrationStage::Sweep)
+            AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
+    }
+    if (Result.Ended) ShowCalibrationEnd(Result.Complete);
 }
 
 void TfmLCR::ShowCalibrationEnd(bool Complete) {
@@ -1050,19 +1069,10 @@ void TfmLCR::ShowCalibrationEnd(bool Complete) {
     CheckCalibrationFormat();
 }
 
-void TfmLCR::SetRunIndicator(bool Running) {
-    shLED->SetBrushColor(Running ? QColor(Qt::red) : palette().color(QPalette::Button));
-    if (!Running) MarkReadingStale("measuring stopped");
-}
-
 void TfmLCR::MarkReadingStale(const QString& Why) {
     ReadingPanel->MarkStale(Why);
     // The described result text greys with it, once there is one.
     if (FResultShown) lblZ->setStyleSheet("color: gray;");
-}
-
-void TfmLCR::SetStartCaption(const std::string& Caption) {
-    btnStart->setText(QString::fromStdString(Caption));
 }
 
 void TfmLCR::SetRunSelectorsEnabled(bool Enabled) {
@@ -1070,17 +1080,13 @@ void TfmLCR::SetRunSelectorsEnabled(bool Enabled) {
         Control->setEnabled(Enabled);
 }
 
-std::int32_t TfmLCR::GetRunMode() const { return rgRunMode->ItemIndex(); }
-
-void TfmLCR::SetRunMode(std::int32_t ItemIndex) { rgRunMode->SetItemIndex(ItemIndex); }
-
 void TfmLCR::ShowWiring(TRunMode Mode) {
     if (Mode == TRunMode::Calibration)
         Circuit->ShowCalibrationWiring();
     else
         Circuit->ShowMeasuringCircuit();
     // The sweep has its panel and chart; it is wired as a measurement.
-    const bool Sweep = GetRunMode() == static_cast<std::int32_t>(TRunMode::Sweep);
+    const bool Sweep = FRunState.Chosen == TRunMode::Sweep;
     const bool SweepChartShown = Sweep && Mode != TRunMode::Calibration;
     ChartStack->setCurrentWidget(SweepChartShown ? static_cast<QWidget*>(SweepChart) : Chart1);
     // The chart's options are those of the ten-tone chart.
@@ -1092,30 +1098,6 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     } else if (!FKeepGuide) {
         ReadingStack->setCurrentWidget(Sweep ? static_cast<QWidget*>(SweepPanel) : ReadingPanel);
     }
-    if (FBenchCard)
-        FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
-                                                                     : platform::sim::TFixture::Measurement);
-    // The measuring wiring puts the part back between the clips.
-    if (FBenchCard && Mode == TRunMode::Measurement) ShowClipsOnBench(FBenchCard->Bench(), std::nullopt);
-}
-
-void TfmLCR::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
-    if (FBenchCard) ShowClipsOnBench(FBenchCard->Bench(), Step, LoadOhms);
-}
-
-void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {
-    Chart1->SetBottomAxisLogarithmic(Logarithmic);
-    Chart1->xAxis->setLabel(QString::fromStdString(Title));
-    Chart1->RequestReplot();
-}
-
-void TfmLCR::SetCurveTitle(std::int32_t Curve, const std::string& Title) {
-    QCPGraph* const Series[] = {Chart1->Series1, Chart1->Series2, Chart1->Series3};
-    if (Curve < 0 || Curve > 2) return;
-    QString Name = QString::fromStdString(Title).trimmed();
-    if (Name.endsWith(" Ohm")) Name = Name.chopped(4) + ", \u03a9";
-    Series[Curve]->setName(Name.isEmpty() ? " " : Name);
-    Chart1->RequestReplot();
 }
 
 std::optional<std::uint16_t> TfmLCR::GetChosenBits() const {
