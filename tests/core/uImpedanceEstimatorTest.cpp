@@ -334,6 +334,22 @@ TEST_F(ImpedanceEstimatorTest, AWindowIsTheWholeBlocksOfOneSecond) {
     }
 }
 
+// No clock bounds a window: at 2048 Hz in blocks of 2048 samples every
+// block is a window of one second, and the readings go on past a day of
+// audio, each stamped with its own end.
+TEST_F(ImpedanceEstimatorTest, WindowsGoOnPastADayOfAudio) {
+    Estimator.Sampling = 2048;
+    const TDataMatrix block = DividerBlock(2048, 2048, 10, Inductor(1.5e-3L), BinTones());
+    constexpr int Seconds = 86400 + 2;
+    for (int i = 1; i <= Seconds; ++i) {
+        TDataMatrix Copy = block;
+        Estimator.ProcessBlock(Copy);
+        if (Outputs != i) FAIL() << "no reading at " << i << " s";
+    }
+    EXPECT_EQ(Last->Time, double(Seconds));
+    EXPECT_EQ(Last->Result, "Lx= 1.5 mH");
+}
+
 // The frequencies and the bins read are those of the block: a window of
 // 4096 or 8192 samples after one of 2048 reads the ideal part, and a block
 // of another length than the window's begins a new window.
