@@ -1,14 +1,18 @@
 #include "uRunControl.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "uCalibrationSummary.h"
+#include "uChainCalibration.h"
 #include "uImpedanceEstimator.h"
+#include "uKeptCalibration.h"
 #include "uMessageLoop.h"
 #include "uReadingFormat.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
+#include "uStoredCompensation.h"
 
 namespace {
 
@@ -179,10 +183,12 @@ void TRunControl::Start(TRunMode Mode) {
     ChooseMode(Mode);
     switch (Mode) {
         case TRunMode::Calibration:
-            FCalibrationComplete = false;
+            // The input's tables are made anew; the ratios of the old
+            // calibration are of the blocks its tables corrected.
+            FCalibration.reset();
+            FSweepMade.reset();
+            FEstimator.ToneRatios.reset();
             FBlockUse = TBlockUse::Estimator;
-            // Its ratios are of the blocks the old channel calibration corrected.
-            FSweepCalibration.reset();
             FSwings.clear();
             ApplyFormat();
             FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
@@ -405,7 +411,6 @@ TCalibrationResult TRunControl::FinishSweepStage() {
     if (!Error.empty() || !FSweep->AcceptCalibration(Error)) {
         // The channels' and the tones' calibration stand: the ten tones are
         // read as calibrated, sweeps are not.
-        FSweepCalibration.reset();
         FSweep.reset();
         Log(TLogKind::Calibration, TSeverity::Error, "Sweep calibration failed: " + Error + ".");
         Log(TLogKind::Calibration, TSeverity::Error, Texts.SweepNotCorrected);
@@ -413,7 +418,7 @@ TCalibrationResult TRunControl::FinishSweepStage() {
         Result.Summary = Error;
         return Result;
     }
-    FSweepCalibration = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
+    FSweepMade = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
     Log(TLogKind::Calibration, TSeverity::Info, FSweep->CalibrationSummary("Sweep calibration"));
     Result.Summary = FSweep->CalibrationRange();
     FSweep.reset();
@@ -424,7 +429,12 @@ void TRunControl::EndCalibration(TCalibrationStage Stage, TCalibrationResult Res
     FBlockUse = TBlockUse::Estimator;
     FStageCapturing = false;
     FPendingStage.reset();
-    FCalibrationComplete = Complete;
+    if (Complete && FSignalIn->Calibration() != nullptr)
+        FCalibration = MakeCalibration(
+            SetUpKey ? SetUpKey()
+                     : ChainSetUp(*FSignalOut, *FSignalIn, static_cast<double>(FEstimator.RefResistor), ""),
+            std::time(nullptr), *FSignalIn->Calibration(), FEstimator.ToneRatios, FCompensation, FSweepMade);
+    FSweepMade.reset();
     Result.Ended = true;
     Result.Complete = Complete;
     TRunState State = FState;
@@ -512,13 +522,38 @@ void TRunControl::StartSweep() {
     FView.OnSweep({Plan, {}, 0});
 }
 
+std::optional<TCalibration> TRunControl::Calibration() const {
+    std::optional<TCalibration> InUse = FCalibration;
+    if (InUse) InUse->Compensation = StoreCompensation(FCompensation);
+    return InUse;
+}
+
+bool TRunControl::UseCalibration(const TCalibration& Entry, std::string& Error) {
+    if (!Attached() || FSignalIn->Calibration() == nullptr) {
+        Error = "The kept calibration cannot be used: there is no input.";
+        return false;
+    }
+    std::optional<TSweepCalibration> Sweep;
+    if (!ApplyCalibration(Entry, *FSignalIn->Calibration(), FEstimator.ToneRatios, FCompensation, Sweep,
+                          Error))
+        return false;
+    FCalibration = Entry;
+    return true;
+}
+
+std::optional<TSweepCalibration> TRunControl::SweepCalibration() const {
+    if (!FCalibration || FCalibration->SweepTones.Freq.empty()) return std::nullopt;
+    return TSweepCalibration{FCalibration->Key.Sampling, FCalibration->SweepTones};
+}
+
 void TRunControl::UseSweepCalibration() {
     const std::uint32_t Rate = FSweep->Plan().Sampling;
     std::string Error;
-    if (!FSweepCalibration || FSweepCalibration->Sampling != Rate)
+    const std::optional<TSweepCalibration> InUse = SweepCalibration();
+    if (!InUse || InUse->Sampling != Rate)
         Log(TLogKind::Sweep, TSeverity::Error,
             "No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.");
-    else if (!FSweep->UseCalibration(FSweepCalibration->Ratios, Error))
+    else if (!FSweep->UseCalibration(InUse->Ratios, Error))
         Log(TLogKind::Sweep, TSeverity::Error,
             "The sweep calibration does not serve this sweep (" + Error +
                 "): the sweep is not tone corrected.");

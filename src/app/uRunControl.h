@@ -14,10 +14,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "uCalibration.h"
 #include "uCompensationStepRun.h"
 #include "uMessageLoop.h"
 #include "uRunControlView.h"
@@ -81,14 +83,27 @@ class TRunControl {
     // a precise calibration ends with the sweep's stage.
     TSweepSettings SweepSettings;
     bool CalibrateSweep = false;
-    // The sweep calibration in use; the front ends keep it with the
-    // calibration and put a kept one back.
-    std::optional<TSweepCalibration>& SweepCalibration() { return FSweepCalibration; }
-    const std::optional<TSweepCalibration>& SweepCalibration() const { return FSweepCalibration; }
 
-    // The last calibration ran every stage of the estimator's mode; false
-    // before the first and after one that failed or was aborted.
-    bool CalibrationComplete() const { return FCalibrationComplete; }
+    // The calibration in use, one record: the set-up it was made for (of
+    // SetUpKey), when, the input chain's offsets and gains, the tone ratios
+    // (given to the estimator), the sweep calibration and the compensation
+    // (whose working form is Compensation()). Made at the end of a
+    // calibration that ran every stage of the estimator's mode, or put in
+    // use by UseCalibration; none before, while a calibration runs and after
+    // one that failed or was aborted.
+    std::optional<TCalibration> Calibration() const;
+    bool CalibrationComplete() const { return FCalibration.has_value(); }
+    // Puts a kept calibration in use: its tables into the input chain, its
+    // tone ratios into the estimator, its steps into the compensation. False,
+    // with a sentence in Error and nothing changed, when its tables do not
+    // fit the input; an input impedance that cannot be read again is left
+    // out (Error says so, true).
+    bool UseCalibration(const TCalibration& Entry, std::string& Error);
+    // What a calibration made now is for; without it, the chains' devices,
+    // format and the estimator's resistor, no bench.
+    std::function<TCalibrationKey()> SetUpKey;
+    // The sweep calibration of the one in use, at its rate; none without.
+    std::optional<TSweepCalibration> SweepCalibration() const;
 
     // Precise mode: runs a fixture compensation step (see
     // TCompensationStepRun) on the measurement stimulus, the state saying
@@ -192,7 +207,9 @@ class TRunControl {
     // Where ProcessBlock sends the corrected blocks.
     enum class TBlockUse { Estimator, ToneCalibrator, SweepCalibration, Sweep };
     TBlockUse FBlockUse = TBlockUse::Estimator;
-    bool FCalibrationComplete = false;
+    std::optional<TCalibration> FCalibration;
+    // The sweep stage's ratios, until the calibration that made them ends.
+    std::optional<TSweepCalibration> FSweepMade;
     TToneCalibrator FToneCalibrator;
     TFixtureCompensation FCompensation;
     TCompensationStepRun FStepRun;
@@ -200,9 +217,8 @@ class TRunControl {
     std::uint64_t FMeasuredSamples = 0;       // since the measurement or step started
     std::vector<long double> FSwings;         // per channel, over the amplitude stage's blocks
     std::unique_ptr<TSweepEstimator> FSweep;  // of the sweep or its calibration running
-    std::optional<TSweepCalibration> FSweepCalibration;
-    std::size_t FSweepBlocks = 0;       // blocks of the sweep run so far
-    std::size_t FSweepSaturations = 0;  // blocks the sweep calibration lost to saturation
+    std::size_t FSweepBlocks = 0;             // blocks of the sweep run so far
+    std::size_t FSweepSaturations = 0;        // blocks the sweep calibration lost to saturation
     // The stage a posted message starts once the devices have closed.
     std::optional<TCalibrationStage> FPendingStage;
     // The run control's own messages: a stage's deferred start, the end of

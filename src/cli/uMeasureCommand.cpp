@@ -264,9 +264,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // When the calibration in use was made: the kept one's time, or the end
     // of the one this run makes.
     std::optional<std::time_t> Calibrated;
+    Run.SetUpKey = [&SetUp] { return SetUp; };
     if (Options.Calibrate && Keep && !Options.Recalibrate)
-        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator,
-                                        Run.Compensation(), Run.SweepCalibration(), Say);
+        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, Run, Say);
     // A sweep needs the kept calibration's sweep stage at this rate.
     if (Calibrated && Sweep &&
         !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
@@ -302,10 +302,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             ReportError("the calibration is incomplete" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else {
-            Calibrated = std::time(nullptr);
-            if (Keep)
-                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                                Run.Compensation(), Run.SweepCalibration(), Say);
+            Calibrated = Run.Calibration()->Made;
+            if (Keep) KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
         }
     } else {
         Run.ChooseMode(TRunMode::Measurement);
@@ -342,9 +340,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
             }
         }
         // A compensation is kept with the calibration it was measured on.
-        if (Status == ExitDone && Keep && Calibrated)
-            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                            Run.Compensation(), Run.SweepCalibration(), Say);
+        if (Status == ExitDone && Keep && Run.Calibration())
+            KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
         if (Status == ExitDone && Options.OnlyStep) {
             std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
             Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';

@@ -41,6 +41,7 @@ class TRecordingView : public TRunControlView {
     explicit TRecordingView(platform::sim::TSimBench& Bench) : FBench(Bench) {}
 
     void OnState(const TRunState& State) override {
+        States.push_back(State);
         if (State.Capturing && !Running) ++Starts;
         Running = State.Capturing;
         RunMode = static_cast<std::int32_t>(State.Chosen);
@@ -82,6 +83,24 @@ class TRecordingView : public TRunControlView {
         return Result;
     }
 
+    // The activities (with the stage while calibrating) in the order the
+    // states reported them, each once.
+    std::vector<std::string> Activities() const {
+        std::vector<std::string> Seen;
+        for (const TRunState& State : States) {
+            std::string Name = State.Activity == TRunActivity::Idle           ? "idle"
+                               : State.Activity == TRunActivity::Measuring    ? "measuring"
+                               : State.Activity == TRunActivity::Sweeping     ? "sweeping"
+                               : State.Activity == TRunActivity::Compensating ? "compensating"
+                                                                              : "calibrating ";
+            if (State.Activity == TRunActivity::Calibrating)
+                Name += std::to_string(static_cast<int>(State.Stage));
+            if (Seen.empty() || Seen.back() != Name) Seen.push_back(Name);
+        }
+        return Seen;
+    }
+
+    std::vector<TRunState> States;
     std::vector<TLine> Log;
     bool Running = false;
     int Starts = 0;  // captures begun (the indicator turned on)
@@ -289,6 +308,21 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_TRUE(Run.CalibrationComplete());
     ASSERT_TRUE(Estimator.ToneRatios);
     EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), 10u);
+    // One sequence of states: the three stages, then idle with the
+    // measurement chosen.
+    EXPECT_EQ(View.Activities(),
+              (std::vector<std::string>{"idle", "calibrating 0", "calibrating 1", "calibrating 2", "idle"}));
+    EXPECT_EQ(Run.State().Chosen, TRunMode::Measurement);
+    // The one record of the calibration in use: the set-up, both channels'
+    // tables, the tone ratios the estimator applies, no sweep stage.
+    const std::optional<TCalibration> InUse = Run.Calibration();
+    ASSERT_TRUE(InUse);
+    EXPECT_EQ(InUse->Key.Sampling, In->GetSampling());
+    EXPECT_EQ(InUse->Key.InputDevice, In->GetDeviceName(In->GetDeviceIndex()));
+    EXPECT_EQ(InUse->Channels.size(), 2u);
+    EXPECT_EQ(InUse->Tones.Ratio.size(), 10u);
+    EXPECT_EQ(InUse->Tones.Ratio[3].Re, Estimator.ToneRatios->Ratio[3].Re);
+    EXPECT_TRUE(InUse->SweepTones.Freq.empty());
     EXPECT_FALSE(View.Running);
     EXPECT_EQ(View.RunMode, 1);
     EXPECT_EQ(View.Wiring, TRunMode::Measurement);
@@ -322,6 +356,8 @@ TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplet
     ASSERT_TRUE(StopCalibrationDuring("Tone calibration..."));
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
     EXPECT_FALSE(Run.CalibrationComplete());
+    EXPECT_FALSE(Run.Calibration());
+    EXPECT_EQ(Run.State().Chosen, TRunMode::Calibration);
     EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_FALSE(View.Running);
 }

@@ -380,6 +380,7 @@ void TfmLCR::FormCreate() {
     FEstimator = std::make_unique<TImpedanceEstimator>();
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     FRunControl->CalibrateSweep = true;
+    FRunControl->SetUpKey = [this] { return SetUpKey(); };
     gbCompensation->Bind(*FRunControl);
     setWindowTitle("Tarvik free 2");
     DelayTimer->setInterval(DelayIntervalMs);
@@ -607,19 +608,29 @@ void TfmLCR::cbBitsSamplingChange() {
     const auto Sampling = GetChosenSampling();
     FRunControl->ChooseFormat(Bits, Sampling);
     if (!Bits || !Sampling) return;
-    const bool Matched = FCalibration && FCalibration->Matches;
+    const bool Matched = FFormatMatched;
     const bool Matches = CheckCalibrationFormat();
     const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
-    if ((Matched && !Matches) || (!FCalibration && !InUse))
+    if ((Matched && !Matches) || (!Calibration() && !InUse))
         AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
 
+std::optional<TCalibrationState> TfmLCR::Calibration() const {
+    const std::optional<TCalibration> InUse = FRunControl->Calibration();
+    if (!InUse) return std::nullopt;
+    TCalibrationState State;
+    State.Sampling = InUse->Key.Sampling;
+    State.Bits = static_cast<std::uint16_t>(InUse->Key.Bits);
+    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(InUse->Made));
+    State.Matches = GetChosenBits() == State.Bits && GetChosenSampling() == State.Sampling;
+    return State;
+}
+
 bool TfmLCR::CheckCalibrationFormat() {
-    if (!FCalibration) return false;
-    FCalibration->Matches =
-        GetChosenBits() == FCalibration->Bits && GetChosenSampling() == FCalibration->Sampling;
-    ReadingPanel->SetCalibration(FCalibration);
-    return FCalibration->Matches;
+    const std::optional<TCalibrationState> State = Calibration();
+    ReadingPanel->SetCalibration(State);
+    FFormatMatched = State && State->Matches;
+    return FFormatMatched;
 }
 
 bool TfmLCR::IsOnBench() const {
@@ -640,23 +651,15 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
-    FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(),
-                                          *FSignalIn, *FEstimator, FRunControl->Compensation(),
-                                          FRunControl->SweepCalibration(), CalibrationSink());
-    if (!FCalibrationMade) return;
-    TCalibrationState State;
-    State.Sampling = FSignalIn->GetSampling();
-    State.Bits = FSignalIn->GetBits();
-    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*FCalibrationMade));
-    FCalibration = State;
-    CheckCalibrationFormat();
+    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
+                           CalibrationSink()))
+        CheckCalibrationFormat();
 }
 
 void TfmLCR::KeepCalibration() {
-    if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked()) return;
-    ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade,
-                      *FSignalIn, *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(),
-                      CalibrationSink());
+    if (!FChainsOk || !cbPrecise->isChecked()) return;
+    if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
+        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -977,11 +980,12 @@ void TfmLCR::btnStartClick() {
         FRunControl->SweepSettings = *Settings;
     }
     if (Mode == TRunMode::Measurement) {
-        if (!FCalibration)
+        const std::optional<TCalibrationState> InUse = Calibration();
+        if (!InUse)
             AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
                        false);
         else if (!CheckCalibrationFormat())
-            AddMessage(("The calibration is of " + FormatText(FCalibration->Sampling, FCalibration->Bits) +
+            AddMessage(("The calibration is of " + FormatText(InUse->Sampling, InUse->Bits) +
                         ": recalibrate to use the chosen format.")
                            .toStdString(),
                        false);
@@ -1052,20 +1056,9 @@ void TfmLCR::OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResu
 
 void TfmLCR::ShowCalibrationEnd(bool Complete) {
     CalibrationGuide->ShowEnd(Complete);
-    if (!Complete) {
-        // An aborted calibration leaves the tables partly changed.
-        FCalibration.reset();
-        FCalibrationMade.reset();
-        ReadingPanel->SetCalibration(FCalibration);
-        return;
-    }
-    FCalibrationMade = std::time(nullptr);
-    KeepCalibration();
-    TCalibrationState State;
-    State.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
-    State.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);
-    State.When = QDateTime::currentDateTime();
-    FCalibration = State;
+    // An aborted calibration leaves the tables partly changed: the run
+    // control then has none in use.
+    if (Complete) KeepCalibration();
     CheckCalibrationFormat();
 }
 

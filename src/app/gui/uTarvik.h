@@ -168,7 +168,8 @@ class TfmLCR : public QWidget, public TRunControlView {
 
     // The conditions of the reading on screen.
     TMeasurementConditions MeasurementConditions() const;
-    const std::optional<TCalibrationState>& Calibration() const { return FCalibration; }
+    // The calibration in use (the run control's), as the reading panel shows it.
+    std::optional<TCalibrationState> Calibration() const;
     // The saves of the chart's menu, Ctrl+S and Ctrl+Shift+S: a file dialog
     // in the last folder, then the file. No points: no file, and a line
     // saying so.
@@ -302,8 +303,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     QWidget* FMainArea = nullptr;                  // everything above the log
     std::optional<QString> FRejectedResistorText;  // the last resistor text refused
     std::string FRejectedBenchText;                // the last component text the bench could not read
-    std::optional<TCalibrationState> FCalibration;
-    std::optional<std::time_t> FCalibrationMade;  // when the calibration in use was made
+    bool FFormatMatched = false;  // the chosen format was the calibration's, when last compared
     QString FLastFolder;
     std::vector<TSweepPoint> FSweepCurve;  // the last sweep's curve so far
     TReadingRecorder FRecorder;

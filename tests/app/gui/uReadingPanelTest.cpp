@@ -197,9 +197,11 @@ class TReadingPanelTest : public QObject {
         fm().OnState(CalibratingState(TCalibrationStage::Offset));
         QVERIFY(fm().CalibrationGuide->Results().isEmpty());  // a new calibration starts clean
         fm().OnCalibrationResult(TCalibrationStage::Offset, CalibrationEnd(true));
-        QVERIFY2(Panel().lblCalibration->text().startsWith("Calibration of 44100 Hz, 16 bits ("),
-                 qPrintable(Panel().lblCalibration->text()));
-        QCOMPARE(Panel().lblCalibration->styleSheet(), QString());
+        QVERIFY(fm().CalibrationGuide->lblStep->text() != QString("Calibration incomplete."));
+        // The line names the run control's calibration in use (the bench
+        // test's calibration by clicks shows one made); without chains none
+        // was made.
+        QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
     }
 
     void recordingWritesAndFlushesEveryReading() {
