@@ -152,6 +152,14 @@ void TRunControl::ApplyFormat() {
     FSignalIn->SetBits(FSignalOut->GetBits());
     if (FChosenSampling) FSignalOut->SetSampling(*FChosenSampling);
     FSignalIn->SetSampling(FSignalOut->GetSampling());
+    AlignRates();
+}
+
+bool TRunControl::AlignRates() {
+    const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
+    FSignalOut->SetSampling(Rate);
+    FSignalIn->SetSampling(Rate);
+    return FSignalOut->GetSampling() == FSignalIn->GetSampling();
 }
 
 bool TRunControl::StopAndWait() {
@@ -491,11 +499,8 @@ std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
 }
 
 void TRunControl::StartSweep() {
-    const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
-    FSignalOut->SetSampling(Rate);
-    FSignalIn->SetSampling(Rate);
     // The played bins are the analysed ones only at one rate.
-    if (FSignalOut->GetSampling() != FSignalIn->GetSampling()) {
+    if (!AlignRates()) {
         Log(TLogKind::Sweep, TSeverity::Error,
             "Can not sweep: the output and the input do not run at one rate (" +
                 std::to_string(FSignalOut->GetSampling()) + " and " +
@@ -562,10 +567,7 @@ void TRunControl::UseSweepCalibration() {
 void TRunControl::StartMeasuring() {
     FBlockUse = TBlockUse::Estimator;
     ResetOutputSteps();
-    if (FSignalOut->GetSampling() > FSignalIn->GetSampling())
-        FSignalOut->SetSampling(FSignalIn->GetSampling());
-    if (FSignalIn->GetSampling() > FSignalOut->GetSampling())
-        FSignalIn->SetSampling(FSignalOut->GetSampling());
+    AlignRates();
     FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });

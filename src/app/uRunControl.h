@@ -144,6 +144,9 @@ class TRunControl {
     void Log(TLogKind Kind, TSeverity Severity, const std::string& Text);
     // Applies the chosen format to the chains.
     void ApplyFormat();
+    // The one rule of the devices' common rate: both at the lower of their
+    // two rates; false when they still differ (a device refused it).
+    bool AlignRates();
     // Stops both chains and pumps messages until both devices have closed;
     // false (logged) when that takes longer than CloseWaitBound, and false
     // for a start that comes in while another start waits.
