@@ -334,21 +334,7 @@ void TRunControl::EndStage() {
         FSignalIn->Stop();
         FSignalOut->Stop();
     }
-    TCalibrationResult Result;
-    switch (Stage) {
-        case TCalibrationStage::Offset:
-            Result = FinishOffsetStage();
-            break;
-        case TCalibrationStage::Amplitude:
-            Result = FinishAmplitudeStage();
-            break;
-        case TCalibrationStage::Tone:
-            Result = FinishToneStage();
-            break;
-        case TCalibrationStage::Sweep:
-            Result = FinishSweepStage();
-            break;
-    }
+    const TCalibrationResult Result = FinishStage(Stage);
     if (Result.Outcome == TStageOutcome::Failed) {
         // A failed sweep stage leaves the ten tones calibrated.
         EndCalibration(Stage, Result, Stage == TCalibrationStage::Sweep);
@@ -369,6 +355,20 @@ void TRunControl::EndStage() {
     // for it to close, which must not happen inside this close notification.
     FPendingStage = *Next;
     platform::PostMessage(FDeferred, StartStageMessage, static_cast<platform::WPARAM>(*Next), 0);
+}
+
+TCalibrationResult TRunControl::FinishStage(TCalibrationStage Stage) {
+    switch (Stage) {
+        case TCalibrationStage::Offset:
+            return FinishOffsetStage();
+        case TCalibrationStage::Amplitude:
+            return FinishAmplitudeStage();
+        case TCalibrationStage::Tone:
+            return FinishToneStage();
+        case TCalibrationStage::Sweep:
+            break;
+    }
+    return FinishSweepStage();
 }
 
 TCalibrationResult TRunControl::FinishOffsetStage() {

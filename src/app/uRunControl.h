@@ -162,6 +162,8 @@ class TRunControl {
     // The capture of the stage running has ended: its result, then the
     // next stage or the end of the calibration.
     void EndStage();
+    // What the stage that ended found (its lines logged).
+    TCalibrationResult FinishStage(TCalibrationStage Stage);
     TCalibrationResult FinishOffsetStage();
     TCalibrationResult FinishAmplitudeStage();
     TCalibrationResult FinishToneStage();
