@@ -54,12 +54,16 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationName(Compensation));
+    // The blocks go through the calibrated input to the estimator, as a live
+    // run's do.
+    TCalibrIn Input;
+    SetUpCalibratedInput(Input, Calibration);
+    Input.AddProcessor([&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
     TRecordingSignal Signal;
     TDataMatrix Block;
     while (Recording.Next(Block, BlockSize, Error)) {
         Signal.Add(Block);
-        if (Calibration) ApplyChannelCalibration(*Calibration, Block);
-        Estimator.ProcessBlock(Block);
+        Input.Process(Block);
         if (Reading && !Writer.Write(*Reading)) return Out.ReportFailure();
         Reading.reset();
     }

@@ -45,13 +45,16 @@ int MeasureCompensation(const TAnalyzeOptions& Options, std::uint32_t Sampling, 
         // The window is counted in the file's samples, as the measurement's is.
         TImpedanceEstimator Estimator;
         SetUpAnalyzeEstimator(Estimator, Options, Sampling, Calibration);
+        TCalibrIn Input;
+        SetUpCalibratedInput(Input, Calibration);
+        Input.AddProcessor(
+            [&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
         TDataMatrix Block;
         std::uint64_t BlocksInWindow = 0;
         while (Run.Running() && Recording.Next(Block, BlockSize, Error)) {
             ++BlocksInWindow;
-            if (Calibration) ApplyChannelCalibration(*Calibration, Block);
             const std::uint64_t Outputs = Estimator.OutputCount();
-            Estimator.ProcessBlock(Block);
+            Input.Process(Block);
             if (Estimator.OutputCount() == Outputs) continue;
             Run.AddWindow(Estimator.RawImpedances(),
                           static_cast<long double>(BlocksInWindow * BlockSize) / Sampling);
