@@ -42,8 +42,6 @@ constexpr int MaxStimulusSeconds = 3600;
 // A sound card's inputs are skewed by fractions of a sample; a millisecond is
 // far beyond any.
 constexpr double MaxBenchSkew = 1000;
-// The measurement is timed by the time of day, which cannot tell more than
-// a day.
 
 // A check that failed after parsing: its message, as CLI11 reports its own.
 struct TBadArgument {
