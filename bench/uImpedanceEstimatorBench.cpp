@@ -8,14 +8,6 @@
 
 namespace {
 
-class TDiscardingView : public TImpedanceView {
-  public:
-    void ClearCurves() override {}
-    void AddImpedancePoint(double, double, double) override {}
-    void SetFitResult(const std::string&, const std::string&) override {}
-    void AddFitPoint(double, double) override {}
-};
-
 // Ten tones on the bins at the driven end, a phase-shifted copy at the junction.
 TDataMatrix TestBlock(std::size_t N) {
     constexpr long double pi = std::numbers::pi_v<long double>;
@@ -32,35 +24,29 @@ TDataMatrix TestBlock(std::size_t N) {
 }
 
 // Args: block size, sampling rate, estimator (0 described, 1 precise). The
-// clock advances by one block period per block, so the estimator outputs
-// about once a second as in a run. "xRealTime" is the block period divided
-// by the time spent per block; "xLimit" the time per block over that of the
-// FFTW double limit of the same block, timed in the same iterations.
+// estimator outputs once a second of blocks, as in a run. "xRealTime" is the
+// block period divided by the time spent per block; "xLimit" the time per
+// block over that of the FFTW double limit of the same block, timed in the
+// same iterations.
 void BM_ProcessBlock(benchmark::State& State) {
     const auto blockSize = static_cast<std::uint32_t>(State.range(0));
     const auto sampling = static_cast<std::uint32_t>(State.range(1));
     const bool precise = State.range(2) != 0;
     const double period = double(blockSize) / sampling;
-    double now = 0.5;
-    TDiscardingView view;
-    TImpedanceEstimator estimator([&now] { return now; });
-    estimator.View = &view;
+    std::size_t outputs = 0;
+    TImpedanceEstimator estimator;
+    estimator.OnReading = [&outputs](const TReadingRecord&) { ++outputs; };
     estimator.Sampling = sampling;
-    estimator.BlockSize = blockSize;
     estimator.Mode = precise ? TEstimatorMode::Precise : TEstimatorMode::Described;
     State.SetLabel(precise ? "precise" : "described");
     const TDataMatrix input = TestBlock(blockSize);
     TFftwDoubleLimit limit(input, PreciseReadBins(blockSize));
     TDataMatrix block;
     const double seconds = TimeAgainstLimit(
-        State,
-        [&] {
-            block = input;
-            now += period / 86400;
-        },
-        [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); },
+        State, [&] { block = input; }, [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); },
         [&] { benchmark::DoNotOptimize(limit.Run().data()); });
     State.counters["xRealTime"] = period * static_cast<double>(State.iterations()) / seconds;
+    State.counters["outputs"] = static_cast<double>(outputs);
 }
 BENCHMARK(BM_ProcessBlock)
     ->ArgsProduct({{2048}, {44100}, {0, 1}})

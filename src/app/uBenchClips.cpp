@@ -20,3 +20,12 @@ void ShowClipsOnBench(platform::sim::TSimBench& Bench, std::optional<TCompensati
     Bench.SetLoadComponent(FormatReal(static_cast<double>(LoadOhms)) + "ohm", Ignored);
     Bench.SetClips(TBenchClips::Load);
 }
+
+void WireBench(platform::sim::TSimBench& Bench, const TRunState& State) {
+    const bool Bridged = WiringOf(State) == TRunMode::Calibration;
+    Bench.SetFixture(Bridged ? platform::sim::TFixture::Calibration : platform::sim::TFixture::Measurement);
+    if (State.Activity == TRunActivity::Compensating)
+        ShowClipsOnBench(Bench, State.Step, State.LoadOhms);
+    else if (!Bridged)
+        ShowClipsOnBench(Bench, std::nullopt);
+}

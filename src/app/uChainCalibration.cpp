@@ -1,10 +1,9 @@
 #include "uChainCalibration.h"
 
-#include "uCalibrIn.h"
+#include "uCalibrationStore.h"
 #include "uCalibrationText.h"
 #include "uCompensationSummary.h"
-#include "uImpedanceEstimator.h"
-#include "uKeptCalibration.h"
+#include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 
@@ -19,10 +18,7 @@ TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Re
 }
 
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
-                                              TSignalIn& In, TImpedanceEstimator& Estimator,
-                                              TFixtureCompensation& Compensation,
-                                              std::optional<TSweepCalibration>& Sweep,
-                                              const TCalibrationMessage& Say) {
+                                              TRunControl& Run, const TCalibrationMessage& Say) {
     TCalibrationStore Store(Path);
     Store.Load();
     if (!Store.Problem().empty()) Say(Store.Problem(), false);
@@ -31,28 +27,23 @@ std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCa
                 "); calibrating.",
             false);
     const TCalibration* Entry = Store.Find(Key);
-    if (Entry == nullptr || In.Calibration() == nullptr) return std::nullopt;
+    if (Entry == nullptr) return std::nullopt;
     std::string Error;
-    if (!ApplyCalibration(*Entry, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep, Error)) {
+    if (!Run.UseCalibration(*Entry, Error)) {
         Say(Error, false);
         return std::nullopt;
     }
     if (!Error.empty()) Say(Error, false);
-    Say(CalibrationStateText(Entry, std::time(nullptr)) + " Compensation: " + CompensationName(Compensation) +
-            ".",
+    Say(CalibrationStateText(Entry, std::time(nullptr)) +
+            " Compensation: " + CompensationName(Run.Compensation()) + ".",
         true);
     return Entry->Made;
 }
 
-void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
-                     const TSignalIn& In, const TImpedanceEstimator& Estimator,
-                     const TFixtureCompensation& Compensation, const std::optional<TSweepCalibration>& Sweep,
-                     const TCalibrationMessage& Say) {
-    if (In.Calibration() == nullptr) return;
+void KeepCalibration(const std::string& Path, const TCalibration& Entry, const TCalibrationMessage& Say) {
     TCalibrationStore Store(Path);
     std::string Error;
-    if (!Store.Store(MakeCalibration(Key, Made, *In.Calibration(), Estimator.ToneRatios, Compensation, Sweep),
-                     Error)) {
+    if (!Store.Store(Entry, Error)) {
         Say("the calibration is not kept: " + Error, false);
         return;
     }

@@ -1,9 +1,9 @@
-// The kept calibration with the running chains, for both programs: the entry
-// for the chains' set-up put into the input chain, the estimator and the
-// compensation instead of calibrating, and a new calibration or compensation
-// kept for the next run (of either program). Every line goes to Say: the
-// state of the one applied ("Calibration of ... (2 h old). Compensation:
-// open.") with Ok true, a file not understood or not written with Ok false.
+// The kept calibration with the run control, for both programs: the entry
+// for the chains' set-up put in use instead of calibrating, and the
+// calibration in use (with its compensation) kept for the next run (of
+// either program). Every line goes to Say: the state of the one applied
+// ("Calibration of ... (2 h old). Compensation: open.") with Ok true, a file
+// not understood or not written with Ok false.
 #pragma once
 
 #include <ctime>
@@ -11,13 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "uCalibrationStore.h"
-#include "uSweepEstimator.h"
+#include "uCalibration.h"
 
 class TSignalIn;
 class TSignalOut;
-class TImpedanceEstimator;
-class TFixtureCompensation;
+class TRunControl;
 
 using TCalibrationMessage = std::function<void(const std::string& Text, bool Ok)>;
 
@@ -27,20 +25,12 @@ using TCalibrationMessage = std::function<void(const std::string& Text, bool Ok)
 TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor,
                            const std::string& Bench);
 
-// Applies the entry for Key from the file at Path (the sweep calibration into
-// Sweep) and returns when it was
-// made; nullopt (nothing applied) when there is none or it does not fit the
-// chain.
+// Puts the entry for Key from the file at Path in use in Run and returns
+// when it was made; nullopt (nothing applied) when there is none or it does
+// not fit the chain.
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
-                                              TSignalIn& In, TImpedanceEstimator& Estimator,
-                                              TFixtureCompensation& Compensation,
-                                              std::optional<TSweepCalibration>& Sweep,
-                                              const TCalibrationMessage& Say);
+                                              TRunControl& Run, const TCalibrationMessage& Say);
 
-// Keeps the chain's calibration, made at Made, with the compensation for Key
-// in the file at Path; a file that cannot be written is said and nothing
-// else happens.
-void KeepCalibration(const std::string& Path, const TCalibrationKey& Key, std::time_t Made,
-                     const TSignalIn& In, const TImpedanceEstimator& Estimator,
-                     const TFixtureCompensation& Compensation, const std::optional<TSweepCalibration>& Sweep,
-                     const TCalibrationMessage& Say);
+// Keeps Entry in the file at Path; a file that cannot be written is said and
+// nothing else happens.
+void KeepCalibration(const std::string& Path, const TCalibration& Entry, const TCalibrationMessage& Say);

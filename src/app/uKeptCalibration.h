@@ -7,7 +7,7 @@
 #include <string>
 
 #include "uCalibrIn.h"
-#include "uCalibrationStore.h"
+#include "uCalibration.h"
 #include "uFixtureCompensation.h"
 #include "uSweepEstimator.h"
 

@@ -1,24 +1,28 @@
 #include "uRunControl.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 
 #include "uCalibrationSummary.h"
+#include "uChainCalibration.h"
 #include "uImpedanceEstimator.h"
+#include "uKeptCalibration.h"
 #include "uMessageLoop.h"
 #include "uReadingFormat.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
+#include "uStoredCompensation.h"
 
 namespace {
 
 std::int32_t OtherChannel(std::int32_t Channel) { return Channel == 0 ? 1 : 0; }
 
-// The run control's own messages: start the tone stage, end a compensation
-// step, start the sweep calibration, stop for a lost device.
-constexpr platform::UINT StartToneMessage = 1;
+// The run control's own messages: start a stage once the devices have
+// closed (the stage in WParam), end a compensation step, end the sweep
+// calibration, stop for a lost device.
+constexpr platform::UINT StartStageMessage = 1;
 constexpr platform::UINT EndCompensationMessage = 2;
-constexpr platform::UINT StartSweepCalibrationMessage = 3;
 constexpr platform::UINT EndSweepCalibrationMessage = 4;
 constexpr platform::UINT StopForLostDevice = 0x8101;
 
@@ -28,42 +32,75 @@ constexpr platform::UINT StopForLostDevice = 0x8101;
 constexpr std::size_t SweepCalibrationPeriods = 2;
 constexpr std::size_t SweepCalibrationSaturations = 8;
 
+// The trapezium swings 0.9 of full scale at full volume; a channel whose
+// swing stays below 0.05 through the whole amplitude stage (25 dB less, at
+// or below the noise of an 8-bit card) saw no signal.
+constexpr long double MinCalibrationSwing = 0.05L;
+
 }  // namespace
 
 TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
-    : FView(View),
-      FEstimator(Estimator),
-      FStepRun(FCompensation, [this](const std::string& Text, bool Ok) { FView.AddMessage(Text, Ok); }) {
+    : FView(View), FEstimator(Estimator), FStepRun(FCompensation, [this](const std::string& Text, bool Ok) {
+          Log(TLogKind::Compensation, Ok ? TSeverity::Info : TSeverity::Error, Text);
+      }) {
+    FEstimator.OnReading = [this](const TReadingRecord& Reading) { FView.OnReading(Reading); };
     FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
-        if (Message.Msg == StartToneMessage) StartToneCalibration();
+        if (Message.Msg == StartStageMessage &&
+            FPendingStage == static_cast<TCalibrationStage>(Message.WParam)) {
+            FPendingStage.reset();
+            BeginStage(static_cast<TCalibrationStage>(Message.WParam));
+        }
         if (Message.Msg == EndCompensationMessage) EndCompensation();
-        if (Message.Msg == StartSweepCalibrationMessage) StartSweepCalibration();
         if (Message.Msg == EndSweepCalibrationMessage && Attached() &&
             FBlockUse == TBlockUse::SweepCalibration)
             FSignalIn->Stop();
-        if (Message.Msg != StopForLostDevice || !Attached()) return;
-        if (FStartAction != TStartAction::StopCalibration && FStartAction != TStartAction::StopMeasurement &&
-            FStartAction != TStartAction::StopCompensation && FStartAction != TStartAction::StopSweep)
-            return;
-        FView.AddMessage("Run stopped: a device is gone. Start again once it is back.", false);
-        btnStartClick(nullptr);
+        if (Message.Msg != StopForLostDevice || !Attached() || FState.Activity == TRunActivity::Idle) return;
+        Log(TLogKind::Device, TSeverity::Error, Texts.DeviceGone);
+        Stop();
     });
 }
 
-TRunControl::~TRunControl() { platform::DeallocateHWnd(FDeferred); }
+TRunControl::~TRunControl() {
+    FEstimator.OnReading = nullptr;
+    platform::DeallocateHWnd(FDeferred);
+}
+
+void TRunControl::Log(TLogKind Kind, TSeverity Severity, const std::string& Text) {
+    FView.OnLog(Kind, Severity, Text);
+}
+
+void TRunControl::SetState(const TRunState& State) {
+    if (State == FState) return;
+    FState = State;
+    FView.OnState(FState);
+}
+
+void TRunControl::SetActivity(TRunActivity Activity) {
+    TRunState State = FState;
+    State.Activity = Activity;
+    SetState(State);
+}
 
 void TRunControl::OnDeviceLost(void*) { platform::PostMessage(FDeferred, StopForLostDevice, 0, 0); }
+
+double TRunControl::MeasuredSeconds() const {
+    if (!Attached() || FSignalIn->GetSampling() == 0) return 0;
+    return static_cast<double>(FMeasuredSamples) / FSignalIn->GetSampling();
+}
 
 std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
     if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
     if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
     const std::uint64_t Outputs = FEstimator.OutputCount();
+    const std::uint64_t Length = Block.empty() ? 0 : Block[0].size();
+    // Counted first: a reading the block ends sees its own length counted.
+    FWindowSamples += Length;
+    FMeasuredSamples += Length;
     const std::int32_t Result = FEstimator.ProcessBlock(Block);
-    ++FBlocksInWindow;
     if (FEstimator.OutputCount() == Outputs) return Result;
-    const long double Seconds = static_cast<long double>(FBlocksInWindow) * FEstimator.BlockSize /
+    const long double Seconds = static_cast<long double>(FWindowSamples) /
                                 static_cast<long double>(std::max<std::uint32_t>(FEstimator.Sampling, 1));
-    FBlocksInWindow = 0;
+    FWindowSamples = 0;
     // The chains are stopped from the message loop, not from inside their block.
     if (FStepRun.Running() && FStepRun.AddWindow(FEstimator.RawImpedances(), Seconds))
         platform::PostMessage(FDeferred, EndCompensationMessage, 0, 0);
@@ -75,8 +112,13 @@ void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
     FSignalIn = &SignalIn;
     SignalOut.SetOnMixerChange([&SignalIn](void* Sender) { SignalIn.Invalidate(Sender); });
     SignalIn.AddProcessor([this](TDataMatrix& Block) { return ProcessBlock(Block); });
-    SignalIn.OnStart = [this](void* Sender) { OnStart(Sender); };
-    SignalIn.SetOnStop([this](void* Sender) { OnStop(Sender); });
+    SignalIn.OnStart = [this](void*) {
+        TRunState State = FState;
+        State.Capturing = true;
+        SetState(State);
+    };
+    SignalIn.SetOnStop([this](void*) { OnCaptureStop(); });
+    SignalIn.SetOnCalibrData([this](TDataMatrix& Block) { return TakeCalibrationBlock(Block); });
     SignalOut.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
     SignalIn.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
     SignalIn.BlockSize = SignalIn.GetSampling() / 10;
@@ -92,59 +134,36 @@ void TRunControl::DetachChains() {
     FSignalIn = nullptr;
 }
 
-void TRunControl::rgRunModeClick(void*) {
-    switch (FView.GetRunMode()) {
-        case static_cast<std::int32_t>(TRunMode::Calibration):
-            FStartAction = TStartAction::StartCalibration;
-            FView.ShowWiring(TRunMode::Calibration);
-            break;
-        case static_cast<std::int32_t>(TRunMode::Measurement):
-            FStartAction = TStartAction::StartMeasurement;
-            FView.ShowWiring(TRunMode::Measurement);
-            break;
-        case static_cast<std::int32_t>(TRunMode::Sweep):
-            FStartAction = TStartAction::StartSweep;
-            FView.ShowWiring(TRunMode::Measurement);
-            break;
-        default:
-            break;
-    }
+void TRunControl::ChooseMode(TRunMode Mode) {
+    TRunState State = FState;
+    State.Chosen = Mode;
+    SetState(State);
 }
 
-void TRunControl::btnStartClick(void* Sender) {
-    switch (FStartAction) {
-        case TStartAction::StartCalibration:
-            btnStartCalibrationClick(Sender);
-            break;
-        case TStartAction::StopCompensation:
-            FStepRun.Cancel();
-            FView.AddMessage("Compensation step aborted.", false);
-            FStartAction = TStartAction::StopMeasurement;
-            FView.ShowWiring(TRunMode::Measurement);
-            btnStopMeasurementClick(Sender);
-            // The button goes back to the run of the chosen mode.
-            rgRunModeClick(Sender);
-            break;
-        case TStartAction::StopCalibration:
-            btnStopCalibrationClick(Sender);
-            break;
-        case TStartAction::StartMeasurement:
-            btnStartMeasurementClick(Sender);
-            break;
-        case TStartAction::StopMeasurement:
-            btnStopMeasurementClick(Sender);
-            break;
-        case TStartAction::StartSweep:
-            btnStartSweepClick(Sender);
-            break;
-        case TStartAction::StopSweep:
-            btnStopSweepClick(Sender);
-            break;
-    }
+void TRunControl::ChooseFormat(std::optional<std::uint16_t> Bits, std::optional<std::uint32_t> Sampling) {
+    FChosenBits = Bits;
+    FChosenSampling = Sampling;
+    ApplyFormat();
+}
+
+void TRunControl::ApplyFormat() {
+    if (!Attached()) return;
+    if (FChosenBits) FSignalOut->SetBits(*FChosenBits);
+    FSignalIn->SetBits(FSignalOut->GetBits());
+    if (FChosenSampling) FSignalOut->SetSampling(*FChosenSampling);
+    FSignalIn->SetSampling(FSignalOut->GetSampling());
+    AlignRates();
+}
+
+bool TRunControl::AlignRates() {
+    const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
+    FSignalOut->SetSampling(Rate);
+    FSignalIn->SetSampling(Rate);
+    return FSignalOut->GetSampling() == FSignalIn->GetSampling();
 }
 
 bool TRunControl::StopAndWait() {
-    // A click that arrives while an earlier start waits below is dropped.
+    // A start that arrives while an earlier start waits below is dropped.
     if (FWaitingForClose) return false;
     FSignalIn->Stop();
     FSignalOut->Stop();
@@ -156,141 +175,243 @@ bool TRunControl::StopAndWait() {
     FWaitingForClose = true;
     const bool Done = platform::RunUntil(Closed, CloseWaitBound);
     FWaitingForClose = false;
-    if (!Done) FView.AddMessage("Can not start: a device is still closing.", false);
+    if (!Done) Log(TLogKind::Device, TSeverity::Error, Texts.StillClosing);
     return Done;
 }
 
-void TRunControl::btnStartCalibrationClick(void* Sender) {
-    if (!Attached() || !StopAndWait()) return;
-    FCalibrationComplete = false;
-    FBlockUse = TBlockUse::Estimator;
-    // Its ratios are of the blocks the old channel calibration corrected.
-    FSweepCalibration.reset();
-    cbBitsSamplingChange(Sender);
-    FView.AddMessage("Offset calibration...", true);
-    FView.ShowCalibrationStage(TCalibrationStage::Offset);
-    FSignalIn->SetOnStop([this](void* S) { OnStopOffSetCalibr(S); });
-    FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
-    FSignalIn->SetOnLowLevel(nullptr);
-    FSignalIn->SetOnCalibrData([this](TDataMatrix& Block) { return FView.PlotCalibrData(Block); });
-    FView.SetBottomAxis(false, "ms");
-    FView.SetCurveTitle(0, "Channel 1");
-    FView.SetCurveTitle(1, "Channel 2");
-    FView.SetCurveTitle(2, " ");
-    FSignalIn->StartOffsetCalibration();
-    FStartAction = TStartAction::StopCalibration;
-}
-
-void TRunControl::OnStopOffSetCalibr(void*) {
-    if (!Attached()) return;
-    FView.ShowCalibrationResult(TCalibrationStage::Offset, OffsetSummary(FSignalIn->Calibration()));
-    FView.AddMessage("Amplitude calibration...", true);
-    FView.ShowCalibrationStage(TCalibrationStage::Amplitude);
+void TRunControl::ResetOutputSteps() {
     for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
-    FSignalOut->Trapezium(0.0001L, 0.001L);
-    FSignalIn->SetOnStop([this](void* S) { OnStopAmplitudeCalibr(S); });
-    FSignalIn->StartAmplitudeCalibration(static_cast<long double>(FSignalOut->GetSampling()) /
-                                         static_cast<long double>(FSignalOut->GetBufferLength()));
 }
 
-void TRunControl::OnStopAmplitudeCalibr(void* Sender) {
+void TRunControl::Start(TRunMode Mode) {
     if (!Attached()) return;
-    FView.ShowCalibrationResult(TCalibrationStage::Amplitude, GainSummary(FSignalIn->Calibration()));
+    if (FWaitingForClose) return;
+    if (FState.Activity != TRunActivity::Idle) Stop();
+    if (!StopAndWait()) return;
+    ChooseMode(Mode);
+    switch (Mode) {
+        case TRunMode::Calibration:
+            // The input's tables are made anew; the ratios of the old
+            // calibration are of the blocks its tables corrected.
+            FCalibration.reset();
+            FSweepMade.reset();
+            FEstimator.ToneRatios.reset();
+            FBlockUse = TBlockUse::Estimator;
+            FSwings.clear();
+            ApplyFormat();
+            FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationCalibr(Channel); });
+            FSignalIn->SetOnLowLevel(nullptr);
+            BeginStage(TCalibrationStage::Offset);
+            break;
+        case TRunMode::Measurement:
+            Log(TLogKind::Run, TSeverity::Info, Texts.StartMeasurement);
+            SetActivity(TRunActivity::Measuring);
+            StartMeasuring();
+            break;
+        case TRunMode::Sweep:
+            StartSweep();
+            break;
+    }
+}
+
+void TRunControl::Stop() {
+    if (!Attached()) return;
+    const TRunActivity Was = FState.Activity;
+    if (Was == TRunActivity::Compensating) {
+        FStepRun.Cancel();
+        Log(TLogKind::Compensation, TSeverity::Error, Texts.CompensationAborted);
+    }
+    if (Was == TRunActivity::Calibrating) {
+        FSweep.reset();
+        FPendingStage.reset();
+        FStageCapturing = false;
+        // Binding the stop handler again ends the input chain's own
+        // sequence of a stage's attenuation steps.
+        FSignalIn->SetOnStop([this](void*) { OnCaptureStop(); });
+    }
+    FBlockUse = TBlockUse::Estimator;
     FSignalIn->Stop();
     FSignalOut->Stop();
-    if (FEstimator.Mode == TEstimatorMode::Precise) {
-        // The output still plays the trapezium; the tone stage waits for it
-        // to close, which must not happen inside this close notification.
-        FSignalIn->SetOnStop(nullptr);
-        platform::PostMessage(FDeferred, StartToneMessage, 0, 0);
+    switch (Was) {
+        case TRunActivity::Idle:
+            return;
+        case TRunActivity::Calibrating: {
+            Log(TLogKind::Calibration, TSeverity::Error, Texts.CalibrationAborted);
+            TCalibrationResult Result;
+            Result.Outcome = TStageOutcome::Aborted;
+            EndCalibration(FState.Stage, Result, false);
+            break;
+        }
+        case TRunActivity::Measuring:
+        case TRunActivity::Compensating:
+            Log(TLogKind::Run, TSeverity::Info, Texts.StopMeasurement);
+            break;
+        case TRunActivity::Sweeping:
+            Log(TLogKind::Sweep, TSeverity::Info, Texts.StopSweep);
+            break;
+    }
+    TRunState State = FState;
+    State.Activity = TRunActivity::Idle;
+    // A capture that has already ended reports no stop again.
+    State.Capturing = State.Capturing && FSignalIn->IsActive();
+    SetState(State);
+}
+
+void TRunControl::OnCaptureStop() {
+    if (!Attached()) return;
+    if (FState.Activity == TRunActivity::Calibrating) {
+        // A stop while a later stage waits for the close is not a stage's end.
+        if (!FStageCapturing) return;
+        FStageCapturing = false;
+        EndStage();
         return;
     }
-    EndCalibration(Sender);
-    FinishCalibration(true);
+    TRunState State = FState;
+    State.Capturing = false;
+    SetState(State);
 }
 
-void TRunControl::FinishCalibration(bool Complete) {
-    FCalibrationComplete = Complete;
-    if (Complete) FView.AddMessage("Calibration done.", true);
-    FView.ShowCalibrationEnd(Complete);
-}
-
-void TRunControl::EndCalibration(void* Sender) {
-    FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
-    OnStop(Sender);
-    FStartAction = TStartAction::StartCalibration;
-    FView.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
-    rgRunModeClick(Sender);
-}
-
-bool TRunControl::BeginDeferredStage(const std::string& Line, TCalibrationStage Stage) {
-    // Aborted meanwhile (also while waiting for the close), or the chains
-    // are gone.
-    const auto Aborted = [this] { return !Attached() || FStartAction != TStartAction::StopCalibration; };
-    if (Aborted() || !StopAndWait() || Aborted()) return false;
-    FView.AddMessage(Line, true);
-    FView.ShowCalibrationStage(Stage);
-    return true;
-}
-
-void TRunControl::StartToneCalibration() {
-    if (!BeginDeferredStage("Tone calibration...", TCalibrationStage::Tone)) return;
-    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
-    FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
-    FSignalIn->BlockSize = FSignalOut->GetBufferLength();
-    FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
-    FBlockUse = TBlockUse::ToneCalibrator;
-    FSignalIn->SetOnStop([this](void* S) { OnStopToneCalibr(S); });
-    FSignalIn->SetStep(0, 0);
-    FSignalIn->SetStep(1, 0);
-    FSignalIn->StartMeasurement();
-}
-
-void TRunControl::OnStopToneCalibr(void* Sender) {
+void TRunControl::BeginStage(TCalibrationStage Stage) {
     if (!Attached()) return;
-    FBlockUse = TBlockUse::Estimator;
-    FSignalIn->Stop();
-    FSignalOut->Stop();
+    if (Stage != TCalibrationStage::Offset) {
+        // Started from the run control's own message: aborted meanwhile
+        // (also while waiting for the close), or the devices do not close.
+        if (FState.Activity != TRunActivity::Calibrating) return;
+        if (StageWaitsForClose(Stage) && !StopAndWait()) {
+            TCalibrationResult Result;
+            Result.Outcome = TStageOutcome::Failed;
+            Result.Summary = Texts.StillClosing;
+            EndCalibration(FState.Stage, Result, false);
+            return;
+        }
+        if (FState.Activity != TRunActivity::Calibrating) return;
+    }
+    const std::string* Lines[] = {&Texts.OffsetStage, &Texts.AmplitudeStage, &Texts.ToneStage,
+                                  &Texts.SweepStage};
+    Log(TLogKind::Calibration, TSeverity::Info, *Lines[static_cast<std::size_t>(Stage)]);
+    TRunState State = FState;
+    State.Activity = TRunActivity::Calibrating;
+    State.Stage = Stage;
+    SetState(State);
+    StartStageCapture(Stage);
+}
+
+void TRunControl::StartStageCapture(TCalibrationStage Stage) {
+    FStageCapturing = true;
+    switch (Stage) {
+        case TCalibrationStage::Offset:
+            FSignalIn->StartOffsetCalibration();
+            break;
+        case TCalibrationStage::Amplitude:
+            ResetOutputSteps();
+            FSignalOut->Trapezium(0.0001L, 0.001L);
+            FSignalIn->StartAmplitudeCalibration(static_cast<long double>(FSignalOut->GetSampling()) /
+                                                 static_cast<long double>(FSignalOut->GetBufferLength()));
+            break;
+        case TCalibrationStage::Tone:
+            ResetOutputSteps();
+            FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
+            FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+            FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
+            FBlockUse = TBlockUse::ToneCalibrator;
+            FSignalIn->SetStep(0, 0);
+            FSignalIn->SetStep(1, 0);
+            FSignalIn->StartMeasurement();
+            break;
+        case TCalibrationStage::Sweep:
+            FBlockUse = TBlockUse::SweepCalibration;
+            StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())),
+                          TSweepStage::Bridged);
+            break;
+    }
+}
+
+void TRunControl::EndStage() {
+    const TCalibrationStage Stage = FState.Stage;
+    // Every stage but the silent offset stage leaves a signal playing.
+    if (Stage != TCalibrationStage::Offset) {
+        FBlockUse = TBlockUse::Estimator;
+        FSignalIn->Stop();
+        FSignalOut->Stop();
+    }
+    const TCalibrationResult Result = FinishStage(Stage);
+    if (Result.Outcome == TStageOutcome::Failed) {
+        // A failed sweep stage leaves the ten tones calibrated.
+        EndCalibration(Stage, Result, Stage == TCalibrationStage::Sweep);
+        return;
+    }
+    const std::optional<TCalibrationStage> Next =
+        NextCalibrationStage(Stage, FEstimator.Mode, CalibrateSweep);
+    if (!Next) {
+        EndCalibration(Stage, Result, true);
+        return;
+    }
+    FView.OnCalibrationResult(Stage, Result);
+    if (!StageWaitsForClose(*Next)) {
+        BeginStage(*Next);
+        return;
+    }
+    // The output still plays the last stage's signal; the next stage waits
+    // for it to close, which must not happen inside this close notification.
+    FPendingStage = *Next;
+    platform::PostMessage(FDeferred, StartStageMessage, static_cast<platform::WPARAM>(*Next), 0);
+}
+
+TCalibrationResult TRunControl::FinishStage(TCalibrationStage Stage) {
+    switch (Stage) {
+        case TCalibrationStage::Offset:
+            return FinishOffsetStage();
+        case TCalibrationStage::Amplitude:
+            return FinishAmplitudeStage();
+        case TCalibrationStage::Tone:
+            return FinishToneStage();
+        case TCalibrationStage::Sweep:
+            break;
+    }
+    return FinishSweepStage();
+}
+
+TCalibrationResult TRunControl::FinishOffsetStage() {
+    TCalibrationResult Result;
+    Result.Summary = OffsetSummary(FSignalIn->Calibration());
+    return Result;
+}
+
+TCalibrationResult TRunControl::FinishAmplitudeStage() {
+    TCalibrationResult Result;
+    Result.Summary = GainSummary(FSignalIn->Calibration());
+    const long double Swing = FSwings.empty() ? 0 : *std::min_element(FSwings.begin(), FSwings.end());
+    if (FSignalIn->GetStepCount() == 0 || FSwings.size() < 2 || Swing < MinCalibrationSwing)
+        Result.Outcome = TStageOutcome::NoSignal;
+    return Result;
+}
+
+TCalibrationResult TRunControl::FinishToneStage() {
+    TCalibrationResult Result;
     TToneRatios Ratios;
     std::string Error;
     if (!FToneCalibrator.Finish(Ratios, Error)) {
-        EndCalibration(Sender);
         FEstimator.ToneRatios.reset();
-        FView.AddMessage("Tone calibration failed: " + Error + ".", false);
-        FView.AddMessage("Calibration incomplete: readings are not tone corrected.", false);
-        FinishCalibration(false);
-        return;
+        Log(TLogKind::Calibration, TSeverity::Error, "Tone calibration failed: " + Error + ".");
+        Log(TLogKind::Calibration, TSeverity::Error, Texts.ToneIncomplete);
+        Result.Outcome = TStageOutcome::Failed;
+        Result.Summary = Error;
+        return Result;
     }
     FEstimator.ToneRatios = std::move(Ratios);
-    FView.AddMessage(TToneCalibrator::Summary(*FEstimator.ToneRatios), true);
-    FView.ShowCalibrationResult(TCalibrationStage::Tone, TToneCalibrator::RangeText(*FEstimator.ToneRatios));
-    if (CalibrateSweep) {
-        // As for the tone stage: the next stage waits for the close.
-        FSignalIn->SetOnStop(nullptr);
-        platform::PostMessage(FDeferred, StartSweepCalibrationMessage, 0, 0);
-        return;
-    }
-    EndCalibration(Sender);
-    FinishCalibration(true);
+    Log(TLogKind::Calibration, TSeverity::Info, TToneCalibrator::Summary(*FEstimator.ToneRatios));
+    Result.Summary = TToneCalibrator::RangeText(*FEstimator.ToneRatios);
+    return Result;
 }
 
-void TRunControl::StartSweepCalibration() {
-    if (!BeginDeferredStage("Sweep calibration...", TCalibrationStage::Sweep)) return;
-    FSignalIn->SetOnStop([this](void* S) { OnStopSweepCalibr(S); });
-    FBlockUse = TBlockUse::SweepCalibration;
-    StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())), TSweepStage::Bridged);
-}
-
-void TRunControl::OnStopSweepCalibr(void* Sender) {
-    if (!Attached() || !FSweep) return;
-    FBlockUse = TBlockUse::Estimator;
-    FSignalIn->Stop();
-    FSignalOut->Stop();
-    EndCalibration(Sender);
+TCalibrationResult TRunControl::FinishSweepStage() {
+    TCalibrationResult Result;
     // Only a stage that ended on its own periods counts: a stop from
     // elsewhere (a closing device) leaves it short.
     std::string Error;
-    if (FSweepSaturations >= SweepCalibrationSaturations)
+    if (!FSweep)
+        Error = "it did not start";
+    else if (FSweepSaturations >= SweepCalibrationSaturations)
         Error = "the input saturated; lower the level";
     else if (FSweep->BadPeriods() == 0 && FSweep->Periods() < SweepCalibrationPeriods)
         Error = "it ended after " + std::to_string(FSweep->Periods()) + " of " +
@@ -298,18 +419,54 @@ void TRunControl::OnStopSweepCalibr(void* Sender) {
     if (!Error.empty() || !FSweep->AcceptCalibration(Error)) {
         // The channels' and the tones' calibration stand: the ten tones are
         // read as calibrated, sweeps are not.
-        FSweepCalibration.reset();
         FSweep.reset();
-        FView.AddMessage("Sweep calibration failed: " + Error + ".", false);
-        FView.AddMessage("Sweeps are not tone corrected; the measurement is.", false);
-        FinishCalibration(true);
-        return;
+        Log(TLogKind::Calibration, TSeverity::Error, "Sweep calibration failed: " + Error + ".");
+        Log(TLogKind::Calibration, TSeverity::Error, Texts.SweepNotCorrected);
+        Result.Outcome = TStageOutcome::Failed;
+        Result.Summary = Error;
+        return Result;
     }
-    FSweepCalibration = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
-    FView.AddMessage(FSweep->CalibrationSummary("Sweep calibration"), true);
-    FView.ShowCalibrationResult(TCalibrationStage::Sweep, FSweep->CalibrationRange());
+    FSweepMade = TSweepCalibration{FSweep->Plan().Sampling, FSweep->CalibrationRatios()};
+    Log(TLogKind::Calibration, TSeverity::Info, FSweep->CalibrationSummary("Sweep calibration"));
+    Result.Summary = FSweep->CalibrationRange();
     FSweep.reset();
-    FinishCalibration(true);
+    return Result;
+}
+
+void TRunControl::EndCalibration(TCalibrationStage Stage, TCalibrationResult Result, bool Complete) {
+    FBlockUse = TBlockUse::Estimator;
+    FStageCapturing = false;
+    FPendingStage.reset();
+    if (Complete && FSignalIn->Calibration() != nullptr)
+        FCalibration = MakeCalibration(
+            SetUpKey ? SetUpKey()
+                     : ChainSetUp(*FSignalOut, *FSignalIn, static_cast<double>(FEstimator.RefResistor), ""),
+            std::time(nullptr), *FSignalIn->Calibration(), FEstimator.ToneRatios, FCompensation, FSweepMade);
+    FSweepMade.reset();
+    Result.Ended = true;
+    Result.Complete = Complete;
+    TRunState State = FState;
+    State.Activity = TRunActivity::Idle;
+    State.Capturing = false;
+    // A calibration that ran to its end hands over to the measurement; an
+    // aborted one leaves the calibration chosen.
+    if (Result.Outcome != TStageOutcome::Aborted) State.Chosen = TRunMode::Measurement;
+    SetState(State);
+    FView.OnCalibrationResult(Stage, Result);
+    if (Complete) Log(TLogKind::Calibration, TSeverity::Info, Texts.CalibrationDone);
+}
+
+std::int32_t TRunControl::TakeCalibrationBlock(TDataMatrix& Block) {
+    if (FState.Activity == TRunActivity::Calibrating && FState.Stage == TCalibrationStage::Amplitude) {
+        FSwings.resize(std::max(FSwings.size(), Block.size()), 0);
+        for (std::size_t c = 0; c < Block.size(); ++c) {
+            if (Block[c].empty()) continue;
+            const auto [Low, High] = std::minmax_element(Block[c].begin(), Block[c].end());
+            FSwings[c] = std::max(FSwings[c], *High - *Low);
+        }
+    }
+    FView.OnCalibrationBlock(Block);
+    return 0;
 }
 
 void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
@@ -322,7 +479,7 @@ void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
     if (Stage == TSweepStage::Measuring) UseSweepCalibration();
     FSweepBlocks = 0;
     FSweepSaturations = 0;
-    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
+    ResetOutputSteps();
     FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));
     FSignalIn->BlockSize = static_cast<std::uint32_t>(Plan.Length);
     FSignalIn->SetStep(0, 0);
@@ -337,168 +494,141 @@ std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
     FSweep->ProcessPeriod(Block[0], Block[1]);
     if (FBlockUse == TBlockUse::SweepCalibration)
         return FSweep->Periods() >= SweepCalibrationPeriods || FSweep->BadPeriods() > 0 ? 1 : 0;
-    if (FSweep->Periods() != Before) FView.ShowSweep(FSweep->Plan(), FSweep->Points(), FSweep->Periods());
+    if (FSweep->Periods() != Before) FView.OnSweep({FSweep->Plan(), FSweep->Points(), FSweep->Periods()});
     return 0;
 }
 
-void TRunControl::btnStartSweepClick(void*) {
-    if (!Attached() || !StopAndWait()) return;
-    const std::uint32_t Rate = std::min(FSignalOut->GetSampling(), FSignalIn->GetSampling());
-    FSignalOut->SetSampling(Rate);
-    FSignalIn->SetSampling(Rate);
+void TRunControl::StartSweep() {
     // The played bins are the analysed ones only at one rate.
-    if (FSignalOut->GetSampling() != FSignalIn->GetSampling()) {
-        FView.AddMessage("Can not sweep: the output and the input do not run at one rate (" +
-                             std::to_string(FSignalOut->GetSampling()) + " and " +
-                             std::to_string(FSignalIn->GetSampling()) + " Hz).",
-                         false);
+    if (!AlignRates()) {
+        Log(TLogKind::Sweep, TSeverity::Error,
+            "Can not sweep: the output and the input do not run at one rate (" +
+                std::to_string(FSignalOut->GetSampling()) + " and " +
+                std::to_string(FSignalIn->GetSampling()) + " Hz).");
         return;
     }
     TSweepSettings Settings = SweepSettings;
     Settings.Sampling = FSignalIn->GetSampling();
     std::string Error;
     if (!CheckSweepSettings(Settings, Error)) {
-        FView.AddMessage("Can not sweep: " + Error + ".", false);
+        Log(TLogKind::Sweep, TSeverity::Error, "Can not sweep: " + Error + ".");
         return;
     }
     const TSweepPlan Plan = PlanSweep(Settings);
-    FView.AddMessage("Start sweep: " + std::to_string(Plan.Bins.size()) + " tones, " +
-                         FormatFixed(static_cast<long double>(Plan.Length) / Plan.Sampling, 2) +
-                         " s a period, crest factor " + FormatFixed(Plan.CrestFactor, 2) + ".",
-                     true);
+    Log(TLogKind::Sweep, TSeverity::Info,
+        "Start sweep: " + std::to_string(Plan.Bins.size()) + " tones, " +
+            FormatFixed(static_cast<long double>(Plan.Length) / Plan.Sampling, 2) +
+            " s a period, crest factor " + FormatFixed(Plan.CrestFactor, 2) + ".");
     FBlockUse = TBlockUse::Sweep;
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
     FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
+    SetActivity(TRunActivity::Sweeping);
     StartSweepRun(Plan, TSweepStage::Measuring);
-    FView.ShowSweep(Plan, {}, 0);
-    FStartAction = TStartAction::StopSweep;
+    FView.OnSweep({Plan, {}, 0});
+}
+
+std::optional<TCalibration> TRunControl::Calibration() const {
+    std::optional<TCalibration> InUse = FCalibration;
+    if (InUse) InUse->Compensation = StoreCompensation(FCompensation);
+    return InUse;
+}
+
+bool TRunControl::UseCalibration(const TCalibration& Entry, std::string& Error) {
+    if (!Attached() || FSignalIn->Calibration() == nullptr) {
+        Error = "The kept calibration cannot be used: there is no input.";
+        return false;
+    }
+    std::optional<TSweepCalibration> Sweep;
+    if (!ApplyCalibration(Entry, *FSignalIn->Calibration(), FEstimator.ToneRatios, FCompensation, Sweep,
+                          Error))
+        return false;
+    FCalibration = Entry;
+    return true;
+}
+
+std::optional<TSweepCalibration> TRunControl::SweepCalibration() const {
+    if (!FCalibration || FCalibration->SweepTones.Freq.empty()) return std::nullopt;
+    return TSweepCalibration{FCalibration->Key.Sampling, FCalibration->SweepTones};
 }
 
 void TRunControl::UseSweepCalibration() {
     const std::uint32_t Rate = FSweep->Plan().Sampling;
     std::string Error;
-    if (!FSweepCalibration || FSweepCalibration->Sampling != Rate)
-        FView.AddMessage(
-            "No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.",
-            false);
-    else if (!FSweep->UseCalibration(FSweepCalibration->Ratios, Error))
-        FView.AddMessage("The sweep calibration does not serve this sweep (" + Error +
-                             "): the sweep is not tone corrected.",
-                         false);
-}
-
-void TRunControl::btnStopSweepClick(void*) {
-    if (!Attached()) return;
-    FBlockUse = TBlockUse::Estimator;
-    FSignalIn->Stop();
-    FSignalOut->Stop();
-    FStartAction = TStartAction::StartSweep;
-    FView.AddMessage("Stop sweep.", true);
-}
-
-void TRunControl::btnStopCalibrationClick(void*) {
-    if (!Attached()) return;
-    FBlockUse = TBlockUse::Estimator;
-    FSweep.reset();
-    FSignalIn->SetOnStop([this](void* S) { OnStop(S); });
-    FSignalIn->Stop();
-    FSignalOut->Stop();
-    FStartAction = TStartAction::StartCalibration;
-    FView.AddMessage("Calibration aborted.", false);
-    FinishCalibration(false);
-}
-
-void TRunControl::btnStartMeasurementClick(void*) {
-    if (!Attached() || !StopAndWait()) return;
-    FView.AddMessage("Start measurement...", true);
-    StartMeasuring();
-    FStartAction = TStartAction::StopMeasurement;
+    const std::optional<TSweepCalibration> InUse = SweepCalibration();
+    if (!InUse || InUse->Sampling != Rate)
+        Log(TLogKind::Sweep, TSeverity::Error,
+            "No sweep calibration for " + std::to_string(Rate) + " Hz: the sweep is not tone corrected.");
+    else if (!FSweep->UseCalibration(InUse->Ratios, Error))
+        Log(TLogKind::Sweep, TSeverity::Error,
+            "The sweep calibration does not serve this sweep (" + Error +
+                "): the sweep is not tone corrected.");
 }
 
 void TRunControl::StartMeasuring() {
     FBlockUse = TBlockUse::Estimator;
-    for (std::int32_t c = 0; c < FSignalOut->GetChannelCount(); ++c) FSignalOut->SetVolumeStep(c, 0);
-    if (FSignalOut->GetSampling() > FSignalIn->GetSampling())
-        FSignalOut->SetSampling(FSignalIn->GetSampling());
-    if (FSignalIn->GetSampling() > FSignalOut->GetSampling())
-        FSignalIn->SetSampling(FSignalOut->GetSampling());
+    ResetOutputSteps();
+    AlignRates();
     FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
     FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
     FEstimator.Reset();
     FEstimator.Sampling = FSignalIn->GetSampling();
-    FEstimator.BlockSize = FSignalIn->BlockSize;
     if (FEstimator.Mode == TEstimatorMode::Precise && FEstimator.ToneRatios &&
-        !ToneRatiosMatch(*FEstimator.ToneRatios, FEstimator.Sampling, FEstimator.BlockSize))
-        FView.AddMessage("The tone calibration does not match " + std::to_string(FEstimator.Sampling) +
-                             " Hz: readings are not tone corrected.",
-                         false);
-    FView.SetBottomAxis(true, "Hz");
-    FView.SetCurveTitle(0, "Re(Z) Ohm ");
-    FView.SetCurveTitle(1, "Im(Z) Ohm ");
+        !ToneRatiosMatch(*FEstimator.ToneRatios, FEstimator.Sampling, FSignalIn->BlockSize))
+        Log(TLogKind::Calibration, TSeverity::Error,
+            "The tone calibration does not match " + std::to_string(FEstimator.Sampling) +
+                " Hz: readings are not tone corrected.");
     FCompensation.SetRefResistor(FEstimator.RefResistor);
     FEstimator.Correction = FCompensation.IsEmpty() ? nullptr : &FCompensation;
-    FBlocksInWindow = 0;
+    FWindowSamples = 0;
+    FMeasuredSamples = 0;
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
     FSignalIn->StartMeasurement();
 }
 
 bool TRunControl::CompensationAllowed() const {
-    return Attached() && FStartAction != TStartAction::StopCalibration &&
-           FStartAction != TStartAction::StopSweep && FStartAction != TStartAction::StopCompensation;
+    return Attached() && FState.Activity != TRunActivity::Calibrating &&
+           FState.Activity != TRunActivity::Sweeping && FState.Activity != TRunActivity::Compensating;
 }
 
-void TRunControl::btnCompensationClick(TCompensationStep Step, long double LoadOhms) {
+void TRunControl::StartCompensation(TCompensationStep Step, long double LoadOhms) {
     if (!Attached()) return;
     if (!CompensationAllowed()) {
-        FView.AddMessage("Compensation: stop the calibration or the sweep first.", false);
+        Log(TLogKind::Compensation, TSeverity::Error,
+            "Compensation: stop the calibration or the sweep first.");
         return;
     }
     if (FEstimator.Mode != TEstimatorMode::Precise) {
-        FView.AddMessage("Fixture compensation needs the precise reading.", false);
+        Log(TLogKind::Compensation, TSeverity::Error, "Fixture compensation needs the precise reading.");
         return;
     }
+    if (FState.Activity == TRunActivity::Measuring) SetActivity(TRunActivity::Idle);
     if (!StopAndWait()) return;
     FStepRun.SpotHz = FEstimator.SpotFrequency;
     if (!FStepRun.Start(Step, LoadOhms)) return;
-    FView.ShowCompensationWiring(Step, LoadOhms);
+    TRunState State = FState;
+    State.Activity = TRunActivity::Compensating;
+    State.Step = Step;
+    State.LoadOhms = LoadOhms;
+    SetState(State);
     StartMeasuring();
-    FStartAction = TStartAction::StopCompensation;
 }
 
 void TRunControl::EndCompensation() {
-    if (!Attached() || FStartAction != TStartAction::StopCompensation) return;
+    if (!Attached() || FState.Activity != TRunActivity::Compensating) return;
     FSignalIn->Stop();
     FSignalOut->Stop();
-    // The part back between the clips, the button on the chosen mode's run.
-    FView.ShowWiring(TRunMode::Measurement);
-    rgRunModeClick(nullptr);
-}
-
-void TRunControl::btnStopMeasurementClick(void*) {
-    if (!Attached()) return;
-    FSignalIn->Stop();
-    FSignalOut->Stop();
-    FStartAction = TStartAction::StartMeasurement;
-    FView.AddMessage("Stop measurement.", true);
-}
-
-void TRunControl::OnStart(void*) {
-    FView.SetRunIndicator(true);
-    FView.SetStartCaption("Stop");
-    FView.SetRunSelectorsEnabled(false);
-}
-
-void TRunControl::OnStop(void*) {
-    FView.SetRunIndicator(false);
-    FView.SetStartCaption("Start");
-    FView.SetRunSelectorsEnabled(true);
+    // The part back between the clips.
+    TRunState State = FState;
+    State.Activity = TRunActivity::Idle;
+    State.Capturing = State.Capturing && FSignalIn->IsActive();
+    SetState(State);
 }
 
 std::int32_t TRunControl::OnSaturationCalibr(std::int32_t Channel) {
-    FView.AddMessage("Saturation. Channel: " + std::to_string(Channel), false);
+    Log(TLogKind::Level, TSeverity::Error, "Saturation. Channel: " + std::to_string(Channel));
     if (!Attached()) return 1;
     // The chains are stopped from the message loop, not from inside their block.
     if (FBlockUse == TBlockUse::SweepCalibration && ++FSweepSaturations == SweepCalibrationSaturations)
@@ -514,7 +644,7 @@ std::int32_t TRunControl::OnSaturationCalibr(std::int32_t Channel) {
 }
 
 std::int32_t TRunControl::OnSaturationMeasure(std::int32_t Channel) {
-    FView.AddMessage("Saturation. Channel: " + std::to_string(Channel), false);
+    Log(TLogKind::Level, TSeverity::Error, "Saturation. Channel: " + std::to_string(Channel));
     if (!Attached()) return 1;
     const std::int32_t Step = FSignalIn->GetStep(Channel);
     if (Step < FSignalIn->GetStepCount() - 1)
@@ -543,12 +673,4 @@ std::int32_t TRunControl::OnLowLevelMeasure(std::int32_t Channel) {
         return 1;
     }
     return 0;
-}
-
-void TRunControl::cbBitsSamplingChange(void*) {
-    if (!Attached()) return;
-    if (const auto Bits = FView.GetChosenBits()) FSignalOut->SetBits(*Bits);
-    FSignalIn->SetBits(FSignalOut->GetBits());
-    if (const auto Sampling = FView.GetChosenSampling()) FSignalOut->SetSampling(*Sampling);
-    FSignalIn->SetSampling(FSignalOut->GetSampling());
 }

@@ -8,7 +8,7 @@
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementSignal.h"
-#include "uReadings.h"
+#include "uReadingRecord.h"
 #include "uRecordingChecks.h"
 #include "uRecordingSignal.h"
 #include "uWavFile.h"
@@ -39,15 +39,12 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         }
     }
 
-    // The estimator's one-second window runs on the file's own time: the end
-    // of the block being processed, counted from 0 as the estimator's time of
-    // its last output is, so the first output comes once a second of audio
-    // has been taken in.
-    double AudioTime = 0;
-    TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
-    TReadingCollector Collector;
-    Estimator.View = &Collector;
-    SetUpAnalyzeEstimator(Estimator, Options, Sampling, BlockSize, Calibration);
+    // The estimator's one-second window is counted in the file's samples;
+    // each reading is stamped with the audio time at its window's end.
+    TImpedanceEstimator Estimator;
+    std::optional<TReadingRecord> Reading;
+    Estimator.OnReading = [&Reading](const TReadingRecord& Made) { Reading = Made; };
+    SetUpAnalyzeEstimator(Estimator, Options, Sampling, Calibration);
     TFixtureCompensation Compensation;
     if (const int Status = MeasureCompensation(Options, Sampling, BlockSize, Calibration, Compensation);
         Status != ExitDone)
@@ -58,19 +55,20 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationName(Compensation));
+    // The blocks go through the calibrated input to the estimator, as a live
+    // run's do.
+    TCalibrIn Input;
+    SetUpCalibratedInput(Input, Calibration);
+    Input.AddProcessor([&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
     TRecordingSignal Signal;
     TRecordingChecks Checks;
     TDataMatrix Block;
-    std::uint64_t BlocksRead = 0;
     while (Recording.Next(Block, BlockSize, Error)) {
         Signal.Add(Block);
         Checks.Add(Block);
-        ++BlocksRead;
-        AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
-        if (Calibration) ApplyChannelCalibration(*Calibration, Block);
-        Estimator.ProcessBlock(Block);
-        if (auto Reading = Collector.Take(AudioTime))
-            if (!Writer.Write(*Reading)) return Out.ReportFailure();
+        Input.Process(Block);
+        if (Reading && !Writer.Write(*Reading)) return Out.ReportFailure();
+        Reading.reset();
     }
     if (!Writer.Finish()) return Out.ReportFailure();
     if (!Error.empty()) {

@@ -8,12 +8,10 @@
 #include "uWavFile.h"
 
 void SetUpAnalyzeEstimator(TImpedanceEstimator& Estimator, const TAnalyzeOptions& Options,
-                           std::uint32_t Sampling, std::size_t BlockSize,
-                           const std::optional<TOfflineCalibration>& Calibration) {
+                           std::uint32_t Sampling, const std::optional<TOfflineCalibration>& Calibration) {
     Estimator.RefResistor = Options.Resistor;
     Estimator.Swap = Options.Swap;
     Estimator.Sampling = Sampling;
-    Estimator.BlockSize = static_cast<std::uint32_t>(BlockSize);
     Estimator.Mode = Options.Estimator.Mode;
     Estimator.Model = Options.Estimator.Model;
     Estimator.SpotFrequency = Options.Estimator.Spot;
@@ -44,19 +42,19 @@ int MeasureCompensation(const TAnalyzeOptions& Options, std::uint32_t Sampling, 
         Run.Prompt = false;  // the recording has been made
         Run.SpotHz = Options.Estimator.Spot;
         Run.Start(Step, Options.LoadValue);
-        // The window runs on the file's own time, as the measurement's does.
-        double AudioTime = 0;
-        TImpedanceEstimator Estimator([&AudioTime] { return AudioTime / 86400; });
-        SetUpAnalyzeEstimator(Estimator, Options, Sampling, BlockSize, Calibration);
+        // The window is counted in the file's samples, as the measurement's is.
+        TImpedanceEstimator Estimator;
+        SetUpAnalyzeEstimator(Estimator, Options, Sampling, Calibration);
+        TCalibrIn Input;
+        SetUpCalibratedInput(Input, Calibration);
+        Input.AddProcessor(
+            [&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
         TDataMatrix Block;
-        std::uint64_t BlocksRead = 0, BlocksInWindow = 0;
+        std::uint64_t BlocksInWindow = 0;
         while (Run.Running() && Recording.Next(Block, BlockSize, Error)) {
-            ++BlocksRead;
             ++BlocksInWindow;
-            AudioTime = static_cast<double>(BlocksRead * BlockSize) / Sampling;
-            if (Calibration) ApplyChannelCalibration(*Calibration, Block);
             const std::uint64_t Outputs = Estimator.OutputCount();
-            Estimator.ProcessBlock(Block);
+            Input.Process(Block);
             if (Estimator.OutputCount() == Outputs) continue;
             Run.AddWindow(Estimator.RawImpedances(),
                           static_cast<long double>(BlocksInWindow * BlockSize) / Sampling);

@@ -11,12 +11,10 @@
 #include "uFixtureCompensation.h"
 #include "uImpedanceEstimator.h"
 
-// Sets Estimator up for recordings at Sampling in blocks of BlockSize, with
-// the options' resistor, roles and reading and the bridged calibration's
-// tone ratios.
+// Sets Estimator up for recordings at Sampling, with the options' resistor,
+// roles and reading and the bridged calibration's tone ratios.
 void SetUpAnalyzeEstimator(TImpedanceEstimator& Estimator, const TAnalyzeOptions& Options,
-                           std::uint32_t Sampling, std::size_t BlockSize,
-                           const std::optional<TOfflineCalibration>& Calibration);
+                           std::uint32_t Sampling, const std::optional<TOfflineCalibration>& Calibration);
 
 // Each step whose recording the options name, through an estimator of the
 // same settings, into Compensation; the step summaries go to stderr. The

@@ -1,6 +1,7 @@
 #include "uBridgedCalibration.h"
 
 #include <cmath>
+#include <vector>
 
 #include "uComplex.h"
 #include "uToneCalibrator.h"
@@ -58,7 +59,13 @@ TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampl
     return TBridgedResult::Done;
 }
 
-void ApplyChannelCalibration(const TOfflineCalibration& Calibration, TDataMatrix& Block) {
-    for (std::size_t c = 0; c < 2 && c < Block.size(); ++c)
-        for (long double& x : Block[c]) x = (x - Calibration.Offset[c]) * Calibration.Gain[c];
+void SetUpCalibratedInput(TCalibrIn& Input, const std::optional<TOfflineCalibration>& Calibration) {
+    Input.SetChannelCount(2);
+    Input.SetStepCount(1);
+    std::vector<TChannelCalibr> Tables(2);
+    for (std::size_t c = 0; c < Tables.size(); ++c)
+        Tables[c].Entries = {Calibration ? TCalibrEntry{Calibration->Offset[c], Calibration->Gain[c]}
+                                         : TCalibrEntry{}};
+    Input.RestoreEntries(Tables);
+    for (std::int32_t c = 0; c < 2; ++c) Input.SetStep(c, 0);
 }

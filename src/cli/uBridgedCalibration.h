@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "uCalibrIn.h"
 #include "uComponentReading.h"
 #include "uDataTypes.h"
 
@@ -28,5 +29,8 @@ enum class TBridgedResult { Done, FileError, NoSignal };
 TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampling, std::size_t BlockSize,
                                     TOfflineCalibration& Calibration, std::string& Error);
 
-// Removes the offsets and applies the gains to channels 0 and 1 of Block.
-void ApplyChannelCalibration(const TOfflineCalibration& Calibration, TDataMatrix& Block);
+// Sets Input up as the input chain's calibrated input of an offline
+// analysis: channels 0 and 1 at attenuation step 0 with Calibration's offsets
+// and gains (uncorrected without one). Its processors then get every block
+// corrected as a live run's are.
+void SetUpCalibratedInput(TCalibrIn& Input, const std::optional<TOfflineCalibration>& Calibration);

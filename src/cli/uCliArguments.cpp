@@ -44,9 +44,6 @@ constexpr int MaxStimulusSeconds = 3600;
 // A sound card's inputs are skewed by fractions of a sample; a millisecond is
 // far beyond any.
 constexpr double MaxBenchSkew = 1000;
-// The measurement is timed by the time of day, which cannot tell more than
-// a day.
-constexpr double MaxMeasureSeconds = 86399;
 
 // A check that failed after parsing: its message, as CLI11 reports its own.
 struct TBadArgument {
@@ -362,12 +359,6 @@ int RunCli(int argc, char** argv) {
                     throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
                 Measure.BenchSkew = BenchSkew;
             }
-            if (Measure.Seconds > MaxMeasureSeconds) {
-                ReportError("--seconds: " + FormatReal(Measure.Seconds) +
-                            " is more than the clock can time; " + "measuring for " +
-                            FormatReal(MaxMeasureSeconds) + " s");
-                Measure.Seconds = MaxMeasureSeconds;
-            }
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
@@ -427,8 +418,6 @@ int RunCli(int argc, char** argv) {
             CheckSweep(Sweep.Settings);
             CheckResistor(SweepResistorOption, SweepResistor, Sweep.SetUp.Resistor);
             CheckPositive("--seconds", Sweep.SetUp.Seconds);
-            if (Sweep.SetUp.Seconds > MaxMeasureSeconds)
-                throw TBadArgument{"--seconds: more than the clock can time"};
             Sweep.Format = CheckCurveFormat(SweepFormat);
             Sweep.SetUp.Calibrate = !SweepNoCalibrate;
             if (SweepNoCalibrate && Sweep.SetUp.Recalibrate)

@@ -1,6 +1,6 @@
 // The meter's log sink in the command-line program: with --log every line
-// goes to stderr, error lines marked; the lines that decide the exit status
-// are remembered either way.
+// goes to stderr, error lines marked; the last error line is remembered for
+// the program's own error message (no decision reads a line).
 #pragma once
 
 #include <string>
@@ -15,8 +15,6 @@ class TCliLog {
     // The sink as the components take it.
     TMessageCallback Sink();
 
-    // The calibrator found no signal on the reference channel.
-    bool SawNoSignal() const { return FSawNoSignal; }
     // The last error line, "" when there was none; as the end of a message
     // (": " and the line, "" when there was none).
     const std::string& LastError() const { return FLastError; }
@@ -24,6 +22,5 @@ class TCliLog {
 
   private:
     bool FEcho;
-    bool FSawNoSignal = false;
     std::string FLastError;
 };

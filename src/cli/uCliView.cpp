@@ -1,49 +1,37 @@
 #include "uCliView.h"
 
-#include <algorithm>
+#include <utility>
 
-TCliView::TCliView(TCliLog& Log, std::function<void(TRunMode)> Rewire, std::optional<std::uint16_t> Bits,
-                   std::optional<std::uint32_t> Sampling)
-    : FLog(Log), FRewire(std::move(Rewire)), FBits(Bits), FSampling(Sampling) {}
+TCliView::TCliView(TCliLog& Log, std::function<void(const TRunState&)> Rewire)
+    : FLog(Log), FRewire(std::move(Rewire)) {}
 
-void TCliView::AddMessage(const std::string& Text, bool Ok) {
-    // The run control's stage lines tell which calibration blocks come next.
-    if (Text == "Offset calibration...") {
-        FAmplitudeStage = false;
-        FSwings.clear();
+void TCliView::OnState(const TRunState& State) {
+    const bool CalibrationBegins =
+        State.Activity == TRunActivity::Calibrating && FState.Activity != TRunActivity::Calibrating;
+    FState = State;
+    if (CalibrationBegins) {
+        FNoSignal = false;
+        FFailedStage.reset();
+        FCalibrationEnd.reset();
     }
-    if (Text == "Amplitude calibration...") FAmplitudeStage = true;
-    FLog.Add(Text, Ok);
+    if (FRewire) FRewire(State);
 }
 
-std::int32_t TCliView::PlotCalibrData(TDataMatrix& Block) {
-    if (!FAmplitudeStage) return 0;
-    FSwings.resize(std::max(FSwings.size(), Block.size()), 0);
-    for (std::size_t c = 0; c < Block.size(); ++c) {
-        if (Block[c].empty()) continue;
-        const auto [Low, High] = std::minmax_element(Block[c].begin(), Block[c].end());
-        FSwings[c] = std::max(FSwings[c], *High - *Low);
-    }
-    return 0;
+void TCliView::OnLog(TLogKind, TSeverity Severity, const std::string& Text) {
+    FLog.Add(Text, Severity == TSeverity::Info);
 }
 
-long double TCliView::AmplitudeSwing() const {
-    return FSwings.empty() ? 0 : *std::min_element(FSwings.begin(), FSwings.end());
+void TCliView::OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) {
+    if (Result.Outcome == TStageOutcome::NoSignal) FNoSignal = true;
+    if (Result.Outcome == TStageOutcome::Failed) FFailedStage = Stage;
+    if (Result.Ended) FCalibrationEnd = Result;
 }
 
-void TCliView::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
-    FSweepPlan = Plan;
-    FSweepCurve = Curve;
-    FSweepPeriods = Periods;
-    if (Periods > 0) FLog.Add("Sweep period " + std::to_string(Periods) + " taken.", true);
+void TCliView::OnReading(const TReadingRecord& Reading) {
+    if (FState.Activity == TRunActivity::Measuring && OnMeasurementReading) OnMeasurementReading(Reading);
 }
 
-void TCliView::SetRunIndicator(bool Running) { FRunning = Running; }
-
-void TCliView::ShowWiring(TRunMode Mode) {
-    if (FRewire) FRewire(Mode);
-}
-
-void TCliView::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
-    if (OnCompensationWiring) OnCompensationWiring(Step, LoadOhms);
+void TCliView::OnSweep(const TSweepProgress& Progress) {
+    FSweep = Progress;
+    if (Progress.Periods > 0) FLog.Add("Sweep period " + std::to_string(Progress.Periods) + " taken.", true);
 }

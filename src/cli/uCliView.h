@@ -1,12 +1,10 @@
 // The run control's view in the command-line program: the log goes to the
-// program's log sink, the format choices come from the options, and on the
-// virtual bench the fixture follows the run mode. Of the chart only the swing
-// of the amplitude-calibration blocks is kept, to tell a calibration that saw
-// no signal; the rest of the window (caption, selectors) has nothing to show
-// here.
+// program's log sink, the bench's wiring follows the run state, and the
+// records the run reports are kept for the program's decisions: the
+// calibration's outcome, the sweep's progress, and each reading of a
+// measurement handed to the writer.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,55 +14,41 @@
 
 class TCliView : public TRunControlView {
   public:
-    // Rewire is called with each run mode shown; Bits and Sampling are the
-    // chosen format (empty: keep the device's).
-    TCliView(TCliLog& Log, std::function<void(TRunMode)> Rewire, std::optional<std::uint16_t> Bits,
-             std::optional<std::uint32_t> Sampling);
+    // Rewire is called with each state (the virtual bench's wiring).
+    TCliView(TCliLog& Log, std::function<void(const TRunState&)> Rewire);
 
-    void AddMessage(const std::string& Text, bool Ok) override;
-    void SetRunIndicator(bool Running) override;
-    void SetStartCaption(const std::string&) override {}
-    void SetRunSelectorsEnabled(bool) override {}
-    std::int32_t GetRunMode() const override { return FRunMode; }
-    void SetRunMode(std::int32_t ItemIndex) override { FRunMode = ItemIndex; }
-    void ShowWiring(TRunMode Mode) override;
-    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
-    void SetBottomAxis(bool, const std::string&) override {}
-    void SetCurveTitle(std::int32_t, const std::string&) override {}
-    std::int32_t PlotCalibrData(TDataMatrix& Block) override;
-    // Keeps the sweep's plan, curve and periods; with the log, a line per
-    // period ("Sweep period 2 taken.").
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
-                   std::size_t Periods) override;
-    std::optional<std::uint16_t> GetChosenBits() const override { return FBits; }
-    std::optional<std::uint32_t> GetChosenSampling() const override { return FSampling; }
+    void OnState(const TRunState& State) override;
+    void OnLog(TLogKind Kind, TSeverity Severity, const std::string& Text) override;
+    void OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) override;
+    void OnReading(const TReadingRecord& Reading) override;
+    // Keeps the sweep's progress; with the log, a line per period ("Sweep
+    // period 2 taken.").
+    void OnSweep(const TSweepProgress& Progress) override;
 
-    // Capturing, as the indicator shows it.
-    bool Running() const { return FRunning; }
-    // The amplitude calibration's blocks: the smallest over the channels of
-    // each channel's largest peak-to-peak swing (full scale is 2); 0 before
-    // the first block.
-    long double AmplitudeSwing() const;
+    const TRunState& State() const { return FState; }
 
-    // The sweep as last shown: its plan (none before a sweep started), the
-    // curve so far and its periods.
-    const std::optional<TSweepPlan>& SweepPlan() const { return FSweepPlan; }
-    const std::vector<TSweepPoint>& SweepCurve() const { return FSweepCurve; }
-    std::size_t SweepPeriods() const { return FSweepPeriods; }
+    // The calibration under way or last run: whether a stage saw no signal,
+    // which stage failed (if any), and its end.
+    bool CalibrationSawNoSignal() const { return FNoSignal; }
+    std::optional<TCalibrationStage> FailedStage() const { return FFailedStage; }
+    // The end of the calibration (its last stage's result); none while one
+    // runs or before the first.
+    const std::optional<TCalibrationResult>& CalibrationEnd() const { return FCalibrationEnd; }
 
-    // Called with the clips of each compensation step shown.
-    std::function<void(TCompensationStep, long double)> OnCompensationWiring;
+    // The sweep as last reported (none before a sweep started).
+    const std::optional<TSweepProgress>& Sweep() const { return FSweep; }
+    std::size_t SweepPeriods() const { return FSweep ? FSweep->Periods : 0; }
+
+    // Called with each reading of a measurement (not of a compensation
+    // step's windows).
+    std::function<void(const TReadingRecord&)> OnMeasurementReading;
 
   private:
     TCliLog& FLog;
-    std::function<void(TRunMode)> FRewire;
-    std::optional<std::uint16_t> FBits;
-    std::optional<std::uint32_t> FSampling;
-    std::int32_t FRunMode = 0;
-    bool FRunning = false;
-    bool FAmplitudeStage = false;
-    std::vector<long double> FSwings;  // per channel
-    std::optional<TSweepPlan> FSweepPlan;
-    std::vector<TSweepPoint> FSweepCurve;
-    std::size_t FSweepPeriods = 0;
+    std::function<void(const TRunState&)> FRewire;
+    TRunState FState;
+    bool FNoSignal = false;
+    std::optional<TCalibrationStage> FFailedStage;
+    std::optional<TCalibrationResult> FCalibrationEnd;
+    std::optional<TSweepProgress> FSweep;
 };

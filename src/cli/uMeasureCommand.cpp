@@ -24,7 +24,7 @@
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
-#include "uReadings.h"
+#include "uReadingRecord.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -40,18 +40,10 @@ using namespace std::chrono_literals;
 // Wall-time bounds of the waits: a calibration takes about 3 s of audio.
 constexpr auto CalibrationBound = 60s;
 constexpr auto StopBound = 5s;
-// The trapezium swings 0.9 of full scale at full volume; a channel whose
-// swing stays below 0.05 through the whole amplitude calibration (25 dB
-// less, at or below the noise of an 8-bit card) saw no signal.
-constexpr long double MinCalibrationSwing = 0.05L;
 
-// Seconds from Start to now, both times of day (across midnight too), to
-// the millisecond the clock resolves.
-double SecondsSince(double Start) {
-    double Days = platform::TimeOfDay() - Start;
-    if (Days < 0) Days += 1;
-    return std::round(Days * 86400000) / 1000;
-}
+// A reading with a value: a fitted model (the described L or C, any
+// precise circuit); "Lx, Cx= ?" and "Zx= ?" are none.
+bool IsFiniteReading(const TReadingRecord& Reading) { return Reading.Value || Reading.Component; }
 
 // A device given as its index or as part of its name (case-insensitive, the
 // first match); -1 when none fits.
@@ -163,10 +155,8 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
         return ExitBadArguments;
     }
     Run.SweepSettings = Sweep.Settings;
-    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
-    if (Run.GetStartAction() != TStartAction::StopSweep) {
+    Run.Start(TRunMode::Sweep);
+    if (Run.State().Activity != TRunActivity::Sweeping) {
         // A device still closing, or rates that differ.
         ReportError("the sweep did not start" + Log.LastErrorSuffix());
         return ExitNoDevice;
@@ -187,12 +177,12 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
         ReportError("the output device did not start or stopped (run with --log for details)");
         return ExitNoDevice;
     }
-    if (View.SweepPeriods() < Wanted || !View.SweepPlan()) {
+    if (View.SweepPeriods() < Wanted || !View.Sweep()) {
         ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " +
                     std::to_string(Wanted) + " periods" + Log.LastErrorSuffix());
         return ExitNoReading;
     }
-    Result = {*View.SweepPlan(), View.SweepCurve(), View.SweepPeriods()};
+    Result = {View.Sweep()->Plan, View.Sweep()->Curve, View.Sweep()->Periods};
     return ExitDone;
 }
 
@@ -239,9 +229,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // Said whether or not the log is shown: the levels changed under the user.
     if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
     TCliLog Log(Options.Log);
-    TImpedanceEstimator Estimator(platform::TimeOfDay);
-    TReadingCollector Collector;
-    Estimator.View = &Collector;
+    TImpedanceEstimator Estimator;
     Estimator.RefResistor = Options.Resistor;
     Estimator.Swap = Options.Swap;
     Estimator.Mode = Options.Estimator.Mode;
@@ -249,17 +237,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Estimator.SpotFrequency = Options.Estimator.Spot;
 
     bool OnBench = false;
-    const auto Rewire = [&](TRunMode Mode) {
-        if (!OnBench) return;
-        Cards.Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
-                                                               : platform::sim::TFixture::Measurement);
-        // The measuring wiring puts the part back between the clips.
-        if (Mode == TRunMode::Measurement) ShowClipsOnBench(Cards.Bench(), std::nullopt);
-    };
-    TCliView View(Log, Rewire, Options.Bits, Options.Rate);
-    View.OnCompensationWiring = [&](TCompensationStep Step, long double LoadOhms) {
-        if (OnBench) ShowClipsOnBench(Cards.Bench(), Step, LoadOhms);
-    };
+    TCliView View(Log, [&](const TRunState& State) {
+        if (OnBench) WireBench(Cards.Bench(), State);
+    });
     TRunControl Run(View, Estimator);
     Run.CalibrateSweep = Sweep != nullptr;
 
@@ -277,19 +257,20 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     // Only the measurement's readings are printed, not those of the
-    // compensation steps' windows.
-    double MeasuringBegan = 0;
-    bool Measuring = false;
-    SignalIn->AddProcessor([&](TDataMatrix&) {
-        if (auto Reading = Collector.Take(SecondsSince(MeasuringBegan)); Reading && Measuring)
-            Writer.Write(*Reading);
-        return 0;
-    });
+    // compensation steps' windows, each stamped with the audio measured.
+    bool AnyFinite = false;
+    std::size_t Readings = 0;
+    std::optional<TReadingRecord> LastReading;
+    View.OnMeasurementReading = [&](const TReadingRecord& Reading) {
+        ++Readings;
+        LastReading = Reading;
+        LastReading->Time = Run.MeasuredSeconds();
+        AnyFinite = AnyFinite || IsFiniteReading(Reading);
+        Writer.Write(*LastReading);
+    };
 
-    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Calibration));
-    Run.rgRunModeClick(nullptr);
     // The set-up in use: the rate and bits the chains take.
-    Run.cbBitsSamplingChange(nullptr);
+    Run.ChooseFormat(Options.Bits, Options.Rate);
     const TCalibrationKey SetUp = ChainSetUp(
         *SignalOut, *SignalIn, Options.Resistor,
         OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) : std::string());
@@ -304,9 +285,9 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // When the calibration in use was made: the kept one's time, or the end
     // of the one this run makes.
     std::optional<std::time_t> Calibrated;
+    Run.SetUpKey = [&SetUp] { return SetUp; };
     if (Options.Calibrate && Keep && !Options.Recalibrate)
-        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, *SignalIn, Estimator,
-                                        Run.Compensation(), Run.SweepCalibration(), Say);
+        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, Run, Say);
     // A sweep needs the kept calibration's sweep stage at this rate.
     if (Calibrated && Sweep &&
         !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
@@ -320,40 +301,33 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     int Status = ExitDone;
     if (Options.Calibrate && !UsedKept) {
         if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
-        Run.btnStartClick(nullptr);
+        Run.Start(TRunMode::Calibration);
         const bool Ended = platform::RunUntil(
-            [&] {
-                return Run.GetStartAction() == TStartAction::StartMeasurement ||
-                       !LostDevice(*SignalOut, *SignalIn).empty();
-            },
+            [&] { return View.CalibrationEnd() || !LostDevice(*SignalOut, *SignalIn).empty(); },
             CalibrationBound);
         if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
             ReportError(Lost);
             Status = ExitNoDevice;
         } else if (!Ended) {
-            ReportError("the calibration did not end" + Log.LastErrorSuffix());
-            Status = ExitNoSignal;
-        } else if (Log.SawNoSignal() || SignalIn->GetStepCount() == 0 ||
-                   View.AmplitudeSwing() < MinCalibrationSwing) {
+            // A device that stalls: no stage's capture came to its end.
+            ReportError("the calibration did not end: a device stalled" + Log.LastErrorSuffix());
+            Status = ExitNoDevice;
+        } else if (View.CalibrationSawNoSignal()) {
             ReportError(
                 "the calibration ended without signal; check the wiring (run with --log for details)");
             Status = ExitNoSignal;
-        } else if (Sweep && Run.CalibrationComplete() && !Run.SweepCalibration()) {
+        } else if (Sweep && View.FailedStage() == TCalibrationStage::Sweep) {
             ReportError("the sweep calibration failed" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
-        } else if (!Run.CalibrationComplete()) {
+        } else if (!View.CalibrationEnd()->Complete) {
             ReportError("the calibration is incomplete" + Log.LastErrorSuffix());
             Status = ExitNoSignal;
         } else {
-            Calibrated = std::time(nullptr);
-            if (Keep)
-                KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                                Run.Compensation(), Run.SweepCalibration(), Say);
+            Calibrated = Run.Calibration()->Made;
+            if (Keep) KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
         }
     } else {
-        View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
-        Run.rgRunModeClick(nullptr);
-        Run.cbBitsSamplingChange(nullptr);
+        Run.ChooseMode(TRunMode::Measurement);
     }
 
     if (Status == ExitDone && (Options.Compensate || Options.OnlyStep)) {
@@ -363,19 +337,32 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         for (const TCompensationStep Step : Steps) {
             const long double LoadOhms = Step == TCompensationStep::Load ? Options.LoadValue : 0;
             if (!OnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), Options.Yes);
-            Run.btnCompensationClick(Step, LoadOhms);
-            platform::RunUntil([&] { return Run.GetStartAction() != TStartAction::StopCompensation; },
-                               CalibrationBound);
-            if (Run.GetStartAction() == TStartAction::StopCompensation || !Run.Compensation().Has(Step)) {
+            Run.StartCompensation(Step, LoadOhms);
+            platform::RunUntil(
+                [&] {
+                    return Run.State().Activity != TRunActivity::Compensating ||
+                           !LostDevice(*SignalOut, *SignalIn).empty();
+                },
+                CalibrationBound);
+            if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+                ReportError(Lost);
+                Status = ExitNoDevice;
+                break;
+            }
+            if (Run.State().Activity == TRunActivity::Compensating) {
+                ReportError("the compensation did not end: a device stalled" + Log.LastErrorSuffix());
+                Status = ExitNoDevice;
+                break;
+            }
+            if (!Run.Compensation().Has(Step)) {
                 ReportError("the compensation did not complete" + Log.LastErrorSuffix());
                 Status = ExitNoSignal;
                 break;
             }
         }
         // A compensation is kept with the calibration it was measured on.
-        if (Status == ExitDone && Keep && Calibrated)
-            KeepCalibration(Options.CalibrationFile, SetUp, *Calibrated, *SignalIn, Estimator,
-                            Run.Compensation(), Run.SweepCalibration(), Say);
+        if (Status == ExitDone && Keep && Run.Calibration())
+            KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
         if (Status == ExitDone && Options.OnlyStep) {
             std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
             Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';
@@ -391,12 +378,15 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
                              CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
-        MeasuringBegan = platform::TimeOfDay();
-        Measuring = true;
-        Run.btnStartClick(nullptr);
+        Run.Start(TRunMode::Measurement);
+        // The length is counted in the audio measured, not on a clock: the
+        // seconds asked for, and a reading for each whole one of them (a
+        // window is the whole blocks of a second, a little more than one).
+        const auto WholeSeconds = static_cast<std::size_t>(std::floor(Options.Seconds));
         platform::RunUntil(
             [&] {
-                return Out.Failed() || SecondsSince(MeasuringBegan) >= Options.Seconds ||
+                return Out.Failed() ||
+                       (Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds) ||
                        !LostDevice(*SignalOut, *SignalIn).empty();
             },
             std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -413,20 +403,29 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         } else if (!SignalOut->IsActive()) {
             ReportError("the output device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;
-        } else if (!Writer.HasWritten() && !View.Running()) {
+        } else if (!View.State().Capturing) {
             ReportError("the input device did not start or stopped (run with --log for details)");
+            Status = ExitNoDevice;
+        } else if (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds) {
+            ReportError("the input device stalled: " + FormatReal(Run.MeasuredSeconds()) +
+                        " s of audio came of " + FormatReal(Options.Seconds) +
+                        " (run with --log for details)");
             Status = ExitNoDevice;
         } else if (!Writer.HasWritten()) {
             ReportError("no reading in " + FormatReal(Options.Seconds) +
                         " s of measuring; give it more --seconds");
             Status = ExitNoReading;
+        } else if (!AnyFinite) {
+            ReportError("no finite reading in " + FormatReal(Options.Seconds) + " s of measuring: \"" +
+                        LastReading->Result + "\"" +
+                        (LastReading->LeftOut > 0 ? ", " + std::to_string(LastReading->LeftOut) + " tones " +
+                                                        LastReading->LeftOutReason
+                                                  : std::string()) +
+                        "; check the part and the wiring");
+            Status = ExitNoReading;
         }
     }
-    if (Run.GetStartAction() == TStartAction::StopMeasurement ||
-        Run.GetStartAction() == TStartAction::StopCalibration ||
-        Run.GetStartAction() == TStartAction::StopCompensation ||
-        Run.GetStartAction() == TStartAction::StopSweep)
-        Run.btnStartClick(nullptr);
+    if (Run.State().Activity != TRunActivity::Idle) Run.Stop();
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
     if (!Options.OnlyStep && !Sweep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
 

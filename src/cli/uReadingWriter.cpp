@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string ModelText(const TReading& Reading) { return Reading.Model ? std::string(1, *Reading.Model) : ""; }
+std::string ModelText(const TReadingRecord& Reading) {
+    return Reading.Model ? std::string(1, *Reading.Model) : "";
+}
 
 // A finite value, or null (an infinite Rp, the D of a resistor).
 nlohmann::ordered_json Number(long double X) {
@@ -61,7 +63,7 @@ std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReadin
     return Row;
 }
 
-nlohmann::ordered_json ToJson(const TReading& Reading, TEstimatorMode Mode) {
+nlohmann::ordered_json ToJson(const TReadingRecord& Reading, TEstimatorMode Mode) {
     nlohmann::ordered_json Points = nlohmann::ordered_json::array();
     for (const TImpedancePoint& P : Reading.Points)
         Points.push_back({{"f", P.Freq}, {"re", P.Re}, {"im", P.Im}});
@@ -98,7 +100,7 @@ void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensa
     FCompensation = std::move(Compensation);
 }
 
-bool TReadingWriter::Write(const TReading& Reading) {
+bool TReadingWriter::Write(const TReadingRecord& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
             FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';

@@ -22,7 +22,7 @@
 
 #include "uCheckedOutput.h"
 #include "uComponentReading.h"
-#include "uReadings.h"
+#include "uReadingRecord.h"
 
 enum class TOutputFormat { Text, Csv, Json };
 
@@ -38,7 +38,7 @@ class TReadingWriter {
     void SetCorrection(std::string Calibration, std::string Compensation);
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
-    bool Write(const TReading& Reading);
+    bool Write(const TReadingRecord& Reading);
     // The closing table of the text format; the CSV header if no reading came.
     bool Finish();
     bool HasWritten() const { return FLast.has_value(); }
@@ -53,5 +53,5 @@ class TReadingWriter {
     bool FHeaderWritten = false;
     std::string FCalibration = "none";
     std::string FCompensation = "none";
-    std::optional<TReading> FLast;
+    std::optional<TReadingRecord> FLast;
 };

@@ -1,9 +1,8 @@
 #include "uImpedanceEstimator.h"
 
-#include <climits>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <utility>
 
 #include "uBlockTransform.h"
 #include "uComplex.h"
@@ -12,7 +11,6 @@
 
 namespace {
 
-constexpr long double MillisecondsPerDay = 86400000.0L;
 constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 
 // Bin k sits at transform point 2^k, i.e. at elements 2^(k+1) and 2^(k+1) + 1.
@@ -34,16 +32,19 @@ bool IsFinite(double X) { return std::isfinite(X); }
 
 }  // namespace
 
-TImpedanceEstimator::TImpedanceEstimator(TTimeOfDaySource TimeOfDay) : FTimeOfDay(std::move(TimeOfDay)) {}
-
-void TImpedanceEstimator::Reset() { FBlockCount = 0; }
+void TImpedanceEstimator::Reset() { FWindowSamples = 0; }
 
 std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     if (!IsMeasurableBlock(Block)) return 0;
     const bool Precise = Mode == TEstimatorMode::Precise;
-    if (FBlockCount == 0) {
+    const auto Length = static_cast<std::uint32_t>(Block[0].size());
+    // A block of another length than the window's begins a new window: the
+    // bins and frequencies are those of the block.
+    if (FWindowSamples == 0 || Length != FBlockLength) {
+        FBlockLength = Length;
+        FWindowSamples = 0;
         FBins.fill({});
-        FPrecise.Clear(Sampling, static_cast<std::uint32_t>(Block[0].size()));
+        FPrecise.Clear(Sampling, Length);
     }
 
     if (Precise) {
@@ -53,22 +54,22 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         const int a = Swap ? 1 : 0;
         Accumulate(Block[a], Block[1 - a]);
     }
-    if (FBlockCount < INT32_MAX) ++FBlockCount;
+    FWindowSamples += Length;
+    FSamplesTaken += Length;
 
-    // The window is over once a second has passed. The difference is taken as
-    // a magnitude modulo one day, so a clock passing midnight cannot stall it.
-    const double now = FTimeOfDay ? FTimeOfDay() : 0.0;
-    const long double elapsed =
-        std::nearbyint(static_cast<long double>(now - FLastOutput) * MillisecondsPerDay);
-    if (std::fmod(std::fabs(elapsed), MillisecondsPerDay) < 1000) return 0;
+    // The window is over once it holds a second of audio at the rate.
+    if (FWindowSamples < std::max<std::uint32_t>(Sampling, 1)) return 0;
 
+    TReadingRecord Record;
+    Record.Mode = Mode;
+    Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
     if (Precise)
-        FPrecise.Output(PreciseSettings(), View);
+        FPrecise.Output(PreciseSettings(), Record);
     else
-        Output();
-    FLastOutput = now;
-    FBlockCount = 0;
+        Output(Record);
+    FWindowSamples = 0;
     ++FOutputCount;
+    if (OnReading) OnReading(Record);
     return 0;
 }
 
@@ -91,12 +92,13 @@ void TImpedanceEstimator::Accumulate(const TDataVector& A, const TDataVector& B)
     }
 }
 
-// Normalises the bins into admittances, plots the impedance points and fits a
-// series L or C. The bins below FirstFittedBin are accumulated and count in
-// the mean weight, but are shown nowhere and kept out of the fit. A bin with
-// no weight, or every bin when the resistor is not a positive finite value,
-// is unusable: no point, no fit share. Only finite values reach the view.
-void TImpedanceEstimator::Output() {
+// Normalises the bins into admittances, records the impedance points and
+// fits a series L or C. The bins below FirstFittedBin are accumulated and
+// count in the mean weight, but are shown nowhere and kept out of the fit. A
+// bin with no weight, or every bin when the resistor is not a positive finite
+// value, is unusable: no point, no fit share. Only finite values are
+// recorded.
+void TImpedanceEstimator::Output(TReadingRecord& Record) {
     const bool resistorUsable = std::isfinite(RefResistor) && RefResistor > 0;
     std::array<bool, BinCount> usable{};
     long double sumW = 0;
@@ -109,13 +111,12 @@ void TImpedanceEstimator::Output() {
     }
     const long double meanW = sumW / BinCount;
     const long double omega0 =
-        (static_cast<long double>(Sampling) * TwoPi) / static_cast<long double>(BlockSize);
+        (static_cast<long double>(Sampling) * TwoPi) / static_cast<long double>(FBlockLength);
 
     // Bins that get an impedance point and, later, a fit point.
     std::array<bool, BinCount> shown{};
-    const int firstFitted = FirstFittedBin(BlockSize);
+    const int firstFitted = FirstFittedBin(FBlockLength);
     long double S2 = 0, S3 = 0, S4 = 0, S5 = 0;
-    if (View) View->ClearCurves();
     for (int k = firstFitted; k < BinCount; ++k) {
         if (!usable[k]) continue;
         const long double W = FBins[k].Weight;
@@ -130,30 +131,35 @@ void TImpedanceEstimator::Output() {
             const TComplex Z = CInv(Y);
             const double freq = static_cast<double>(omega / TwoPi);
             const double re = static_cast<double>(Z.Re), im = static_cast<double>(Z.Im);
-            if (View && IsFinite(freq) && IsFinite(re) && IsFinite(im)) View->AddImpedancePoint(freq, re, im);
+            if (IsFinite(freq) && IsFinite(re) && IsFinite(im)) Record.Points.push_back({freq, re, im});
             shown[k] = true;
         }
     }
+    Record.LeftOut = static_cast<std::size_t>(BinCount - firstFitted) - Record.Points.size();
+    if (Record.LeftOut > 0) Record.LeftOutReason = BelowTheNoise;
 
     const long double L = -S3 / S2;
     const long double C = S4 / S5;
-    if (!View) return;
     const auto addFitPoints = [&](auto reactance) {
         for (int k = 0; k < BinCount; ++k) {
             if (!shown[k]) continue;
             const long double omega = static_cast<long double>(1u << k) * omega0;
             const double freq = static_cast<double>(omega / TwoPi);
             const double x = static_cast<double>(reactance(omega));
-            if (IsFinite(freq) && IsFinite(x)) View->AddFitPoint(freq, x);
+            if (IsFinite(freq) && IsFinite(x)) Record.Fit.push_back({freq, x});
         }
     };
     if (std::isfinite(L) && L >= 0) {
-        View->SetFitResult("Lx= " + FloatToEng(L) + "H", "Lx");
+        Record.Result = "Lx= " + FloatToEng(L) + "H";
+        Record.Model = 'L';
+        Record.Value = static_cast<double>(L);
         addFitPoints([L](long double omega) { return omega * L; });
     } else if (std::isfinite(C) && C >= 0) {
-        View->SetFitResult("Cx= " + FloatToEng(C) + "F", "Cx");
+        Record.Result = "Cx= " + FloatToEng(C) + "F";
+        Record.Model = 'C';
+        Record.Value = static_cast<double>(C);
         addFitPoints([C](long double omega) { return -1 / (omega * C); });
     } else {
-        View->SetFitResult("Lx, Cx= ?", " ");
+        Record.Result = "Lx, Cx= ?";
     }
 }

@@ -7,7 +7,7 @@
 // channel 0 and B channel 1. Zx = R·(U − V)/V.
 //
 // Everything runs on the main thread; ProcessBlock is the input chain's block
-// processor and makes its View calls from inside it.
+// processor and hands each output to OnReading from inside it.
 #pragma once
 
 #include <array>
@@ -20,53 +20,30 @@
 #include "uComponentReading.h"
 #include "uDataTypes.h"
 #include "uPreciseEstimation.h"
+#include "uReadingRecord.h"
 
-// Receiver of the estimator's output (the main window's chart and result
-// text). Only finite values are ever passed.
-class TImpedanceView {
-  public:
-    virtual ~TImpedanceView() = default;
-
-    // Remove every point of the Re(Z), Im(Z) and fit curves.
-    virtual void ClearCurves() = 0;
-    // Add (Freq, Re) to the Re(Z) curve and (Freq, Im) to the Im(Z) curve.
-    virtual void AddImpedancePoint(double Freq, double Re, double Im) = 0;
-    // Show Caption as the result text and name the fit curve FitTitle.
-    virtual void SetFitResult(const std::string& Caption, const std::string& FitTitle) = 0;
-    // Add (Freq, X) to the fit curve.
-    virtual void AddFitPoint(double Freq, double X) = 0;
-    // The whole reading of the precise mode, after the curves of the same
-    // output. Views that show only the described result ignore it.
-    virtual void ShowReading(const TComponentReading& Reading) { (void)Reading; }
-};
-
-// Time of day as a fraction of a day (0 = midnight).
-using TTimeOfDaySource = std::function<double()>;
+// Receives every output of the estimator, on the thread of ProcessBlock.
+using TReadingSink = std::function<void(const TReadingRecord& Record)>;
 
 class TImpedanceEstimator {
   public:
     static constexpr int BinCount = 10;
 
-    // TimeOfDay decides when an averaging window of one second is over;
-    // production passes platform::TimeOfDay, tests a settable clock.
-    explicit TImpedanceEstimator(TTimeOfDaySource TimeOfDay);
-
     // The block processor. Transforms Block[0] and Block[1] in place,
-    // accumulates the ten bins and, once a second has passed since the last
-    // output, sends points and the result text to View. Always returns 0.
-    // Each channel must hold 2·2^p samples with 2^p ≥ 1024; a block of another
-    // shape is ignored.
+    // accumulates the ten bins and, once the window holds a second of audio
+    // (as many whole blocks as make Sampling samples), hands its record to
+    // OnReading. Always returns 0. Each channel must hold 2·2^p samples with
+    // 2^p ≥ 1024; a block of another shape is ignored. The frequencies and
+    // the bins read follow the length of the window's blocks.
     std::int32_t ProcessBlock(TDataMatrix& Block);
 
-    // The next block starts a new averaging window. The time of the last
-    // output is kept.
+    // The next block starts a new averaging window.
     void Reset();
 
     long double RefResistor = 10;    // ohms
     bool Swap = false;               // channel roles exchanged
     std::uint32_t Sampling = 44100;  // Hz
-    std::uint32_t BlockSize = 2048;  // samples per channel
-    TImpedanceView* View = nullptr;  // not owned; nullptr discards the output
+    TReadingSink OnReading;          // empty: the output is discarded
 
     // The reading made. The described one reads the packed transform at
     // points 2^k and fits a series L or C; the precise one is
@@ -89,6 +66,9 @@ class TImpedanceEstimator {
     // How many windows have been output since construction, so a caller can
     // tell that the block just processed ended one.
     std::uint64_t OutputCount() const { return FOutputCount; }
+    // The samples per channel of the blocks of the window under way (or of
+    // the last one); 0 before the first block.
+    std::uint32_t BlockLength() const { return FBlockLength; }
 
   private:
     struct TBinAccumulator {
@@ -97,13 +77,13 @@ class TImpedanceEstimator {
     };
 
     void Accumulate(const TDataVector& A, const TDataVector& B);
-    void Output();
+    void Output(TReadingRecord& Record);
     TPreciseSettings PreciseSettings() const;
 
-    TTimeOfDaySource FTimeOfDay;
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
-    std::int32_t FBlockCount = 0;
-    double FLastOutput = 0;
+    std::uint32_t FBlockLength = 0;
+    std::uint64_t FWindowSamples = 0;  // per channel, in the window under way
+    std::uint64_t FSamplesTaken = 0;   // per channel, since construction
     std::uint64_t FOutputCount = 0;
 };

@@ -64,7 +64,7 @@ void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSett
     }
 }
 
-void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView* View) {
+void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord& Record) {
     const long double R = Settings.RefResistor;
     const bool ResistorUsable = std::isfinite(R) && R > 0;
     FRaw.assign(FBins.size(), {});
@@ -105,26 +105,32 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TImpedanceView
     }
 
     FLastReading = FitComponent(Samples, Settings.Model, Settings.SpotFrequency);
-    if (!View) return;
-    View->ClearCurves();
     // Points whose weight is below a fiftieth of the mean are not shown.
     const long double MeanW = FBins.empty() ? 0 : SumW / static_cast<long double>(FBins.size());
     std::vector<bool> Shown(FBins.size(), false);
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (!Usable[b] || !(MeanW < 50 * FMeans[b].Weight())) continue;
         Shown[b] = true;
-        View->AddImpedancePoint(static_cast<double>(FRaw[b].Freq), static_cast<double>(Corrected[b].Re),
-                                static_cast<double>(Corrected[b].Im));
+        Record.Points.push_back({static_cast<double>(FRaw[b].Freq), static_cast<double>(Corrected[b].Re),
+                                 static_cast<double>(Corrected[b].Im)});
     }
+    Record.LeftOut = FBins.size() - Record.Points.size();
+    if (Record.LeftOut > 0) Record.LeftOutReason = BelowTheNoise;
     if (!FLastReading) {
-        View->SetFitResult("Zx= ?", " ");
+        Record.Result = "Zx= ?";
         return;
     }
-    View->SetFitResult(FLastReading->Headline, MainSymbol(FLastReading->Model));
+    Record.Result = FLastReading->Headline;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (!Shown[b]) continue;
         const double X = static_cast<double>(ModelReactance(*FLastReading, FRaw[b].Freq));
-        if (std::isfinite(X)) View->AddFitPoint(static_cast<double>(FRaw[b].Freq), X);
+        if (std::isfinite(X)) Record.Fit.push_back({static_cast<double>(FRaw[b].Freq), X});
     }
-    View->ShowReading(*FLastReading);
+    Record.Component = FLastReading;
+    // The main value in full: "L" for Ls and Lp, "C" for Cs and Cp, none for
+    // a resistor.
+    const TCircuitModel M = FLastReading->Model;
+    if (M == TCircuitModel::SeriesL || M == TCircuitModel::ParallelL) Record.Model = 'L';
+    if (M == TCircuitModel::SeriesC || M == TCircuitModel::ParallelC) Record.Model = 'C';
+    if (Record.Model) Record.Value = static_cast<double>(MainValue(*FLastReading));
 }

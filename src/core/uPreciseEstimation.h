@@ -12,9 +12,8 @@
 #include "uComponentFit.h"
 #include "uComponentReading.h"
 #include "uDataTypes.h"
+#include "uReadingRecord.h"
 #include "uWeightedMean.h"
-
-class TImpedanceView;
 
 struct TPreciseSettings {
     long double RefResistor = 10;
@@ -31,9 +30,9 @@ class TPreciseEstimation {
     void Clear(std::uint32_t Sampling, std::uint32_t BlockSize);
     // Adds the ratios of Block (left as it is).
     void Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings);
-    // Sends the window's points, the fit and the reading to View (may be
-    // nullptr) and keeps them for RawImpedances and LastReading.
-    void Output(const TPreciseSettings& Settings, TImpedanceView* View);
+    // Puts the window's points, the fit and the reading into Record and
+    // keeps them for RawImpedances and LastReading.
+    void Output(const TPreciseSettings& Settings, TReadingRecord& Record);
 
     // Whether the tone ratios were applied to the window's blocks.
     bool ToneCorrected() const { return FToneCorrected; }

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <vector>
 
@@ -25,25 +24,6 @@ using namespace std::chrono_literals;
 using platform::sim::TClockMode;
 using platform::sim::TFixture;
 using platform::sim::TSimCard;
-
-struct TResultView : TImpedanceView {
-    int Outputs = 0;
-    std::string Caption;
-    std::vector<std::pair<double, double>> Fit;  // (Hz, reactance)
-    void ClearCurves() override { Fit.clear(); }
-    void AddImpedancePoint(double, double, double) override {}
-    void SetFitResult(const std::string& Text, const std::string&) override {
-        Caption = Text;
-        ++Outputs;
-    }
-    void AddFitPoint(double Freq, double X) override { Fit.emplace_back(Freq, X); }
-    // The fitted inductance itself, read off the fit curve (the caption has
-    // three digits).
-    double Inductance() const {
-        if (Fit.empty()) return 0;
-        return Fit.back().second / (2 * std::numbers::pi * Fit.back().first);
-    }
-};
 
 TEST(WaveEndToEnd, MeasuresOneMillihenryThroughTheCalibrator) {
     TSimCard Card(TClockMode::Virtual);
@@ -64,12 +44,15 @@ TEST(WaveEndToEnd, MeasuresOneMillihenryThroughTheCalibrator) {
     platform::ProcessMessages();
     ASSERT_TRUE(Out.Active);
 
-    TResultView View;
-    TImpedanceEstimator Estimator(platform::TimeOfDay);
+    int Outputs = 0;
+    TReadingRecord Last;
+    TImpedanceEstimator Estimator;
     Estimator.RefResistor = Card.Bench().GetRefResistor();
     Estimator.Sampling = In.GetSampling();
-    Estimator.BlockSize = static_cast<std::uint32_t>(Out.BufferLength);
-    Estimator.View = &View;
+    Estimator.OnReading = [&](const TReadingRecord& Record) {
+        Last = Record;
+        ++Outputs;
+    };
     TCalibrIn Calibrator;
     Calibrator.AddProcessor([&Estimator](TDataMatrix& Block) { return Estimator.ProcessBlock(Block); });
 
@@ -77,12 +60,11 @@ TEST(WaveEndToEnd, MeasuresOneMillihenryThroughTheCalibrator) {
     In.Processor = [&Calibrator](TDataMatrix& Block) { return Calibrator.Process(Block); };
     In.Open();
     Card.SetFreeRunning(true);
-    // The first output comes from the first block, each later one from a
-    // second of blocks.
-    ASSERT_TRUE(platform::RunUntil([&View] { return View.Outputs >= 4; }, 60s));
+    // Each output comes from a second of blocks.
+    ASSERT_TRUE(platform::RunUntil([&Outputs] { return Outputs >= 4; }, 60s));
 
-    EXPECT_EQ(View.Caption, "Lx= 1 mH");
-    const double Deviation = View.Inductance() / 1e-3 - 1;
+    EXPECT_EQ(Last.Result, "Lx= 1 mH");
+    const double Deviation = Last.Value.value_or(0) / 1e-3 - 1;
     RecordProperty("InductanceDeviationPercent", std::to_string(Deviation * 100));
     // The packed transform of a table that is not a whole number of periods
     // reads the ideal inductor 0.12 % high.

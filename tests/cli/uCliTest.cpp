@@ -22,6 +22,7 @@
 #include "uCliRecordings.h"
 #include "uCommands.h"
 #include "uMeasurementSignal.h"
+#include "uRunTexts.h"
 #include "uSimBench.h"
 #include "uSoundCards.h"
 #include "uWavFile.h"
@@ -901,21 +902,16 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     }
 
     // A reader that goes after the first line ends the program at once and
-    // quietly, with the status of SIGPIPE; --seconds beyond the clock is
-    // taken as a day.
+    // quietly, with the status of SIGPIPE; --seconds takes more than a day
+    // as it is (the length is counted in samples, not on a clock).
     for (const std::vector<std::string>& Arguments :
-         {std::vector<std::string>{"measure", "--virtual-time", "--seconds", "5e9"},
+         {std::vector<std::string>{"measure", "--virtual-time", "--seconds", "90000"},
           std::vector<std::string>{"analyze", PathOf("rec.wav"), "--format", "csv"}}) {
         SCOPED_TRACE(Arguments[0]);
         const TRun Piped = Run(Arguments, "", "| head -1 >" + Quote(PathOf("head")));
         EXPECT_EQ(Piped.Status, 141);
         EXPECT_EQ(SplitLines(ReadFile(PathOf("head"))).size(), 1u);
-        if (Arguments[0] == "measure")
-            EXPECT_EQ(Piped.Messages,
-                      std::vector<std::string>{"tarvik-cli: --seconds: 5000000000 is more than the "
-                                               "clock can time; measuring for 86399 s"});
-        else
-            EXPECT_TRUE(Piped.Messages.empty()) << Piped.Err;
+        EXPECT_TRUE(Piped.Messages.empty()) << Piped.Err;
     }
 }
 
@@ -1009,6 +1005,13 @@ TEST(CliMeasure, NoReadingOrADeviceThatDidNotRunIsAFailure) {
              Cards.Card().OutputFaults()[TWaveCall::Queue].FailFrom(platform::MMSYSERR_NOMEM);
          },
          3, "tarvik-cli: the output device did not start or stopped", true},
+        {"no finite reading: a parallel resonance the described fit cannot read",
+         [](TSoundCards&, TMeasureOptions& Options) {
+             Options.Component = "1mH||10uF";
+             Options.Ideal = true;
+             Options.Estimator.Mode = TEstimatorMode::Described;
+         },
+         6, "tarvik-cli: no finite reading in 1 s of measuring: \"Lx, Cx= ?\"", true},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -1041,6 +1044,34 @@ TEST(CliMeasure, CalibrationWithoutSignalEndsWithStatus4) {
     EXPECT_TRUE(Result.Out.ends_with("Measuring:   3 s\n\n")) << Result.Out;
     EXPECT_NE(Result.Err.find("tarvik-cli: the calibration ended without signal"), std::string::npos)
         << Result.Err;
+}
+
+// The run's own lines are for people: with the text of every stage changed,
+// a measurement still calibrates, reads and ends with status 0, since the
+// program decides on the run's events alone.
+TEST(CliMeasure, TheOutcomeFollowsTheEventsNotTheWordingOfTheLog) {
+    TRunTexts& Texts = DefaultRunTexts();
+    const TRunTexts Kept = Texts;
+    Texts.OffsetStage = "Stage one.";
+    Texts.AmplitudeStage = "Stage two.";
+    Texts.ToneStage = "Stage three.";
+    Texts.CalibrationDone = "All set.";
+    Texts.StartMeasurement = "Go.";
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    TMeasureOptions Options = OnTheBench();
+    Options.Log = true;
+    Options.Format = TOutputFormat::Json;
+    const TMeasured Result = MeasureOn(Cards, Options);
+    Texts = Kept;
+    EXPECT_EQ(Result.Status, 0) << Result.Err;
+    for (const char* Said : {"Stage one.", "Stage two.", "Stage three.", "All set.", "Go."})
+        EXPECT_NE(Result.Err.find(Said), std::string::npos) << Said;
+    EXPECT_EQ(Result.Err.find("Amplitude calibration..."), std::string::npos);
+    // A reading for each of the three seconds.
+    const std::vector<std::string> Readings = SplitLines(Result.Out);
+    ASSERT_EQ(Readings.size(), 3u) << Result.Out;
+    for (const std::string& Line : Readings)
+        EXPECT_NE(Line.find("\"result\":\"Ls= "), std::string::npos) << Line;
 }
 
 }  // namespace

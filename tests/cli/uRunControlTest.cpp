@@ -15,7 +15,6 @@
 #include "uCurveFiles.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
-#include "uReadings.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -34,52 +33,47 @@ struct TLine {
     bool Ok;
 };
 
-// The window as the run control sees it; the bench's wiring follows the
-// drawn circuit, as in the window.
+// A front end as the run control sees it: it keeps what the run reports,
+// and the bench's fixture follows the state; the clips are the test's own
+// (Clips makes the fixture of a step out of the bench's component).
 class TRecordingView : public TRunControlView {
   public:
     explicit TRecordingView(platform::sim::TSimBench& Bench) : FBench(Bench) {}
 
-    void AddMessage(const std::string& Text, bool Ok) override {
+    void OnState(const TRunState& State) override {
+        States.push_back(State);
+        if (State.Capturing && !Running) ++Starts;
+        Running = State.Capturing;
+        RunMode = static_cast<std::int32_t>(State.Chosen);
+        Wiring = WiringOf(State);
+        FBench.SetFixture(Wiring == TRunMode::Calibration ? TFixture::Calibration : TFixture::Measurement);
+        if (Clips && State.Activity == TRunActivity::Compensating)
+            Clips(State.Step, State.LoadOhms);
+        else if (Clips && Wiring == TRunMode::Measurement)
+            Clips(std::nullopt, 0);
+    }
+    void OnLog(TLogKind, TSeverity Severity, const std::string& Text) override {
+        AddMessage(Text, Severity == TSeverity::Info);
+    }
+    void OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) override {
+        Results.emplace_back(Stage, Result);
+        if (Result.Ended) ++CalibrationEnds;
+    }
+    void OnReading(const TReadingRecord& Reading) override { LastReading = Reading; }
+    void OnCalibrationBlock(const TDataMatrix& Block) override { Plots.push_back(Block[0].size()); }
+    void OnSweep(const TSweepProgress& Progress) override {
+        SweepTones = Progress.Plan.Bins.size();
+        Curve = Progress.Curve;
+        SweepPeriods = Progress.Periods;
+        ++SweepShows;
+    }
+    // The chains' log sink, and the run's lines.
+    void AddMessage(const std::string& Text, bool Ok) {
         Log.push_back({Text, Ok});
         if (OnLine) OnLine(Text);
     }
-    void SetRunIndicator(bool On) override {
-        Running = On;
-        if (On) ++Starts;
-    }
-    void SetStartCaption(const std::string& Text) override { Caption = Text; }
-    void SetRunSelectorsEnabled(bool Enabled) override { SelectorsEnabled = Enabled; }
-    std::int32_t GetRunMode() const override { return RunMode; }
-    void SetRunMode(std::int32_t ItemIndex) override { RunMode = ItemIndex; }
-    void ShowWiring(TRunMode Mode) override {
-        Wiring = Mode;
-        FBench.SetFixture(Mode == TRunMode::Calibration ? TFixture::Calibration : TFixture::Measurement);
-        if (Clips && Mode == TRunMode::Measurement) Clips(std::nullopt, 0);
-    }
-    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override {
-        if (Clips) Clips(Step, LoadOhms);
-    }
-    void SetBottomAxis(bool Logarithmic, const std::string& Title) override {
-        LogAxis = Logarithmic;
-        AxisTitle = Title;
-    }
-    void SetCurveTitle(std::int32_t Curve, const std::string& Title) override {
-        CurveTitles.at(Curve) = Title;
-    }
-    std::int32_t PlotCalibrData(TDataMatrix& Block) override {
-        Plots.push_back(Block[0].size());
-        return 0;
-    }
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Points,
-                   std::size_t Periods) override {
-        SweepTones = Plan.Bins.size();
-        Curve = Points;
-        SweepPeriods = Periods;
-        ++SweepShows;
-    }
-    std::optional<std::uint16_t> GetChosenBits() const override { return Bits; }
-    std::optional<std::uint32_t> GetChosenSampling() const override { return Sampling; }
+    // The reading reported since the last call, if any.
+    std::optional<TReadingRecord> TakeReading() { return std::exchange(LastReading, std::nullopt); }
 
     // The lines whose text begins with Prefix.
     std::vector<std::string> Lines(const std::string& Prefix = "") const {
@@ -89,19 +83,33 @@ class TRecordingView : public TRunControlView {
         return Result;
     }
 
+    // The activities (with the stage while calibrating) in the order the
+    // states reported them, each once.
+    std::vector<std::string> Activities() const {
+        std::vector<std::string> Seen;
+        for (const TRunState& State : States) {
+            std::string Name = State.Activity == TRunActivity::Idle           ? "idle"
+                               : State.Activity == TRunActivity::Measuring    ? "measuring"
+                               : State.Activity == TRunActivity::Sweeping     ? "sweeping"
+                               : State.Activity == TRunActivity::Compensating ? "compensating"
+                                                                              : "calibrating ";
+            if (State.Activity == TRunActivity::Calibrating)
+                Name += std::to_string(static_cast<int>(State.Stage));
+            if (Seen.empty() || Seen.back() != Name) Seen.push_back(Name);
+        }
+        return Seen;
+    }
+
+    std::vector<TRunState> States;
     std::vector<TLine> Log;
     bool Running = false;
-    int Starts = 0;
-    std::string Caption = "Start";
-    bool SelectorsEnabled = true;
+    int Starts = 0;  // captures begun (the indicator turned on)
     std::int32_t RunMode = 0;
     std::optional<TRunMode> Wiring;
-    bool LogAxis = true;
-    std::string AxisTitle;
-    std::vector<std::string> CurveTitles = {" ", " ", " "};
     std::vector<std::size_t> Plots;  // the length of each calibration block
-    std::optional<std::uint16_t> Bits;
-    std::optional<std::uint32_t> Sampling;
+    std::vector<std::pair<TCalibrationStage, TCalibrationResult>> Results;
+    int CalibrationEnds = 0;
+    std::optional<TReadingRecord> LastReading;
     // The sweep as the view last saw it, and how often.
     std::size_t SweepTones = 0;
     std::vector<TSweepPoint> Curve;
@@ -122,9 +130,8 @@ class RunControl : public ::testing::Test {
         bool Ok = false;
         Out = std::make_unique<TSignalOut>(nullptr, Sink(), Ok);
         In = std::make_unique<TSignalIn>(nullptr, Sink(), Ok);
-        Estimator.View = &Readings;
         Run.AttachChains(*Out, *In);
-        Run.rgRunModeClick(nullptr);
+        View.OnState(Run.State());
     }
     ~RunControl() override {
         Run.DetachChains();
@@ -135,23 +142,31 @@ class RunControl : public ::testing::Test {
     TMessageCallback Sink() {
         return [this](const std::string& Text, bool Ok) { View.AddMessage(Text, Ok); };
     }
+    // A front end's one button: Stop while a run goes on, else Start of
+    // the chosen mode.
+    void Click() {
+        if (Run.State().Activity == TRunActivity::Idle)
+            Run.Start(Run.State().Chosen);
+        else
+            Run.Stop();
+    }
     bool Calibrate() {
-        Run.btnStartClick(nullptr);
-        return platform::RunUntil([this] { return Run.GetStartAction() == TStartAction::StartMeasurement; },
-                                  30s);
+        const int Ends = View.CalibrationEnds;
+        Run.Start(TRunMode::Calibration);
+        return platform::RunUntil([this, Ends] { return View.CalibrationEnds > Ends; }, 30s);
     }
     // Measures for Seconds of bench time and stops; the last reading.
-    std::optional<TReading> Measure(double Seconds) {
-        std::optional<TReading> Last;
+    std::optional<TReadingRecord> Measure(double Seconds) {
+        std::optional<TReadingRecord> Last;
         const double Began = platform::TimeOfDay();
-        Run.btnStartMeasurementClick(nullptr);
+        Run.Start(TRunMode::Measurement);
         platform::RunUntil(
             [&] {
-                if (auto Reading = Readings.Take(0)) Last = Reading;
+                if (auto Reading = View.TakeReading()) Last = Reading;
                 return (platform::TimeOfDay() - Began) * 86400 >= Seconds;
             },
             30s);
-        Run.btnStopMeasurementClick(nullptr);
+        Run.Stop();
         platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
         return Last;
     }
@@ -173,12 +188,11 @@ class RunControl : public ::testing::Test {
     // stage whose line is StageLine captures (its second time in the log).
     bool StopCalibrationDuring(const std::string& StageLine) {
         Card.Bench().SetImperfections({});
-        View.SetRunMode(0);
-        Run.rgRunModeClick(nullptr);
-        Run.btnStartClick(nullptr);
+        Run.ChooseMode(TRunMode::Calibration);
+        Click();
         if (!platform::RunUntil([&] { return View.Lines(StageLine).size() == 2 && In->IsActive(); }, 30s))
             return false;
-        Run.btnStartClick(nullptr);
+        Click();
         return platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
     }
     // The left input three times too loud: it saturates at step 0. The
@@ -195,12 +209,11 @@ class RunControl : public ::testing::Test {
     }
     // Sweeps until the view has seen Periods periods, and stops.
     bool Sweep(std::size_t Periods) {
-        View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
-        Run.rgRunModeClick(nullptr);
+        Run.ChooseMode(TRunMode::Sweep);
         View.SweepPeriods = 0;
-        Run.btnStartClick(nullptr);
+        Click();
         const bool Done = platform::RunUntil([&] { return View.SweepPeriods >= Periods; }, 60s);
-        Run.btnStartClick(nullptr);
+        Click();
         platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
         return Done;
     }
@@ -209,8 +222,7 @@ class RunControl : public ::testing::Test {
     platform::sim::TSimCard Card{platform::sim::TClockMode::Virtual};
     platform::sim::TSimMixer Mixer{Card};
     TRecordingView View{Card.Bench()};
-    TImpedanceEstimator Estimator{platform::TimeOfDay};
-    TReadingCollector Readings;
+    TImpedanceEstimator Estimator;
     TRunControl Run{View, Estimator};
     std::unique_ptr<TSignalOut> Out;
     std::unique_ptr<TSignalIn> In;
@@ -232,15 +244,11 @@ TEST_F(RunControl, CalibrationRunsBothStagesAndHandsOverToMeasurement) {
     std::vector<std::size_t> Expected(5, 480);
     Expected.insert(Expected.end(), 9, 4770);
     EXPECT_EQ(View.Plots, Expected);
-    EXPECT_EQ(View.Starts, 14);
+    // The indicator stays on from the first stage's capture to the last's.
+    EXPECT_EQ(View.Starts, 1);
     EXPECT_FALSE(View.Running);
-    EXPECT_EQ(View.Caption, "Start");
-    EXPECT_TRUE(View.SelectorsEnabled);
     EXPECT_EQ(View.RunMode, 1);
     EXPECT_EQ(View.Wiring, TRunMode::Measurement);
-    EXPECT_EQ(View.AxisTitle, "ms");
-    EXPECT_FALSE(View.LogAxis);
-    EXPECT_EQ(View.CurveTitles, (std::vector<std::string>{"Channel 1", "Channel 2", " "}));
     EXPECT_EQ(In->GetStepCount(), 5);
 }
 
@@ -300,6 +308,21 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_TRUE(Run.CalibrationComplete());
     ASSERT_TRUE(Estimator.ToneRatios);
     EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), 10u);
+    // One sequence of states: the three stages, then idle with the
+    // measurement chosen.
+    EXPECT_EQ(View.Activities(),
+              (std::vector<std::string>{"idle", "calibrating 0", "calibrating 1", "calibrating 2", "idle"}));
+    EXPECT_EQ(Run.State().Chosen, TRunMode::Measurement);
+    // The one record of the calibration in use: the set-up, both channels'
+    // tables, the tone ratios the estimator applies, no sweep stage.
+    const std::optional<TCalibration> InUse = Run.Calibration();
+    ASSERT_TRUE(InUse);
+    EXPECT_EQ(InUse->Key.Sampling, In->GetSampling());
+    EXPECT_EQ(InUse->Key.InputDevice, In->GetDeviceName(In->GetDeviceIndex()));
+    EXPECT_EQ(InUse->Channels.size(), 2u);
+    EXPECT_EQ(InUse->Tones.Ratio.size(), 10u);
+    EXPECT_EQ(InUse->Tones.Ratio[3].Re, Estimator.ToneRatios->Ratio[3].Re);
+    EXPECT_TRUE(InUse->SweepTones.Freq.empty());
     EXPECT_FALSE(View.Running);
     EXPECT_EQ(View.RunMode, 1);
     EXPECT_EQ(View.Wiring, TRunMode::Measurement);
@@ -333,7 +356,9 @@ TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplet
     ASSERT_TRUE(StopCalibrationDuring("Tone calibration..."));
     ASSERT_EQ(View.Lines("Calibration aborted.").size(), 1u);
     EXPECT_FALSE(Run.CalibrationComplete());
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    EXPECT_FALSE(Run.Calibration());
+    EXPECT_EQ(Run.State().Chosen, TRunMode::Calibration);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_FALSE(View.Running);
 }
 
@@ -345,18 +370,15 @@ TEST_F(RunControl, MeasurementBlocksAreOneTableLong) {
         SCOPED_TRACE(Rate);
         Out->SetSampling(Rate);
         In->SetSampling(Rate);
-        Run.btnStartMeasurementClick(nullptr);
+        Run.Start(TRunMode::Measurement);
         EXPECT_EQ(In->BlockSize, Length);
-        EXPECT_EQ(Estimator.BlockSize, Length);
         EXPECT_EQ(Estimator.Sampling, Rate);
-        ASSERT_TRUE(platform::RunUntil([this] { return View.Running; }, 5s));
-        Run.btnStopMeasurementClick(nullptr);
+        // The estimator takes the length from the blocks themselves.
+        ASSERT_TRUE(
+            platform::RunUntil([&] { return View.Running && Estimator.BlockLength() == Length; }, 5s));
+        Run.Stop();
         ASSERT_TRUE(platform::RunUntil([this] { return !View.Running && !Out->IsActive(); }, 5s));
     }
-    EXPECT_EQ(View.AxisTitle, "Hz");
-    EXPECT_TRUE(View.LogAxis);
-    EXPECT_EQ(View.CurveTitles[0], "Re(Z) Ohm ");
-    EXPECT_EQ(View.CurveTitles[1], "Im(Z) Ohm ");
 }
 
 // Each case sets the input and output steps, calls one level handler and
@@ -467,8 +489,7 @@ TEST_F(RunControl, LevelHandlersMoveOneStepInTheDescribedOrder) {
 // processed block was taken entirely at the new step.
 TEST_F(RunControl, SaturationDuringMeasurementMovesTheInputStepAndRestarts) {
     const std::vector<std::int32_t>& StepsSeen = SaturateTheLeftInput();
-    View.SetRunMode(1);
-    Run.rgRunModeClick(nullptr);
+    Run.ChooseMode(TRunMode::Measurement);
     Measure(1);
     EXPECT_EQ(View.Lines("Saturation. Channel: "), std::vector<std::string>{"Saturation. Channel: 0"});
     ASSERT_FALSE(StepsSeen.empty());
@@ -486,10 +507,10 @@ TEST_F(RunControl, EveryVolumeChangeRestartsTheCapture) {
         if (Times.size() == 6) In->SetStep(1, 1);
         return 0;
     });
-    Run.btnStartMeasurementClick(nullptr);
+    Run.Start(TRunMode::Measurement);
     In->SetOnLowLevel(nullptr);
     ASSERT_TRUE(platform::RunUntil([&] { return Times.size() >= 9; }, 10s));
-    Run.btnStopMeasurementClick(nullptr);
+    Run.Stop();
     const double Block = 2048.0 / 48000;
     const double FalseBuffer = (48000 / 10 + 100) / 48000.0;
     for (std::size_t i = 1; i < 9; ++i) {
@@ -503,23 +524,22 @@ TEST_F(RunControl, EveryVolumeChangeRestartsTheCapture) {
 }
 
 TEST_F(RunControl, StartRightAfterAStopWaitsForTheDevicesToClose) {
-    View.SetRunMode(1);
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
+    Run.ChooseMode(TRunMode::Measurement);
+    Click();
     ASSERT_TRUE(platform::RunUntil([this] { return View.Running; }, 5s));
-    Run.btnStartClick(nullptr);   // stop
+    Click();                      // stop
     EXPECT_TRUE(In->IsActive());  // still closing
     // Start again at once; one more click arrives while the start waits
     // (from inside its message pump, as the window's events do) and is
     // dropped.
     int Clicks = 0;
     platform::SetProcessMessagesHook([&] {
-        if (Clicks++ == 0) Run.btnStartClick(nullptr);
+        if (Clicks++ == 0) Click();
     });
-    Run.btnStartClick(nullptr);
+    Click();
     platform::SetProcessMessagesHook({});
     EXPECT_GT(Clicks, 0);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopMeasurement);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Measuring);
     ASSERT_TRUE(platform::RunUntil([this] { return View.Running && Out->IsActive(); }, 5s));
     const std::vector<std::string> Lines = View.Lines();
     const auto Stopped = std::find(Lines.begin(), Lines.end(), "Stop measurement.");
@@ -529,14 +549,14 @@ TEST_F(RunControl, StartRightAfterAStopWaitsForTheDevicesToClose) {
     EXPECT_EQ(std::count_if(Stopped, Lines.end(),
                             [](const std::string& Line) { return Line.starts_with("WaveOut: Start:"); }),
               1);
-    Run.btnStartClick(nullptr);
+    Click();
 }
 
 TEST_F(RunControl, ClickDuringTheOffsetStageAbortsTheCalibration) {
-    Run.btnStartClick(nullptr);
+    Click();
     ASSERT_TRUE(platform::RunUntil([this] { return View.Plots.size() == 2; }, 5s));
-    Run.btnStartClick(nullptr);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    Click();
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     ASSERT_TRUE(platform::RunUntil([this] { return !View.Running; }, 5s));
     platform::RunUntil([] { return false; }, 50ms);  // the bench runs on: nothing more comes
     EXPECT_EQ(View.Plots.size(), 2u);
@@ -546,7 +566,6 @@ TEST_F(RunControl, ClickDuringTheOffsetStageAbortsTheCalibration) {
     ASSERT_NE(Aborted, View.Log.end());
     EXPECT_FALSE(Aborted->Ok);
     EXPECT_EQ(View.RunMode, 0);
-    EXPECT_EQ(View.Caption, "Start");
     EXPECT_TRUE(View.Lines("Amplitude calibration...").empty());
 }
 
@@ -556,9 +575,8 @@ TEST_F(RunControl, ClickDuringTheOffsetStageAbortsTheCalibration) {
 // its change event, which must reach neither the input chain being freed nor
 // the freed one (a use after free under ASan).
 TEST_F(RunControl, OutputMixerChangesAfterDetachingDoNotReachTheInputChain) {
-    View.SetRunMode(1);
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
+    Run.ChooseMode(TRunMode::Measurement);
+    Click();
     ASSERT_TRUE(platform::RunUntil([this] { return View.Running && Out->IsActive(); }, 5s));
     const platform::DWORD Wave = Mixer.ControlID(platform::MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
                                                  platform::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT,
@@ -615,11 +633,10 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
     EXPECT_GT(Uncompensated, 0.002);
 
     const auto Step = [this](TCompensationStep S, long double Ohms) {
-        Run.btnCompensationClick(S, Ohms);
-        EXPECT_EQ(Run.GetStartAction(), TStartAction::StopCompensation);
+        Run.StartCompensation(S, Ohms);
+        EXPECT_EQ(Run.State().Activity, TRunActivity::Compensating);
         EXPECT_EQ(Run.CompensationRunning(), S);
-        ASSERT_TRUE(platform::RunUntil(
-            [this] { return Run.GetStartAction() == TStartAction::StartMeasurement; }, 30s));
+        ASSERT_TRUE(platform::RunUntil([this] { return Run.State().Activity == TRunActivity::Idle; }, 30s));
         platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
         EXPECT_TRUE(Run.Compensation().Has(S));
     };
@@ -649,19 +666,19 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
 
     // A step stopped with the button leaves the compensation as it was.
     const auto Short = Run.Compensation().Measured(TCompensationStep::Short);
-    Run.btnCompensationClick(TCompensationStep::Short);
-    Run.btnStartClick(nullptr);
+    Run.StartCompensation(TCompensationStep::Short);
+    Click();
     platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartMeasurement);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_FALSE(Run.CompensationRunning());
     EXPECT_EQ(View.Lines("Compensation step aborted.").size(), 1u);
     EXPECT_EQ(Run.Compensation().Measured(TCompensationStep::Short)[0].Z.Re, Short[0].Z.Re);
 
     // The described reading has no compensation.
     Estimator.Mode = TEstimatorMode::Described;
-    Run.btnCompensationClick(TCompensationStep::Open);
+    Run.StartCompensation(TCompensationStep::Open);
     EXPECT_EQ(View.Lines("Fixture compensation needs the precise reading.").size(), 1u);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartMeasurement);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
 }
 
 }  // namespace
@@ -674,15 +691,14 @@ TEST_F(RunControl, ALostDeviceStopsTheRunWhichStartsAgainOnceItIsBack) {
                          (Calibrating ? ", calibrating" : ", measuring"));
             View.Log.clear();
             if (Calibrating)
-                Run.btnStartCalibrationClick(nullptr);
+                Run.Start(TRunMode::Calibration);
             else
-                Run.btnStartMeasurementClick(nullptr);
+                Run.Start(TRunMode::Measurement);
             ASSERT_TRUE(platform::RunUntil([this] { return In->IsActive() && Out->IsActive(); }, 5s));
             ASSERT_TRUE(
                 Card.RaiseDeviceLost(Direction, "\"Virtual bench (simulated)\": Device lost: unplugged."));
             EXPECT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
-            EXPECT_EQ(Run.GetStartAction(),
-                      Calibrating ? TStartAction::StartCalibration : TStartAction::StartMeasurement);
+            EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
             EXPECT_EQ(
                 View.Lines("Run stopped: a device is gone."),
                 std::vector<std::string>{"Run stopped: a device is gone. Start again once it is back."});
@@ -737,21 +753,19 @@ TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
         }
     }
     EXPECT_EQ(View.Lines("Stop sweep.").size(), 2u);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
-    EXPECT_EQ(View.Caption, "Start");
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
 }
 
 // Without its calibration a sweep says so and runs; settings out of range do
 // not start; the measurement's level handlers keep the sweep in range.
 TEST_F(RunControl, ASweepWithoutItsCalibrationOrOutOfRangeOrTooLoud) {
     Run.SweepSettings.Density = 6;
-    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
+    Run.ChooseMode(TRunMode::Sweep);
+    Click();
     ASSERT_EQ(View.Lines("Can not sweep: ").size(), 1u);
     EXPECT_EQ(View.Lines("Can not sweep: ").front(),
               "Can not sweep: the density must lie between 12 and 48 tones per octave.");
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_FALSE(In->IsActive());
 
     Run.SweepSettings = {};
@@ -785,7 +799,7 @@ TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesNoSweepCalibration) {
     platform::RunUntil([] { return false; }, 200ms);
     EXPECT_FALSE(Run.CalibrationComplete());
     EXPECT_FALSE(Run.SweepCalibration());
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartCalibration);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_EQ(View.Lines("Calibration done.").size(), 1u);
 }
 
@@ -793,27 +807,25 @@ TEST_F(RunControl, ASweepStageWithoutSignalOrStoppedLeavesNoSweepCalibration) {
 // to the chosen mode; a measurement after a sweep reads as ever.
 TEST_F(RunControl, CompensationStepsWaitForTheSweepAndGiveTheButtonBackToItsMode) {
     Estimator.Mode = TEstimatorMode::Precise;
-    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Sweep));
-    Run.rgRunModeClick(nullptr);
-    Run.btnStartClick(nullptr);
+    Run.ChooseMode(TRunMode::Sweep);
+    Click();
     ASSERT_TRUE(platform::RunUntil([this] { return In->IsActive(); }, 10s));
     EXPECT_FALSE(Run.CompensationAllowed());
-    Run.btnCompensationClick(TCompensationStep::Open);
+    Run.StartCompensation(TCompensationStep::Open);
     EXPECT_EQ(View.Lines("Compensation: stop the calibration or the sweep first.").size(), 1u);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopSweep);
-    Run.btnStartClick(nullptr);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Sweeping);
+    Click();
     ASSERT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
 
     EXPECT_TRUE(Run.CompensationAllowed());
-    Run.btnCompensationClick(TCompensationStep::Short);
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StopCompensation);
+    Run.StartCompensation(TCompensationStep::Short);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Compensating);
     ASSERT_TRUE(
-        platform::RunUntil([this] { return Run.GetStartAction() != TStartAction::StopCompensation; }, 30s));
-    EXPECT_EQ(Run.GetStartAction(), TStartAction::StartSweep);
+        platform::RunUntil([this] { return Run.State().Activity != TRunActivity::Compensating; }, 30s));
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
     EXPECT_TRUE(Run.Compensation().Has(TCompensationStep::Short));
 
     Run.Compensation() = {};
-    View.SetRunMode(static_cast<std::int32_t>(TRunMode::Measurement));
-    Run.rgRunModeClick(nullptr);
+    Run.ChooseMode(TRunMode::Measurement);
     EXPECT_TRUE(Measure(2).has_value());
 }

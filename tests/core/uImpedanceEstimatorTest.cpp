@@ -12,46 +12,6 @@ namespace {
 
 using TPhasor = std::complex<long double>;
 constexpr long double Pi = std::numbers::pi_v<long double>;
-constexpr double MillisecondsPerDay = 86400000.0;
-
-class TRecordingView : public TImpedanceView {
-  public:
-    struct TPoint {
-        double Freq, Re, Im;
-    };
-    struct TFitPoint {
-        double Freq, X;
-    };
-
-    std::vector<TPoint> Points;
-    std::vector<TFitPoint> FitPoints;
-    std::string Caption, FitTitle;
-    int Outputs = 0;
-    bool OnlyFiniteValues = true;
-
-    void ClearCurves() override {
-        Points.clear();
-        FitPoints.clear();
-    }
-    void AddImpedancePoint(double Freq, double Re, double Im) override {
-        Check({Freq, Re, Im});
-        Points.push_back({Freq, Re, Im});
-    }
-    void SetFitResult(const std::string& Caption_, const std::string& FitTitle_) override {
-        Caption = Caption_;
-        FitTitle = FitTitle_;
-        ++Outputs;
-    }
-    void AddFitPoint(double Freq, double X) override {
-        Check({Freq, X});
-        FitPoints.push_back({Freq, X});
-    }
-
-  private:
-    void Check(std::initializer_list<double> Values) {
-        for (const double v : Values) OnlyFiniteValues = OnlyFiniteValues && std::isfinite(v);
-    }
-};
 
 // One tone of the stimulus: Cycles per block, amplitude 0.09 unless given.
 struct TTone {
@@ -98,35 +58,54 @@ TImpedanceOf Resistor(long double R) {
 
 class ImpedanceEstimatorTest : public testing::Test {
   protected:
-    double Now = 0.5;  // noon
-    TRecordingView View;
-    TImpedanceEstimator Estimator{[this] { return Now; }};
+    std::uint32_t BlockSize = 2048;  // of the blocks FeedDivider makes
+    std::optional<TReadingRecord> Last;
+    int Outputs = 0;
+    bool OnlyFiniteValues = true;
+    TImpedanceEstimator Estimator;
 
-    void SetUp() override { Estimator.View = &View; }
-    void TearDown() override { EXPECT_TRUE(View.OnlyFiniteValues); }
+    void SetUp() override {
+        Estimator.OnReading = [this](const TReadingRecord& Record) {
+            for (const TImpedancePoint& P : Record.Points) Check({P.Freq, P.Re, P.Im});
+            for (const TFitPoint& P : Record.Fit) Check({P.Freq, P.X});
+            Last = Record;
+            ++Outputs;
+        };
+    }
+    void TearDown() override { EXPECT_TRUE(OnlyFiniteValues); }
 
-    void Advance(double Milliseconds) { Now += Milliseconds / MillisecondsPerDay; }
-
-    // Processes Block and tells whether it produced an output.
+    // Processes Block and tells whether it ended a window.
     bool Feed(TDataMatrix Block) {
-        const int before = View.Outputs;
+        const int before = Outputs;
         EXPECT_EQ(Estimator.ProcessBlock(Block), 0);
-        return View.Outputs > before;
+        return Outputs > before;
+    }
+    // Feeds Block over and over until a window ends; false when a second's
+    // worth of blocks (and one more) gave no output.
+    bool FeedWindow(const TDataMatrix& Block) {
+        const std::size_t Bound = Estimator.Sampling / std::max<std::size_t>(Block[0].size(), 1) + 2;
+        for (std::size_t i = 0; i < Bound; ++i)
+            if (Feed(Block)) return true;
+        return false;
     }
     bool FeedDivider(const TImpedanceOf& Zx, const std::vector<TTone>& Tones = BinTones()) {
-        return Feed(DividerBlock(Estimator.BlockSize, Estimator.Sampling, Estimator.RefResistor, Zx, Tones));
+        return FeedWindow(DividerBlock(BlockSize, Estimator.Sampling, Estimator.RefResistor, Zx, Tones));
     }
 
-    // The fitted L or C, read back from the fit curve (X = ωL or −1/(ωC)) at
-    // full precision rather than from the 3-digit caption.
+    // The fitted L or C in full (the headline carries three digits), and as
+    // the fit curve gives it back (X = ωL or −1/(ωC)) at a point.
+    long double Fitted() const { return Last ? Last->Value.value_or(0) : 0; }
     long double FittedInductance(std::size_t Point) const {
-        return View.FitPoints[Point].X / (2 * Pi * View.FitPoints[Point].Freq);
+        return Last->Fit[Point].X / (2 * Pi * Last->Fit[Point].Freq);
     }
     long double FittedCapacitance(std::size_t Point) const {
-        return -1 / (2 * Pi * View.FitPoints[Point].Freq * View.FitPoints[Point].X);
+        return -1 / (2 * Pi * Last->Fit[Point].Freq * Last->Fit[Point].X);
     }
-    double BinFrequency(int k) const {
-        return std::ldexp(double(Estimator.Sampling) / Estimator.BlockSize, k);
+    double BinFrequency(int k) const { return std::ldexp(double(Estimator.Sampling) / BlockSize, k); }
+
+  private:
+    void Check(std::initializer_list<double> Values) {
+        for (const double v : Values) OnlyFiniteValues = OnlyFiniteValues && std::isfinite(v);
     }
 };
 
@@ -151,27 +130,27 @@ TEST_F(ImpedanceEstimatorTest, RecoversIdealInductorsAndCapacitorsFromExactBinTo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Caption);
         Estimator.Sampling = c.Sampling;
-        Estimator.BlockSize = c.BlockSize;
+        BlockSize = c.BlockSize;
         Estimator.Swap = c.Swap;
         const TImpedanceOf zx = c.Capacitive ? Capacitor(c.Value) : Inductor(c.Value);
         TDataMatrix block = DividerBlock(c.BlockSize, c.Sampling, Estimator.RefResistor, zx, BinTones());
         if (c.Swap) std::swap(block[0], block[1]);
-        Advance(1000);
-        ASSERT_TRUE(Feed(block));
+        ASSERT_TRUE(FeedWindow(block));
 
-        EXPECT_EQ(View.Caption, c.Caption);
-        EXPECT_EQ(View.FitTitle, c.Capacitive ? "Cx" : "Lx");
+        EXPECT_EQ(Last->Result, c.Caption);
+        EXPECT_EQ(Last->Model, c.Capacitive ? 'C' : 'L');
+        EXPECT_LT(Relative(Fitted(), c.Value), 1e-9L);
         // Bin 0 shows nothing; the bins that carry enough weight give a point and
         // a fit point each.
-        ASSERT_GE(View.Points.size(), 3u);
-        EXPECT_NE(View.Points.front().Freq, BinFrequency(0));
-        ASSERT_EQ(View.FitPoints.size(), View.Points.size());
-        for (std::size_t p = 0; p < View.Points.size(); ++p) {
-            const long double reactance = zx(2 * Pi * View.Points[p].Freq).imag();
-            EXPECT_LT(std::fabs(View.Points[p].Re / reactance), 1e-9L);
-            EXPECT_LT(Relative(View.Points[p].Im, reactance), 1e-9L);
-            EXPECT_EQ(View.FitPoints[p].Freq, View.Points[p].Freq);
-            EXPECT_LT(Relative(View.FitPoints[p].X, reactance), 1e-9L);
+        ASSERT_GE(Last->Points.size(), 3u);
+        EXPECT_NE(Last->Points.front().Freq, BinFrequency(0));
+        ASSERT_EQ(Last->Fit.size(), Last->Points.size());
+        for (std::size_t p = 0; p < Last->Points.size(); ++p) {
+            const long double reactance = zx(2 * Pi * Last->Points[p].Freq).imag();
+            EXPECT_LT(std::fabs(Last->Points[p].Re / reactance), 1e-9L);
+            EXPECT_LT(Relative(Last->Points[p].Im, reactance), 1e-9L);
+            EXPECT_EQ(Last->Fit[p].Freq, Last->Points[p].Freq);
+            EXPECT_LT(Relative(Last->Fit[p].X, reactance), 1e-9L);
             const long double fitted = c.Capacitive ? FittedCapacitance(p) : FittedInductance(p);
             EXPECT_LT(Relative(fitted, c.Value), 1e-9L);
         }
@@ -180,8 +159,8 @@ TEST_F(ImpedanceEstimatorTest, RecoversIdealInductorsAndCapacitorsFromExactBinTo
 
 TEST_F(ImpedanceEstimatorTest, ComponentEqualToTheResistorGivesPointsAtR) {
     ASSERT_TRUE(FeedDivider(Resistor(10)));
-    ASSERT_EQ(View.Points.size(), 9u);
-    for (const auto& p : View.Points) {
+    ASSERT_EQ(Last->Points.size(), 9u);
+    for (const auto& p : Last->Points) {
         EXPECT_LT(std::fabs(p.Re - 10), 1e-15);
         EXPECT_LT(std::fabs(p.Im), 1e-15);
     }
@@ -201,17 +180,16 @@ TEST_F(ImpedanceEstimatorTest, BinsHoldingOnlyFoldedTonesStayOutOfPointsAndFit) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.BlockSize);
         Estimator.Sampling = c.Sampling;
-        Estimator.BlockSize = c.BlockSize;
+        BlockSize = c.BlockSize;
         std::vector<TTone> tones;
         for (int k = 0; k < c.FirstTonedBin; ++k) tones.push_back({c.BlockSize / 2 - (std::size_t{1} << k)});
         for (int k = c.FirstTonedBin; k < 10; ++k) tones.push_back({std::size_t{1} << k});
-        Advance(1000);
         ASSERT_TRUE(FeedDivider(Capacitor(4.7e-6L), tones));
-        EXPECT_EQ(View.Caption, "Cx= 4.7 \u00B5F");
-        ASSERT_FALSE(View.Points.empty());
-        EXPECT_GE(View.Points.front().Freq, BinFrequency(c.FirstTonedBin));
-        ASSERT_EQ(View.FitPoints.size(), View.Points.size());
-        for (std::size_t p = 0; p < View.FitPoints.size(); ++p)
+        EXPECT_EQ(Last->Result, "Cx= 4.7 \u00B5F");
+        ASSERT_FALSE(Last->Points.empty());
+        EXPECT_GE(Last->Points.front().Freq, BinFrequency(c.FirstTonedBin));
+        ASSERT_EQ(Last->Fit.size(), Last->Points.size());
+        for (std::size_t p = 0; p < Last->Fit.size(); ++p)
             EXPECT_LT(Relative(FittedCapacitance(p), 4.7e-6L), 1e-9L);
     }
 }
@@ -221,10 +199,10 @@ TEST_F(ImpedanceEstimatorTest, ParallelResonanceShowsNoResult) {
     const long double L = 1e-3L, C = 10e-6L;
     ASSERT_TRUE(
         FeedDivider([=](long double omega) { return TPhasor(0, omega * L / (1 - omega * omega * L * C)); }));
-    EXPECT_EQ(View.Caption, "Lx, Cx= ?");
-    EXPECT_EQ(View.FitTitle, " ");
-    EXPECT_FALSE(View.Points.empty());
-    EXPECT_TRUE(View.FitPoints.empty());
+    EXPECT_EQ(Last->Result, "Lx, Cx= ?");
+    EXPECT_FALSE(Last->Model);
+    EXPECT_FALSE(Last->Points.empty());
+    EXPECT_TRUE(Last->Fit.empty());
 }
 
 struct TWeightCase {
@@ -251,10 +229,9 @@ TEST_F(ImpedanceEstimatorTest, PointsNeedMoreThanAFiftiethOfTheMeanWeight) {
         std::vector<TTone> tones = BinTones();
         for (auto& tone : tones) tone.Amplitude /= std::fabs(std::cos(Pi / 4 - Pi * tone.Cycles / 2048));
         tones[c.Bin].Amplitude *= std::sqrt(c.WeightScale);
-        Advance(1000);
         ASSERT_TRUE(FeedDivider(Resistor(10), tones));
         std::vector<int> shown;
-        for (const auto& p : View.Points)
+        for (const auto& p : Last->Points)
             shown.push_back(int(std::lround(std::log2(p.Freq / BinFrequency(0)))));
         EXPECT_EQ(shown, c.ShownBins);
     }
@@ -271,9 +248,9 @@ TEST_F(ImpedanceEstimatorTest, LightBinGetsNoPointButStillEntersTheFit) {
             return TPhasor(0, omega * L0 * (std::fabs(omega - bin3Omega) < 1 ? 10 : 1));
         },
         tones));
-    ASSERT_FALSE(View.FitPoints.empty());
-    for (const auto& p : View.Points) EXPECT_NE(p.Freq, BinFrequency(3));
-    for (const auto& p : View.FitPoints) EXPECT_NE(p.Freq, BinFrequency(3));
+    ASSERT_FALSE(Last->Fit.empty());
+    for (const auto& p : Last->Points) EXPECT_NE(p.Freq, BinFrequency(3));
+    for (const auto& p : Last->Fit) EXPECT_NE(p.Freq, BinFrequency(3));
     const long double deviation = Relative(FittedInductance(0), L0);
     EXPECT_GT(deviation, 1e-9L);
     EXPECT_LT(deviation, 1e-4L);
@@ -281,10 +258,10 @@ TEST_F(ImpedanceEstimatorTest, LightBinGetsNoPointButStillEntersTheFit) {
 
 TEST_F(ImpedanceEstimatorTest, BinsWithoutSignalGetNoPointAndStayOutOfTheFit) {
     ASSERT_TRUE(FeedDivider(Inductor(2.2e-3L), {{4}, {32}, {128}}));
-    EXPECT_EQ(View.Caption, "Lx= 2.2 mH");
-    ASSERT_EQ(View.Points.size(), 3u);
-    ASSERT_EQ(View.FitPoints.size(), 3u);
-    EXPECT_EQ(View.Points[0].Freq, BinFrequency(2));
+    EXPECT_EQ(Last->Result, "Lx= 2.2 mH");
+    ASSERT_EQ(Last->Points.size(), 3u);
+    ASSERT_EQ(Last->Fit.size(), 3u);
+    EXPECT_EQ(Last->Points[0].Freq, BinFrequency(2));
     for (std::size_t p = 0; p < 3; ++p) EXPECT_LT(Relative(FittedInductance(p), 2.2e-3L), 1e-9L);
 }
 
@@ -312,11 +289,10 @@ TEST_F(ImpedanceEstimatorTest, UnusableInputShowsNoResultAndOnlyFiniteValues) {
         TDataMatrix block = DividerBlock(2048, 44100, 10, Inductor(1e-3L), BinTones());
         if (c.Spoil) c.Spoil(block);
         Estimator.RefResistor = c.RefResistor;
-        Advance(1000);
-        ASSERT_TRUE(Feed(block));
-        EXPECT_EQ(View.Caption, "Lx, Cx= ?");
-        EXPECT_TRUE(View.Points.empty());
-        EXPECT_TRUE(View.FitPoints.empty());
+        ASSERT_TRUE(FeedWindow(block));
+        EXPECT_EQ(Last->Result, "Lx, Cx= ?");
+        EXPECT_TRUE(Last->Points.empty());
+        EXPECT_TRUE(Last->Fit.empty());
     }
 }
 
@@ -328,65 +304,111 @@ TEST_F(ImpedanceEstimatorTest, BlockOfAnotherShapeIsIgnored) {
         {TDataVector(1024, 0.5L), TDataVector(1024, 0.25L)},
         {TDataVector(3000, 0.5L), TDataVector(3000, 0.25L)},
     };
-    for (const auto& block : blocks) EXPECT_FALSE(Feed(block));
-    EXPECT_EQ(View.Outputs, 0);
+    for (const auto& block : blocks) EXPECT_FALSE(FeedWindow(block));
+    EXPECT_EQ(Outputs, 0);
 }
 
-TEST_F(ImpedanceEstimatorTest, NoViewDiscardsTheOutput) {
-    Estimator.View = nullptr;
+TEST_F(ImpedanceEstimatorTest, NoReceiverDiscardsTheOutput) {
+    Estimator.OnReading = nullptr;
     EXPECT_FALSE(FeedDivider(Inductor(1e-3L)));
+    EXPECT_EQ(Estimator.OutputCount(), 1u);
+}
+
+// A window closes after as many whole blocks as make a second at the rate:
+// block count per rate and length.
+TEST_F(ImpedanceEstimatorTest, AWindowIsTheWholeBlocksOfOneSecond) {
+    const struct {
+        std::uint32_t Sampling, BlockSize;
+        int Blocks;
+    } cases[] = {
+        {44100, 2048, 22}, {48000, 2048, 24}, {96000, 4096, 24}, {192000, 8192, 24}, {8000, 2048, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sampling);
+        Estimator.Sampling = c.Sampling;
+        BlockSize = c.BlockSize;
+        const TDataMatrix block = DividerBlock(c.BlockSize, c.Sampling, 10, Inductor(1.5e-3L), BinTones());
+        for (int i = 1; i < c.Blocks; ++i) ASSERT_FALSE(Feed(block)) << i;
+        ASSERT_TRUE(Feed(block));
+        EXPECT_EQ(Last->Result, "Lx= 1.5 mH");
+        EXPECT_LT(Relative(Fitted(), 1.5e-3L), 1e-9L);
+    }
+}
+
+// No clock bounds a window: at 2048 Hz in blocks of 2048 samples every
+// block is a window of one second, and the readings go on past a day of
+// audio, each stamped with its own end.
+TEST_F(ImpedanceEstimatorTest, WindowsGoOnPastADayOfAudio) {
+    Estimator.Sampling = 2048;
+    const TDataMatrix block = DividerBlock(2048, 2048, 10, Inductor(1.5e-3L), BinTones());
+    constexpr int Seconds = 86400 + 2;
+    for (int i = 1; i <= Seconds; ++i) {
+        TDataMatrix Copy = block;
+        Estimator.ProcessBlock(Copy);
+        if (Outputs != i) FAIL() << "no reading at " << i << " s";
+    }
+    EXPECT_EQ(Last->Time, double(Seconds));
+    EXPECT_EQ(Last->Result, "Lx= 1.5 mH");
+}
+
+// The frequencies and the bins read are those of the block: a window of
+// 4096 or 8192 samples after one of 2048 reads the ideal part, and a block
+// of another length than the window's begins a new window.
+TEST_F(ImpedanceEstimatorTest, TheBlockLengthComesFromTheBlock) {
+    Estimator.Sampling = 96000;
+    // Length -> the first bin with a tone of its own.
+    const std::pair<std::uint32_t, int> Lengths[] = {{2048, 1}, {4096, 2}, {8192, 3}, {2048, 1}};
+    for (const auto& [Length, FirstBin] : Lengths) {
+        SCOPED_TRACE(Length);
+        BlockSize = Length;
+        ASSERT_TRUE(FeedDivider(Inductor(1.5e-3L)));
+        EXPECT_EQ(Last->Result, "Lx= 1.5 mH");
+        EXPECT_LT(Relative(Fitted(), 1.5e-3L), 1e-9L);
+        EXPECT_EQ(Estimator.BlockLength(), Length);
+        EXPECT_EQ(Last->Points.front().Freq, BinFrequency(FirstBin));
+    }
+    // Half a second of 2048-sample blocks of a capacitor, then 4096-sample
+    // blocks of an inductor: the window holds the inductor alone.
+    const TDataMatrix shortBlock = DividerBlock(2048, 96000, 10, Capacitor(1e-6L), BinTones());
+    for (int i = 0; i < 23; ++i) ASSERT_FALSE(Feed(shortBlock));
+    BlockSize = 4096;
+    ASSERT_TRUE(FeedDivider(Inductor(2.2e-3L)));
+    EXPECT_EQ(Last->Result, "Lx= 2.2 mH");
 }
 
 // Each output averages every block since the previous one, the triggering
-// block included, and starts a new window.
+// block included, and starts a new window. Blocks with a silent junction
+// channel add no weight.
 TEST_F(ImpedanceEstimatorTest, OutputsOnceASecondFromAllBlocksOfTheWindow) {
-    const auto silentB = [this] {
+    const auto silentB = [] {
         TDataMatrix block = DividerBlock(2048, 44100, 10, Inductor(1e-3L), BinTones());
         std::fill(block[1].begin(), block[1].end(), 0);
         return block;
     };
-    EXPECT_TRUE(FeedDivider(Inductor(3.3e-3L)));  // the first block after start-up
-    Advance(500);
-    EXPECT_FALSE(FeedDivider(Inductor(1e-3L)));
-    Advance(499);
-    EXPECT_FALSE(Feed(silentB()));
-    Advance(1);
-    EXPECT_TRUE(Feed(silentB()));
-    EXPECT_EQ(View.Caption, "Lx= 1 mH");  // from the block 1000 ms earlier
-    Advance(600);
-    EXPECT_FALSE(Feed(silentB()));
-    Advance(400);
+    const TDataMatrix inductor = DividerBlock(2048, 44100, 10, Inductor(1e-3L), BinTones());
+    for (int i = 0; i < 10; ++i) EXPECT_FALSE(Feed(inductor));
+    for (int i = 0; i < 11; ++i) EXPECT_FALSE(Feed(silentB()));
+    EXPECT_TRUE(Feed(silentB()));  // the 22nd block
+    EXPECT_EQ(Last->Result, "Lx= 1 mH");
+    EXPECT_NEAR(Last->Time, 22 * 2048 / 44100.0, 1e-12);
+    for (int i = 0; i < 21; ++i) EXPECT_FALSE(Feed(silentB()));
     EXPECT_TRUE(FeedDivider(Capacitor(2.2e-6L)));
-    EXPECT_EQ(View.Caption, "Cx= 2.2 \u00B5F");  // nothing left of the earlier window
+    EXPECT_EQ(Last->Result, "Cx= 2.2 \u00B5F");  // nothing left of the earlier window
     EXPECT_LT(Relative(FittedCapacitance(0), 2.2e-6L), 1e-9L);
+    EXPECT_NEAR(Last->Time, 44 * 2048 / 44100.0, 1e-12);
 }
 
-TEST_F(ImpedanceEstimatorTest, ResetStartsANewWindowButKeepsItsTiming) {
-    EXPECT_TRUE(FeedDivider(Inductor(1e-3L)));
-    Advance(300);
-    EXPECT_FALSE(FeedDivider(Inductor(1e-3L)));
+TEST_F(ImpedanceEstimatorTest, ResetStartsANewWindow) {
+    const TDataMatrix inductor = DividerBlock(2048, 44100, 10, Inductor(1e-3L), BinTones());
+    const TDataMatrix capacitor = DividerBlock(2048, 44100, 10, Capacitor(1e-6L), BinTones());
+    for (int i = 0; i < 15; ++i) EXPECT_FALSE(Feed(inductor));
     Estimator.Reset();
-    Advance(300);
-    EXPECT_FALSE(FeedDivider(Capacitor(1e-6L)));
+    for (int i = 0; i < 15; ++i) EXPECT_FALSE(Feed(capacitor));
     Estimator.Reset();
-    Advance(600);
-    EXPECT_TRUE(FeedDivider(Capacitor(4.7e-6L)));
-    EXPECT_EQ(View.Caption, "Cx= 4.7 \u00B5F");
+    const TDataMatrix part = DividerBlock(2048, 44100, 10, Capacitor(4.7e-6L), BinTones());
+    for (int i = 1; i < 22; ++i) EXPECT_FALSE(Feed(part));
+    EXPECT_TRUE(Feed(part));
+    EXPECT_EQ(Last->Result, "Cx= 4.7 \u00B5F");
     EXPECT_LT(Relative(FittedCapacitance(0), 4.7e-6L), 1e-9L);
-}
-
-TEST_F(ImpedanceEstimatorTest, WindowAcrossMidnight) {
-    Now = 0.5 / 86400;  // 00:00:00.500: within a second of the initial "last output" at midnight
-    EXPECT_FALSE(FeedDivider(Inductor(1e-3L)));
-    Now = 1 - 0.5 / 86400;  // 23:59:59.500
-    EXPECT_TRUE(FeedDivider(Inductor(1e-3L)));
-    Now = 0.7 / 86400;  // 00:00:00.700, 1.2 s later
-    EXPECT_TRUE(FeedDivider(Inductor(1e-3L)));
-    // A clock that keeps counting days: one day and 0.5 s later is 0.5 s.
-    Now += 1 + 0.5 / 86400;
-    EXPECT_FALSE(FeedDivider(Inductor(1e-3L)));
-    Advance(500);
-    EXPECT_TRUE(FeedDivider(Inductor(1e-3L)));
 }
 
 }  // namespace

@@ -44,17 +44,19 @@ class CompensatedDivider : public ::testing::Test {
     // estimator gave a reading.
     void Window(const TFixture& Fx, std::optional<Complex> Zx,
                 const std::function<Complex(long double)>& Z = {}) {
-        TImpedanceEstimator Estimator([this] { return Clock += 1.5 / 86400; });
+        TImpedanceEstimator Estimator;
         Estimator.Mode = TEstimatorMode::Precise;
         Estimator.RefResistor = Fx.RefNominal;
         Estimator.Sampling = Sampling;
-        Estimator.BlockSize = static_cast<std::uint32_t>(Driven.size());
         Estimator.Correction = &Compensation;
         const TDataVector Junction = Divider.Output([&](long double f) {
             return Fx.Transfer(f, Z ? std::optional<Complex>(Z(std::max(f, 1e-9L))) : Zx);
         });
-        TDataMatrix Block{Driven, Junction};
-        Estimator.ProcessBlock(Block);
+        // A window of a second: the same period over and over.
+        while (Estimator.OutputCount() == 0) {
+            TDataMatrix Block{Driven, Junction};
+            Estimator.ProcessBlock(Block);
+        }
         Raw = Estimator.RawImpedances();
         Reading = Estimator.LastReading();
     }
@@ -82,7 +84,6 @@ class CompensatedDivider : public ::testing::Test {
 
     TDataVector Driven;
     divider::PeriodicDivider Divider;
-    double Clock = 0.1;
     TFixtureCompensation Compensation;
     std::vector<TBinImpedance> Raw;
     std::optional<TComponentReading> Reading;

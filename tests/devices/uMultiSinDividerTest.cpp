@@ -28,30 +28,19 @@ struct Component {
     }
 };
 
-struct FitView : TImpedanceView {
-    std::string Caption;
-    std::vector<std::pair<double, double>> Fit;
-    void ClearCurves() override { Fit.clear(); }
-    void AddImpedancePoint(double, double, double) override {}
-    void SetFitResult(const std::string& Text, const std::string&) override { Caption = Text; }
-    void AddFitPoint(double Freq, double X) override { Fit.emplace_back(Freq, X); }
-};
-
-// Measures Zx from one block and returns the fitted L or C, read off the fit
-// curve (the caption carries only three digits).
-double Measure(const TDataVector& Driven, const TDataVector& Junction, std::uint32_t Sampling,
-               const Component& Zx, FitView& View) {
-    TImpedanceEstimator Estimator([] { return 0.5; });
+// Measures Zx from a second of the same block and returns the reading: the
+// fitted L or C in full in its value (the headline carries three digits).
+TReadingRecord Measure(const TDataVector& Driven, const TDataVector& Junction, std::uint32_t Sampling) {
+    TImpedanceEstimator Estimator;
     Estimator.RefResistor = R;
     Estimator.Sampling = Sampling;
-    Estimator.BlockSize = static_cast<std::uint32_t>(Driven.size());
-    Estimator.View = &View;
-    TDataMatrix Block{Driven, Junction};
-    Estimator.ProcessBlock(Block);
-    if (View.Fit.empty()) return 0;
-    const auto [Freq, X] = View.Fit.front();
-    const double Omega = 2 * std::numbers::pi * Freq;
-    return Zx.L > 0 ? X / Omega : -1 / (Omega * X);
+    std::optional<TReadingRecord> Record;
+    Estimator.OnReading = [&Record](const TReadingRecord& Made) { Record = Made; };
+    while (!Record) {
+        TDataMatrix Block{Driven, Junction};
+        Estimator.ProcessBlock(Block);
+    }
+    return *Record;
 }
 
 class MultiSinDivider : public ::testing::TestWithParam<std::uint32_t> {};
@@ -67,11 +56,11 @@ TEST_P(MultiSinDivider, RecoversIdealInductorsAndCapacitors) {
     };
     for (const Component& Zx : Components) {
         SCOPED_TRACE(Zx.Name);
-        FitView View;
-        const double Value = Measure(
-            Driven, Divider.Junction(R, [&](long double f) { return Zx.Impedance(f); }), Sampling, Zx, View);
+        const TReadingRecord Reading =
+            Measure(Driven, Divider.Junction(R, [&](long double f) { return Zx.Impedance(f); }), Sampling);
+        const double Value = Reading.Value.value_or(0);
         const double Expected = static_cast<double>(Zx.L > 0 ? Zx.L : Zx.C);
-        EXPECT_EQ(View.Caption.substr(0, 4), Zx.L > 0 ? "Lx= " : "Cx= ");
+        EXPECT_EQ(Reading.Result.substr(0, 4), Zx.L > 0 ? "Lx= " : "Cx= ");
         const double Error = Value / Expected - 1;
         RecordProperty(std::string(Zx.Name), std::to_string(Error * 100) + " %");
         EXPECT_LT(std::fabs(Error), 0.005) << Value;

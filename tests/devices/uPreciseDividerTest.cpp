@@ -40,17 +40,6 @@ struct Part {
     }
 };
 
-struct ReadingView : TImpedanceView {
-    std::string Caption;
-    std::optional<TComponentReading> Reading;
-    int Points = 0;
-    void ClearCurves() override { Points = 0; }
-    void AddImpedancePoint(double, double, double) override { ++Points; }
-    void SetFitResult(const std::string& Text, const std::string&) override { Caption = Text; }
-    void AddFitPoint(double, double) override {}
-    void ShowReading(const TComponentReading& R) override { Reading = R; }
-};
-
 TDataVector Rotated(const TDataVector& X, std::size_t By) {
     TDataVector Y(X.size());
     for (std::size_t n = 0; n < X.size(); ++n) Y[n] = X[(n + By) % X.size()];
@@ -78,24 +67,27 @@ TEST_P(PreciseDivider, ReadsEveryModelExactlyFromAnyStartSample) {
         const TDataVector Junction = Divider.Junction(R, [&](long double f) { return P.Z(f); });
         for (const std::size_t Start : {std::size_t{0}, std::size_t{1}, std::size_t{777}}) {
             SCOPED_TRACE(std::string(P.Name) + " from sample " + std::to_string(Start));
-            TImpedanceEstimator Estimator([] { return 0.5; });
+            TImpedanceEstimator Estimator;
             Estimator.Mode = TEstimatorMode::Precise;
             Estimator.RefResistor = R;
             Estimator.Sampling = Sampling;
-            Estimator.BlockSize = static_cast<std::uint32_t>(Driven.size());
-            ReadingView View;
-            Estimator.View = &View;
-            TDataMatrix Block{Rotated(Driven, Start), Rotated(Junction, Start)};
-            Estimator.ProcessBlock(Block);
-            ASSERT_TRUE(View.Reading);
-            const TComponentReading& Got = *View.Reading;
-            EXPECT_EQ(CircuitModelName(Got.Model), CircuitModelName(P.Model)) << View.Caption;
+            std::optional<TReadingRecord> Record;
+            Estimator.OnReading = [&Record](const TReadingRecord& Made) { Record = Made; };
+            // The window of a second: the same period over and over.
+            const TDataMatrix Period{Rotated(Driven, Start), Rotated(Junction, Start)};
+            while (!Record) {
+                TDataMatrix Block = Period;
+                Estimator.ProcessBlock(Block);
+            }
+            ASSERT_TRUE(Record->Component);
+            const TComponentReading& Got = *Record->Component;
+            EXPECT_EQ(CircuitModelName(Got.Model), CircuitModelName(P.Model)) << Record->Result;
             EXPECT_NEAR(static_cast<double>(MainValue(Got) / P.Value - 1), 0.0, 1e-9);
             if (P.Model != TCircuitModel::R) {
                 EXPECT_NEAR(static_cast<double>(Got.R), static_cast<double>(P.Second),
                             static_cast<double>(1e-9L * std::max(1.0L, P.Second)));
             }
-            EXPECT_EQ(View.Caption, Got.Headline);
+            EXPECT_EQ(Record->Result, Got.Headline);
             // The spot impedance is the measured point at the bin nearest 1 kHz.
             const Complex Z = P.Z(Got.Spot.Freq);
             EXPECT_NEAR(static_cast<double>(Got.Spot.ZAbs / std::abs(Z) - 1), 0.0, 1e-9);

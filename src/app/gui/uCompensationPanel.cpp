@@ -68,7 +68,7 @@ TCompensationPanel::TCompensationPanel(QWidget* Parent) : QGroupBox("Compensatio
         long double Ohms = 0;
         if (Step == TCompensationStep::Load)  // an unreadable value is refused by the step, with its red line
             Ohms = TryParseReal(edLoad->text().toStdString()).value_or(0);
-        FRun->btnCompensationClick(Step, Ohms);
+        FRun->StartCompensation(Step, Ohms);
         Refresh();
     };
     const auto Clear = [this](TCompensationStep Step) {

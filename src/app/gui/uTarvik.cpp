@@ -386,10 +386,10 @@ void TfmLCR::SetTabOrder() {
 }
 
 void TfmLCR::FormCreate() {
-    FEstimator = std::make_unique<TImpedanceEstimator>([] { return platform::TimeOfDay(); });
-    FEstimator->View = this;
+    FEstimator = std::make_unique<TImpedanceEstimator>();
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     FRunControl->CalibrateSweep = true;
+    FRunControl->SetUpKey = [this] { return SetUpKey(); };
     gbCompensation->Bind(*FRunControl);
     setWindowTitle(QString::fromStdString(WindowCaption()));
     DelayTimer->setInterval(DelayIntervalMs);
@@ -527,7 +527,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .IdSampling = cbSampling->currentIndex(),
         .RefResistor = static_cast<double>(FEstimator->RefResistor),
         .Swap = cbSwap->isChecked(),
-        .RunMode = GetRunMode(),
+        .RunMode = rgRunMode->ItemIndex(),
         .Precise = cbPrecise->isChecked(),
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
@@ -613,23 +613,33 @@ void TfmLCR::cbInSrcChange() {
 // and is calibrated only by a calibration: either way the user is told when
 // the choice is not what the next measurement uses.
 void TfmLCR::cbBitsSamplingChange() {
-    FRunControl->cbBitsSamplingChange(this);
     const auto Bits = GetChosenBits();
     const auto Sampling = GetChosenSampling();
+    FRunControl->ChooseFormat(Bits, Sampling);
     if (!Bits || !Sampling) return;
-    const bool Matched = FCalibration && FCalibration->Matches;
+    const bool Matched = FFormatMatched;
     const bool Matches = CheckCalibrationFormat();
     const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
-    if ((Matched && !Matches) || (!FCalibration && !InUse))
+    if ((Matched && !Matches) || (!Calibration() && !InUse))
         AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
 
+std::optional<TCalibrationState> TfmLCR::Calibration() const {
+    const std::optional<TCalibration> InUse = FRunControl->Calibration();
+    if (!InUse) return std::nullopt;
+    TCalibrationState State;
+    State.Sampling = InUse->Key.Sampling;
+    State.Bits = static_cast<std::uint16_t>(InUse->Key.Bits);
+    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(InUse->Made));
+    State.Matches = GetChosenBits() == State.Bits && GetChosenSampling() == State.Sampling;
+    return State;
+}
+
 bool TfmLCR::CheckCalibrationFormat() {
-    if (!FCalibration) return false;
-    FCalibration->Matches =
-        GetChosenBits() == FCalibration->Bits && GetChosenSampling() == FCalibration->Sampling;
-    ReadingPanel->SetCalibration(FCalibration);
-    return FCalibration->Matches;
+    const std::optional<TCalibrationState> State = Calibration();
+    ReadingPanel->SetCalibration(State);
+    FFormatMatched = State && State->Matches;
+    return FFormatMatched;
 }
 
 bool TfmLCR::IsOnBench() const {
@@ -650,23 +660,15 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
-    FCalibrationMade = UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(),
-                                          *FSignalIn, *FEstimator, FRunControl->Compensation(),
-                                          FRunControl->SweepCalibration(), CalibrationSink());
-    if (!FCalibrationMade) return;
-    TCalibrationState State;
-    State.Sampling = FSignalIn->GetSampling();
-    State.Bits = FSignalIn->GetBits();
-    State.When = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(*FCalibrationMade));
-    FCalibration = State;
-    CheckCalibrationFormat();
+    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
+                           CalibrationSink()))
+        CheckCalibrationFormat();
 }
 
 void TfmLCR::KeepCalibration() {
-    if (!FChainsOk || !FCalibrationMade || !cbPrecise->isChecked()) return;
-    ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FCalibrationMade,
-                      *FSignalIn, *FEstimator, FRunControl->Compensation(), FRunControl->SweepCalibration(),
-                      CalibrationSink());
+    if (!FChainsOk || !cbPrecise->isChecked()) return;
+    if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
+        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -718,12 +720,12 @@ void TfmLCR::ReportError(const QString& Text) {
     std::fprintf(stderr, "%s\n", Text.toLocal8Bit().constData());
 }
 
-std::int32_t TfmLCR::PlotCalibrData(TDataMatrix& Block) {
-    return PlotCalibrData(Block, FSignalIn ? FSignalIn->GetSampling() : 0);
+void TfmLCR::OnCalibrationBlock(const TDataMatrix& Block) {
+    PlotCalibrData(Block, FSignalIn ? FSignalIn->GetSampling() : 0);
 }
 
 std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling) {
-    ClearCurves();
+    Chart1->ClearCurves();
     if (Block.size() < 2 || Sampling == 0) return 0;
     const long double Dt = 1000.0L / Sampling;
     const auto Length = static_cast<long long>(std::min(Block[0].size(), Block[1].size()));
@@ -739,62 +741,35 @@ std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Samp
     return 0;
 }
 
-void TfmLCR::ClearCurves() {
-    // A new output begins: the described result of the last one, if no
-    // whole reading followed it, is recorded alone.
-    RecordPendingHeadline();
+void TfmLCR::OnReading(const TReadingRecord& Reading) {
     Chart1->ClearCurves();
-    FPointsThisOutput = 0;
-}
-
-void TfmLCR::AddImpedancePoint(double Freq, double Re, double Im) {
-    Chart1->AddImpedancePoint(Freq, Re, Im);
-    ++FPointsThisOutput;
-}
-
-void TfmLCR::SetFitResult(const std::string& Caption, const std::string& FitTitle) {
-    const QString Headline = QString::fromStdString(Caption);
+    for (const TImpedancePoint& P : Reading.Points) Chart1->AddImpedancePoint(P.Freq, P.Re, P.Im);
+    for (const TFitPoint& P : Reading.Fit) Chart1->AddFitPoint(P.Freq, P.X);
+    Chart1->SetLeftOutPoints(static_cast<int>(Reading.LeftOut));
+    const bool Fitted = Reading.Model.has_value() || Reading.Component.has_value();
+    Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
+    Chart1->RequestReplot();
     if (!btnHold->isChecked()) {
         FResultShown = true;
-        lblZ->setText(Headline);
+        lblZ->setText(QString::fromStdString(Reading.Result));
         lblZ->adjustSize();
         lblZ->setStyleSheet(QString());
     }
-    // The estimator leaves out the tones below its weight rule: those the
-    // output lacks against the most this measurement has shown.
-    FMostPoints = std::max(FMostPoints, FPointsThisOutput);
-    Chart1->SetLeftOutPoints(FMostPoints - FPointsThisOutput);
-    const bool Fitted = !QString::fromStdString(FitTitle).trimmed().isEmpty();
-    Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
-    Chart1->RequestReplot();
-    if (FRecorder.IsRecording()) {
-        FPendingHeadline = Headline;
-        QTimer::singleShot(0, this, &TfmLCR::RecordPendingHeadline);
+    if (const auto& Whole = Reading.Component) {
+        FPreciseReadings = true;
+        if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        History->Add(QDateTime::currentDateTime(), MainValue(*Whole),
+                     QString::fromStdString(MainSymbol(Whole->Model)),
+                     QString::fromStdString(MainUnit(Whole->Model)));
     }
-}
-
-void TfmLCR::AddFitPoint(double Freq, double X) { Chart1->AddFitPoint(Freq, X); }
-
-void TfmLCR::ShowReading(const TComponentReading& Reading) {
-    FPreciseReadings = true;
-    if (!btnHold->isChecked()) ReadingPanel->ShowReading(Reading);
-    History->Add(QDateTime::currentDateTime(), MainValue(Reading),
-                 QString::fromStdString(MainSymbol(Reading.Model)),
-                 QString::fromStdString(MainUnit(Reading.Model)));
     RecordReading(Reading);
 }
 
-void TfmLCR::RecordPendingHeadline() {
-    if (FPendingHeadline) RecordReading(std::nullopt);
-}
-
-void TfmLCR::RecordReading(const std::optional<TComponentReading>& Reading) {
-    const QString Headline =
-        Reading ? QString::fromStdString(Reading->Headline) : FPendingHeadline.value_or(QString());
-    FPendingHeadline.reset();
+void TfmLCR::RecordReading(const TReadingRecord& Reading) {
     if (!FRecorder.IsRecording()) return;
     QString Error;
-    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading, Headline, Error))
+    if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading.Component,
+                         QString::fromStdString(Reading.Result), Error))
         return;
     ReportError("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
     btnRecord->setChecked(false);
@@ -825,7 +800,6 @@ bool TfmLCR::StartRecording(const QString& Path) {
 
 void TfmLCR::StopRecording() {
     if (!FRecorder.IsRecording()) return;
-    RecordPendingHeadline();
     const QString Path = FRecorder.Path();
     const int Rows = FRecorder.Rows();
     FRecorder.Stop();
@@ -945,14 +919,16 @@ void TfmLCR::cbChartViewChange() {
     Chart1->SetView(cbChartView->currentIndex() == 1 ? TChartView::ZPhase : TChartView::ReIm);
 }
 
-void TfmLCR::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
+void TfmLCR::OnSweep(const TSweepProgress& Progress) {
+    const TSweepPlan& Plan = Progress.Plan;
+    const std::vector<TSweepPoint>& Curve = Progress.Curve;
     FSweepCurve = Curve;
     if (Curve.empty() && !Plan.Bins.empty())
         SweepChart->ShowBand(static_cast<double>(Plan.Frequency(0)),
                              static_cast<double>(Plan.Frequency(Plan.Bins.size() - 1)));
     else
         SweepChart->SetCurve(Curve);
-    SweepPanel->ShowSweep(Plan, Curve, Periods);
+    SweepPanel->ShowSweep(Plan, Curve, Progress.Periods);
 }
 
 void TfmLCR::AskAndSaveSweep() {
@@ -991,12 +967,19 @@ void TfmLCR::rgRunModeClick() {
     // The user's choice: the guide's results of the last calibration give
     // way to the panel of the chosen mode.
     FKeepGuide = false;
-    FRunControl->rgRunModeClick(this);
+    const int Item = rgRunMode->ItemIndex();
+    if (Item < 0 || Item > static_cast<int>(TRunMode::Sweep)) return;
+    FRunControl->ChooseMode(static_cast<TRunMode>(Item));
+    ShowWiringOf(FRunControl->State());
 }
 
 void TfmLCR::btnStartClick() {
-    const TStartAction Action = FRunControl->GetStartAction();
-    if (Action == TStartAction::StartSweep) {
+    if (FRunControl->State().Activity != TRunActivity::Idle) {
+        FRunControl->Stop();
+        return;
+    }
+    const TRunMode Mode = FRunControl->State().Chosen;
+    if (Mode == TRunMode::Sweep) {
         QString Error;
         const auto Settings = SweepPanel->Settings(Error);
         if (!Settings) {
@@ -1005,63 +988,87 @@ void TfmLCR::btnStartClick() {
         }
         FRunControl->SweepSettings = *Settings;
     }
-    if (Action == TStartAction::StartMeasurement) {
-        if (!FCalibration)
+    if (Mode == TRunMode::Measurement) {
+        const std::optional<TCalibrationState> InUse = Calibration();
+        if (!InUse)
             AddMessage("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).",
                        false);
         else if (!CheckCalibrationFormat())
-            AddMessage(("The calibration is of " + FormatText(FCalibration->Sampling, FCalibration->Bits) +
+            AddMessage(("The calibration is of " + FormatText(InUse->Sampling, InUse->Bits) +
                         ": recalibrate to use the chosen format.")
                            .toStdString(),
                        false);
     }
-    FRunControl->btnStartClick(this);
-    if (Action == TStartAction::StartMeasurement &&
-        FRunControl->GetStartAction() == TStartAction::StopMeasurement) {
+    FRunControl->Start(Mode);
+    if (Mode == TRunMode::Measurement && FRunControl->State().Activity == TRunActivity::Measuring) {
         FKeepGuide = false;
-        FMostPoints = 0;
         ReadingPanel->Clear();
         ReadingStack->setCurrentWidget(ReadingPanel);
     }
 }
 
-void TfmLCR::ShowCalibrationStage(TCalibrationStage Stage) {
-    FKeepGuide = true;
-    ReadingStack->setCurrentWidget(CalibrationGuide);
-    CalibrationGuide->ShowStage(Stage);
+void TfmLCR::OnState(const TRunState& State) {
+    const TRunState Was = FRunState;
+    FRunState = State;
+    shLED->SetBrushColor(State.Capturing ? QColor(Qt::red) : palette().color(QPalette::Button));
+    if (Was.Capturing && !State.Capturing) MarkReadingStale("measuring stopped");
+    btnStart->setText(State.Capturing ? "Stop" : "Start");
+    SetRunSelectorsEnabled(!State.Capturing);
+    rgRunMode->SetItemIndex(static_cast<int>(State.Chosen));
+    if (State.Activity != Was.Activity) ShowChartFor(State.Activity);
+    if (State.Activity == TRunActivity::Calibrating &&
+        (Was.Activity != TRunActivity::Calibrating || Was.Stage != State.Stage)) {
+        FKeepGuide = true;
+        ReadingStack->setCurrentWidget(CalibrationGuide);
+        CalibrationGuide->ShowStage(State.Stage);
+    }
+    ShowWiringOf(State);
+    gbCompensation->Refresh();
 }
 
-void TfmLCR::ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) {
-    const QString Text = QString::fromStdString(Summary);
-    CalibrationGuide->ShowResult(Stage, Text);
-    // The run control logs the tone and sweep stages' lines itself, in every
-    // front end.
-    if (Stage != TCalibrationStage::Tone && Stage != TCalibrationStage::Sweep)
-        AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
+void TfmLCR::ShowWiringOf(const TRunState& State) {
+    ShowWiring(WiringOf(State));
+    if (FBenchCard) WireBench(FBenchCard->Bench(), State);
+}
+
+void TfmLCR::ShowChartFor(TRunActivity Activity) {
+    if (Activity == TRunActivity::Calibrating) {
+        Chart1->SetBottomAxisLogarithmic(false);
+        Chart1->xAxis->setLabel("ms");
+        Chart1->Series1->setName("Channel 1");
+        Chart1->Series2->setName("Channel 2");
+        Chart1->Series3->setName(" ");
+    } else if (Activity == TRunActivity::Measuring || Activity == TRunActivity::Compensating) {
+        Chart1->SetBottomAxisLogarithmic(true);
+        Chart1->xAxis->setLabel("Hz");
+        Chart1->Series1->setName("Re(Z), \u03a9");
+        Chart1->Series2->setName("Im(Z), \u03a9");
+    }
+    Chart1->RequestReplot();
+}
+
+void TfmLCR::OnLog(TLogKind, TSeverity Severity, const std::string& Text) {
+    AddMessage(Text, Severity == TSeverity::Info);
+}
+
+void TfmLCR::OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) {
+    if (Result.Outcome == TStageOutcome::Done || Result.Outcome == TStageOutcome::NoSignal) {
+        const QString Text = QString::fromStdString(Result.Summary);
+        CalibrationGuide->ShowResult(Stage, Text);
+        // The run control logs the tone and sweep stages' lines itself, in
+        // every front end.
+        if (Stage != TCalibrationStage::Tone && Stage != TCalibrationStage::Sweep)
+            AddMessage((TCalibrationGuide::StageName(Stage) + ": " + Text + ".").toStdString(), true);
+    }
+    if (Result.Ended) ShowCalibrationEnd(Result.Complete);
 }
 
 void TfmLCR::ShowCalibrationEnd(bool Complete) {
     CalibrationGuide->ShowEnd(Complete);
-    if (!Complete) {
-        // An aborted calibration leaves the tables partly changed.
-        FCalibration.reset();
-        FCalibrationMade.reset();
-        ReadingPanel->SetCalibration(FCalibration);
-        return;
-    }
-    FCalibrationMade = std::time(nullptr);
-    KeepCalibration();
-    TCalibrationState State;
-    State.Sampling = FSignalIn ? FSignalIn->GetSampling() : GetChosenSampling().value_or(0);
-    State.Bits = FSignalIn ? FSignalIn->GetBits() : GetChosenBits().value_or(0);
-    State.When = QDateTime::currentDateTime();
-    FCalibration = State;
+    // An aborted calibration leaves the tables partly changed: the run
+    // control then has none in use.
+    if (Complete) KeepCalibration();
     CheckCalibrationFormat();
-}
-
-void TfmLCR::SetRunIndicator(bool Running) {
-    shLED->SetBrushColor(Running ? QColor(Qt::red) : palette().color(QPalette::Button));
-    if (!Running) MarkReadingStale("measuring stopped");
 }
 
 void TfmLCR::MarkReadingStale(const QString& Why) {
@@ -1070,18 +1077,10 @@ void TfmLCR::MarkReadingStale(const QString& Why) {
     if (FResultShown) lblZ->setStyleSheet("color: gray;");
 }
 
-void TfmLCR::SetStartCaption(const std::string& Caption) {
-    btnStart->setText(QString::fromStdString(Caption));
-}
-
 void TfmLCR::SetRunSelectorsEnabled(bool Enabled) {
     for (QWidget* Control : std::initializer_list<QWidget*>{rgRunMode, cbOut, cbIn})
         Control->setEnabled(Enabled);
 }
-
-std::int32_t TfmLCR::GetRunMode() const { return rgRunMode->ItemIndex(); }
-
-void TfmLCR::SetRunMode(std::int32_t ItemIndex) { rgRunMode->SetItemIndex(ItemIndex); }
 
 void TfmLCR::ShowWiring(TRunMode Mode) {
     if (Mode == TRunMode::Calibration)
@@ -1089,7 +1088,7 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     else
         Circuit->ShowMeasuringCircuit();
     // The sweep has its panel and chart; it is wired as a measurement.
-    const bool Sweep = GetRunMode() == static_cast<std::int32_t>(TRunMode::Sweep);
+    const bool Sweep = FRunState.Chosen == TRunMode::Sweep;
     const bool SweepChartShown = Sweep && Mode != TRunMode::Calibration;
     ChartStack->setCurrentWidget(SweepChartShown ? static_cast<QWidget*>(SweepChart) : Chart1);
     // The chart's options are those of the ten-tone chart.
@@ -1101,30 +1100,6 @@ void TfmLCR::ShowWiring(TRunMode Mode) {
     } else if (!FKeepGuide) {
         ReadingStack->setCurrentWidget(Sweep ? static_cast<QWidget*>(SweepPanel) : ReadingPanel);
     }
-    if (FBenchCard)
-        FBenchCard->Bench().SetFixture(Mode == TRunMode::Calibration ? platform::sim::TFixture::Calibration
-                                                                     : platform::sim::TFixture::Measurement);
-    // The measuring wiring puts the part back between the clips.
-    if (FBenchCard && Mode == TRunMode::Measurement) ShowClipsOnBench(FBenchCard->Bench(), std::nullopt);
-}
-
-void TfmLCR::ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) {
-    if (FBenchCard) ShowClipsOnBench(FBenchCard->Bench(), Step, LoadOhms);
-}
-
-void TfmLCR::SetBottomAxis(bool Logarithmic, const std::string& Title) {
-    Chart1->SetBottomAxisLogarithmic(Logarithmic);
-    Chart1->xAxis->setLabel(QString::fromStdString(Title));
-    Chart1->RequestReplot();
-}
-
-void TfmLCR::SetCurveTitle(std::int32_t Curve, const std::string& Title) {
-    QCPGraph* const Series[] = {Chart1->Series1, Chart1->Series2, Chart1->Series3};
-    if (Curve < 0 || Curve > 2) return;
-    QString Name = QString::fromStdString(Title).trimmed();
-    if (Name.endsWith(" Ohm")) Name = Name.chopped(4) + ", \u03a9";
-    Series[Curve]->setName(Name.isEmpty() ? " " : Name);
-    Chart1->RequestReplot();
 }
 
 std::optional<std::uint16_t> TfmLCR::GetChosenBits() const {

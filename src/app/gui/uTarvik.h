@@ -3,8 +3,9 @@
 // and format lists, the circuit drawing, the hold and record controls with
 // the history of the readings and the run controls, and the message log.
 //
-// The window is the view of the impedance estimator it owns, the view of the
-// run control it owns, and the log sink of every component (AddMessage). The
+// The window is the view of the run control it owns (its state, log lines,
+// calibration results, readings and sweeps, as records) and the log sink of
+// every component (AddMessage). The
 // output and input chains join it at the deferred start-up that DelayTimer
 // triggers, half a second after creation; the first close request saves the
 // settings and frees them, the second closes the window.
@@ -55,7 +56,7 @@ namespace platform::sim {
 class TSimCard;
 }
 
-class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
+class TfmLCR : public QWidget, public TRunControlView {
     Q_OBJECT
   public:
     // BenchCard is the simulated sound card whose bench the window wires as
@@ -69,7 +70,7 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // The log sink: appends Text (untrimmed) as a new line of reMes, red when
     // Ok is false; a text of nothing but blanks and control characters is
     // dropped. Bound as the message callback of the chains and their parts.
-    void AddMessage(const std::string& Text, bool Ok) override;
+    void AddMessage(const std::string& Text, bool Ok);
 
     // The default error report for errors raised in the window's handlers: a
     // red line in the log, and the same line on stderr.
@@ -77,61 +78,37 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
 
     // Plots the first 10 ms of an uncorrected calibration block captured at
     // Sampling Hz, never its last sample: channel 0 as Series1, channel 1 as
-    // Series2, against time in ms. Returns 0 (the input chain's calibration
-    // data callback ignores it).
+    // Series2, against time in ms. Returns 0.
     std::int32_t PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling);
-    // At the input chain's sampling rate.
-    std::int32_t PlotCalibrData(TDataMatrix& Block) override;
 
-    // The estimator's output; each call asks for a gathered redraw.
-    void ClearCurves() override;
-    void AddImpedancePoint(double Freq, double Re, double Im) override;
-    // The described result text goes to lblZ; the fit curve is named for
-    // what it is ("X of the fit, Ω") whatever FitTitle says, and has no
-    // legend entry when FitTitle is blank.
-    void SetFitResult(const std::string& Caption, const std::string& FitTitle) override;
-    void AddFitPoint(double Freq, double X) override;
-    // The whole reading: the reading panel (unless held), the history, the
-    // recording.
-    void ShowReading(const TComponentReading& Reading) override;
-
-    // The controls as the run control drives them.
-    void SetRunIndicator(bool Running) override;
-    void SetStartCaption(const std::string& Caption) override;
-    // rgRunMode, cbOut and cbIn.
-    void SetRunSelectorsEnabled(bool Enabled) override;
-    std::int32_t GetRunMode() const override;
-    // Chooses the item without running rgRunModeClick.
-    void SetRunMode(std::int32_t ItemIndex) override;
-    // Calibration: ShCC bridges the terminals, lblZ is hidden, the resistor
-    // and its leads are dotted. Measurement: the measuring circuit. The
-    // virtual bench is rewired to match.
-    void ShowWiring(TRunMode Mode) override;
-    // On the virtual bench the clips follow the step.
-    void ShowCompensationWiring(TCompensationStep Step, long double LoadOhms) override;
-    void SetBottomAxis(bool Logarithmic, const std::string& Title) override;
-    // Curve 0 is Series1, 1 Series2, 2 Series3; other numbers change nothing.
-    // A trailing " Ohm" is written ", Ω".
-    void SetCurveTitle(std::int32_t Curve, const std::string& Title) override;
-    // The calibration guide follows the stages and logs each result; a
-    // complete calibration becomes the calibration in use, for the format
-    // the chains use.
-    void ShowCalibrationStage(TCalibrationStage Stage) override;
-    void ShowCalibrationResult(TCalibrationStage Stage, const std::string& Summary) override;
-    void ShowCalibrationEnd(bool Complete) override;
+    // The run control's records. The state: the indicator, the button's
+    // caption, the run-mode selector and the device lists (disabled while
+    // capturing), the chart's axes, the circuit drawn (the virtual bench
+    // wired to match) and the calibration guide's stage.
+    void OnState(const TRunState& State) override;
+    void OnLog(TLogKind Kind, TSeverity Severity, const std::string& Text) override;
+    // The guide shows each stage's result and logs the offset and amplitude
+    // stages' (the run control logs the others); a calibration that ends
+    // complete becomes the calibration in use, for the format the chains use.
+    void OnCalibrationResult(TCalibrationStage Stage, const TCalibrationResult& Result) override;
+    // The reading: the chart (points, fit, the tones left out), lblZ (unless
+    // held), and with a whole reading the reading panel (unless held) and the
+    // history; every reading goes to the recording.
+    void OnReading(const TReadingRecord& Reading) override;
     // The sweep's curve on its chart and its progress on its panel.
-    void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve,
-                   std::size_t Periods) override;
-    std::optional<std::uint16_t> GetChosenBits() const override;
-    std::optional<std::uint32_t> GetChosenSampling() const override;
+    void OnSweep(const TSweepProgress& Progress) override;
+    // At the input chain's sampling rate.
+    void OnCalibrationBlock(const TDataMatrix& Block) override;
+    std::optional<std::uint16_t> GetChosenBits() const;
+    std::optional<std::uint32_t> GetChosenSampling() const;
 
     // Display handlers.
     void Chart1ClickAxis(QCPAxis* Axis);
     void cbGraphScaleClick();
     void cbFixAxisClick();
     void cbChartViewChange();
-    // Binds the Start button to the run of the chosen mode and draws its
-    // wiring; any other item index changes nothing.
+    // Chooses the run the Start button starts and draws its wiring; any
+    // other item index changes nothing.
     void rgRunModeClick();
 
     // The deferred start-up: the mixer dump, both chains, the device and
@@ -175,9 +152,10 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     // request ends with it).
     void CoverWithLog();
 
-    // The button's click: a measurement started without a calibration made
-    // for the chosen format says so in red; a new measurement clears the
-    // reading and shows the reading panel.
+    // The button's click: Stop while a run goes on, else Start of the chosen
+    // mode. A measurement started without a calibration made for the chosen
+    // format says so in red; a new measurement clears the reading and shows
+    // the reading panel.
     void btnStartClick();
     // Hold freezes the reading panel and lblZ; readings still reach the
     // history and the recording.
@@ -190,7 +168,8 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
 
     // The conditions of the reading on screen.
     TMeasurementConditions MeasurementConditions() const;
-    const std::optional<TCalibrationState>& Calibration() const { return FCalibration; }
+    // The calibration in use (the run control's), as the reading panel shows it.
+    std::optional<TCalibrationState> Calibration() const;
     // The saves of the chart's menu, Ctrl+S and Ctrl+Shift+S: a file dialog
     // in the last folder, then the file. No points: no file, and a line
     // saying so.
@@ -297,9 +276,19 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     void MarkReadingStale(const QString& Why);
     // Compares the chosen format with the calibration's; true when they match.
     bool CheckCalibrationFormat();
-    // The recording's row for the output just ended (see ShowReading).
-    void RecordReading(const std::optional<TComponentReading>& Reading);
-    void RecordPendingHeadline();
+    // Calibration: ShCC bridges the terminals, lblZ is hidden, the resistor
+    // and its leads are dotted. Measurement: the measuring circuit. The
+    // chart and the panel follow the chosen mode.
+    void ShowWiring(TRunMode Mode);
+    // The wiring State needs, drawn, and on the virtual bench.
+    void ShowWiringOf(const TRunState& State);
+    void SetRunSelectorsEnabled(bool Enabled);
+    // The chart's bottom axis and curve names for the calibration's blocks
+    // or the measurement's points.
+    void ShowChartFor(TRunActivity Activity);
+    // The recording's row for a reading (see OnReading).
+    void RecordReading(const TReadingRecord& Reading);
+    void ShowCalibrationEnd(bool Complete);
     // The file dialog's answer remembered as the last folder.
     QString AskForPath(const QString& Title, const QString& Name, const QString& Filter);
 
@@ -314,19 +303,13 @@ class TfmLCR : public QWidget, public TImpedanceView, public TRunControlView {
     QWidget* FMainArea = nullptr;                  // everything above the log
     std::optional<QString> FRejectedResistorText;  // the last resistor text refused
     std::string FRejectedBenchText;                // the last component text the bench could not read
-    std::optional<TCalibrationState> FCalibration;
-    std::optional<std::time_t> FCalibrationMade;  // when the calibration in use was made
+    bool FFormatMatched = false;  // the chosen format was the calibration's, when last compared
     QString FLastFolder;
     std::vector<TSweepPoint> FSweepCurve;  // the last sweep's curve so far
     TReadingRecorder FRecorder;
-    // A described result waits for the whole reading of the same output
-    // (which may follow it) before it is recorded alone.
-    std::optional<QString> FPendingHeadline;
+    TRunState FRunState;            // as the run control last reported it
     bool FPreciseReadings = false;  // the estimator sends whole readings
-    bool FResultShown = false;
-    int FPointsThisOutput = 0;  // impedance points of the output under way
-    int FMostPoints = 0;  // the most points one output of this measurement had      // lblZ holds a described
-                          // result, not its caption "Zx"
+    bool FResultShown = false;      // lblZ holds a described result, not its caption "Zx"
     // The guide stays in front from a calibration's start until the user
     // chooses a mode or starts a measurement, so its results stay in view.
     bool FKeepGuide = false;

@@ -8,6 +8,7 @@
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
 #include "uReadingText.h"
+#include "uRunRecords.h"
 #include "uTarvik.h"
 
 namespace {
@@ -51,7 +52,7 @@ class TReadingPanelTest : public QObject {
     void init() {
         Window = std::make_unique<TfmLCR>();
         Window->DelayTimer->stop();  // the display alone, without the chains
-        fm().SetRunMode(1);
+        fm().rgRunMode->SetItemIndex(1);
         fm().rgRunModeClick();
     }
     void cleanup() {
@@ -103,7 +104,7 @@ class TReadingPanelTest : public QObject {
         Shown.L = Value;
         Shown.C = Value;
         Shown.URel = URel;
-        fm().ShowReading(Shown);
+        fm().OnReading(WholeReading(Shown));
         QCOMPARE(Panel().lblMain->text(), Main);
         QCOMPARE(Panel().lblUncertainty->text(), Uncertainty);
         QCOMPARE(Panel().lblSecondary->text(), Secondary);
@@ -111,8 +112,8 @@ class TReadingPanelTest : public QObject {
         QCOMPARE(Panel().lblSpot->text(), QString("|Z|= 6.5129 \u03a9 \u2220 85.45\u00b0 at 1.0336 kHz"));
         QCOMPARE(Panel().lblModel->text(), "Model " + QString::fromStdString(CircuitModelName(M)));
         QVERIFY(!Panel().IsStale());
-        // The described text stays where it is, untouched by the whole reading.
-        QCOMPARE(fm().lblZ->text(), QString("Zx"));
+        // The reading's headline is the chart's result text.
+        QCOMPARE(fm().lblZ->text(), QString::fromStdString(Shown.Headline));
     }
 
     // A loss the reading cannot tell from zero reads "≈ 0" with its
@@ -123,12 +124,12 @@ class TReadingPanelTest : public QObject {
         Shown.UR = 18e-6L;
         Shown.Q = 1132616;
         Shown.D = 1 / Shown.Q;
-        fm().ShowReading(Shown);
+        fm().OnReading(WholeReading(Shown));
         QCOMPARE(Panel().lblSecondary->text(), QString("Rs \u2248 0 \u00b1 18 \u00b5\u03a9"));
         QCOMPARE(Panel().lblQD->text(), QString("Q > 10\u2074   D < 10\u207b\u2074"));
         Shown = Coil();
         Shown.UR = 0.0002L;
-        fm().ShowReading(Shown);
+        fm().OnReading(WholeReading(Shown));
         QCOMPARE(Panel().lblSecondary->text(), QString("Rs= 500.00 m\u03a9 \u00b1 0.20 m\u03a9"));
         QCOMPARE(Panel().lblQD->text(), QString("Q= 12.57   D= 0.07958"));
     }
@@ -139,61 +140,62 @@ class TReadingPanelTest : public QObject {
                                       0.99998e-3L, 1.00001e-3L, 1.00002e-3L};
         const bool Settled[] = {false, false, false, false, true, true};
         for (int i = 0; i < 6; ++i) {
-            fm().ShowReading(Coil(Values[i]));
+            fm().OnReading(WholeReading(Coil(Values[i])));
             QCOMPARE(Panel().IsSettled(), Settled[i]);
             QCOMPARE(Panel().lblStability->text().endsWith("settled"), Settled[i]);
         }
         // Another model starts anew.
-        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
+        fm().OnReading(WholeReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L)));
         QVERIFY(!Panel().IsSettled());
     }
 
     void aReadingGoesStaleWhenItNoLongerStandsForThePart() {
-        fm().ShowReading(Coil());
+        fm().OnReading(WholeReading(Coil()));
         const QColor Ink = Panel().lblMain->palette().color(QPalette::WindowText);
-        fm().SetRunIndicator(true);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
         QVERIFY(!Panel().IsStale());
-        fm().SetRunIndicator(false);  // the capture ended
+        fm().OnState(RunState(TRunActivity::Measuring, false));  // the capture ended
         QVERIFY(Panel().IsStale());
         QCOMPARE(Panel().lblStability->text(), QString("stale: measuring stopped"));
         QVERIFY(Panel().lblMain->palette().color(QPalette::WindowText) != Ink);
         QVERIFY(Panel().lblMain->font().italic());
         QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));  // still there, greyed
 
-        fm().ShowReading(Coil());
+        fm().OnReading(WholeReading(Coil()));
         QVERIFY(!Panel().IsStale());
         fm().edR->setText("22");
         emit fm().edR->editingFinished();
         QCOMPARE(Panel().lblStability->text(), QString("stale: the resistor changed"));
-        fm().ShowReading(Coil());
+        fm().OnReading(WholeReading(Coil()));
         QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
         QCOMPARE(Panel().lblStability->text(), QString("stale: the wiring changed"));
 
         // A new measurement clears it.
         Panel().Clear();
         QCOMPARE(Panel().lblMain->text(), QString("No reading"));
-        fm().SetRunIndicator(false);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().OnState(RunState(TRunActivity::Measuring, false));
         QVERIFY(!Panel().IsStale());  // nothing to mark
     }
 
     void holdFreezesTheReading() {
-        fm().ShowReading(Coil());
-        fm().SetFitResult("Lx= 1E3 \u00b5H", "Lx");
+        fm().OnReading(WholeReading(Coil()));
+        fm().OnReading(DescribedReading("Lx= 1E3 \u00b5H"));
         QTest::mouseClick(fm().btnHold, Qt::LeftButton);
         QVERIFY(fm().btnHold->isChecked());
-        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
-        fm().SetFitResult("Lx, Cx= ?", " ");
+        fm().OnReading(WholeReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L)));
+        fm().OnReading(DescribedReading("Lx, Cx= ?"));
         QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));
         QCOMPARE(fm().lblZ->text(), QString("Lx= 1E3 \u00b5H"));
         QCOMPARE(Panel().lblStability->text(), QString("HOLD"));
         QCOMPARE(fm().History->Count(), 1);  // the history goes on: a new quantity began it anew
         QTest::mouseClick(fm().btnHold, Qt::LeftButton);
-        fm().ShowReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L));
+        fm().OnReading(WholeReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L)));
         QCOMPARE(Panel().lblMain->text(), QString("Rx= 47.00000 \u03a9"));
     }
 
     void theHistoryKeepsItsStatistics() {
-        for (const long double L : {1.0e-3L, 1.2e-3L, 0.8e-3L}) fm().ShowReading(Coil(L));
+        for (const long double L : {1.0e-3L, 1.2e-3L, 0.8e-3L}) fm().OnReading(WholeReading(Coil(L)));
         // numpy: mean 1e-3, sample sd 2e-4.
         QCOMPARE(fm().History->Statistics(),
                  QString("Ls: min 800.00 \u00b5H  max 1.2000 mH  mean 1.0000 mH  sd 200.00 \u00b5H (3)"));
@@ -202,19 +204,22 @@ class TReadingPanelTest : public QObject {
     void theCalibrationLineSaysWhichOneIsInUse() {
         QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
         QCOMPARE(Panel().lblCalibration->styleSheet(), QString("color: red;"));
-        fm().ShowCalibrationStage(TCalibrationStage::Offset);
-        fm().ShowCalibrationResult(TCalibrationStage::Offset, "channel 1 0.001, channel 2 -0.002");
-        fm().ShowCalibrationStage(TCalibrationStage::Amplitude);
+        fm().OnState(CalibratingState(TCalibrationStage::Offset));
+        fm().OnCalibrationResult(TCalibrationStage::Offset, StageDone("channel 1 0.001, channel 2 -0.002"));
+        fm().OnState(CalibratingState(TCalibrationStage::Amplitude));
         QCOMPARE(fm().CalibrationGuide->pbStages->value(), 1);
-        fm().ShowCalibrationEnd(false);
+        fm().OnCalibrationResult(TCalibrationStage::Amplitude, CalibrationEnd(false));
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration incomplete."));
         QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
-        fm().ShowCalibrationStage(TCalibrationStage::Offset);
+        fm().OnState(RunState(TRunActivity::Idle, false));
+        fm().OnState(CalibratingState(TCalibrationStage::Offset));
         QVERIFY(fm().CalibrationGuide->Results().isEmpty());  // a new calibration starts clean
-        fm().ShowCalibrationEnd(true);
-        QVERIFY2(Panel().lblCalibration->text().startsWith("Calibration of 44100 Hz, 16 bits ("),
-                 qPrintable(Panel().lblCalibration->text()));
-        QCOMPARE(Panel().lblCalibration->styleSheet(), QString());
+        fm().OnCalibrationResult(TCalibrationStage::Offset, CalibrationEnd(true));
+        QVERIFY(fm().CalibrationGuide->lblStep->text() != QString("Calibration incomplete."));
+        // The line names the run control's calibration in use (the bench
+        // test's calibration by clicks shows one made); without chains none
+        // was made.
+        QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
     }
 
     void recordingWritesAndFlushesEveryReading() {
@@ -227,9 +232,7 @@ class TReadingPanelTest : public QObject {
         QVERIFY(Head.contains("# Resistor: 10 ohm"));
         QCOMPARE(Head[Head.size() - 2], QString(TReadingRecorder::Columns));
 
-        fm().ClearCurves();
-        fm().SetFitResult("Lx= 1 mH", "Lx");
-        fm().ShowReading(Coil());
+        fm().OnReading(WholeReading(Coil()));
         // On disk before the next reading comes, and before the recording ends.
         QStringList Lines = ReadAll(Path).split('\n');
         QCOMPARE(Lines.size(), Head.size() + 1);
@@ -241,16 +244,15 @@ class TReadingPanelTest : public QObject {
                  QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
                               "12.566", "0.079579818558", "1033.6", "6.5129", "85.45"}));
 
-        // A described result alone, when no whole reading follows it.
-        fm().ClearCurves();
-        fm().SetFitResult("Cx= 4.7 \u00b5F", "Cx");
-        QTRY_COMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
+        // A described result alone.
+        fm().OnReading(DescribedReading("Cx= 4.7 \u00b5F"));
+        QCOMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
         Row = ReadAll(Path).split('\n');
         QVERIFY(Row[Row.size() - 2].contains(",Cx= 4.7 \u00b5F,,,,"));
 
         fm().btnRecord->click();  // ends it
         QVERIFY(!fm().btnRecord->isChecked());
-        fm().ShowReading(Coil());
+        fm().OnReading(WholeReading(Coil()));
         QCOMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
         QVERIFY(!fm().StartRecording(Folder.filePath("missing/readings.csv")));
         QVERIFY(!fm().btnRecord->isChecked());

@@ -257,7 +257,7 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().cbBenchFixture->isChecked());
         QVERIFY(Bench().GetBenchFixture());
         QCOMPARE(fm().cbSampling->currentText(), QString("48000"));  // outside the list: the device's rate
-        QCOMPARE(fm().GetRunMode(), 0);
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 0);
         QVERIFY(fm().Circuit->Element("ShCC")->Visible);
         QCOMPARE(Bench().GetComponentText(), std::string("2ohm+1mH"));
         // The bench plays but another card records: no field for the bench.
@@ -463,7 +463,7 @@ class TTarvikOnBenchTest : public QObject {
                 Calibration.indexOf("Offset calibration..."));
         QVERIFY(LineIndex(Calibration, "Saturation") < 0);
         QVERIFY(!fm().Chart1->Series1->data()->isEmpty());  // the last calibration block
-        QCOMPARE(fm().GetRunMode(), 1);
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
         QCOMPARE(Bench().GetFixture(), TFixture::Measurement);
         QVERIFY(!fm().Circuit->Element("ShCC")->Visible);
         QCOMPARE(fm().btnStart->text(), QString("Start"));
@@ -497,7 +497,7 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().lblZ->styleSheet(), QString("color: gray;"));
         QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
         QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
-        QCOMPARE(fm().GetRunMode(), 1);
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
     }
 
     // The precise reading, the window's default: the tone stage ends the

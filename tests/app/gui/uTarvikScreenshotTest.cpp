@@ -16,6 +16,7 @@
 
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
+#include "uRunRecords.h"
 #include "uTarvik.h"
 
 namespace {
@@ -145,10 +146,6 @@ class TTarvikScreenshotTest : public QObject {
 
     void CalibrationInProgress() {
         TfmLCR& fm = *Window;
-        fm.SetBottomAxis(false, "ms");
-        fm.SetCurveTitle(0, "Channel 1");
-        fm.SetCurveTitle(1, "Channel 2");
-        fm.SetCurveTitle(2, " ");
         // The trapezium: 0.1 ms ramps, 1 ms plateaus, at both channels with a
         // small gain mismatch.
         TDataMatrix Block(2, TDataVector(4410));
@@ -160,33 +157,32 @@ class TTarvikScreenshotTest : public QObject {
             Block[1][i] = 0.84 * Wave;
         }
         fm.AddMessage("Offset calibration...", true);
-        fm.ShowCalibrationStage(TCalibrationStage::Offset);
-        fm.ShowCalibrationResult(TCalibrationStage::Offset, "channel 1 0.00012207, channel 2 -0.00018311");
+        fm.OnState(CalibratingState(TCalibrationStage::Offset));
+        fm.OnCalibrationResult(TCalibrationStage::Offset,
+                               StageDone("channel 1 0.00012207, channel 2 -0.00018311"));
         fm.AddMessage("Amplitude calibration...", true);
-        fm.ShowCalibrationStage(TCalibrationStage::Amplitude);
+        fm.OnState(CalibratingState(TCalibrationStage::Amplitude));
         fm.PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling));
     }
 
-    // Points and the reading of a part of impedance Z(f), and its described result.
-    void Measurement(const std::function<std::complex<double>(double)>& Z, const TComponentReading& Reading,
-                     const std::string& Described, bool Inductive) {
+    // Points and the reading of a part of impedance Z(f).
+    void Measurement(const std::function<std::complex<double>(double)>& Z, const TComponentReading& Reading) {
         TfmLCR& fm = *Window;
-        fm.SetRunMode(1);
+        fm.rgRunMode->SetItemIndex(1);
         fm.rgRunModeClick();
-        fm.SetBottomAxis(true, "Hz");
-        fm.SetCurveTitle(0, "Re(Z) Ohm ");
-        fm.SetCurveTitle(1, "Im(Z) Ohm ");
-        fm.ClearCurves();
+        fm.OnState(RunState(TRunActivity::Measuring, true));
+        std::vector<TImpedancePoint> Points;
+        std::vector<TFitPoint> Fit;
         for (int k = 1; k < 10; ++k) {
             const std::complex<double> Point = Z(ToneFrequency(k)) * (1 + 0.0003 * std::sin(3 * k));
-            fm.AddImpedancePoint(ToneFrequency(k), Point.real(), Point.imag());
+            Points.push_back({ToneFrequency(k), Point.real(), Point.imag()});
+            Fit.push_back({ToneFrequency(k), Z(ToneFrequency(k)).imag()});
         }
-        fm.SetFitResult(Described, Inductive ? "Lx" : "Cx");
-        for (int k = 1; k < 10; ++k) fm.AddFitPoint(ToneFrequency(k), Z(ToneFrequency(k)).imag());
-        fm.ShowReading(Reading);
-        fm.ShowReading(Reading);
-        fm.ShowReading(Reading);
-        fm.ShowCalibrationEnd(true);
+        TReadingRecord Whole = WholeReading(Reading);
+        Whole.Points = Points;
+        Whole.Fit = Fit;
+        for (int i = 0; i < 3; ++i) fm.OnReading(Whole);
+        fm.OnCalibrationResult(TCalibrationStage::Amplitude, CalibrationEnd(true));
         fm.AddMessage("- Creation is done. -", true);
         fm.AddMessage("Calibration done.", true);
         fm.AddMessage("Start measurement...", true);
@@ -203,8 +199,7 @@ class TTarvikScreenshotTest : public QObject {
         Reading.Q = 6.4943L / 2.0002L;
         Reading.D = 1 / Reading.Q;
         Reading.Headline = "Ls= 1.00007 mH";
-        Measurement([](double f) { return std::complex<double>(R, 2 * std::numbers::pi * f * L); }, Reading,
-                    "Lx= 1 mH", true);
+        Measurement([](double f) { return std::complex<double>(R, 2 * std::numbers::pi * f * L); }, Reading);
     }
 
     void Resistor() {
@@ -215,8 +210,7 @@ class TTarvikScreenshotTest : public QObject {
         Reading.Spot = {.Freq = 1033.6L, .ZAbs = 47.0003L, .PhaseDeg = 0.0012L, .Re = 47.0003L, .Im = 0.001L};
         Reading.D = std::numeric_limits<long double>::infinity();
         Reading.Headline = "Rx= 47.000 \u03a9";
-        Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading, "Lx= 9.38 nH",
-                    true);
+        Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading);
     }
 
   private slots:

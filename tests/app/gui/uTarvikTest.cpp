@@ -19,6 +19,7 @@
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
 #include "uProgramFiles.h"
+#include "uRunRecords.h"
 #include "uSystem.h"
 #include "uTarvik.h"
 
@@ -118,13 +119,13 @@ class TTarvikTest : public QObject {
         for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::DotLine);
 
         QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
-        QCOMPARE(fm().GetRunMode(), 1);
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
         QVERIFY(!Element("ShCC").Visible);
         QVERIFY(!fm().lblZ->isHidden());
         for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::SolidLine);
 
         // No item chosen: the drawing stays as it is.
-        fm().SetRunMode(-1);
+        fm().rgRunMode->SetItemIndex(-1);
         fm().rgRunModeClick();
         QVERIFY(!Element("ShCC").Visible);
 
@@ -283,14 +284,14 @@ class TTarvikTest : public QObject {
 
     void fixScaleKeepsTheVerticalRanges() {
         TChart& Chart = *fm().Chart1;
-        fm().AddImpedancePoint(100, 1, -1);
-        fm().AddImpedancePoint(1000, 2, -2);
+        Chart.AddImpedancePoint(100, 1, -1);
+        Chart.AddImpedancePoint(1000, 2, -2);
         Chart.Refresh();
         const QCPRange Left = Chart.yAxis->range(), Right = Chart.yAxis2->range();
         QVERIFY(Left.contains(1) && Left.contains(2) && !Left.contains(50));
 
         QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
-        fm().AddImpedancePoint(2000, 50, -50);
+        Chart.AddImpedancePoint(2000, 50, -50);
         Chart.Refresh();
         QCOMPARE(Chart.yAxis->range(), Left);
         QCOMPARE(Chart.yAxis2->range(), Right);
@@ -339,13 +340,9 @@ class TTarvikTest : public QObject {
 
     void theEstimatorsOutputIsDrawn() {
         TChart& Chart = *fm().Chart1;
-        fm().SetBottomAxis(true, "Hz");
-        fm().ClearCurves();
-        fm().AddImpedancePoint(1000, 0.5, 6.28);
-        fm().AddImpedancePoint(100, 0.4, 0.63);
-        fm().SetFitResult("Lx= 1 mH", "Lx");
-        fm().AddFitPoint(100, 0.628);
-        fm().AddFitPoint(1000, 6.283);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().OnReading(DescribedReading("Lx= 1 mH", {{1000, 0.5, 6.28}, {100, 0.4, 0.63}},
+                                        {{100, 0.628}, {1000, 6.283}}));
         QCOMPARE(Chart.Series1->data()->size(), 2);
         QCOMPARE(Chart.Series1->data()->at(0)->key, 100.0);  // kept in ascending order
         QCOMPARE(Chart.Series1->data()->at(1)->value, 0.5);
@@ -355,19 +352,19 @@ class TTarvikTest : public QObject {
         QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
         QVERIFY(fm().lblZ->width() >= fm().lblZ->sizeHint().width());
 
-        fm().ClearCurves();
-        fm().SetFitResult("Lx, Cx= ?", " ");
+        fm().OnReading(DescribedReading("Lx, Cx= ?"));
         for (QCPGraph* Series : {Chart.Series1, Chart.Series2, Chart.Series3})
             QVERIFY(Series->data()->isEmpty());
         QCOMPARE(Chart.Series3->name(), QString(" "));
     }
 
     void pointsLeftOutAndOffTheScaleAreNoted() {
-        fm().SetBottomAxis(true, "Hz");
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        // An output of Points of the nine tones, the others left out.
         const auto Output = [this](int Points) {
-            fm().ClearCurves();
-            for (int k = 0; k < Points; ++k) fm().AddImpedancePoint(100 << k, 1 + k, 2 + k);
-            fm().SetFitResult("Lx= 1 mH", "Lx");
+            std::vector<TImpedancePoint> Shown;
+            for (int k = 0; k < Points; ++k) Shown.push_back({double(100 << k), 1.0 + k, 2.0 + k});
+            fm().OnReading(DescribedReading("Lx= 1 mH", Shown, {}, static_cast<std::size_t>(9 - Points)));
             fm().Chart1->Refresh();
         };
         Output(9);
@@ -379,19 +376,19 @@ class TTarvikTest : public QObject {
 
         Output(9);
         QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
-        fm().ClearCurves();
+        std::vector<TImpedancePoint> Shown;
         for (int k = 0; k < 9; ++k)
-            fm().AddImpedancePoint(100 << k, k == 3 ? 100 : 1 + k, k == 4 ? -50 : 2 + k);
-        fm().SetFitResult("Lx= 1 mH", "Lx");
+            Shown.push_back({double(100 << k), k == 3 ? 100.0 : 1.0 + k, k == 4 ? -50.0 : 2.0 + k});
+        fm().OnReading(DescribedReading("Lx= 1 mH", Shown));
         fm().Chart1->Refresh();
         QCOMPARE(fm().Chart1->Notes(), QString("\u2195 2 points off the fixed scale"));
     }
 
     void theChartViewShowsZAndPhase() {
-        fm().SetBottomAxis(true, "Hz");
-        fm().AddImpedancePoint(100, 3, 4);
-        fm().AddImpedancePoint(200, 1, -1);
-        fm().AddFitPoint(100, 4);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().Chart1->AddImpedancePoint(100, 3, 4);
+        fm().Chart1->AddImpedancePoint(200, 1, -1);
+        fm().Chart1->AddFitPoint(100, 4);
         fm().cbChartView->setCurrentIndex(1);
         emit fm().cbChartView->activated(1);
         fm().Chart1->Refresh();
@@ -473,7 +470,7 @@ class TTarvikTest : public QObject {
         QFETCH(int, Sampling);
         QFETCH(int, Points);
         TChart& Chart = *fm().Chart1;
-        fm().AddFitPoint(1, 1);  // replaced, not extended
+        Chart.AddFitPoint(1, 1);  // replaced, not extended
         TDataMatrix Block(static_cast<std::size_t>(Channels), TDataVector(static_cast<std::size_t>(Samples)));
         for (int i = 0; i < Samples; ++i)
             for (auto& Channel : Block)
@@ -489,37 +486,39 @@ class TTarvikTest : public QObject {
         QCOMPARE(Chart.Series2->data()->at(Points - 1)->value, 0.002 * (Points - 1));
     }
 
-    void theRunControlsCallsDriveTheControls() {
-        fm().SetRunIndicator(true);
+    // The run state drives the indicator, the button's caption, the
+    // selectors, the chosen mode and the chart's axes.
+    void theRunStateDrivesTheControls() {
+        fm().OnState(CalibratingState(TCalibrationStage::Offset));
         QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
-        fm().SetRunIndicator(false);
-        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
-
-        fm().SetStartCaption("Stop");
         QCOMPARE(fm().btnStart->text(), QString("Stop"));
-        fm().SetRunSelectorsEnabled(false);
         QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled() && !fm().cbIn->isEnabled());
         QVERIFY(fm().cbOutSrc->isEnabled() && fm().cbBits->isEnabled() && fm().edR->isEnabled());
-
-        fm().SetBottomAxis(false, "ms");
         QVERIFY(!fm().Chart1->IsBottomAxisLogarithmic());
         QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
-        fm().SetCurveTitle(0, "Channel 1");
-        fm().SetCurveTitle(2, "Lx");
-        fm().SetCurveTitle(3, "none");
         QCOMPARE(fm().Chart1->Series1->name(), QString("Channel 1"));
-        QCOMPARE(fm().Chart1->Series3->name(), QString("Lx"));
+        QCOMPARE(fm().Chart1->Series2->name(), QString("Channel 2"));
+        QVERIFY(Element("ShCC").Visible);
+
+        fm().OnState(RunState(TRunActivity::Idle, false));
+        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
+        QCOMPARE(fm().btnStart->text(), QString("Start"));
+        QVERIFY(fm().rgRunMode->isEnabled() && fm().cbOut->isEnabled() && fm().cbIn->isEnabled());
+        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
+        QVERIFY(!Element("ShCC").Visible);
+
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
+        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
+        QCOMPARE(fm().Chart1->Series2->name(), QString("Im(Z), \u03a9"));
     }
 
     void theChartsPointsAndPictureAreSaved() {
         QTemporaryDir Folder;
-        fm().SetBottomAxis(true, "Hz");
-        fm().SetCurveTitle(0, "Re(Z) Ohm ");
-        fm().SetCurveTitle(1, "Im(Z) Ohm ");
-        fm().AddImpedancePoint(43.07, 0.5, 0.27);
-        fm().AddImpedancePoint(86.13, 0.5, -0.5);
-        fm().SetFitResult("Lx= 1 mH", "Lx");
-        fm().AddFitPoint(86.13, 0.541);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().OnReading(
+            DescribedReading("Lx= 1 mH", {{43.07, 0.5, 0.27}, {86.13, 0.5, -0.5}}, {{86.13, 0.541}}));
 
         const QString Csv = Folder.filePath("points.csv");
         QVERIFY(fm().SaveChartCsv(Csv));
@@ -559,8 +558,8 @@ class TTarvikTest : public QObject {
     void noPointsNoFile() {
         ShowWindow();
         QTemporaryDir Folder;
-        fm().SetBottomAxis(true, "Hz");
-        fm().ClearCurves();
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().Chart1->ClearCurves();
         const QString Csv = Folder.filePath("points.csv");
         QVERIFY(!fm().SaveChartCsv(Csv));
         QVERIFY(!QFile::exists(Csv));

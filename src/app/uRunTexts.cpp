@@ -1,0 +1,6 @@
+#include "uRunTexts.h"
+
+TRunTexts& DefaultRunTexts() {
+    static TRunTexts Texts;
+    return Texts;
+}

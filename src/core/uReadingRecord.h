@@ -1,0 +1,52 @@
+// One output of the impedance estimator as a plain record, in either mode:
+// the points, the fit, the headline, the model and its value, the whole
+// reading when precise, and the tones left out and why. The window's chart,
+// panel, history and recorder and the command-line writers all read this
+// record; none of them takes a title or a text apart.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uComponentReading.h"
+
+struct TImpedancePoint {
+    double Freq = 0;  // Hz
+    double Re = 0;    // ohms
+    double Im = 0;    // ohms
+};
+
+struct TFitPoint {
+    double Freq = 0;  // Hz
+    double X = 0;     // the fitted reactance, ohms
+};
+
+struct TReadingRecord {
+    TEstimatorMode Mode = TEstimatorMode::Described;
+    // Seconds of audio from the first block the estimator took (after its
+    // construction) to the end of this window; a front end may stamp its
+    // own time instead.
+    double Time = 0;
+    // The headline: "Lx= 1 mH", "Cx= 10 µF", "Lx, Cx= ?" (described);
+    // "Ls= 1.0001 mH", "Zx= ?" (precise).
+    std::string Result;
+    // 'L' or 'C' with the value in henries or farads; none for a resistor
+    // or when no model could be fitted.
+    std::optional<char> Model;
+    std::optional<double> Value;
+    std::vector<TImpedancePoint> Points;  // the tones shown, ascending
+    std::vector<TFitPoint> Fit;           // the fit at the shown tones; empty without a fit
+    // The whole reading of the precise mode; none in the described mode or
+    // when no model could be fitted.
+    std::optional<TComponentReading> Component;
+    // Tones that carry a tone of the stimulus but show no point: their
+    // weight is below a fiftieth of the mean (below the noise), or their
+    // value is not finite.
+    std::size_t LeftOut = 0;
+    std::string LeftOutReason;  // "below the noise" when any was left out
+};
+
+// The text the records give for points below the noise.
+inline constexpr const char* BelowTheNoise = "below the noise";
