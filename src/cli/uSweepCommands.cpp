@@ -193,6 +193,8 @@ int RunTs(const TTsOptions& Options) {
         }
         Volume = Result;
     }
-    WriteSpeakerParameters(std::cout, Options.Json, Free, Volume);
-    return ExitDone;
+    // A full disk or a closed stdout is a failure, not a reading.
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    WriteSpeakerParameters(Out.Stream(), Options.Json, Free, Volume);
+    return Out.Flush() ? ExitDone : Out.ReportFailure();
 }
