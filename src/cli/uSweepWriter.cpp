@@ -8,6 +8,7 @@
 #include "uFloatToEng.h"
 #include "uPrintfText.h"
 #include "uSpeakerText.h"
+#include "uVentedBoxText.h"
 
 namespace {
 
@@ -132,4 +133,33 @@ void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParamete
     Object["sd"] =
         Volume && Volume->Sd > 0 ? nlohmann::ordered_json(Volume->Sd) : nlohmann::ordered_json(nullptr);
     Out << Object.Finish(P.Quality).dump() << '\n';
+}
+
+void WriteVentedBox(std::ostream& Out, bool Json, const TVentedBox& B) {
+    if (!Json) {
+        Out << VentedBoxText(B);
+        return;
+    }
+    const bool Semi = B.Coil == TVoiceCoil::Semi || B.Coil == TVoiceCoil::LeSemi;
+    TFigureObject Object;
+    Object["fl"] = B.Fl;
+    Object["fh"] = B.Fh;
+    Object.Put("fb", B.Fb);
+    Object.Put("alpha", B.Alpha);
+    Object.Put("ql", If(B.QlFound, B.Ql));
+    Object.Put("vb", B.Vb);
+    Object.Put("vas", B.Vas);
+    Object.Put("re", B.Re);
+    Object.Put("fs", B.Fs);
+    Object.Put("qms", B.Qms);
+    Object.Put("qes", B.Qes);
+    Object.Put("qts", B.Qts);
+    Object.Put("le", If(B.Coil != TVoiceCoil::Semi, B.Le));
+    Object.Put("l2", If(B.Coil == TVoiceCoil::LeL2R2, B.L2));
+    Object.Put("r2", If(B.Coil == TVoiceCoil::LeL2R2, B.R2));
+    Object.Put("k", If(Semi, B.K));
+    Object.Put("n", If(Semi, B.N));
+    Object["model"] = VoiceCoilName(B.Coil);
+    Object["free_air"] = B.FreeAir;
+    Out << Object.Finish(B.Quality).dump() << '\n';
 }

@@ -6,9 +6,9 @@
 #include <functional>
 #include <numbers>
 
+#include "uCoilModelChoice.h"
 #include "uComplex.h"
 #include "uCurveDecimation.h"
-#include "uCurveLeastSquares.h"
 #include "uFloatToEng.h"
 #include "uResonanceSearch.h"
 
@@ -34,14 +34,11 @@ TCurveModel ModelOf(TVoiceCoil Coil) {
 }
 
 // The reported figures from θ: Re, Le, fs, Qms, Qes, Qts, Res, L2, R2, K, n.
-std::function<TVector(const TVector&)> FiguresOf(TVoiceCoil Coil) {
-    return [Coil](const TVector& t) {
-        const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
-        const long double Qes = Qms * Re / Res;
-        const TVoiceCoilFigures c = VoiceCoilValues(Coil, t, PCoil);
-        return TVector{Re,  c.Le, std::exp(t[PFs]), Qms, Qes, Qms * Qes / (Qms + Qes), Res, c.L2, c.R2,
-                       c.K, c.N};
-    };
+TVector FiguresOf(TVoiceCoil Coil, const TVector& t) {
+    const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
+    const long double Qes = Qms * Re / Res;
+    const TVoiceCoilFigures c = VoiceCoilValues(Coil, t, PCoil);
+    return {Re, c.Le, std::exp(t[PFs]), Qms, Qes, Qms * Qes / (Qms + Qes), Res, c.L2, c.R2, c.K, c.N};
 }
 
 // Starting motional figures from the curve's shape: Re from the smallest
@@ -73,48 +70,6 @@ bool Start(const std::vector<TSweepPoint>& Curve, TVector& t, std::string& Error
     return true;
 }
 
-struct TCandidate {
-    TVoiceCoil Coil;
-    TCurveFit Fit;
-};
-
-const TCurveFit* FitOf(const std::vector<TCandidate>& Fits, TVoiceCoil Coil) {
-    for (const TCandidate& c : Fits)
-        if (c.Coil == Coil) return &c.Fit;
-    return nullptr;
-}
-
-// Each coil model fitted: the plain Le from the shape's start, the others
-// from the fits before them, whose motional figures are already close: L2
-// from Le with R2 at its reactance in the band's middle, the semi-inductance
-// from the reactance at the top, Le beside it from the plain Le.
-std::vector<TCandidate> FitEveryCoil(const std::vector<TSweepPoint>& Curve, const TVector& Shape) {
-    const TSweepPoint& Top = Curve.back();
-    const long double TopOmega = TwoPi * Top.Freq, TopX = std::max<long double>(Top.Z.Im, 0);
-    std::vector<TCandidate> Fits;
-    for (const TVoiceCoil Coil : VoiceCoils) {
-        const TCurveFit* Plain = FitOf(Fits, TVoiceCoil::Le);
-        const TCurveFit* Semi = FitOf(Fits, TVoiceCoil::Semi);
-        const TCurveFit* From = Coil == TVoiceCoil::LeSemi && Semi ? Semi : Plain;
-        TVector t = From ? TVector(From->Theta.begin(), From->Theta.begin() + PCoil) : Shape;
-        TVector Figures = VoiceCoilStart(Coil, TopX, TopOmega);
-        if (Plain && Coil == TVoiceCoil::LeL2R2 && Plain->Theta[PCoil] > 0) {
-            const long double Le = Plain->Theta[PCoil];
-            Figures = {Le / 2, std::log(Le), std::log(TwoPi * std::sqrt(std::exp(t[PFs]) * Top.Freq) * Le)};
-        }
-        if (Plain && Semi && Coil == TVoiceCoil::LeSemi)
-            Figures = {Plain->Theta[PCoil] / 10, Semi->Theta[PCoil], Semi->Theta[PCoil + 1]};
-        t.insert(t.end(), Figures.begin(), Figures.end());
-        TCurveFit Fit = FitCurveModel(Curve, ModelOf(Coil), t);
-        if (Fit.Ok) Fits.push_back({Coil, std::move(Fit)});
-    }
-    return Fits;
-}
-
-TFigure FigureAt(const TPropagated& f, std::size_t i, double Inflation) {
-    return {static_cast<double>(f.Value[i]), static_cast<double>(f.U[i]) * Inflation};
-}
-
 }  // namespace
 
 bool CurveForFit(const std::vector<TSweepPoint>& Curve, std::vector<TSweepPoint>& Taken, std::string& Error) {
@@ -140,37 +95,18 @@ bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Resul
     if (!CurveForFit(Curve, Taken, Error)) return false;
     TVector t;
     if (!Start(Taken, t, Error)) return false;
-    const std::vector<TCandidate> Fits = FitEveryCoil(Taken, t);
-    if (Fits.empty()) {
+    const TCoilModelFamily Family{PCoil, ModelOf, FiguresOf, {0, 2, 3, 4, 5, 6}};
+    TCoilChoice Choice;
+    if (!ChooseVoiceCoil(Taken, Curve.size(), Family, t, {VoiceCoils.begin(), VoiceCoils.end()}, Choice)) {
         Error = "the fit did not converge";
         return false;
     }
-    // Lowest BIC first: the kept model, then the next.
-    std::vector<const TCandidate*> Ranked;
-    for (const TCandidate& c : Fits) Ranked.push_back(&c);
-    std::sort(Ranked.begin(), Ranked.end(), [](const TCandidate* a, const TCandidate* b) {
-        return InformationCriterion(a->Fit) < InformationCriterion(b->Fit);
-    });
-    const TCandidate& Best = *Ranked.front();
     Result = {};
-    Result.Coil = Best.Coil;
-    Result.Quality =
-        AssessFit(Taken, Curve.size(), RelativeResiduals(Taken, ModelOf(Best.Coil), Best.Fit.Theta),
-                  VoiceCoilName(Best.Coil));
-    const double Inflation = Result.Quality.Inflation;
-    const TPropagated f = Propagate(FiguresOf(Best.Coil), Best.Fit.Theta, Best.Fit.Covariance);
+    Result.Coil = Choice.Coil;
+    Result.Quality = Choice.Quality;
     TFigure* Figures[] = {&Result.Re,  &Result.Le, &Result.Fs, &Result.Qms, &Result.Qes, &Result.Qts,
                           &Result.Res, &Result.L2, &Result.R2, &Result.K,   &Result.N};
-    for (std::size_t i = 0; i < std::size(Figures); ++i) *Figures[i] = FigureAt(f, i, Inflation);
-    // A model short of the coil errs where the next model errs otherwise:
-    // their difference in each motional figure joins its uncertainty.
-    if (Inflation > 1 && Ranked.size() > 1) {
-        const TVector Next = FiguresOf(Ranked[1]->Coil)(Ranked[1]->Fit.Theta);
-        for (const std::size_t i : {0, 2, 3, 4, 5, 6})
-            Figures[i]->U = std::hypot(Figures[i]->U, static_cast<double>(Next[i] - f.Value[i]));
-        Result.Quality.Warnings.back() +=
-            std::string(", and by the difference to the next model, ") + VoiceCoilName(Ranked[1]->Coil);
-    }
+    for (std::size_t i = 0; i < std::size(Figures); ++i) *Figures[i] = Choice.Figures[i];
     return true;
 }
 

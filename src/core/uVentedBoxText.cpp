@@ -1,0 +1,41 @@
+#include "uVentedBoxText.h"
+
+#include <sstream>
+
+#include "uFloatToEng.h"
+#include "uSpeakerText.h"
+
+namespace {
+
+TFigure Litres(const TFigure& Cubic) { return {Cubic.Value * 1000, Cubic.U * 1000}; }
+
+}  // namespace
+
+std::string VentedBoxText(const TVentedBox& B) {
+    std::ostringstream Out;
+    Out << "Peaks: Fl = " << FloatToEng(B.Fl) << "Hz, Fh = " << FloatToEng(B.Fh) << "Hz\n"
+        << "fb  = " << FigureText(B.Fb, "Hz") << '\n'
+        << "Vas/Vb = " << FigureText(B.Alpha, "") << '\n';
+    if (B.QlFound)
+        Out << "QL  = " << FigureText(B.Ql, "") << '\n';
+    else
+        Out << "QL: not determined by the curve (" << FigureText(B.Ql, "") << ")\n";
+    if (B.Vb) Out << "Vb  = " << FigureText(Litres(*B.Vb), "l") << (B.Vb->U == 0 ? " (given)" : "") << '\n';
+    if (B.Vas)
+        Out << "Vas = " << FigureText(Litres(*B.Vas), "l") << (B.Vas->U == 0 ? " (given)" : "") << '\n';
+    Out << "Driver in the box:\n"
+        << "Re  = " << FigureText(B.Re, "\u03a9") << '\n'
+        << "fs  = " << FigureText(B.Fs, "Hz") << '\n'
+        << "Qms = " << FigureText(B.Qms, "") << '\n'
+        << "Qes = " << FigureText(B.Qes, "") << '\n'
+        << "Qts = " << FigureText(B.Qts, "") << '\n';
+    if (B.Coil != TVoiceCoil::Semi) Out << "Le  = " << FigureText(B.Le, "H") << '\n';
+    if (B.Coil == TVoiceCoil::LeL2R2)
+        Out << "L2  = " << FigureText(B.L2, "H") << '\n' << "R2  = " << FigureText(B.R2, "\u03a9") << '\n';
+    if (B.Coil == TVoiceCoil::Semi || B.Coil == TVoiceCoil::LeSemi)
+        Out << "K   = " << FigureText(B.K, "") << " \u03a9\u00b7s^n\n"
+            << "n   = " << FigureText(B.N, "") << '\n';
+    Out << "Model: Re + " << VoiceCoilName(B.Coil) << " + motional RLC + box and port (leakage QL)"
+        << (B.FreeAir ? ", from the free-air fit" : "") << ", " << FitQualityText(B.Quality);
+    return Out.str();
+}
