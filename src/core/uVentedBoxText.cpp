@@ -7,7 +7,11 @@
 
 namespace {
 
-TFigure Litres(const TFigure& Cubic) { return {Cubic.Value * 1000, Cubic.U * 1000}; }
+// In litres; a volume given (no uncertainty) as "30 l (given)".
+std::string VolumeText(const TFigure& Cubic) {
+    if (Cubic.U == 0) return FloatToEng(Cubic.Value * 1000) + "l (given)";
+    return FigureText({Cubic.Value * 1000, Cubic.U * 1000}, "l");
+}
 
 }  // namespace
 
@@ -20,9 +24,8 @@ std::string VentedBoxText(const TVentedBox& B) {
         Out << "QL  = " << FigureText(B.Ql, "") << '\n';
     else
         Out << "QL: not determined by the curve (" << FigureText(B.Ql, "") << ")\n";
-    if (B.Vb) Out << "Vb  = " << FigureText(Litres(*B.Vb), "l") << (B.Vb->U == 0 ? " (given)" : "") << '\n';
-    if (B.Vas)
-        Out << "Vas = " << FigureText(Litres(*B.Vas), "l") << (B.Vas->U == 0 ? " (given)" : "") << '\n';
+    if (B.Vb) Out << "Vb  = " << VolumeText(*B.Vb) << '\n';
+    if (B.Vas) Out << "Vas = " << VolumeText(*B.Vas) << '\n';
     Out << "Driver in the box:\n"
         << "Re  = " << FigureText(B.Re, "\u03a9") << '\n'
         << "fs  = " << FigureText(B.Fs, "Hz") << '\n'
