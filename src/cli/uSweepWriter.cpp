@@ -104,16 +104,10 @@ std::optional<TFigure> If(bool Has, const TFigure& Figure) {
     return Has ? std::optional(Figure) : std::nullopt;
 }
 
-}  // namespace
-
-void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParameters& P,
-                            const std::optional<TSpeakerVolume>& Volume) {
-    if (!Json) {
-        Out << SpeakerParametersText(P, Volume);
-        return;
-    }
+// The driver's figures, those of its coil model, null where the model has
+// none, and "model".
+void PutDriver(TFigureObject& Object, const TSpeakerParameters& P) {
     const bool Semi = P.Coil == TVoiceCoil::Semi || P.Coil == TVoiceCoil::LeSemi;
-    TFigureObject Object;
     Object.Put("re", P.Re);
     Object.Put("fs", P.Fs);
     Object.Put("qms", P.Qms);
@@ -126,6 +120,18 @@ void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParamete
     Object.Put("k", If(Semi, P.K));
     Object.Put("n", If(Semi, P.N));
     Object["model"] = VoiceCoilName(P.Coil);
+}
+
+}  // namespace
+
+void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParameters& P,
+                            const std::optional<TSpeakerVolume>& Volume) {
+    if (!Json) {
+        Out << SpeakerParametersText(P, Volume);
+        return;
+    }
+    TFigureObject Object;
+    PutDriver(Object, P);
     Object.Put("vas", Volume ? std::optional(Volume->Vas) : std::nullopt);
     Object.Put("bl", Volume ? Volume->Bl : std::nullopt);
     Object.Put("mms", Volume ? Volume->Mms : std::nullopt);
@@ -140,7 +146,6 @@ void WriteVentedBox(std::ostream& Out, bool Json, const TVentedBox& B) {
         Out << VentedBoxText(B);
         return;
     }
-    const bool Semi = B.Coil == TVoiceCoil::Semi || B.Coil == TVoiceCoil::LeSemi;
     TFigureObject Object;
     Object["fl"] = B.Fl;
     Object["fh"] = B.Fh;
@@ -149,17 +154,7 @@ void WriteVentedBox(std::ostream& Out, bool Json, const TVentedBox& B) {
     Object.Put("ql", If(B.QlFound, B.Ql));
     Object.Put("vb", B.Vb);
     Object.Put("vas", B.Vas);
-    Object.Put("re", B.Re);
-    Object.Put("fs", B.Fs);
-    Object.Put("qms", B.Qms);
-    Object.Put("qes", B.Qes);
-    Object.Put("qts", B.Qts);
-    Object.Put("le", If(B.Coil != TVoiceCoil::Semi, B.Le));
-    Object.Put("l2", If(B.Coil == TVoiceCoil::LeL2R2, B.L2));
-    Object.Put("r2", If(B.Coil == TVoiceCoil::LeL2R2, B.R2));
-    Object.Put("k", If(Semi, B.K));
-    Object.Put("n", If(Semi, B.N));
-    Object["model"] = VoiceCoilName(B.Coil);
+    PutDriver(Object, B.Driver);
     Object["free_air"] = B.FreeAir;
-    Out << Object.Finish(B.Quality).dump() << '\n';
+    Out << Object.Finish(B.Driver.Quality).dump() << '\n';
 }

@@ -10,6 +10,33 @@ using TVector = std::vector<long double>;
 
 constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 
+// θ's driver figures.
+enum : std::size_t { PRe, PFs, PQms, PRes };
+
+TCurveModel ModelOf(const TCoilModelFamily& Family, TVoiceCoil Coil) {
+    return [&Family, Coil](const TVector& t, long double Hz) {
+        return std::exp(t[PRe]) + VoiceCoilImpedance(Coil, t, Family.Base, TwoPi * Hz) +
+               Family.Motional(t, Hz);
+    };
+}
+
+// Re, Le, fs, Qms, Qes, Qts, Res, L2, R2, K, n, then the family's own.
+constexpr std::size_t DriverFigures = 11;
+std::function<TVector(const TVector&)> FiguresOf(const TCoilModelFamily& Family, TVoiceCoil Coil) {
+    return [&Family, Coil](const TVector& t) {
+        const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
+        const long double Qes = Qms * Re / Res;
+        const TVoiceCoilFigures c = VoiceCoilValues(Coil, t, Family.Base);
+        TVector f = {Re,  c.Le, std::exp(t[PFs]), Qms, Qes, Qms * Qes / (Qms + Qes), Res, c.L2, c.R2,
+                     c.K, c.N};
+        if (Family.Own) {
+            const TVector Own = Family.Own(t);
+            f.insert(f.end(), Own.begin(), Own.end());
+        }
+        return f;
+    };
+}
+
 struct TCandidate {
     TVoiceCoil Coil;
     TCurveFit Fit;
@@ -46,7 +73,7 @@ std::vector<TCandidate> FitEach(const std::vector<TSweepPoint>& Curve, const TCo
         if (Plain && Semi && Coil == TVoiceCoil::LeSemi)
             Figures = {Plain->Theta[b] / 10, Semi->Theta[b], Semi->Theta[b + 1]};
         t.insert(t.end(), Figures.begin(), Figures.end());
-        TCurveFit Fit = FitCurveModel(Curve, Family.Model(Coil), t);
+        TCurveFit Fit = FitCurveModel(Curve, ModelOf(Family, Coil), t);
         if (Fit.Ok) Fits.push_back({Coil, std::move(Fit)});
     }
     return Fits;
@@ -67,25 +94,29 @@ bool ChooseVoiceCoil(const std::vector<TSweepPoint>& Taken, std::size_t CurvePoi
     });
     const TCandidate& Best = *Ranked.front();
     Result = {};
-    Result.Coil = Best.Coil;
-    Result.Quality =
-        AssessFit(Taken, CurvePoints, RelativeResiduals(Taken, Family.Model(Best.Coil), Best.Fit.Theta),
+    TSpeakerParameters& D = Result.Driver;
+    D.Coil = Best.Coil;
+    D.Quality =
+        AssessFit(Taken, CurvePoints, RelativeResiduals(Taken, ModelOf(Family, Best.Coil), Best.Fit.Theta),
                   VoiceCoilName(Best.Coil));
-    const double Inflation = Result.Quality.Inflation;
-    const auto FiguresOf = [&](TVoiceCoil Coil) {
-        return [&, Coil](const TVector& t) { return Family.Figures(Coil, t); };
-    };
-    const TPropagated f = Propagate(FiguresOf(Best.Coil), Best.Fit.Theta, Best.Fit.Covariance);
+    const double Inflation = D.Quality.Inflation;
+    const TPropagated f = Propagate(FiguresOf(Family, Best.Coil), Best.Fit.Theta, Best.Fit.Covariance);
+    std::vector<TFigure> All;
     for (std::size_t i = 0; i < f.Value.size(); ++i)
-        Result.Figures.push_back({static_cast<double>(f.Value[i]), static_cast<double>(f.U[i]) * Inflation});
+        All.push_back({static_cast<double>(f.Value[i]), static_cast<double>(f.U[i]) * Inflation});
     // A model short of the coil errs where the next model errs otherwise:
-    // their difference in each of these figures joins its uncertainty.
+    // their difference in each motional figure and each of the family's own
+    // joins its uncertainty.
     if (Inflation > 1 && Ranked.size() > 1) {
-        const TVector Next = FiguresOf(Ranked[1]->Coil)(Ranked[1]->Fit.Theta);
-        for (const std::size_t i : Family.Spread)
-            Result.Figures[i].U = std::hypot(Result.Figures[i].U, static_cast<double>(Next[i] - f.Value[i]));
-        Result.Quality.Warnings.back() +=
+        const TVector Next = FiguresOf(Family, Ranked[1]->Coil)(Ranked[1]->Fit.Theta);
+        for (std::size_t i = 0; i < All.size(); ++i)
+            if (i == 0 || (i >= 2 && i <= 6) || i >= DriverFigures)
+                All[i].U = std::hypot(All[i].U, static_cast<double>(Next[i] - f.Value[i]));
+        D.Quality.Warnings.back() +=
             std::string(", and by the difference to the next model, ") + VoiceCoilName(Ranked[1]->Coil);
     }
+    TFigure* Figures[] = {&D.Re, &D.Le, &D.Fs, &D.Qms, &D.Qes, &D.Qts, &D.Res, &D.L2, &D.R2, &D.K, &D.N};
+    for (std::size_t i = 0; i < DriverFigures; ++i) *Figures[i] = All[i];
+    Result.Own.assign(All.begin() + DriverFigures, All.end());
     return true;
 }

@@ -17,28 +17,12 @@ namespace {
 using TZ = std::complex<long double>;
 using TVector = std::vector<long double>;
 
-constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
-
 // θ: ln Re, ln fs, ln Qms, ln Res, then the voice coil's figures.
 enum : std::size_t { PRe, PFs, PQms, PRes, PCoil };
 
 TZ Motional(const TVector& t, long double Hz) {
     const long double Fs = std::exp(t[PFs]);
     return std::exp(t[PRes]) / TZ(1, std::exp(t[PQms]) * (Hz / Fs - Fs / Hz));
-}
-
-TCurveModel ModelOf(TVoiceCoil Coil) {
-    return [Coil](const TVector& t, long double Hz) {
-        return std::exp(t[PRe]) + VoiceCoilImpedance(Coil, t, PCoil, TwoPi * Hz) + Motional(t, Hz);
-    };
-}
-
-// The reported figures from θ: Re, Le, fs, Qms, Qes, Qts, Res, L2, R2, K, n.
-TVector FiguresOf(TVoiceCoil Coil, const TVector& t) {
-    const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
-    const long double Qes = Qms * Re / Res;
-    const TVoiceCoilFigures c = VoiceCoilValues(Coil, t, PCoil);
-    return {Re, c.Le, std::exp(t[PFs]), Qms, Qes, Qms * Qes / (Qms + Qes), Res, c.L2, c.R2, c.K, c.N};
 }
 
 // Starting motional figures from the curve's shape: Re from the smallest
@@ -95,18 +79,13 @@ bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Resul
     if (!CurveForFit(Curve, Taken, Error)) return false;
     TVector t;
     if (!Start(Taken, t, Error)) return false;
-    const TCoilModelFamily Family{PCoil, ModelOf, FiguresOf, {0, 2, 3, 4, 5, 6}};
+    const TCoilModelFamily Family{PCoil, Motional, {}};
     TCoilChoice Choice;
     if (!ChooseVoiceCoil(Taken, Curve.size(), Family, t, {VoiceCoils.begin(), VoiceCoils.end()}, Choice)) {
         Error = "the fit did not converge";
         return false;
     }
-    Result = {};
-    Result.Coil = Choice.Coil;
-    Result.Quality = Choice.Quality;
-    TFigure* Figures[] = {&Result.Re,  &Result.Le, &Result.Fs, &Result.Qms, &Result.Qes, &Result.Qts,
-                          &Result.Res, &Result.L2, &Result.R2, &Result.K,   &Result.N};
-    for (std::size_t i = 0; i < std::size(Figures); ++i) *Figures[i] = Choice.Figures[i];
+    Result = Choice.Driver;
     return true;
 }
 

@@ -28,7 +28,7 @@ std::string FitQualityText(const TFitQuality& Q) {
     return Text;
 }
 
-std::string SpeakerParametersText(const TSpeakerParameters& P, const std::optional<TSpeakerVolume>& Volume) {
+std::string DriverFiguresText(const TSpeakerParameters& P) {
     std::ostringstream Out;
     Out << "Re  = " << FigureText(P.Re, "\u03a9") << '\n'
         << "fs  = " << FigureText(P.Fs, "Hz") << '\n'
@@ -41,8 +41,13 @@ std::string SpeakerParametersText(const TSpeakerParameters& P, const std::option
     if (P.Coil == TVoiceCoil::Semi || P.Coil == TVoiceCoil::LeSemi)
         Out << "K   = " << FigureText(P.K, "") << " \u03a9\u00b7s^n\n"
             << "n   = " << FigureText(P.N, "") << '\n';
-    Out << "Res = " << FigureText(P.Res, "\u03a9") << '\n'
-        << "Model: Re + " << VoiceCoilName(P.Coil)
+    Out << "Res = " << FigureText(P.Res, "\u03a9") << '\n';
+    return Out.str();
+}
+
+std::string SpeakerParametersText(const TSpeakerParameters& P, const std::optional<TSpeakerVolume>& Volume) {
+    std::ostringstream Out;
+    Out << DriverFiguresText(P) << "Model: Re + " << VoiceCoilName(P.Coil)
         << " + motional RLC (the voice coil of the lowest BIC among Le, Le+L2||R2, K(jw)^n, Le+K(jw)^n), "
         << FitQualityText(P.Quality);
     if (!Volume) return Out.str();

@@ -28,31 +28,8 @@ TZ Motional(const TVector& t, long double Hz) {
     return 1.0L / (1 / Res + TZ(0, w * Cmes - 1 / (w * Lces)) + 1.0L / Zb);
 }
 
-TCurveModel ModelOf(TVoiceCoil Coil) {
-    return [Coil](const TVector& t, long double Hz) {
-        return std::exp(t[PRe]) + VoiceCoilImpedance(Coil, t, PCoil, TwoPi * Hz) + Motional(t, Hz);
-    };
-}
-
-// Re, fs, Qms, Qes, Qts, fb, α, QL, Le, L2, R2, K, n.
-TVector FiguresOf(TVoiceCoil Coil, const TVector& t) {
-    const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
-    const long double Qes = Qms * Re / Res;
-    const TVoiceCoilFigures c = VoiceCoilValues(Coil, t, PCoil);
-    return {Re,
-            std::exp(t[PFs]),
-            Qms,
-            Qes,
-            Qms * Qes / (Qms + Qes),
-            std::exp(t[PFb]),
-            std::exp(t[PAlpha]),
-            std::exp(t[PQl]),
-            c.Le,
-            c.L2,
-            c.R2,
-            c.K,
-            c.N};
-}
+// fb, α, QL.
+TVector BoxFigures(const TVector& t) { return {std::exp(t[PFb]), std::exp(t[PAlpha]), std::exp(t[PQl])}; }
 
 TFigure Times(const TFigure& a, double b) { return {a.Value * b, a.U * b}; }
 
@@ -94,23 +71,20 @@ bool FitVentedBox(const std::vector<TSweepPoint>& Curve, const TVentedBoxKnown& 
             (Fl * Fl + Fh * Fh - Fb * Fb) / (Free->Fs.Value * Free->Fs.Value) - 1, 0.05L));
         Coils = {Free->Coil};
     }
-    const TCoilModelFamily Family{PCoil, ModelOf, FiguresOf, {0, 1, 2, 3, 4, 5, 6, 7}};
+    const TCoilModelFamily Family{PCoil, Motional, BoxFigures};
     TCoilChoice Choice;
     if (!ChooseVoiceCoil(Taken, Curve.size(), Family, t, Coils, Choice)) {
         Error = "the fit of the vented box did not converge";
         return false;
     }
-    const std::vector<TFigure>& f = Choice.Figures;
     Result = {};
     Result.Fl = static_cast<double>(Fl);
     Result.Fh = static_cast<double>(Fh);
-    TFigure* Figures[] = {&Result.Re, &Result.Fs,    &Result.Qms, &Result.Qes, &Result.Qts,
-                          &Result.Fb, &Result.Alpha, &Result.Ql,  &Result.Le,  &Result.L2,
-                          &Result.R2, &Result.K,     &Result.N};
-    for (std::size_t i = 0; i < std::size(Figures); ++i) *Figures[i] = f[i];
+    Result.Fb = Choice.Own[0];
+    Result.Alpha = Choice.Own[1];
+    Result.Ql = Choice.Own[2];
     Result.QlFound = Result.Ql.U < Result.Ql.Value / 2;
-    Result.Coil = Choice.Coil;
-    Result.Quality = Choice.Quality;
+    Result.Driver = Choice.Driver;
     Result.FreeAir = Known.FreeAir != nullptr;
     // Vb and Vas from the one volume known; α = Vas/Vb.
     if (Known.BoxVolume > 0) {

@@ -22,15 +22,13 @@
 #include "uSpeakerFit.h"
 
 struct TVentedBox {
-    double Fl = 0, Fh = 0;          // Hz, the peaks' phase crossings on the curve
-    TFigure Fb, Alpha, Ql;          // Hz, -, -
-    bool QlFound = false;           // false when the curve leaves QL undetermined
-    TFigure Re, Fs, Qms, Qes, Qts;  // the driver as the box's fit has it
-    TVoiceCoil Coil = TVoiceCoil::Le;
-    TFigure Le, L2, R2, K, N;        // as Coil has them
+    double Fl = 0, Fh = 0;           // Hz, the peaks' phase crossings on the curve
+    TFigure Fb, Alpha, Ql;           // Hz, -, -
+    bool QlFound = false;            // false when the curve leaves QL undetermined
     std::optional<TFigure> Vb, Vas;  // m³
     bool FreeAir = false;            // started from the driver's free-air fit
-    TFitQuality Quality;
+    // The driver as the box's fit has it, with the fit's voice coil and quality.
+    TSpeakerParameters Driver;
 };
 
 // What beside the curve: the driver's free-air fit (or none), and the box's

@@ -27,18 +27,8 @@ std::string VentedBoxText(const TVentedBox& B) {
     if (B.Vb) Out << "Vb  = " << VolumeText(*B.Vb) << '\n';
     if (B.Vas) Out << "Vas = " << VolumeText(*B.Vas) << '\n';
     Out << "Driver in the box:\n"
-        << "Re  = " << FigureText(B.Re, "\u03a9") << '\n'
-        << "fs  = " << FigureText(B.Fs, "Hz") << '\n'
-        << "Qms = " << FigureText(B.Qms, "") << '\n'
-        << "Qes = " << FigureText(B.Qes, "") << '\n'
-        << "Qts = " << FigureText(B.Qts, "") << '\n';
-    if (B.Coil != TVoiceCoil::Semi) Out << "Le  = " << FigureText(B.Le, "H") << '\n';
-    if (B.Coil == TVoiceCoil::LeL2R2)
-        Out << "L2  = " << FigureText(B.L2, "H") << '\n' << "R2  = " << FigureText(B.R2, "\u03a9") << '\n';
-    if (B.Coil == TVoiceCoil::Semi || B.Coil == TVoiceCoil::LeSemi)
-        Out << "K   = " << FigureText(B.K, "") << " \u03a9\u00b7s^n\n"
-            << "n   = " << FigureText(B.N, "") << '\n';
-    Out << "Model: Re + " << VoiceCoilName(B.Coil) << " + motional RLC + box and port (leakage QL)"
-        << (B.FreeAir ? ", from the free-air fit" : "") << ", " << FitQualityText(B.Quality);
+        << DriverFiguresText(B.Driver) << "Model: Re + " << VoiceCoilName(B.Driver.Coil)
+        << " + motional RLC + box and port (leakage QL)" << (B.FreeAir ? ", from the free-air fit" : "")
+        << ", " << FitQualityText(B.Driver.Quality);
     return Out.str();
 }
