@@ -66,35 +66,29 @@ TEST(SpeakerFit, RecoversTheParametersOfAModelCurveExactly) {
     // complex one) and every figure to rounding.
     const struct {
         TVoiceCoil Coil;
-        double Le, L2, R2, K, N;
-    } Cases[] = {
-        {TVoiceCoil::Le, 0.5e-3, 0, 0, 0, 0},
-        {TVoiceCoil::LeL2R2, 0.5e-3, 1.2e-3, 9, 0, 0},
-        {TVoiceCoil::Semi, 0, 0, 0, 0.027, 0.68},
-        {TVoiceCoil::LeSemi, 0.2e-3, 0, 0, 0.0085, 0.72},
-    };
-    for (const auto& Case : Cases) {
         TDriver D;
-        D.Le = Case.Le;
-        D.L2 = Case.L2;
-        D.R2 = Case.R2;
-        D.K = Case.K;
-        D.N = Case.N;
+    } Cases[] = {
+        {TVoiceCoil::Le, {.Le = 0.5e-3}},
+        {TVoiceCoil::LeL2R2, {.Le = 0.5e-3, .L2 = 1.2e-3, .R2 = 9}},
+        {TVoiceCoil::Semi, {.Le = 0, .K = 0.027, .N = 0.68}},
+        {TVoiceCoil::LeSemi, {.Le = 0.2e-3, .K = 0.0085, .N = 0.72}},
+    };
+    for (const auto& [Coil, D] : Cases) {
         TSpeakerParameters P;
         std::string Error;
         ASSERT_TRUE(FitSpeaker(Curve(D), P, Error)) << Error;
-        SCOPED_TRACE(VoiceCoilName(Case.Coil));
-        EXPECT_EQ(P.Coil, Case.Coil) << VoiceCoilName(P.Coil);
+        SCOPED_TRACE(VoiceCoilName(Coil));
+        EXPECT_EQ(P.Coil, Coil) << VoiceCoilName(P.Coil);
         EXPECT_NEAR(P.Re.Value, D.Re, 1e-9 * D.Re);
         EXPECT_NEAR(P.Fs.Value, D.Fs(), 1e-9 * D.Fs());
         EXPECT_NEAR(P.Qms.Value, D.Qms(), 1e-9 * D.Qms());
         EXPECT_NEAR(P.Qes.Value, D.Qes(), 1e-9 * D.Qes());
         EXPECT_NEAR(P.Qts.Value, D.Qts(), 1e-9 * D.Qts());
-        EXPECT_NEAR(P.Le.Value, Case.Le, 1e-9 * 0.5e-3);
-        EXPECT_NEAR(P.L2.Value, Case.L2, 1e-8 * 1.2e-3);
-        EXPECT_NEAR(P.R2.Value, Case.R2, 1e-8 * 9);
-        EXPECT_NEAR(P.K.Value, Case.K, 1e-8 * 0.027);
-        EXPECT_NEAR(P.N.Value, Case.N, 1e-8);
+        EXPECT_NEAR(P.Le.Value, D.Le, 1e-9 * 0.5e-3);
+        EXPECT_NEAR(P.L2.Value, D.L2, 1e-8 * 1.2e-3);
+        EXPECT_NEAR(P.R2.Value, D.R2, 1e-8 * 9);
+        EXPECT_NEAR(P.K.Value, D.K, 1e-8 * 0.027);
+        EXPECT_NEAR(P.N.Value, D.N, 1e-8);
         EXPECT_LT(P.Quality.Residual, 1e-12);
         EXPECT_TRUE(P.Quality.Warnings.empty());
         EXPECT_EQ(P.Quality.Points, Curve(D).size());
@@ -194,28 +188,19 @@ TEST(SpeakerFit, LossyVoiceCoilsReadWithinOnePercentOrWarnWithHonestUncertaintie
     // uncertainties that hold every error within three of them.
     const struct {
         const char* Name;
-        double Le, K, N, L2, R2;
-        double K2 = 0, N2 = 0;
+        TDriver D;
     } Cases[] = {
-        {"K 0.027, n 0.68", 0, 0.027, 0.68, 0, 0},
-        {"K 0.0085, n 0.72", 0, 0.0085, 0.72, 0, 0},
-        {"K 0.012, n 0.55, Le 0.1 mH", 0.1e-3, 0.012, 0.55, 0, 0},
-        {"K 0.02, n 0.8, Le 0.3 mH", 0.3e-3, 0.02, 0.8, 0, 0},
-        {"K 0.006, n 0.62, Le 0.05 mH", 0.05e-3, 0.006, 0.62, 0, 0},
-        {"K 0.015, n 0.7 with an eddy loop", 0.05e-3, 0.015, 0.7, 0.6e-3, 3},
-        {"K 0.03, n 0.55 and K 0.0005, n 0.95", 0, 0.03, 0.55, 0, 0, 0.0005, 0.95},
+        {"K 0.027, n 0.68", {.Le = 0, .K = 0.027, .N = 0.68}},
+        {"K 0.0085, n 0.72", {.Le = 0, .K = 0.0085, .N = 0.72}},
+        {"K 0.012, n 0.55, Le 0.1 mH", {.Le = 0.1e-3, .K = 0.012, .N = 0.55}},
+        {"K 0.02, n 0.8, Le 0.3 mH", {.Le = 0.3e-3, .K = 0.02, .N = 0.8}},
+        {"K 0.006, n 0.62, Le 0.05 mH", {.Le = 0.05e-3, .K = 0.006, .N = 0.62}},
+        {"K 0.015, n 0.7 with an eddy loop", {.Le = 0.05e-3, .L2 = 0.6e-3, .R2 = 3, .K = 0.015, .N = 0.7}},
+        {"K 0.03, n 0.55 and K 0.0005, n 0.95", {.Le = 0, .K = 0.03, .N = 0.55, .K2 = 0.0005, .N2 = 0.95}},
     };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
+    for (const auto& [Name, D] : Cases) {
+        SCOPED_TRACE(Name);
         for (unsigned Seed = 1; Seed <= 3; ++Seed) {
-            TDriver D;
-            D.Le = Case.Le;
-            D.K = Case.K;
-            D.N = Case.N;
-            D.L2 = Case.L2;
-            D.R2 = Case.R2;
-            D.K2 = Case.K2;
-            D.N2 = Case.N2;
             const std::vector<TSweepPoint> Points = Curve(D, 0.0005, Seed);
             TSpeakerParameters P;
             std::string Error;
@@ -235,7 +220,7 @@ TEST(SpeakerFit, LossyVoiceCoilsReadWithinOnePercentOrWarnWithHonestUncertaintie
                 << P.Quality.Inflation << ", residual " << P.Quality.Residual << ", noise "
                 << P.Quality.Noise;
             // Where the coil is one of the models, there is no misfit to warn of.
-            if (Case.L2 == 0 && Case.K2 == 0) {
+            if (D.L2 == 0 && D.K2 == 0) {
                 EXPECT_FALSE(Warned) << P.Quality.Warnings.front();
             }
             if (Warned) {

@@ -10,33 +10,26 @@
 TEST(VentedBox, FindsBothPeaksTheTuningAndTheComplianceRatio) {
     const struct {
         const char* Name;
-        double Vb, Fb, Ql, Qp, K, N, Le;
-    } Cases[] = {
-        {"30 l at 35 Hz, QL 7", 0.030, 35, 7, 40, 0, 0, 0.5e-3},
-        {"15 l at 50 Hz, QL 15, lossy coil", 0.015, 50, 15, 80, 0.02, 0.7, 0.05e-3},
-        {"60 l at 28 Hz, QL 5", 0.060, 28, 5, 30, 0, 0, 0.5e-3},
-    };
-    for (const auto& Case : Cases) {
-        SCOPED_TRACE(Case.Name);
         TBox Box;
-        Box.Vb = Case.Vb;
-        Box.Fb = Case.Fb;
-        Box.Ql = Case.Ql;
-        Box.Qp = Case.Qp;
-        Box.K = Case.K;
-        Box.N = Case.N;
-        Box.Le = Case.Le;
+    } Cases[] = {
+        {"30 l at 35 Hz, QL 7", {.Vb = 0.030, .Fb = 35, .Ql = 7, .Qp = 40}},
+        {"15 l at 50 Hz, QL 15, lossy coil",
+         {.Le = 0.05e-3, .K = 0.02, .N = 0.7, .Vb = 0.015, .Fb = 50, .Ql = 15, .Qp = 80}},
+        {"60 l at 28 Hz, QL 5", {.Vb = 0.060, .Fb = 28, .Ql = 5, .Qp = 30}},
+    };
+    for (const auto& [Name, Box] : Cases) {
+        SCOPED_TRACE(Name);
         const std::vector<double> Peaks = Box.Peaks();
         ASSERT_EQ(Peaks.size(), 2u);
         TVentedBox V;
         std::string Error;
         ASSERT_TRUE(FitVentedBox(Box.Curve(0.0005, 1), {}, V, Error)) << Error;
-        EXPECT_NEAR(V.Fb.Value, Case.Fb, 0.01 * Case.Fb);
+        EXPECT_NEAR(V.Fb.Value, Box.Fb, 0.01 * Box.Fb);
         EXPECT_NEAR(V.Fl, Peaks[0], 0.01 * Peaks[0]);
         EXPECT_NEAR(V.Fh, Peaks[1], 0.01 * Peaks[1]);
         EXPECT_LT(V.Fl, V.Fb.Value);
         EXPECT_GT(V.Fh, V.Fb.Value);
-        const double Alpha = Box.Vas() / Case.Vb;
+        const double Alpha = Box.Vas() / Box.Vb;
         EXPECT_NEAR(V.Alpha.Value, Alpha, 0.03 * Alpha);
         EXPECT_TRUE(V.QlFound);
 
@@ -45,15 +38,15 @@ TEST(VentedBox, FindsBothPeaksTheTuningAndTheComplianceRatio) {
         Free.Boxed = false;
         TSpeakerParameters F;
         ASSERT_TRUE(FitSpeaker(Free.Curve(0.0005, 2), F, Error)) << Error;
-        ASSERT_TRUE(FitVentedBox(Box.Curve(0.0005, 1), {&F, Case.Vb, 0}, V, Error)) << Error;
+        ASSERT_TRUE(FitVentedBox(Box.Curve(0.0005, 1), {&F, Box.Vb, 0}, V, Error)) << Error;
         EXPECT_TRUE(V.FreeAir);
         ASSERT_TRUE(V.Vas && V.Vb);
         EXPECT_NEAR(V.Vas->Value, Box.Vas(), 0.03 * Box.Vas());
-        EXPECT_NEAR(V.Fb.Value, Case.Fb, 0.01 * Case.Fb);
+        EXPECT_NEAR(V.Fb.Value, Box.Fb, 0.01 * Box.Fb);
         // Or with the driver's Vas: Vb.
         ASSERT_TRUE(FitVentedBox(Box.Curve(0.0005, 1), {&F, 0, Box.Vas()}, V, Error)) << Error;
         ASSERT_TRUE(V.Vb);
-        EXPECT_NEAR(V.Vb->Value, Case.Vb, 0.03 * Case.Vb);
+        EXPECT_NEAR(V.Vb->Value, Box.Vb, 0.03 * Box.Vb);
     }
 }
 
