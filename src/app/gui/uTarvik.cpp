@@ -206,6 +206,9 @@ void TfmLCR::CreateControls() {
     connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
+    connect(SweepPanel->CurveList, &TSweepCurveList::Changed, this, [this] {
+        SweepChart->SetCurves(SweepPanel->CurveList->Shown(), SweepPanel->CurveList->RatioShown());
+    });
     connect(btnStart, &QPushButton::clicked, this, &TfmLCR::btnStartClick);
     connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
@@ -938,11 +941,14 @@ void TfmLCR::cbChartViewChange() {
 
 void TfmLCR::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods) {
     FSweepCurve = Curve;
-    if (Curve.empty() && !Plan.Bins.empty())
+    // The chart draws the curve list's shown curves (CurveList's Changed).
+    if (Curve.empty() && !Plan.Bins.empty()) {
         SweepChart->ShowBand(static_cast<double>(Plan.Frequency(0)),
                              static_cast<double>(Plan.Frequency(Plan.Bins.size() - 1)));
-    else
-        SweepChart->SetCurve(Curve);
+        SweepPanel->CurveList->BeginMeasured();
+    } else {
+        SweepPanel->CurveList->UpdateMeasured(Curve);
+    }
     SweepPanel->ShowSweep(Plan, Curve, Periods);
 }
 
