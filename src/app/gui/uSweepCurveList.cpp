@@ -41,15 +41,19 @@ TSweepCurveList::TSweepCurveList(QWidget* Parent) : QWidget(Parent) {
     btnExport->setToolTip("The selected curve as .zma or CSV");
     cbDifference = new QCheckBox("Difference to the reference", this);
     cbDifference->setObjectName("cbDifference");
+    // The buttons on one row, the view's box under them, and a list that
+    // takes what height is left: the panel stays as narrow and as low as
+    // the window's smallest size allows.
     auto* Buttons = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{btnLoad, btnColour, btnReference, btnExport, cbDifference})
-        Buttons->addWidget(w);
+    for (QPushButton* b : {btnLoad, btnColour, btnReference, btnExport}) Buttons->addWidget(b);
     Buttons->addStretch(1);
+    lwCurves->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(2);
     Column->addWidget(lwCurves, 1);
     Column->addLayout(Buttons);
+    Column->addWidget(cbDifference);
 
     connect(lwCurves, &QListWidget::itemChanged, this, [this] { emit Changed(); });
     connect(btnLoad, &QPushButton::clicked, this, &TSweepCurveList::AskAndLoad);
