@@ -304,11 +304,15 @@ int RunCli(int argc, char** argv) {
                       "--live: the bench's component (default a driver)");
     TsCmd->add_flag("--ideal", Ts.Bench.SetUp.Ideal, "--live: no imperfections");
     TsCmd->add_option("--seconds", Ts.Bench.SetUp.Seconds, "--live: seconds of measuring (default 5)");
-    TsCmd->add_option("SECOND", Ts.Second, "The curve with the added mass, or in the box");
+    TsCmd->add_option("SECOND", Ts.Second,
+                      "The curve with the added mass, or in the box; with --vented the driver in free air");
     TsCmd->add_option("--added-mass", Ts.AddedMass, "Grams added to the cone for SECOND");
     TsCmd->add_option("--diameter", Ts.Diameter, "The cone's effective diameter in millimetres");
     TsCmd->add_option("--box-volume", Ts.BoxVolume, "Litres of the closed box of SECOND");
     TsCmd->add_option("--format", TsFormat, "text or json (default text)");
+    TsCmd->add_flag("--vented", Ts.Vented,
+                    "FILE is the driver in a vented box: its peaks, fb, Vas/Vb and QL");
+    TsCmd->add_option("--vas", Ts.Vas, "--vented: the driver's Vas in litres, for Vb");
 
     try {
         // CLI11 reports an unknown command only as a missing one.
@@ -438,6 +442,18 @@ int RunCli(int argc, char** argv) {
                 Ts.Bench.SetUp.Output = Ts.Bench.SetUp.Input = "Virtual bench";
             }
             const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
+            if (Ts.Vas != 0 && !Ts.Vented) throw TBadArgument{"--vas goes with --vented"};
+            if (Ts.Vented) {
+                if (Ts.Live) throw TBadArgument{"--vented reads a curve FILE, not --live"};
+                // The second curve is the driver in free air; one volume at most.
+                if (Mass || Ts.Diameter != 0)
+                    throw TBadArgument{
+                        "--vented: no --added-mass or --diameter (the box's curve gives Vas/Vb)"};
+                if (Box && Ts.Vas != 0) throw TBadArgument{"--vented: --box-volume or --vas, not both"};
+                if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
+                if (Ts.Vas != 0) CheckPositive("--vas", Ts.Vas);
+                return RunTs(Ts);
+            }
             if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
             if (Mass) CheckPositive("--added-mass", Ts.AddedMass);
             if (Box) CheckPositive("--box-volume", Ts.BoxVolume);

@@ -104,7 +104,8 @@ struct TSweepResult {
 };
 
 // Loudspeaker parameters from a curve file (or a sweep on the virtual bench),
-// and Vas/BL from a second curve file.
+// and Vas/BL from a second curve file; or a vented box's reading from the
+// curve file, with the driver's free-air curve as the second.
 struct TTsOptions {
     std::string File;
     bool Live = false;  // a sweep on the bench instead of File
@@ -112,7 +113,9 @@ struct TTsOptions {
     std::string Second;    // the sweep with the added mass or in the box
     double AddedMass = 0;  // grams
     double Diameter = 0;   // the cone's effective diameter, millimetres
-    double BoxVolume = 0;  // litres
+    double BoxVolume = 0;  // litres (with Vented: the box's net volume)
+    bool Vented = false;   // File is the driver in a vented box; Second its free-air curve
+    double Vas = 0;        // litres, with Vented: the driver's, for Vb
     bool Json = false;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 
@@ -18,6 +19,8 @@
 #include "uSoundCards.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
+#include "uSweepWriter.h"
+#include "uVentedBox.h"
 #include "uWavFile.h"
 
 namespace {
@@ -41,11 +44,10 @@ bool ReadText(const std::string& Path, std::string& Text) {
     return !File.bad();
 }
 
-// Reads and fits one curve file; the status on failure (5: not a readable
-// curve, 6: no loudspeaker parameters from it), 0 on success.
-int FitFile(const std::string& Path, TSpeakerParameters& Parameters) {
+// Reads one curve file; the status on failure (5: not a readable curve), 0
+// on success.
+int ReadCurveFile(const std::string& Path, std::vector<TSweepPoint>& Curve) {
     std::string Text, Error;
-    std::vector<TSweepPoint> Curve;
     if (!ReadText(Path, Text)) {
         ReportError(Path + ": cannot be read");
         return ExitFileError;
@@ -54,11 +56,47 @@ int FitFile(const std::string& Path, TSpeakerParameters& Parameters) {
         ReportError(Path + ": not an impedance curve: " + Error);
         return ExitFileError;
     }
+    return ExitDone;
+}
+
+// Reads and fits one curve file; the status on failure (5: not a readable
+// curve, 6: no loudspeaker parameters from it), 0 on success.
+int FitFile(const std::string& Path, TSpeakerParameters& Parameters) {
+    std::vector<TSweepPoint> Curve;
+    if (const int Status = ReadCurveFile(Path, Curve); Status != ExitDone) return Status;
+    std::string Error;
     if (!FitSpeaker(Curve, Parameters, Error)) {
         ReportError(Path + ": no loudspeaker parameters: " + Error);
         return ExitNoReading;
     }
     return ExitDone;
+}
+
+// Writes through checked standard output: a full disk or a closed stdout is
+// a failure, not a reading. The status.
+int WriteChecked(const std::function<void(std::ostream&)>& Write) {
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    Write(Out.Stream());
+    return Out.Flush() ? ExitDone : Out.ReportFailure();
+}
+
+// ts --vented: the box's curve, with the driver's free-air curve if given.
+int RunVentedTs(const TTsOptions& Options) {
+    std::vector<TSweepPoint> Curve;
+    if (const int Status = ReadCurveFile(Options.File, Curve); Status != ExitDone) return Status;
+    std::optional<TSpeakerParameters> Free;
+    if (!Options.Second.empty()) {
+        Free.emplace();
+        if (const int Status = FitFile(Options.Second, *Free); Status != ExitDone) return Status;
+    }
+    TVentedBox Box;
+    std::string Error;
+    if (!FitVentedBox(Curve, {Free ? &*Free : nullptr, Options.BoxVolume / 1000, Options.Vas / 1000}, Box,
+                      Error)) {
+        ReportError(Options.File + ": no vented-box reading: " + Error);
+        return ExitNoReading;
+    }
+    return WriteChecked([&](std::ostream& Out) { WriteVentedBox(Out, Options.Json, Box); });
 }
 
 // The curve on standard output; one that cannot be written whole is a
@@ -165,6 +203,7 @@ int RunSweep(const TSweepOptions& Options) {
 }
 
 int RunTs(const TTsOptions& Options) {
+    if (Options.Vented) return RunVentedTs(Options);
     TSpeakerParameters Free;
     if (Options.Live) {
         TSweepResult Result;
@@ -193,6 +232,5 @@ int RunTs(const TTsOptions& Options) {
         }
         Volume = Result;
     }
-    WriteSpeakerParameters(std::cout, Options.Json, Free, Volume);
-    return ExitDone;
+    return WriteChecked([&](std::ostream& Out) { WriteSpeakerParameters(Out, Options.Json, Free, Volume); });
 }

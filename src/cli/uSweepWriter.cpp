@@ -8,6 +8,7 @@
 #include "uFloatToEng.h"
 #include "uPrintfText.h"
 #include "uSpeakerText.h"
+#include "uVentedBoxText.h"
 
 namespace {
 
@@ -71,34 +72,89 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
     }
 }
 
+namespace {
+
+// A JSON object of figures: each as "key" and "u_key", and its uncertainty
+// again in the "u" object that Finish puts last, with the fit's quality.
+class TFigureObject {
+  public:
+    void Put(const char* Key, const std::optional<TFigure>& Figure) {
+        FObject[Key] = Figure ? Number(Figure->Value) : nlohmann::ordered_json(nullptr);
+        FObject[std::string("u_") + Key] = Figure ? Number(Figure->U) : nlohmann::ordered_json(nullptr);
+        FU[Key] = FObject[std::string("u_") + Key];
+    }
+    nlohmann::ordered_json& operator[](const char* Key) { return FObject[Key]; }
+    // "points" (taken), "curve_points", "residual", "noise" (null while
+    // unknown), "u", "warnings".
+    nlohmann::ordered_json Finish(const TFitQuality& Q) {
+        FObject["points"] = Q.Points;
+        FObject["curve_points"] = Q.CurvePoints;
+        FObject["residual"] = Q.Residual;
+        FObject["noise"] = Q.Noise > 0 ? nlohmann::ordered_json(Q.Noise) : nlohmann::ordered_json(nullptr);
+        FObject["u"] = FU;
+        FObject["warnings"] = Q.Warnings;
+        return FObject;
+    }
+
+  private:
+    nlohmann::ordered_json FObject, FU = nlohmann::ordered_json::object();
+};
+
+std::optional<TFigure> If(bool Has, const TFigure& Figure) {
+    return Has ? std::optional(Figure) : std::nullopt;
+}
+
+// The driver's figures, those of its coil model, null where the model has
+// none, and "model".
+void PutDriver(TFigureObject& Object, const TSpeakerParameters& P) {
+    const bool Semi = P.Coil == TVoiceCoil::Semi || P.Coil == TVoiceCoil::LeSemi;
+    Object.Put("re", P.Re);
+    Object.Put("fs", P.Fs);
+    Object.Put("qms", P.Qms);
+    Object.Put("qes", P.Qes);
+    Object.Put("qts", P.Qts);
+    Object.Put("le", If(P.Coil != TVoiceCoil::Semi, P.Le));
+    Object.Put("res", P.Res);
+    Object.Put("l2", If(P.Coil == TVoiceCoil::LeL2R2, P.L2));
+    Object.Put("r2", If(P.Coil == TVoiceCoil::LeL2R2, P.R2));
+    Object.Put("k", If(Semi, P.K));
+    Object.Put("n", If(Semi, P.N));
+    Object["model"] = VoiceCoilName(P.Coil);
+}
+
+}  // namespace
+
 void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParameters& P,
                             const std::optional<TSpeakerVolume>& Volume) {
-    if (Json) {
-        nlohmann::ordered_json Object;
-        const auto Put = [&Object](const char* Key, const std::optional<TFigure>& Figure) {
-            Object[Key] = Figure ? Number(Figure->Value) : nlohmann::ordered_json(nullptr);
-            Object[std::string("u_") + Key] = Figure ? Number(Figure->U) : nlohmann::ordered_json(nullptr);
-        };
-        Put("re", P.Re);
-        Put("fs", P.Fs);
-        Put("qms", P.Qms);
-        Put("qes", P.Qes);
-        Put("qts", P.Qts);
-        Put("le", P.Le);
-        Put("res", P.Res);
-        Put("l2", P.SemiInductance ? std::optional(P.L2) : std::nullopt);
-        Put("r2", P.SemiInductance ? std::optional(P.R2) : std::nullopt);
-        Object["model"] = P.SemiInductance ? "Le+L2||R2" : "Le";
-        Object["points"] = P.Points;
-        Object["residual"] = P.Residual;
-        Put("vas", Volume ? std::optional(Volume->Vas) : std::nullopt);
-        Put("bl", Volume ? Volume->Bl : std::nullopt);
-        Put("mms", Volume ? Volume->Mms : std::nullopt);
-        Put("cms", Volume ? Volume->Cms : std::nullopt);
-        Object["sd"] =
-            Volume && Volume->Sd > 0 ? nlohmann::ordered_json(Volume->Sd) : nlohmann::ordered_json(nullptr);
-        Out << Object.dump() << '\n';
+    if (!Json) {
+        Out << SpeakerParametersText(P, Volume);
         return;
     }
-    Out << SpeakerParametersText(P, Volume);
+    TFigureObject Object;
+    PutDriver(Object, P);
+    Object.Put("vas", Volume ? std::optional(Volume->Vas) : std::nullopt);
+    Object.Put("bl", Volume ? Volume->Bl : std::nullopt);
+    Object.Put("mms", Volume ? Volume->Mms : std::nullopt);
+    Object.Put("cms", Volume ? Volume->Cms : std::nullopt);
+    Object["sd"] =
+        Volume && Volume->Sd > 0 ? nlohmann::ordered_json(Volume->Sd) : nlohmann::ordered_json(nullptr);
+    Out << Object.Finish(P.Quality).dump() << '\n';
+}
+
+void WriteVentedBox(std::ostream& Out, bool Json, const TVentedBox& B) {
+    if (!Json) {
+        Out << VentedBoxText(B);
+        return;
+    }
+    TFigureObject Object;
+    Object["fl"] = B.Fl;
+    Object["fh"] = B.Fh;
+    Object.Put("fb", B.Fb);
+    Object.Put("alpha", B.Alpha);
+    Object.Put("ql", If(B.QlFound, B.Ql));
+    Object.Put("vb", B.Vb);
+    Object.Put("vas", B.Vas);
+    PutDriver(Object, B.Driver);
+    Object["free_air"] = B.FreeAir;
+    Out << Object.Finish(B.Driver.Quality).dump() << '\n';
 }

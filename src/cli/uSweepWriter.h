@@ -8,7 +8,13 @@
 // Parameters, text: a line per figure with its uncertainty; json: {"re",
 //   "fs","qms","qes","qts","le","res","l2","r2","model","points","residual"}
 //   in SI units, each figure's uncertainty as "u_<key>", then "vas", "bl",
-//   "mms", "cms", "sd" when a second sweep gave them (null otherwise).
+//   "mms", "cms", "sd" when a second sweep gave them (null otherwise); "k",
+//   "n" for the semi-inductance models; "points" (taken), "curve_points",
+//   "residual", "noise", "u" (every uncertainty again by key), "warnings".
+// A vented box, text: the peaks, fb, Vas/Vb, QL, Vb and Vas, the driver's
+//   figures in the box and the model's line; json: {"fl","fh","fb","alpha",
+//   "ql","vb","vas","re","fs","qms","qes","qts","le","l2","r2","k","n",
+//   "model","free_air", then as above} with "u_<key>".
 #pragma once
 
 #include <iosfwd>
@@ -18,6 +24,7 @@
 
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
+#include "uVentedBox.h"
 
 enum class TCurveFormat { Text, Csv, Json, Zma };
 
@@ -36,3 +43,5 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
 // Text or JSON (Json false: text).
 void WriteSpeakerParameters(std::ostream& Out, bool Json, const TSpeakerParameters& Parameters,
                             const std::optional<TSpeakerVolume>& Volume);
+// A vented box's reading, text or JSON.
+void WriteVentedBox(std::ostream& Out, bool Json, const TVentedBox& Box);

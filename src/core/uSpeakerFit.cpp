@@ -6,182 +6,38 @@
 #include <functional>
 #include <numbers>
 
+#include "uCoilModelChoice.h"
 #include "uComplex.h"
-#include "uDenseSolve.h"
+#include "uCurveDecimation.h"
 #include "uFloatToEng.h"
+#include "uResonanceSearch.h"
 
 namespace {
 
 using TZ = std::complex<long double>;
 using TVector = std::vector<long double>;
 
-constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
-constexpr std::size_t MinPoints = 8;
-constexpr int MaxIterations = 300;
+// θ: ln Re, ln fs, ln Qms, ln Res, then the voice coil's figures.
+enum : std::size_t { PRe, PFs, PQms, PRes, PCoil };
 
-// θ: ln Re, ln fs, ln Qms, ln Res, Le [, ln L2, ln R2]. Logarithms keep the
-// positive figures positive; Le may come out at or near 0.
-enum : std::size_t { PRe, PFs, PQms, PRes, PLe, PL2, PR2 };
-
-TZ Model(const TVector& t, long double Hz) {
-    const long double w = TwoPi * Hz;
+TZ Motional(const TVector& t, long double Hz) {
     const long double Fs = std::exp(t[PFs]);
-    TZ Z =
-        TZ(std::exp(t[PRe]), w * t[PLe]) + std::exp(t[PRes]) / TZ(1, std::exp(t[PQms]) * (Hz / Fs - Fs / Hz));
-    if (t.size() > PR2) {
-        const TZ L2(0, w * std::exp(t[PL2]));
-        const long double R2 = std::exp(t[PR2]);
-        Z += L2 * R2 / (L2 + R2);
-    }
-    return Z;
+    return std::exp(t[PRes]) / TZ(1, std::exp(t[PQms]) * (Hz / Fs - Fs / Hz));
 }
 
-TVector Residuals(const std::vector<TSweepPoint>& Curve, const TVector& t) {
-    TVector r(2 * Curve.size());
-    for (std::size_t i = 0; i < Curve.size(); ++i) {
-        const TZ Measured(Curve[i].Z.Re, Curve[i].Z.Im);
-        const TZ e = (Model(t, Curve[i].Freq) - Measured) / std::abs(Measured);
-        r[2 * i] = e.real();
-        r[2 * i + 1] = e.imag();
-    }
-    return r;
-}
-
-long double SumOfSquares(const TVector& r) {
-    long double S = 0;
-    for (const long double v : r) S += v * v;
-    return S;
-}
-
-// Central differences of F (m values) at t.
-TDenseMatrix Jacobian(const std::function<TVector(const TVector&)>& F, const TVector& t, std::size_t m) {
-    TDenseMatrix J(m, TVector(t.size()));
-    for (std::size_t k = 0; k < t.size(); ++k) {
-        const long double h = 1e-7L * std::max<long double>(1, std::fabs(t[k])) +
-                              (k == PLe ? 1e-9L : 0);  // Le is in henries, not a logarithm
-        TVector Up = t, Down = t;
-        Up[k] += h;
-        Down[k] -= h;
-        const TVector a = F(Up), b = F(Down);
-        for (std::size_t i = 0; i < m; ++i) J[i][k] = (a[i] - b[i]) / (2 * h);
-    }
-    return J;
-}
-
-struct TFit {
-    TVector Theta;
-    long double S = 0;
-    TDenseMatrix Covariance;  // of θ
-    bool Ok = false;
-};
-
-TFit LevenbergMarquardt(const std::vector<TSweepPoint>& Curve, TVector t) {
-    const auto F = [&Curve](const TVector& x) { return Residuals(Curve, x); };
-    const std::size_t m = 2 * Curve.size(), p = t.size();
-    TVector r = F(t);
-    long double S = SumOfSquares(r);
-    long double Lambda = 1e-3L;
-    TDenseMatrix J;
-    for (int Iteration = 0; Iteration < MaxIterations && std::isfinite(S); ++Iteration) {
-        J = Jacobian(F, t, m);
-        TDenseMatrix A(p, TVector(p, 0));
-        TVector g(p, 0);
-        for (std::size_t i = 0; i < m; ++i)
-            for (std::size_t a = 0; a < p; ++a) {
-                g[a] -= J[i][a] * r[i];
-                for (std::size_t b = 0; b < p; ++b) A[a][b] += J[i][a] * J[i][b];
-            }
-        bool Improved = false;
-        long double Before = S;
-        while (Lambda < 1e12L) {
-            TDenseMatrix D = A;
-            for (std::size_t a = 0; a < p; ++a) D[a][a] += Lambda * (A[a][a] > 0 ? A[a][a] : 1);
-            TVector Step;
-            if (DenseSolve(D, g, Step)) {
-                TVector Trial = t;
-                for (std::size_t a = 0; a < p; ++a) Trial[a] += Step[a];
-                const TVector rt = F(Trial);
-                const long double St = SumOfSquares(rt);
-                if (std::isfinite(St) && St <= S) {
-                    t = Trial;
-                    r = rt;
-                    S = St;
-                    Lambda = std::max(Lambda / 10, 1e-12L);
-                    Improved = true;
-                    break;
-                }
-            }
-            Lambda *= 10;
-        }
-        if (!Improved || Before - S <= 1e-14L * Before) break;
-    }
-    TFit Fit;
-    Fit.Theta = t;
-    Fit.S = S;
-    J = Jacobian(F, t, m);
-    TDenseMatrix A(p, TVector(p, 0));
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t a = 0; a < p; ++a)
-            for (std::size_t b = 0; b < p; ++b) A[a][b] += J[i][a] * J[i][b];
-    Fit.Ok = std::isfinite(S) && m > p && DenseInverse(A, Fit.Covariance);
-    if (Fit.Ok) {
-        // A perfect fit (a model curve) still gets the uncertainty its
-        // rounding leaves, not zero.
-        const long double s2 =
-            std::max(S, 1e-30L * static_cast<long double>(m)) / static_cast<long double>(m - p);
-        for (auto& Row : Fit.Covariance)
-            for (long double& v : Row) v *= s2;
-    }
-    return Fit;
-}
-
-// The reported figures from θ: Re, Le, fs, Qms, Qes, Qts, Res [, L2, R2].
-TVector Figures(const TVector& t) {
-    const long double Re = std::exp(t[PRe]), Qms = std::exp(t[PQms]), Res = std::exp(t[PRes]);
-    const long double Qes = Qms * Re / Res;
-    TVector f = {Re, t[PLe], std::exp(t[PFs]), Qms, Qes, Qms * Qes / (Qms + Qes), Res};
-    if (t.size() > PR2) {
-        f.push_back(std::exp(t[PL2]));
-        f.push_back(std::exp(t[PR2]));
-    }
-    return f;
-}
-
-std::vector<TFigure> Propagate(const TFit& Fit) {
-    const TVector f = Figures(Fit.Theta);
-    const TDenseMatrix D = Jacobian(Figures, Fit.Theta, f.size());
-    std::vector<TFigure> Result(f.size());
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        long double Var = 0;
-        for (std::size_t a = 0; a < Fit.Theta.size(); ++a)
-            for (std::size_t b = 0; b < Fit.Theta.size(); ++b)
-                Var += D[i][a] * Fit.Covariance[a][b] * D[i][b];
-        Result[i] = {static_cast<double>(f[i]),
-                     static_cast<double>(std::sqrt(std::max<long double>(Var, 0)))};
-    }
-    return Result;
-}
-
-// Starting values from the curve's shape: Re from the smallest real part,
-// fs and Res from the motional peak of the real part, Qms from its half-height
-// width, Le from the reactance at the top.
+// Starting motional figures from the curve's shape: Re from the smallest
+// real part, fs from the resonance's phase crossing, Res from the peak of
+// the real part there, Qms from its half-height width.
 bool Start(const std::vector<TSweepPoint>& Curve, TVector& t, std::string& Error) {
-    long double Re = Curve.front().Z.Re;
-    std::size_t Peak = 0;
-    for (std::size_t i = 0; i < Curve.size(); ++i) {
-        Re = std::min(Re, Curve[i].Z.Re);
-        if (Curve[i].Z.Re > Curve[Peak].Z.Re) Peak = i;
-    }
+    const long double Re = SmallestRealPart(Curve);
     if (!(Re > 0)) {
         Error = "the curve's real part is not positive everywhere; it is not a loudspeaker's";
         return false;
     }
-    const long double Res = Curve[Peak].Z.Re - Re;
-    if (Peak == 0 || Peak + 1 == Curve.size() || !(Res > 0.05L * Re)) {
-        Error = "no resonance inside the curve";
-        return false;
-    }
-    const long double Fs = Curve[Peak].Freq;
+    std::vector<TResonancePeak> Peaks;
+    if (!FindResonances(Curve, 1, Peaks, Error)) return false;
+    const std::size_t Peak = Peaks.front().Index;
+    const long double Res = Curve[Peak].Z.Re - Re, Fs = Peaks.front().Hz;
     const auto Half = [&](std::size_t From, int Direction) {
         for (std::size_t i = From; i > 0 && i + 1 < Curve.size(); i += Direction) {
             const std::size_t j = i + Direction;
@@ -194,18 +50,16 @@ bool Start(const std::vector<TSweepPoint>& Curve, TVector& t, std::string& Error
     };
     const long double Low = Half(Peak, -1), High = Half(Peak, +1);
     const long double Qms = Low > 0 && High > Low ? Fs / (High - Low) : 3;
-    const TSweepPoint& Top = Curve.back();
-    const long double Le = std::max<long double>(Top.Z.Im / (TwoPi * Top.Freq), 0);
-    t = {std::log(Re), std::log(Fs), std::log(Qms), std::log(Res), Le};
+    t = {std::log(Re), std::log(Fs), std::log(Qms), std::log(Res)};
     return true;
 }
 
 }  // namespace
 
-bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Result, std::string& Error) {
-    if (Curve.size() < MinPoints) {
+bool CurveForFit(const std::vector<TSweepPoint>& Curve, std::vector<TSweepPoint>& Taken, std::string& Error) {
+    if (Curve.size() < MinFitPoints) {
         Error = "the curve has " + std::to_string(Curve.size()) + " points; the fit needs at least " +
-                std::to_string(MinPoints);
+                std::to_string(MinFitPoints);
         return false;
     }
     for (std::size_t i = 0; i < Curve.size(); ++i) {
@@ -216,47 +70,22 @@ bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Resul
             return false;
         }
     }
+    Taken = DecimateCurve(Curve, MaxFitPoints);
+    return true;
+}
+
+bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Result, std::string& Error) {
+    std::vector<TSweepPoint> Taken;
+    if (!CurveForFit(Curve, Taken, Error)) return false;
     TVector t;
-    if (!Start(Curve, t, Error)) return false;
-    TFit Simple = LevenbergMarquardt(Curve, t);
-    if (!Simple.Ok) {
+    if (!Start(Taken, t, Error)) return false;
+    const TCoilModelFamily Family{PCoil, Motional, {}};
+    TCoilChoice Choice;
+    if (!ChooseVoiceCoil(Taken, Curve.size(), Family, t, {VoiceCoils.begin(), VoiceCoils.end()}, Choice)) {
         Error = "the fit did not converge";
         return false;
     }
-    TFit Best = Simple;
-    bool Semi = false;
-    const long double Le = Simple.Theta[PLe];
-    if (Le > 0) {
-        const long double Middle = std::sqrt(std::exp(Simple.Theta[PFs]) * Curve.back().Freq);
-        TVector s = Simple.Theta;
-        s[PLe] = Le / 2;
-        s.push_back(std::log(Le));
-        s.push_back(std::log(TwoPi * Middle * Le));
-        const TFit Wide = LevenbergMarquardt(Curve, s);
-        if (Wide.Ok && Wide.S < Simple.S / 2) {
-            const std::vector<TFigure> f = Propagate(Wide);
-            if (f[7].U < 0.5 * f[7].Value && f[8].U < 0.5 * f[8].Value) {
-                Best = Wide;
-                Semi = true;
-            }
-        }
-    }
-    const std::vector<TFigure> f = Propagate(Best);
-    Result = {};
-    Result.Re = f[0];
-    Result.Le = f[1];
-    Result.Fs = f[2];
-    Result.Qms = f[3];
-    Result.Qes = f[4];
-    Result.Qts = f[5];
-    Result.Res = f[6];
-    Result.SemiInductance = Semi;
-    if (Semi) {
-        Result.L2 = f[7];
-        Result.R2 = f[8];
-    }
-    Result.Points = Curve.size();
-    Result.Residual = static_cast<double>(std::sqrt(Best.S / static_cast<long double>(2 * Curve.size())));
+    Result = Choice.Driver;
     return true;
 }
 

@@ -1,13 +1,20 @@
 // Loudspeaker small-signal parameters from an impedance curve of a driver in
 // free air, by least squares of the electro-mechanical model to the complex
 // curve:
-//   Z(f) = Re + jωLe [+ jωL2 ∥ R2] + Res/(1 + jQms(f/fs − fs/f)),
-//   Res = Re·Qms/Qes, Qts = Qms·Qes/(Qms + Qes).
-// The residuals are relative (each point's error over its |Z|), real and
-// imaginary parts alike, minimised by Levenberg-Marquardt. The plain Le model
-// is fitted first; the semi-inductance model (L2 ∥ R2) is kept when it halves
-// the residual and its L2 and R2 are significant. Each figure's standard
-// uncertainty comes from the fit's covariance, scaled by its residual.
+//   Z(f) = Re + Zcoil(f) + Res/(1 + jQms(f/fs − fs/f)),
+//   Res = Re·Qms/Qes, Qts = Qms·Qes/(Qms + Qes),
+// with the voice coil's Zcoil one of the models of uVoiceCoil. The residuals
+// are relative (each point's error over its |Z|), real and imaginary parts
+// alike, minimised by Levenberg-Marquardt (uCurveLeastSquares). Each coil
+// model is fitted and the one of the lowest Bayesian information criterion
+// kept. The resonance the fit starts from is found from the curve's shape
+// (uResonanceSearch). A curve denser than MaxFitPoints is thinned to that
+// many points at even log spacing first.
+//
+// Each figure's standard uncertainty comes from the fit's covariance, scaled
+// by its residual; a residual above MisfitRatio times the curve's own noise
+// (uFitMisfit) is a misfit of the model: the uncertainties are raised by its
+// correlation and a warning says so.
 //
 // Vas and BL need a second curve: the same driver with a known added mass on
 // its cone (added-mass method) or in a known closed volume (known-volume
@@ -18,24 +25,30 @@
 #include <string>
 #include <vector>
 
+#include "uFitMisfit.h"
 #include "uSweepEstimator.h"
-
-struct TFigure {
-    double Value = 0;
-    double U = 0;  // standard uncertainty, same unit
-};
+#include "uVoiceCoil.h"
 
 struct TSpeakerParameters {
     TFigure Re, Le, Fs, Qms, Qes, Qts, Res;  // ohm, H, Hz, -, -, -, ohm
-    bool SemiInductance = false;             // L2 and R2 were fitted
-    TFigure L2, R2;                          // H, ohm
-    double Residual = 0;                     // rms relative residual of the fit
-    std::size_t Points = 0;
+    TVoiceCoil Coil = TVoiceCoil::Le;        // the voice-coil model kept
+    TFigure L2, R2;                          // H, ohm (Le+L2||R2)
+    TFigure K, N;                            // ohm·s^n, - (the semi-inductance models)
+    TFitQuality Quality;
 };
 
-// Fits Curve (at least 8 points, ascending, finite, with the resonance inside
-// it). On failure returns false with a sentence in Error.
+// The most points a fit takes; a denser curve is decimated.
+inline constexpr std::size_t MaxFitPoints = 2000;
+// Fewest points a fit takes.
+inline constexpr std::size_t MinFitPoints = 8;
+
+// Fits Curve (at least MinFitPoints points, ascending, finite, with the
+// resonance inside it). On failure returns false with a sentence in Error.
 bool FitSpeaker(const std::vector<TSweepPoint>& Curve, TSpeakerParameters& Result, std::string& Error);
+
+// Checks a curve for a fit (enough points, each finite at a rising
+// frequency) and thins it to MaxFitPoints; false with Error.
+bool CurveForFit(const std::vector<TSweepPoint>& Curve, std::vector<TSweepPoint>& Taken, std::string& Error);
 
 // Air at 20 °C: density (kg/m³) and speed of sound (m/s).
 inline constexpr double AirDensity = 1.204;

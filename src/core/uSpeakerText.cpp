@@ -6,12 +6,7 @@
 #include "uFloatToEng.h"
 #include "uPrintfText.h"
 
-namespace {
-
-// "6.2 Ω ± 0.31 mΩ (0.005 %)": the value and its uncertainty, each in
-// engineering notation, and the relative uncertainty.
-// A figure without a unit: "3.1 ± 0.0012 (0.04 %)".
-std::string WithUncertainty(const TFigure& Figure, const std::string& Unit) {
+std::string FigureText(const TFigure& Figure, const std::string& Unit) {
     std::string Text = Unit.empty()
                            ? PrintfText("%.5g \u00b1 %.2g", Figure.Value, Figure.U)
                            : FloatToEng(Figure.Value) + Unit + " \u00b1 " + FloatToEng(Figure.U) + Unit;
@@ -19,28 +14,48 @@ std::string WithUncertainty(const TFigure& Figure, const std::string& Unit) {
     return Text;
 }
 
-}  // namespace
+std::string FitQualityText(const TFitQuality& Q) {
+    std::string Text = std::to_string(Q.Points);
+    if (Q.CurvePoints > Q.Points)
+        Text += " of " + std::to_string(Q.CurvePoints) + " points (decimated to at most " +
+                std::to_string(MaxFitPoints) + " at even log spacing)";
+    else
+        Text += " points";
+    Text += PrintfText(", rms relative residual %.3g", Q.Residual);
+    if (Q.Noise > 0) Text += PrintfText(" (the curve's noise %.2g)", Q.Noise);
+    Text += '\n';
+    for (const std::string& Warning : Q.Warnings) Text += "Warning: " + Warning + '\n';
+    return Text;
+}
+
+std::string DriverFiguresText(const TSpeakerParameters& P) {
+    std::ostringstream Out;
+    Out << "Re  = " << FigureText(P.Re, "\u03a9") << '\n'
+        << "fs  = " << FigureText(P.Fs, "Hz") << '\n'
+        << "Qms = " << FigureText(P.Qms, "") << '\n'
+        << "Qes = " << FigureText(P.Qes, "") << '\n'
+        << "Qts = " << FigureText(P.Qts, "") << '\n';
+    if (P.Coil != TVoiceCoil::Semi) Out << "Le  = " << FigureText(P.Le, "H") << '\n';
+    if (P.Coil == TVoiceCoil::LeL2R2)
+        Out << "L2  = " << FigureText(P.L2, "H") << '\n' << "R2  = " << FigureText(P.R2, "\u03a9") << '\n';
+    if (P.Coil == TVoiceCoil::Semi || P.Coil == TVoiceCoil::LeSemi)
+        Out << "K   = " << FigureText(P.K, "") << " \u03a9\u00b7s^n\n"
+            << "n   = " << FigureText(P.N, "") << '\n';
+    Out << "Res = " << FigureText(P.Res, "\u03a9") << '\n';
+    return Out.str();
+}
 
 std::string SpeakerParametersText(const TSpeakerParameters& P, const std::optional<TSpeakerVolume>& Volume) {
     std::ostringstream Out;
-    Out << "Re  = " << WithUncertainty(P.Re, "\u03a9") << '\n'
-        << "fs  = " << WithUncertainty(P.Fs, "Hz") << '\n'
-        << "Qms = " << WithUncertainty(P.Qms, "") << '\n'
-        << "Qes = " << WithUncertainty(P.Qes, "") << '\n'
-        << "Qts = " << WithUncertainty(P.Qts, "") << '\n'
-        << "Le  = " << WithUncertainty(P.Le, "H") << '\n';
-    if (P.SemiInductance)
-        Out << "L2  = " << WithUncertainty(P.L2, "H") << '\n'
-            << "R2  = " << WithUncertainty(P.R2, "\u03a9") << '\n';
-    Out << "Res = " << WithUncertainty(P.Res, "\u03a9") << '\n'
-        << "Model: " << (P.SemiInductance ? "Re + Le + L2||R2" : "Re + Le") << " + motional RLC, " << P.Points
-        << " points, rms relative residual " << PrintfText("%.3g", P.Residual) << '\n';
+    Out << DriverFiguresText(P) << "Model: Re + " << VoiceCoilName(P.Coil)
+        << " + motional RLC (the voice coil of the lowest BIC among Le, Le+L2||R2, K(jw)^n, Le+K(jw)^n), "
+        << FitQualityText(P.Quality);
     if (!Volume) return Out.str();
-    Out << "Vas = " << WithUncertainty({Volume->Vas.Value * 1000, Volume->Vas.U * 1000}, "l") << '\n';
-    if (Volume->Bl) Out << "BL  = " << WithUncertainty(*Volume->Bl, "T\u00b7m") << '\n';
+    Out << "Vas = " << FigureText({Volume->Vas.Value * 1000, Volume->Vas.U * 1000}, "l") << '\n';
+    if (Volume->Bl) Out << "BL  = " << FigureText(*Volume->Bl, "T\u00b7m") << '\n';
     if (Volume->Mms)
-        Out << "Mms = " << WithUncertainty({Volume->Mms->Value * 1000, Volume->Mms->U * 1000}, "g") << '\n';
-    if (Volume->Cms) Out << "Cms = " << WithUncertainty(*Volume->Cms, "m/N") << '\n';
+        Out << "Mms = " << FigureText({Volume->Mms->Value * 1000, Volume->Mms->U * 1000}, "g") << '\n';
+    if (Volume->Cms) Out << "Cms = " << FigureText(*Volume->Cms, "m/N") << '\n';
     if (Volume->Sd > 0) Out << "Sd  = " << PrintfText("%.4g", Volume->Sd * 1e4) << " cm\u00b2\n";
     return Out.str();
 }

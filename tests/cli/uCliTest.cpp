@@ -892,7 +892,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
         {"mixers"},
         {"measure", "--virtual-time"},
         {"analyze", PathOf("rec.wav")},
-        {"sweep", "--seconds", "1.4", "--calibration-file", PathOf("calibrations.ini")}};
+        {"sweep", "--seconds", "1.4", "--calibration-file", PathOf("calibrations.ini")},
+        {"ts", "--live", "--seconds", "1.4"}};
     for (const std::vector<std::string>& Arguments : Commands) {
         SCOPED_TRACE(Arguments[0]);
         const TRun Full = Run(Arguments, "", ">/dev/full");
@@ -900,6 +901,11 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(Full.Messages, std::vector<std::string>{
                                      "tarvik-cli: Can not write standard output: No space left on device"});
     }
+    // A closed stdout the same.
+    const TRun Closed = Run({"ts", "--live", "--seconds", "1.4"}, "", ">&-");
+    EXPECT_EQ(Closed.Status, 5);
+    EXPECT_EQ(Closed.Messages,
+              std::vector<std::string>{"tarvik-cli: Can not write standard output: Bad file descriptor"});
 
     // A reader that goes after the first line ends the program at once and
     // quietly, with the status of SIGPIPE; --seconds takes more than a day

@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "../core/uVentedBoxModel.h"
 #include "uCliArguments.h"
 #include "uCliRecordings.h"
 #include "uCommands.h"
@@ -292,6 +293,10 @@ TEST_F(SweepCli, SweepArgumentsOutOfPlaceGiveStatus2AndFilesStatus5) {
         {{"ts", "a.zma", "b.zma", "--added-mass", "10", "--diameter", "100", "--box-volume", "20"},
          ExitBadArguments,
          "one method at a time"},
+        {{"ts", "a.zma", "--vas", "20"}, ExitBadArguments, "--vas goes with --vented"},
+        {{"ts", "a.zma", "--vented", "--added-mass", "10"}, ExitBadArguments, "--vented: no --added-mass"},
+        {{"ts", "a.zma", "--vented", "--box-volume", "20", "--vas", "20"}, ExitBadArguments, "not both"},
+        {{"ts", "--live", "--vented"}, ExitBadArguments, "--vented reads a curve FILE"},
         {{"stimulus", "--rate", "48000", "f.wav", "--sweep", "--from", "30000", "--to", "40000"},
          ExitBadArguments,
          "lowest tone"},
@@ -364,4 +369,45 @@ TEST_F(SweepCli, TsLiveSweepsTheBenchAndFindsASemiInductance) {
     // A part that is no loudspeaker has no parameters.
     Ts.Bench.SetUp.Component = "10ohm";
     EXPECT_EQ(Capture([&] { return RunTs(Ts); }).Status, ExitNoReading);
+}
+
+TEST_F(SweepCli, TsVentedReadsABoxAndWithTheFreeAirCurveItsVas) {
+    TBox Box;
+    TBox Free = Box;
+    Free.Boxed = false;
+    Write("box.zma", ZmaText(Box.Curve(0.0005, 1)));
+    Write("free.zma", ZmaText(Free.Curve(0.0005, 2)));
+    TTsOptions Ts;
+    Ts.File = PathOf("box.zma");
+    Ts.Vented = true;
+    Ts.Json = true;
+    const TCaptured Alone = Capture([&] { return RunTs(Ts); });
+    ASSERT_EQ(Alone.Status, ExitDone) << Alone.Err;
+    auto J = nlohmann::json::parse(Alone.Out);
+    EXPECT_NEAR(J["fb"].get<double>(), Box.Fb, 0.01 * Box.Fb);
+    EXPECT_LT(J["fl"].get<double>(), J["fb"].get<double>());
+    EXPECT_GT(J["fh"].get<double>(), J["fb"].get<double>());
+    EXPECT_TRUE(J["vas"].is_null());
+    EXPECT_FALSE(J["free_air"].get<bool>());
+    EXPECT_GT(J["u"]["fb"].get<double>(), 0);
+
+    Ts.Second = PathOf("free.zma");
+    Ts.BoxVolume = Box.Vb * 1000;
+    const TCaptured WithFree = Capture([&] { return RunTs(Ts); });
+    ASSERT_EQ(WithFree.Status, ExitDone) << WithFree.Err;
+    J = nlohmann::json::parse(WithFree.Out);
+    EXPECT_NEAR(J["vas"].get<double>(), Box.Vas(), 0.03 * Box.Vas());
+    EXPECT_TRUE(J["free_air"].get<bool>());
+    Ts.Json = false;
+    const TCaptured Text = Capture([&] { return RunTs(Ts); });
+    for (const char* Line : {"Peaks: Fl = ", "fb  = ", "Vas/Vb = ", "QL  = ", "Vb  = 30 l", "Vas = "})
+        EXPECT_NE(Text.Out.find(Line), std::string::npos) << Line << " in " << Text.Out;
+
+    // A driver in free air has one peak: no vented-box reading.
+    TTsOptions Single;
+    Single.File = PathOf("free.zma");
+    Single.Vented = true;
+    const TCaptured One = Capture([&] { return RunTs(Single); });
+    EXPECT_EQ(One.Status, ExitNoReading);
+    EXPECT_NE(One.Err.find("no vented-box reading: not a vented box's curve"), std::string::npos) << One.Err;
 }

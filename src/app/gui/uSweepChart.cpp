@@ -18,12 +18,6 @@ TSweepChart::TSweepChart(QWidget* Parent) : QCustomPlot(Parent) {
     yAxis2->setVisible(true);
     yAxis2->setLabel("phase, \u00b0");
     yAxis2->setRange(-90, 90);
-    FMagnitude = addGraph(xAxis, yAxis);
-    FMagnitude->setName("|Z|");
-    FMagnitude->setPen(QPen(Qt::red, 2));
-    FPhase = addGraph(xAxis, yAxis2);
-    FPhase->setName("phase");
-    FPhase->setPen(QPen(Qt::blue, 2));
     legend->setVisible(true);
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
     FTracer = new QCPItemTracer(this);
@@ -41,30 +35,72 @@ TSweepChart::TSweepChart(QWidget* Parent) : QCustomPlot(Parent) {
     setMouseTracking(true);
 }
 
-void TSweepChart::SetCurve(const std::vector<TSweepPoint>& Curve) {
-    FCurve = Curve;
-    QVector<double> F, Z, Phase;
-    for (const TSweepPoint& P : Curve) {
-        F.push_back(static_cast<double>(P.Freq));
-        Z.push_back(Magnitude(P));
-        Phase.push_back(PhaseDegrees(P));
+namespace {
+
+const TSweepPoint& NearestPoint(const std::vector<TSweepPoint>& Curve, double Hz) {
+    return *std::min_element(Curve.begin(), Curve.end(), [Hz](const TSweepPoint& A, const TSweepPoint& B) {
+        return std::fabs(std::log(static_cast<double>(A.Freq) / Hz)) <
+               std::fabs(std::log(static_cast<double>(B.Freq) / Hz));
+    });
+}
+
+// "|Z| = 8.11 Ω", or for a ratio "|Z|/|Zref| = 1.02".
+std::string MagnitudeText(const TSweepPoint& P, bool Ratio) {
+    return Ratio ? "|Z|/|Zref| = " + FloatToEng(Magnitude(P))
+                 : "|Z| = " + FloatToEng(Magnitude(P)) + "\u03a9";
+}
+
+}  // namespace
+
+void TSweepChart::SetCurve(const std::vector<TSweepPoint>& Curve) { SetCurves({{"", Curve, Qt::red}}); }
+
+void TSweepChart::SetCurves(const std::vector<TChartCurve>& Curves, bool Ratio) {
+    FCurves.clear();
+    for (const TChartCurve& c : Curves)
+        if (!c.Points.empty()) FCurves.push_back(c);
+    FRatio = Ratio;
+    FTracer->setGraph(nullptr);  // before its graph goes
+    clearGraphs();
+    const bool Single = FCurves.size() == 1;
+    QVector<double> AllZ, AllPhase, AllF;
+    for (const TChartCurve& c : FCurves) {
+        QVector<double> F, Z, Phase;
+        for (const TSweepPoint& P : c.Points) {
+            F.push_back(static_cast<double>(P.Freq));
+            Z.push_back(Magnitude(P));
+            Phase.push_back(PhaseDegrees(P));
+        }
+        QCPGraph* Magnitudes = addGraph(xAxis, yAxis);
+        Magnitudes->setName(Single ? "|Z|" : c.Name + " |Z|");
+        Magnitudes->setPen(QPen(Single ? QColor(Qt::red) : c.Colour, 2));
+        Magnitudes->setData(F, Z, true);
+        QCPGraph* Phases = addGraph(xAxis, yAxis2);
+        Phases->setName(Single ? "phase" : c.Name + " phase");
+        Phases->setPen(Single ? QPen(Qt::blue, 2) : QPen(c.Colour, 1, Qt::DashLine));
+        Phases->setData(F, Phase, true);
+        AllF += F;
+        AllZ += Z;
+        AllPhase += Phase;
     }
-    FMagnitude->setData(F, Z, true);
-    FPhase->setData(F, Phase, true);
-    // The tracer follows the |Z| curve once it has points.
-    FTracer->setGraph(Curve.empty() ? nullptr : FMagnitude);
-    FTracer->setVisible(FTracer->visible() && !Curve.empty());
-    if (!Curve.empty()) {
-        const auto [Min, Max] = std::minmax_element(Z.begin(), Z.end());
+    yAxis->setLabel(Ratio ? "|Z| / |Zref|" : "|Z|, \u03a9");
+    yAxis2->setLabel(Ratio ? "phase \u2212 phase ref, \u00b0" : "phase, \u00b0");
+    // The tracer follows the first curve's |Z| once there is one.
+    FTracer->setGraph(FCurves.empty() ? nullptr : graph(0));
+    FTracer->setVisible(FTracer->visible() && !FCurves.empty());
+    if (!FCurves.empty()) {
+        const auto [FMin, FMax] = std::minmax_element(AllF.begin(), AllF.end());
+        const auto [Min, Max] = std::minmax_element(AllZ.begin(), AllZ.end());
         const double Low = *Min > 0 ? *Min / 1.5 : 1e-3;
         const double High = *Max > 0 ? *Max * 1.5 : 1;
-        xAxis->setRange(F.front() / 1.1, F.back() * 1.1);
+        xAxis->setRange(*FMin / 1.1, *FMax * 1.1);
         yAxis->setRange(Low, High);
-        const auto [PMin, PMax] = std::minmax_element(Phase.begin(), Phase.end());
-        const double Top = std::max(90.0, std::ceil(*PMax / 10) * 10);
-        const double Bottom = std::min(-90.0, std::floor(*PMin / 10) * 10);
+        const auto [PMin, PMax] = std::minmax_element(AllPhase.begin(), AllPhase.end());
+        const double Top = std::max(Ratio ? 10.0 : 90.0, std::ceil(*PMax / 10) * 10);
+        const double Bottom = std::min(Ratio ? -10.0 : -90.0, std::floor(*PMin / 10) * 10);
         yAxis2->setRange(Bottom, Top);
-        ShowCursorAt(FTracer->visible() ? FTracer->graphKey() : F.front());
+        ShowCursorAt(FTracer->visible() ? FTracer->graphKey() : *FMin);
+    } else {
+        FReadout->setText("");
     }
     replot();
 }
@@ -80,20 +116,24 @@ void TSweepChart::ShowBand(double From, double To) {
 }
 
 void TSweepChart::ShowCursorAt(double Hz) {
-    if (FCurve.empty()) return;
-    const auto Nearest =
-        std::min_element(FCurve.begin(), FCurve.end(), [Hz](const TSweepPoint& A, const TSweepPoint& B) {
-            return std::fabs(std::log(static_cast<double>(A.Freq) / Hz)) <
-                   std::fabs(std::log(static_cast<double>(B.Freq) / Hz));
-        });
-    FTracer->setGraphKey(static_cast<double>(Nearest->Freq));
+    if (FCurves.empty()) return;
+    const TSweepPoint& Nearest = NearestPoint(FCurves.front().Points, Hz);
+    FTracer->setGraphKey(static_cast<double>(Nearest.Freq));
     FTracer->setVisible(true);
-    QString Text =
-        QString::fromStdString("f = " + FloatToEng(static_cast<double>(Nearest->Freq)) +
-                               "Hz\n|Z| = " + FloatToEng(Magnitude(*Nearest)) + "\u03a9\nphase = ") +
-        QString::number(PhaseDegrees(*Nearest), 'f', 2) + "\u00b0";
-    if (std::isfinite(Nearest->U))
-        Text += QString::fromStdString("\nu = " + FloatToEng(Nearest->U) + "\u03a9");
+    QString Text = QString::fromStdString("f = " + FloatToEng(static_cast<double>(Nearest.Freq)) + "Hz");
+    if (FCurves.size() == 1) {
+        Text += QString::fromStdString("\n" + MagnitudeText(Nearest, FRatio) + "\nphase = ") +
+                QString::number(PhaseDegrees(Nearest), 'f', 2) + "\u00b0";
+        if (!FRatio && std::isfinite(Nearest.U))
+            Text += QString::fromStdString("\nu = " + FloatToEng(Nearest.U) + "\u03a9");
+    } else {
+        // Each curve at its point nearest the cursor's frequency.
+        for (const TChartCurve& c : FCurves) {
+            const TSweepPoint& P = NearestPoint(c.Points, static_cast<double>(Nearest.Freq));
+            Text += "\n" + c.Name + ": " + QString::fromStdString(MagnitudeText(P, FRatio)) + ", " +
+                    QString::number(PhaseDegrees(P), 'f', 2) + "\u00b0";
+        }
+    }
     FReadout->setText(Text);
 }
 
@@ -101,7 +141,7 @@ QString TSweepChart::CursorText() const { return FReadout->text(); }
 
 void TSweepChart::mouseMoveEvent(QMouseEvent* Event) {
     QCustomPlot::mouseMoveEvent(Event);
-    if (FCurve.empty() || !axisRect()->rect().contains(Event->pos())) return;
+    if (FCurves.empty() || !axisRect()->rect().contains(Event->pos())) return;
     ShowCursorAt(xAxis->pixelToCoord(Event->pos().x()));
     replot(QCustomPlot::rpQueuedReplot);
 }

@@ -1,7 +1,10 @@
-// The sweep's chart: |Z| (logarithmic, left axis, red) and phase (degrees,
-// right axis, blue) against logarithmic frequency, with a cursor readout: the
-// point nearest the mouse, its frequency, |Z|, phase and uncertainty, shown in
-// the top-left corner and marked on the curve.
+// The sweep's chart: |Z| (logarithmic, left axis) and phase (degrees, right
+// axis) against logarithmic frequency, with a cursor readout: the point
+// nearest the mouse, shown in the top-left corner and marked on the curve.
+// One curve is drawn red (|Z|) and blue (phase) and read as frequency, |Z|,
+// phase and uncertainty; several are overlaid each in its colour (|Z| solid,
+// phase dashed) and read a line each at the cursor's frequency. A ratio view
+// (curves over a reference) labels the axes as ratio and phase difference.
 #pragma once
 
 #include <qcustomplot.h>
@@ -10,13 +13,23 @@
 
 #include "uSweepEstimator.h"
 
+struct TChartCurve {
+    QString Name;
+    std::vector<TSweepPoint> Points;
+    QColor Colour;
+};
+
 class TSweepChart : public QCustomPlot {
     Q_OBJECT
   public:
     explicit TSweepChart(QWidget* Parent = nullptr);
 
-    // Replaces the curve and redraws (the axes follow the curve).
+    // Replaces what is drawn with one curve and redraws (the axes follow the
+    // curve).
     void SetCurve(const std::vector<TSweepPoint>& Curve);
+    // Replaces what is drawn with Curves (those without points are left
+    // out); Ratio: they are ratios to a reference.
+    void SetCurves(const std::vector<TChartCurve>& Curves, bool Ratio = false);
     // A sweep of From … To Hz begins: the curve cleared, the frequency axis
     // on its band and |Z| from 1 to 100 Ω until its first period.
     void ShowBand(double From, double To);
@@ -29,9 +42,8 @@ class TSweepChart : public QCustomPlot {
   private:
     void mouseMoveEvent(QMouseEvent* Event) override;
 
-    std::vector<TSweepPoint> FCurve;
-    QCPGraph* FMagnitude;
-    QCPGraph* FPhase;
+    std::vector<TChartCurve> FCurves;
+    bool FRatio = false;
     QCPItemTracer* FTracer;
     QCPItemText* FReadout;
 };

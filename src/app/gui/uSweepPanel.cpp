@@ -101,6 +101,7 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     Fixed.setStyleHint(QFont::Monospace);
     lblParameters->setFont(Fixed);
     lblParameters->setTextFormat(Qt::RichText);
+    CurveList = new TSweepCurveList(this);
     lblStatus->setWordWrap(true);
     for (QLabel* Line : {lblStatus, lblParameters})
         Line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -126,6 +127,7 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addLayout(Actions);
     Column->addWidget(lblStatus);
     Column->addWidget(lblParameters, 1);
+    Column->addWidget(CurveList, 1);
 
     connect(cbSpeaker, &QCheckBox::clicked, this, [this] { ShowParameters(); });
     for (QLineEdit* Field : {edFrom, edTo})
@@ -209,9 +211,11 @@ void TSweepPanel::ShowParameters() {
         return;
     }
     FParameters = QString::fromStdString(SpeakerParametersText(Parameters, std::nullopt)).trimmed();
-    // The figures in two columns, the model's line under them.
+    // The figures in two columns, the model's line and any warnings under
+    // them.
     QStringList Lines = FParameters.split('\n');
-    const QString Model = Lines.takeLast();
+    QString Model;
+    while (!Lines.isEmpty() && !Lines.back().contains(" = ")) Model.prepend(Lines.takeLast() + '\n');
     const auto Half = (Lines.size() + 1) / 2;
     QString Html = "<table cellspacing=0 cellpadding=0>";
     for (qsizetype Row = 0; Row < Half; ++Row) {
@@ -221,6 +225,6 @@ void TSweepPanel::ShowParameters() {
         Html +=
             "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
     }
-    Html += "</table>" + Model.toHtmlEscaped();
+    Html += "</table>" + Model.trimmed().toHtmlEscaped().replace('\n', "<br>");
     lblParameters->setText(Html);
 }

@@ -1,7 +1,7 @@
 // The sweep's panel, in place of the reading panel while the Sweep mode is
 // chosen: the sweep's limits and density, how far it has come, the
-// loudspeaker parameters of the curve when asked for, and the button that
-// saves the curve.
+// loudspeaker parameters of the curve when asked for, the button that
+// saves the curve, and the list of curves side by side.
 #pragma once
 
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "uSweepCurveList.h"
 #include "uSweepEstimator.h"
 #include "uSweepStimulus.h"
 
@@ -50,6 +51,7 @@ class TSweepPanel : public QWidget {
     QPushButton* btnSaveCurve;
     QLabel* lblStatus;
     QLabel* lblParameters;
+    TSweepCurveList* CurveList;
 
   signals:
     // A limit the user finished editing (Enter or leaving the field) was

@@ -214,6 +214,9 @@ void TfmLCR::CreateControls() {
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
     SweepPanel->SetSampling([this] { return GetChosenSampling().value_or(48000u); });
+    connect(SweepPanel->CurveList, &TSweepCurveList::Changed, this, [this] {
+        SweepChart->SetCurves(SweepPanel->CurveList->Shown(), SweepPanel->CurveList->RatioShown());
+    });
     connect(btnStart, &QPushButton::clicked, this, &TfmLCR::btnStartClick);
     connect(cbBits, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
     connect(cbSampling, &TChoiceBox::Changed, this, &TfmLCR::cbBitsSamplingChange);
@@ -923,11 +926,14 @@ void TfmLCR::OnSweep(const TSweepProgress& Progress) {
     const TSweepPlan& Plan = Progress.Plan;
     const std::vector<TSweepPoint>& Curve = Progress.Curve;
     FSweepCurve = Curve;
-    if (Curve.empty() && !Plan.Bins.empty())
+    // The chart draws the curve list's shown curves (CurveList's Changed).
+    if (Curve.empty() && !Plan.Bins.empty()) {
         SweepChart->ShowBand(static_cast<double>(Plan.Frequency(0)),
                              static_cast<double>(Plan.Frequency(Plan.Bins.size() - 1)));
-    else
-        SweepChart->SetCurve(Curve);
+        SweepPanel->CurveList->BeginMeasured();
+    } else {
+        SweepPanel->CurveList->UpdateMeasured(Curve);
+    }
     SweepPanel->ShowSweep(Plan, Curve, Progress.Periods);
 }
 

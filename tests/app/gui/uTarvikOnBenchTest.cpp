@@ -618,6 +618,31 @@ class TTarvikOnBenchTest : public QObject {
         std::vector<TSweepPoint> Curve;
         QVERIFY2(ReadZma(ReadFile(Folder.filePath("driver.zma").toStdString()), Curve, Error), Error.c_str());
         QVERIFY(Curve.size() > 240);
+        // The curve loaded back as a reference beside the sweep: both
+        // overlaid, the readout a line each; over the reference the sweep
+        // reads a ratio of 1; any curve exported.
+        TSweepCurveList& Curves = *fm().SweepPanel->CurveList;
+        QString Why;
+        QVERIFY(!Curves.Load(Folder.filePath("missing.zma"), Why));
+        QVERIFY2(Why.endsWith("missing.zma: cannot be read"), qPrintable(Why));
+        QVERIFY2(Curves.Load(Folder.filePath("driver.zma"), Why), qPrintable(Why));
+        QCOMPARE(Curves.Count(), 2);
+        QCOMPARE(fm().SweepChart->graphCount(), 4);
+        fm().SweepChart->ShowCursorAt(38);
+        const QString Readout = fm().SweepChart->CursorText();
+        QVERIFY2(Readout.contains("\nSweep 1: |Z| = ") && Readout.contains("\ndriver: |Z| = "),
+                 qPrintable(Readout));
+        Curves.SetReference(1);
+        Curves.SetDifference(true);
+        QCOMPARE(fm().SweepChart->graphCount(), 2);
+        fm().SweepChart->ShowCursorAt(38);
+        const QString Ratio = fm().SweepChart->CursorText();
+        QVERIFY2(Ratio.contains("|Z|/|Zref| = 1 \n") && Ratio.endsWith("0.00\u00b0"), qPrintable(Ratio));
+        Curves.SetDifference(false);
+        Curves.SetShown(0, false);
+        QCOMPARE(fm().SweepChart->graphCount(), 2);
+        QVERIFY2(Curves.Export(1, Folder.filePath("again.csv"), Why), qPrintable(Why));
+        QVERIFY(ReadFile(Folder.filePath("again.csv").toStdString()).starts_with("freq_hz,"));
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.csv")));
         QVERIFY(ReadFile(Folder.filePath("driver.csv").toStdString()).find("phase") != std::string::npos);
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
