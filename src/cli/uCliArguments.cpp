@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
@@ -437,7 +438,9 @@ int RunCli(int argc, char** argv) {
             throw TBadArgument{"--open, --short and --load need --estimator precise"};
         return RunAnalyze(Analyze);
     } catch (const CLI::Success& HelpOrVersion) {
-        return App.exit(HelpOrVersion);
+        TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+        const int Status = App.exit(HelpOrVersion, Out.Stream());
+        return Out.Flush() ? Status : Out.ReportFailure();
     } catch (const CLI::ParseError& Error) {
         return ReportBadArguments(Error.what());
     } catch (const TBadArgument& Bad) {

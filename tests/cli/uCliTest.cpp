@@ -771,6 +771,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("rec.wav"), Rate, 2, Recorded.data(), 3 * Rate, Error)) << Error;
     const std::vector<std::vector<std::string>> Commands = {
+        {"--help"},
+        {"--version"},
         {"devices"},
         {"mixers"},
         {"measure", "--virtual-time"},
@@ -782,6 +784,13 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
         EXPECT_EQ(Full.Status, 5);
         EXPECT_EQ(Full.Messages, std::vector<std::string>{
                                      "tarvik-cli: Can not write standard output: No space left on device"});
+    }
+    for (const char* HelpOrVersion : {"--help", "--version"}) {
+        SCOPED_TRACE(std::string(HelpOrVersion) + ", stdout closed");
+        const TRun Closed = Run({HelpOrVersion}, "", ">&-");
+        EXPECT_EQ(Closed.Status, 5);
+        EXPECT_EQ(Closed.Messages,
+                  std::vector<std::string>{"tarvik-cli: Can not write standard output: Bad file descriptor"});
     }
 
     // A reader that goes after the first line ends the program at once and
