@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -35,7 +36,9 @@ const std::vector<std::string> MeasureOnTwoCtls = {
 
 }  // namespace
 
-TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
+// SIGHUP (a closed terminal) and SIGQUIT end the program as SIGINT and
+// SIGTERM do: levels back, the signal's status.
+TEST(AlsaSignals, EveryStageEndedByASignalGivesTheLevelsBackExactly) {
     SKIP_WITHOUT_TEST_SERVER();
     struct TStage {
         const char* Name;
@@ -53,9 +56,9 @@ TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
     alsatest::Amixer("tarvik_monitor", "sset Capture 37%");
     const TLevels Before = Levels();
     ASSERT_NE(Before.Playback.find(' '), std::string::npos) << Before;
-    for (const int Signal : {SIGINT, SIGTERM})
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         for (const TStage& Stage : Stages) {
-            SCOPED_TRACE(std::string(Stage.Name) + (Signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+            SCOPED_TRACE(std::string(Stage.Name) + ", " + sigabbrev_np(Signal));
             alsatest::TProgram Program(MeasureOnTwoCtls);
             ASSERT_TRUE(Program.WaitForLine(Stage.After, 20s)) << Program.Errors();
             std::this_thread::sleep_for(Stage.Delay);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,9 @@ TProgram::TProgram(const std::vector<std::string>& Given, const std::vector<std:
     if (pipe2(Err, O_CLOEXEC) != 0) return;
     FPid = fork();
     if (FPid == 0) {
+        // A program ended by SIGQUIT leaves no core file.
+        const rlimit NoCore{0, 0};
+        setrlimit(RLIMIT_CORE, &NoCore);
         dup2(Err[1], STDERR_FILENO);
         const int Null = open("/dev/null", O_RDWR);
         dup2(Null, STDOUT_FILENO);

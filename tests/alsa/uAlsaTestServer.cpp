@@ -1,5 +1,6 @@
 #include "uAlsaTestServer.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -62,6 +63,16 @@ void StopServer() { Run(std::string(TARVIK_PULSE_SCRIPT) + " stop " + Dir); }
 bool StartServer() {
     return Run(std::string(TARVIK_PULSE_SCRIPT) + " start " + Dir + " " TARVIK_TEST_CTL) == 0 &&
            ServerProblem().empty();
+}
+
+TStoppedServer::TStoppedServer() {
+    std::ifstream In(Dir + "/pid");
+    if (In >> FPid && FPid > 0) kill(FPid, SIGSTOP);
+}
+
+void TStoppedServer::Resume() {
+    if (FPid > 0) kill(FPid, SIGCONT);
+    FPid = -1;
 }
 
 THungCard::THungCard() { std::ofstream(Dir + "/card.hang") << "hung\n"; }

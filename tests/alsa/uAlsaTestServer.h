@@ -15,6 +15,20 @@ std::string ServerProblem();
 void StopServer();
 bool StartServer();
 
+// While one lives, the server is stopped (SIGSTOP), as a server that stops
+// answering with its sockets still open; Resume, or the end, continues it.
+class TStoppedServer {
+  public:
+    TStoppedServer();
+    ~TStoppedServer() { Resume(); }
+    TStoppedServer(const TStoppedServer&) = delete;
+    TStoppedServer& operator=(const TStoppedServer&) = delete;
+    void Resume();
+
+  private:
+    int FPid = -1;
+};
+
 // While one lives, the test card's control plugin ("tarvik_card") does not
 // answer, as a sound server's plugin whose server stopped answering.
 class THungCard {
