@@ -14,15 +14,14 @@ using TClock = std::chrono::steady_clock;
 // When the last stall was noted, in ticks of TClock; 0 for none yet.
 std::atomic<TClock::rep> LastStall{0};
 
-bool StalledLately() {
-    const TClock::rep Last = LastStall;
-    return Last != 0 &&
-           TClock::now() - TClock::time_point{TClock::duration{Last}} < TBoundedCalls::StallMemory;
-}
-
 }  // namespace
 
 void TBoundedCalls::NoteStall() { LastStall = TClock::now().time_since_epoch().count(); }
+
+bool TBoundedCalls::StalledLately() {
+    const TClock::rep Last = LastStall;
+    return Last != 0 && TClock::now() - TClock::time_point{TClock::duration{Last}} < StallMemory;
+}
 
 // What the worker thread shares with the caller; the thread keeps it alive
 // after the caller has given it up.
@@ -67,16 +66,14 @@ TBoundedCalls::~TBoundedCalls() {
         FThread.join();
 }
 
-bool TBoundedCalls::Run(std::function<void()> Call) { return Run(std::move(Call), FDeadline); }
-
-bool TBoundedCalls::Run(std::function<void()> Call, std::chrono::milliseconds Deadline) {
+bool TBoundedCalls::Run(std::function<void()> Call) {
     if (FGivenUp) return false;
     std::unique_lock Lock(FShared->Lock);
     FShared->Call = std::move(Call);
     FShared->Pending = true;
     FShared->Done = false;
     FShared->Changed.notify_all();
-    const auto Wait = StalledLately() ? std::min(Deadline, AfterStall) : Deadline;
+    const auto Wait = StalledLately() ? std::min(FDeadline, AfterStall) : FDeadline;
     if (FShared->Changed.wait_for(Lock, Wait, [this] { return FShared->Done; })) return true;
     // The thread is still inside the call: it ends after it, if ever.
     FShared->Stop = true;

@@ -32,14 +32,14 @@ class TBoundedCalls {
     // given up before. One caller at a time. A call refused because the
     // worker was given up is destroyed by the caller.
     bool Run(std::function<void()> Call);
-    // The same with a deadline of its own.
-    bool Run(std::function<void()> Call, std::chrono::milliseconds Deadline);
     bool GivenUp() const { return FGivenUp; }
 
-    static constexpr std::chrono::milliseconds AfterStall{100};
+    static constexpr std::chrono::milliseconds AfterStall{50};
     static constexpr std::chrono::seconds StallMemory{5};
     // Something in the process stopped answering: shortens the waits as above.
     static void NoteStall();
+    // A stall was noted within StallMemory.
+    static bool StalledLately();
 
   private:
     struct TShared;

@@ -236,8 +236,8 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     // The meter has let go of the mixer. A control whose last write went
     // through holds what the meter left it with: its original is no longer
     // the meter's to restore. One whose last write did not is given back
-    // now, by a mixer loaded afresh if this one is lost, or stays in the
-    // journal.
+    // now, by a mixer loaded afresh if this one is lost (unless something
+    // stalled just now: it would not answer yet), or stays in the journal.
     for (auto Next = FOriginals.begin(); Next != FOriginals.end();) {
         const DWORD Id = (Next++)->first;
         if (!FUnsure.contains(Id)) Forget(Id);
@@ -245,8 +245,10 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     KeepJournal();
     if (!FOriginals.empty()) {
         if (Lost() || !FState->Mixer) {
-            Unload();
-            Load();
+            if (!TBoundedCalls::StalledLately()) {
+                Unload();
+                Load();
+            }
         } else {
             GiveBack();
         }

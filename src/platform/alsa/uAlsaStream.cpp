@@ -22,10 +22,6 @@ constexpr std::chrono::milliseconds RecoveryGap{250};
 // is a device that keeps failing.
 constexpr std::chrono::milliseconds PersistentFailure{1000};
 constexpr std::chrono::milliseconds MaxRecoveryInterval{50};
-// How long a lost device's close is waited for: one whose card is gone
-// closes at once, one whose server stalls never.
-constexpr std::chrono::milliseconds LostCloseWait = TBoundedCalls::AfterStall;
-
 std::string Seconds(std::chrono::steady_clock::duration Duration) {
     char Text[32];
     std::snprintf(Text, sizeof Text, "%.1f", std::chrono::duration<double>(Duration).count());
@@ -72,7 +68,7 @@ void TAlsaStream::ClosePcm() {
     if (!FPcm) return;
     // A call given up on holds the PCM too and closes it when it returns; a
     // close refused by a given-up worker only lets go of this share.
-    FCalls->Run([Pcm = std::move(FPcm)]() mutable { Pcm.reset(); }, FLost ? LostCloseWait : PcmDeadline);
+    FCalls->Run([Pcm = std::move(FPcm)]() mutable { Pcm.reset(); });
 }
 
 int TAlsaStream::OnPcm(std::function<int(snd_pcm_t*)> Call) {

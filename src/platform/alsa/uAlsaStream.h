@@ -92,8 +92,7 @@ class TAlsaStream : public TWaveStream {
 
   private:
     void Run();
-    // Closes the PCM on the worker: within the deadline while the device
-    // is there, else without waiting long (a stalled server never answers).
+    // Closes the PCM on the worker, within the deadline.
     void ClosePcm();
     // Reports a stretch of recoveries that has ended (none for a single one).
     void EndRecoveries();
