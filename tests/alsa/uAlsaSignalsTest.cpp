@@ -15,20 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct TLevels {
-    std::string Playback, Capture;
-    bool operator==(const TLevels&) const = default;
-};
-
-// Both are seen through either control device.
-TLevels Levels() {
-    return {alsatest::RawVolumes("tarvik_loop", "Master", "Playback"),
-            alsatest::RawVolumes("tarvik_monitor", "Capture", "Capture")};
-}
-
-std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
-    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
-}
+using alsatest::Levels;
+using alsatest::TLevels;
 
 const std::vector<std::string> MeasureOnTwoCtls = {
     "measure", "--output", "Tarvik loopback output", "--input", "Tarvik loopback monitor", "--seconds",
@@ -68,8 +56,7 @@ TEST(AlsaSignals, EveryStageEndedByASignalGivesTheLevelsBackExactly) {
             EXPECT_EQ(Levels(), Before) << Program.Errors();
         }
     // The other tests play and capture at the levels the server had.
-    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
-    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    alsatest::SetLevels(Found);
 }
 
 // SIGKILL leaves the levels as the meter set them, and its journal of
@@ -79,13 +66,7 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
     const std::filesystem::path State = std::filesystem::path(testing::TempDir()) / "tarvik-journal-test";
     std::filesystem::remove_all(State);
     const std::vector<std::string> Environment = {"XDG_STATE_HOME=" + State.string()};
-    const auto Journals = [&] {
-        std::size_t Count = 0;
-        std::error_code Ignored;
-        for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
-            Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
-        return Count;
-    };
+    const auto Journals = [&] { return alsatest::JournalsIn(State); };
     const TLevels Found = Levels();
     alsatest::Amixer("tarvik_loop", "sset Master 43%");
     alsatest::Amixer("tarvik_monitor", "sset Capture 39%");
@@ -113,7 +94,6 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
         EXPECT_EQ(Levels(), Before) << Next.Errors();
         EXPECT_EQ(Journals(), 0u);
     }
-    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
-    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    alsatest::SetLevels(Found);
     std::filesystem::remove_all(State);
 }

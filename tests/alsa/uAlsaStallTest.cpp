@@ -20,19 +20,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-struct TLevels {
-    std::string Playback, Capture;
-    bool operator==(const TLevels&) const = default;
-};
-
-TLevels Levels() {
-    return {alsatest::RawVolumes("tarvik_loop", "Master", "Playback"),
-            alsatest::RawVolumes("tarvik_monitor", "Capture", "Capture")};
-}
-
-std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
-    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
-}
+using alsatest::Levels;
 
 std::size_t CountOf(const std::string& Text, const std::string& Part) {
     std::size_t Count = 0;
@@ -53,18 +41,11 @@ class AlsaStalls : public testing::Test {
     }
     void TearDown() override {
         if (FFound.Playback.empty()) return;
-        alsatest::SetRawVolumes("tarvik_loop", "Master", FFound.Playback);
-        alsatest::SetRawVolumes("tarvik_monitor", "Capture", FFound.Capture);
+        alsatest::SetLevels(FFound);
         std::filesystem::remove_all(FState);
     }
 
-    std::size_t Journals() const {
-        std::size_t Count = 0;
-        std::error_code Ignored;
-        for (const auto& Entry : std::filesystem::directory_iterator(FState / "tarvik", Ignored))
-            Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
-        return Count;
-    }
+    std::size_t Journals() const { return alsatest::JournalsIn(FState); }
 
     // What a run left: its levels given back, or kept in a journal that the
     // next start gives back before it changes anything.
@@ -93,7 +74,7 @@ class AlsaStalls : public testing::Test {
                 Seconds,
                 "--yes"};
     }
-    TLevels FFound, FBefore;
+    alsatest::TLevels FFound, FBefore;
 };
 
 }  // namespace

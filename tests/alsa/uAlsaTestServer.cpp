@@ -133,4 +133,26 @@ void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::stri
     Amixer(Ctl, "sset '" + Element + "' " + Raw);
 }
 
+TLevels Levels() {
+    return {RawVolumes("tarvik_loop", "Master", "Playback"),
+            RawVolumes("tarvik_monitor", "Capture", "Capture")};
+}
+
+std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
+    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
+}
+
+void SetLevels(const TLevels& Levels) {
+    SetRawVolumes("tarvik_loop", "Master", Levels.Playback);
+    SetRawVolumes("tarvik_monitor", "Capture", Levels.Capture);
+}
+
+std::size_t JournalsIn(const std::filesystem::path& State) {
+    std::size_t Count = 0;
+    std::error_code Ignored;
+    for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
+        Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
+    return Count;
+}
+
 }  // namespace alsatest

@@ -405,12 +405,12 @@ void TAlsaMixer::GiveBack() {
     for (auto Next = FOriginals.begin(); Next != FOriginals.end();) {
         const auto [Id, Original] = *Next++;
         const TAlsaControl* Found = ControlOf(Id, Original);
-        TRawValues Now;
-        int Error = 0;
         if (!Found) {
             Forget(Id);
             continue;
         }
+        TRawValues Now;
+        int Error = 0;
         if (!ReadOne(*Found, Now, Error)) break;
         if (Now != Original.Raw && FWritten[Id].contains(Now)) {
             if (WriteOne(*Found, Original.Raw) < 0 || !ReadOne(*Found, Now, Error)) break;

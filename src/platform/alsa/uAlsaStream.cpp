@@ -22,6 +22,7 @@ constexpr std::chrono::milliseconds RecoveryGap{250};
 // is a device that keeps failing.
 constexpr std::chrono::milliseconds PersistentFailure{1000};
 constexpr std::chrono::milliseconds MaxRecoveryInterval{50};
+
 std::string Seconds(std::chrono::steady_clock::duration Duration) {
     char Text[32];
     std::snprintf(Text, sizeof Text, "%.1f", std::chrono::duration<double>(Duration).count());
