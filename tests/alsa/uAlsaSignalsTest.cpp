@@ -28,12 +28,7 @@ const std::vector<std::string> MeasureOnTwoCtls = {
 // SIGTERM do: levels back, the signal's status.
 TEST(AlsaSignals, EveryStageEndedByASignalGivesTheLevelsBackExactly) {
     SKIP_WITHOUT_TEST_SERVER();
-    struct TStage {
-        const char* Name;
-        const char* After;  // the stderr line the stage begins with
-        std::chrono::milliseconds Delay;
-    };
-    const TStage Stages[] = {
+    const alsatest::TStage Stages[] = {
         {"start", "Calibration:", 0ms},
         {"offset calibration", "Calibration:", 700ms},
         {"amplitude calibration", "Calibration:", 2000ms},
@@ -45,11 +40,10 @@ TEST(AlsaSignals, EveryStageEndedByASignalGivesTheLevelsBackExactly) {
     const TLevels Before = Levels();
     ASSERT_NE(Before.Playback.find(' '), std::string::npos) << Before;
     for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        for (const TStage& Stage : Stages) {
+        for (const alsatest::TStage& Stage : Stages) {
             SCOPED_TRACE(std::string(Stage.Name) + ", " + sigabbrev_np(Signal));
             alsatest::TProgram Program(MeasureOnTwoCtls);
-            ASSERT_TRUE(Program.WaitForLine(Stage.After, 20s)) << Program.Errors();
-            std::this_thread::sleep_for(Stage.Delay);
+            ASSERT_TRUE(Program.Reach(Stage)) << Program.Errors();
             Program.Signal(Signal);
             ASSERT_TRUE(Program.Wait(10s)) << Program.Errors();
             EXPECT_EQ(Program.Status(), 128 + Signal) << Program.Errors();
@@ -66,7 +60,6 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
     const std::filesystem::path State = std::filesystem::path(testing::TempDir()) / "tarvik-journal-test";
     std::filesystem::remove_all(State);
     const std::vector<std::string> Environment = {"XDG_STATE_HOME=" + State.string()};
-    const auto Journals = [&] { return alsatest::JournalsIn(State); };
     const TLevels Found = Levels();
     alsatest::Amixer("tarvik_loop", "sset Master 43%");
     alsatest::Amixer("tarvik_monitor", "sset Capture 39%");
@@ -83,16 +76,8 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
             ASSERT_TRUE(Killed.Wait(10s));
         }
         EXPECT_NE(Levels(), Before);
-        EXPECT_EQ(Journals(), 1u);
-        alsatest::TProgram Next(MeasureOnTwoCtls, Environment);
-        EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.", 20s))
-            << Next.Errors();
-        ASSERT_TRUE(Next.WaitForLine("Calibration:", 20s)) << Next.Errors();
-        Next.Signal(SIGTERM);
-        ASSERT_TRUE(Next.Wait(10s)) << Next.Errors();
-        // The next run took the restored levels as its originals.
-        EXPECT_EQ(Levels(), Before) << Next.Errors();
-        EXPECT_EQ(Journals(), 0u);
+        EXPECT_EQ(alsatest::JournalsIn(State), 1u);
+        alsatest::ExpectTheNextStartRestores(MeasureOnTwoCtls, Environment, State, Before);
     }
     alsatest::SetLevels(Found);
     std::filesystem::remove_all(State);

@@ -52,14 +52,7 @@ class AlsaStalls : public testing::Test {
     void ExpectTheLevelsBackByTheNextStart(const std::string& Errors) {
         if (Levels() == FBefore && Journals() == 0) return;
         EXPECT_EQ(Journals(), 1u) << "levels changed and no journal: " << Levels() << "\n" << Errors;
-        alsatest::TProgram Next(Measure("1"), Environment);
-        EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.", 20s))
-            << Next.Errors();
-        ASSERT_TRUE(Next.WaitForLine("Calibration:", 20s)) << Next.Errors();
-        Next.Signal(SIGTERM);
-        ASSERT_TRUE(Next.Wait(10s)) << Next.Errors();
-        EXPECT_EQ(Levels(), FBefore) << Next.Errors();
-        EXPECT_EQ(Journals(), 0u);
+        alsatest::ExpectTheNextStartRestores(Measure("1"), Environment, FState, FBefore);
     }
 
     const std::filesystem::path FState = std::filesystem::path(testing::TempDir()) / "tarvik-stall-test";
@@ -82,21 +75,15 @@ class AlsaStalls : public testing::Test {
 // The server stops in each stage of a run and stays stopped: the run ends
 // within 3 s with status 3 and one line naming the device.
 TEST_F(AlsaStalls, ARunOnAStoppedServerEndsWithin3sWithStatus3AndOneLine) {
-    struct TStage {
-        const char* Name;
-        const char* After;  // the stderr line the stage begins with
-        std::chrono::milliseconds Delay;
-    };
-    const TStage Stages[] = {
+    const alsatest::TStage Stages[] = {
         {"offset calibration", "Calibration:", 300ms},
         {"amplitude calibration", "Calibration:", 1500ms},
         {"measurement", "Measurement:", 500ms},
     };
-    for (const TStage& Stage : Stages) {
+    for (const alsatest::TStage& Stage : Stages) {
         SCOPED_TRACE(Stage.Name);
         alsatest::TProgram Program(Measure("20"), Environment);
-        ASSERT_TRUE(Program.WaitForLine(Stage.After, 20s)) << Program.Errors();
-        std::this_thread::sleep_for(Stage.Delay);
+        ASSERT_TRUE(Program.Reach(Stage)) << Program.Errors();
         alsatest::TStoppedServer Stopped;
         const auto StoppedAt = TClock::now();
         ASSERT_TRUE(Program.Wait(10s)) << Program.Errors();

@@ -1,6 +1,7 @@
 #include "uAlsaTestProgram.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace alsatest {
 
@@ -80,6 +82,12 @@ bool TProgram::WaitForLine(const std::string& Text, std::chrono::milliseconds Bo
     }
 }
 
+bool TProgram::Reach(const TStage& Stage) {
+    if (!WaitForLine(Stage.After, std::chrono::seconds(20))) return false;
+    std::this_thread::sleep_for(Stage.Delay);
+    return true;
+}
+
 void TProgram::Signal(int Number) {
     if (FPid > 0 && FStatus < 0) kill(FPid, Number);
 }
@@ -100,6 +108,21 @@ bool TProgram::Wait(std::chrono::milliseconds Bound) {
     for (int Round = 0; Round < 50 && ReadSome(std::chrono::milliseconds(100)); ++Round) {
     }
     return true;
+}
+
+void ExpectTheNextStartRestores(const std::vector<std::string>& Measure,
+                                const std::vector<std::string>& Environment,
+                                const std::filesystem::path& State, const TLevels& Before) {
+    TProgram Next(Measure, Environment);
+    EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.",
+                                 std::chrono::seconds(20)))
+        << Next.Errors();
+    ASSERT_TRUE(Next.WaitForLine("Calibration:", std::chrono::seconds(20))) << Next.Errors();
+    Next.Signal(SIGTERM);
+    ASSERT_TRUE(Next.Wait(std::chrono::seconds(10))) << Next.Errors();
+    // The next run took the restored levels as its originals.
+    EXPECT_EQ(Levels(), Before) << Next.Errors();
+    EXPECT_EQ(JournalsIn(State), 0u);
 }
 
 }  // namespace alsatest
