@@ -25,6 +25,7 @@ nlohmann::ordered_json ToJson(const TComponentReading& R) {
     nlohmann::ordered_json Object;
     Object["model"] = CircuitModelName(R.Model);
     Object["r"] = Number(R.R);
+    Object["u_r"] = R.UR > 0 ? Number(R.UR) : nlohmann::ordered_json(nullptr);
     Object["l"] = HasInductance(R.Model) ? Number(R.L) : nlohmann::ordered_json(nullptr);
     Object["c"] = HasCapacitance(R.Model) ? Number(R.C) : nlohmann::ordered_json(nullptr);
     Object["q"] = Number(R.Q);

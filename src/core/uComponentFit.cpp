@@ -70,10 +70,14 @@ struct TCandidate {
 // MinReactivePhase. The misfit both share (the real part of a parallel
 // circuit read as series) does not count against it.
 bool Significant(const TCandidate& C, const TLinearFit& ConstantOnly, const std::vector<TDomainPoint>& Points,
-                 long double (*Basis)(long double)) {
+                 long double (*Basis)(long double), long double NoiseScale) {
     const TLinearFit& F = C.Fit;
     if (!F.Valid || !(F.B > 0)) return false;
-    if (!(ConstantOnly.Chi2 - F.Chi2 > FitSignificance * FitSignificance)) return false;
+    // The drop is B²/Var(B) in units of the points' stated scatter; where
+    // every model misses the points by more (coarse quantisation, a
+    // reactance-free part read through rounding), the scatter is that
+    // misfit: |X| < 3·u(X) at every point is no reactance.
+    if (!(ConstantOnly.Chi2 - F.Chi2 > FitSignificance * FitSignificance * NoiseScale)) return false;
     for (const TDomainPoint& P : Points)
         if (std::fabs(std::atan2(F.B * Basis(P.Omega), F.A)) > MinReactivePhase) return true;
     return false;
@@ -131,6 +135,16 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
         {TCircuitModel::ParallelC, FitConstantAndOne(YPoints, Linear, true)},
         {TCircuitModel::ParallelL, FitConstantAndOne(YPoints, Inverse, true)},
     };
+    // How much more than their stated scatter the points scatter about the
+    // model that describes them best, whichever models Choice allows.
+    long double NoiseScale = 1;
+    {
+        const long double N = static_cast<long double>(ZPoints.size());
+        long double Least = Resistor.Fit.Chi2 / std::max(2 * N - 1, 1.0L);
+        for (const TCandidate& C : Candidates)
+            if (C.Fit.Valid) Least = std::min(Least, C.Fit.Chi2 / std::max(2 * N - 2, 1.0L));
+        NoiseScale = std::max(NoiseScale, Least);
+    }
     const TCandidate* Best = nullptr;
     const TCandidate* BestSeries = nullptr;
     for (const TCandidate& C : Candidates) {
@@ -141,7 +155,7 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
         // capacitance that does.
         const bool LinearBasis = (C.Model == TCircuitModel::SeriesL) || (C.Model == TCircuitModel::ParallelC);
         if (!Significant(C, InY ? ConductanceOnly : Resistor.Fit, InY ? YPoints : ZPoints,
-                         LinearBasis ? Linear : Inverse))
+                         LinearBasis ? Linear : Inverse, NoiseScale))
             continue;
         if (!Best || C.Fit.Chi2 < Best->Fit.Chi2) Best = &C;
         if (IsSeries && (!BestSeries || C.Fit.Chi2 < BestSeries->Fit.Chi2)) BestSeries = &C;
@@ -149,42 +163,62 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
     // Both kinds describe a nearly ideal part equally well: the series form
     // is the usual reading unless it misses the points by more than their
     // scatter and the parallel one fits clearly better.
+    // A parallel model whose conductance lies below zero by more than its
+    // uncertainty describes no physical part (a negative Rp) and never wins
+    // over a series one. The series models are kept whatever their Rs: a
+    // periodic signal's fixed rounding can put a lossless part's Rs a little
+    // below zero beyond a scatter it does not have.
     const long double Dof = 2 * static_cast<long double>(ZPoints.size()) - 2;
+    const bool NegativeConductance =
+        Best && Best != BestSeries && Best->Fit.A < -FitSignificance * std::sqrt(Best->Fit.VarA);
     if (Best && BestSeries && Best != BestSeries &&
-        !(Best->Fit.Chi2 < 0.5L * BestSeries->Fit.Chi2 && BestSeries->Fit.Chi2 > Dof))
+        (NegativeConductance ||
+         !(Best->Fit.Chi2 < 0.5L * BestSeries->Fit.Chi2 && BestSeries->Fit.Chi2 > Dof)))
         Best = BestSeries;
     const TCandidate& Chosen = Best ? *Best : Resistor;
 
     TComponentReading R;
     R.Model = Chosen.Model;
-    const TLinearFit& F = Chosen.Fit;
+    TLinearFit F = Chosen.Fit;
+    // A loss below zero but within its uncertainty is a loss too small to
+    // see: it reads as none (Rs = 0, or Rp infinite), never as a negative
+    // resistance with a negative Q.
+    const long double UA = std::sqrt(F.VarA);
+    if (Chosen.Model != TCircuitModel::R && F.A < 0) F.A = 0;
     const long double SpotOmega = TwoPi * Spot->Freq;
     long double X = 0;  // the model's reactance (series) or susceptance magnitude (parallel) at the spot
     switch (Chosen.Model) {
         case TCircuitModel::R:
             R.R = F.A;
-            R.URel = std::sqrt(F.VarA) / std::fabs(F.A);
+            R.UR = UA;
+            R.URel = UA / std::fabs(F.A);
             break;
         case TCircuitModel::SeriesL:
             R.R = F.A;
+            R.UR = UA;
             R.L = F.B;
             R.URel = std::sqrt(F.VarB) / F.B;
             X = SpotOmega * R.L;
             break;
         case TCircuitModel::SeriesC:
             R.R = F.A;
+            R.UR = UA;
             R.C = 1 / F.B;
             R.URel = std::sqrt(F.VarB) / F.B;
             X = F.B / SpotOmega;
             break;
         case TCircuitModel::ParallelC:
             R.R = 1 / F.A;
+            R.UR = UA / (F.A * F.A);
+            R.UG = UA;
             R.C = F.B;
             R.URel = std::sqrt(F.VarB) / F.B;
             X = SpotOmega * R.C;
             break;
         case TCircuitModel::ParallelL:
             R.R = 1 / F.A;
+            R.UR = UA / (F.A * F.A);
+            R.UG = UA;
             R.L = 1 / F.B;
             R.URel = std::sqrt(F.VarB) / F.B;
             X = F.B / SpotOmega;

@@ -37,7 +37,14 @@ struct TSpotImpedance {
 
 struct TComponentReading {
     TCircuitModel Model = TCircuitModel::R;
-    long double R = 0;  // ohms: R, Rs (series models) or Rp (parallel models)
+    // Ohms: R, Rs (series models) or Rp (parallel models); never negative in
+    // a reactive model (a loss too small to see is Rs = 0 or Rp infinite).
+    long double R = 0;
+    // Standard uncertainty of R in ohms (infinite for an infinite Rp; 0 when
+    // unknown), and for the parallel models that of the conductance 1/Rp in
+    // siemens, which stays finite when Rp does not.
+    long double UR = 0;
+    long double UG = 0;
     long double L = 0;  // henries; meaningful for SeriesL and ParallelL only
     long double C = 0;  // farads; meaningful for SeriesC and ParallelC only
     // Quality and dissipation factors of the fitted model at the spot

@@ -21,7 +21,23 @@ std::string FormatFixed(long double Value, int Decimals);
 // "∞" and "?" for non-finite values.
 std::string FormatSignificant(long double Value, int Digits);
 
+// Q or D of a reactive model, as a bench meter shows it: five significant
+// digits (Digits) between 1e-4 and 1e4, "> 10⁴" above (an infinite Q of a
+// loss too small to see included) and "< 10⁻⁴" below.
+std::string QualityFactorText(long double Value, int Digits = 5);
+
+// "Q= 12.513", or "Q > 10⁴" for a bound.
+std::string Labelled(const std::string& Symbol, const std::string& Value);
+
+// The secondary value of a reactive model with its uncertainty:
+// "Rs= 502.11 mΩ ± 0.20 mΩ", "Rs= 4 µΩ ± 18 µΩ", "ESR= …", "Rp= 42.687 kΩ ± 0.012 kΩ".
+// An Rp whose conductance does not stand out of its uncertainty is a bound,
+// "Rp > 12.3 MΩ". With ApproximateZero an Rs or ESR within two uncertainties
+// of zero reads "Rs ≈ 0 ± 18 µΩ". Empty for R alone; without an uncertainty
+// the value alone.
+std::string SecondaryText(const TComponentReading& Reading, bool ApproximateZero = false);
+
 // "Ls= 1.0000 mH" and the like.
 std::string ReadingHeadline(const TComponentReading& Reading);
-// "Rs= 502.11 mΩ  Q= 12.513  D= 0.079915  |Z|= 6.2992 Ω ∠ 85.42° at 1 kHz  u= 0.004 %"
+// "Rs= 502.11 mΩ ± 0.20 mΩ  Q= 12.513  D= 0.079915  |Z|= 6.2992 Ω ∠ 85.42° at 1 kHz  u= 0.004 %"
 std::string ReadingDetails(const TComponentReading& Reading);

@@ -74,6 +74,21 @@ TValueText FormatWithUncertainty(long double Value, long double URel) {
     return Format(Value, Digits, Uncertainty);
 }
 
+TValueText FormatToUncertainty(long double Value, long double Uncertainty) {
+    if (!(Uncertainty > 0) || !std::isfinite(Uncertainty) || !std::isfinite(Value))
+        return Format(Value, DefaultDigits, 0);
+    const int LastDigit = DecadeOf(Uncertainty, 2) - 1;
+    const int Decade = DecadeOf(std::max(std::fabs(Value), Uncertainty), MaxDigits);
+    const int Exponent = std::clamp(3 * FloorDiv3(Decade), LowestPrefixExponent, HighestPrefixExponent);
+    const int Decimals = std::max(Exponent - LastDigit, 0);
+    const double Scale = std::pow(10.0, Exponent);
+    const std::size_t Prefix = static_cast<std::size_t>((Exponent - LowestPrefixExponent) / 3);
+    std::string Mantissa = Fixed(Value / Scale, Decimals);
+    // A value that rounds to nothing at this precision is 0, not "-0".
+    if (Mantissa.find_first_not_of("-0.") == std::string::npos) Mantissa = Fixed(0, Decimals);
+    return {Mantissa, Prefixes[Prefix], Fixed(Uncertainty / Scale, Decimals), Exponent};
+}
+
 std::string CircuitModelName(TCircuitModel Model) {
     switch (Model) {
         case TCircuitModel::R:

@@ -27,6 +27,12 @@ TValueText FormatEngineering(long double Value, int Digits);
 // significant digits; 5 digits when URel is 0 or not finite.
 TValueText FormatWithUncertainty(long double Value, long double URel);
 
+// Value and its standard uncertainty (ohms, henries, …; Uncertainty > 0 and
+// finite) rounded to the uncertainty: both at the prefix of the larger of
+// the two, the last digit the uncertainty's second significant one
+// ("4" "µ" "18" for 4.1e-6 ± 18e-6; "502.11" "m" "0.20").
+TValueText FormatToUncertainty(long double Value, long double Uncertainty);
+
 // "R", "Rs+Ls", "Rs+Cs", "Rp||Cp", "Rp||Lp".
 std::string CircuitModelName(TCircuitModel Model);
 // The main value's symbol and unit: "Rx" "Ω", "Ls" "H", "Cs" "F", "Cp" "F", "Lp" "H".

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,49 @@ TEST(PreciseAccuracy, ResistancesAndParallelPartsOnTheRealisticBench) {
             EXPECT_EQ(Reading["reading"]["model"], Case.Model) << Reading["result"];
             EXPECT_NEAR(MainValue(Reading) / Case.Main - 1, 0, Case.MainTolerance) << Reading["result"];
             EXPECT_NEAR(Reading["reading"]["r"].get<double>(), Case.R, Case.RTolerance);
+        }
+        EXPECT_GE(Count, 3);
+    }
+}
+
+// Resistors read as R in every reading, the first included: on 8 bits, and
+// far above the reference resistor, where the rounding and the noise make a
+// reactance of their own. Lossless parts give their Rs with its uncertainty
+// and never a negative Rs or Q.
+TEST(PreciseAccuracy, WhatIsNotThereIsNotShown) {
+    struct TCase {
+        const char* Text;
+        bool Ideal;
+        std::optional<std::uint16_t> Bits;
+        const char* Model;
+    };
+    const TCase Cases[] = {
+        {"18.7ohm", false, 8, "R"},  {"1kohm", false, {}, "R"},    {"47ohm", false, {}, "R"},
+        {"2.2kohm", false, {}, "R"}, {"1mH", true, {}, "Rs+Ls"},   {"100mH", false, {}, "Rs+Ls"},
+        {"1mH", false, {}, "Rs+Ls"}, {"10uF", false, {}, "Rs+Cs"},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Text + std::string(Case.Ideal ? " ideal" : "") + (Case.Bits ? " 8 bits" : ""));
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = OnTheBench();
+        Options.Component = Case.Text;
+        Options.Ideal = Case.Ideal;
+        Options.Bits = Case.Bits;
+        Options.Format = TOutputFormat::Json;
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        std::istringstream Lines(Result.Out);
+        std::string Line;
+        int Count = 0;
+        while (std::getline(Lines, Line)) {
+            const nlohmann::json Reading = nlohmann::json::parse(Line)["reading"];
+            ++Count;
+            ASSERT_FALSE(Reading.is_null());
+            EXPECT_EQ(Reading["model"], Case.Model) << Line;
+            if (std::string(Case.Model) == "R") continue;
+            EXPECT_GE(Reading["r"].get<double>(), 0) << Line;
+            EXPECT_GT(Reading["u_r"].get<double>(), 0) << Line;
+            EXPECT_TRUE(Reading["q"].is_null() || Reading["q"].get<double>() > 0) << Line;
         }
         EXPECT_GE(Count, 3);
     }

@@ -63,6 +63,57 @@ TEST(ComponentFit, ChoosesTheModelOrObeysTheForcedOne) {
     EXPECT_FALSE(FitComponent({{100, {NAN, 0}, 0}}, TModelChoice::Auto, 1000));
 }
 
+// A reactance must stand out of the scatter the points really have, not only
+// the scatter they state: whether the points state it honestly or 30 times
+// too small (a resistor read through coarse rounding), a false reactance is
+// as rare as a 3-sigma excursion (about 0.5 % with four reactive models; at
+// most 2 % of 400 windows allowed, 3 % where the scatter itself is estimated
+// from the points' 18 degrees of freedom). Before, the understated case read
+// a reactance in most windows.
+TEST(ComponentFit, AResistorWithoutVisibleReactanceReadsAsR) {
+    const struct {
+        const char* Name;
+        long double Ohms, Sigma, Understated;
+        int Windows, FalseAllowed;
+    } Cases[] = {
+        {"18.7 ohm, scatter understated", 18.7L, 1e-3L, 30, 400, 12},
+        {"2.9 kohm, honest scatter", 2900, 3e-4L, 1, 400, 8},
+        {"47 ohm, honest scatter", 47, 1e-5L, 1, 400, 8},
+    };
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        int False = 0;
+        for (int Seed = 1; Seed <= Case.Windows; ++Seed) {
+            std::mt19937 Random(static_cast<unsigned>(Seed));
+            std::vector<TFitSample> Samples =
+                Points([&](long double) { return Complex(Case.Ohms, 0); }, Case.Sigma, Random);
+            for (TFitSample& S : Samples) S.Variance /= Case.Understated * Case.Understated;
+            const auto Reading = FitComponent(Samples, TModelChoice::Auto, 1000);
+            ASSERT_TRUE(Reading);
+            if (Reading->Model != TCircuitModel::R) ++False;
+        }
+        EXPECT_LE(False, Case.FalseAllowed);
+    }
+}
+
+// A loss too small to see is none: Rs and Rp never read negative, Q never
+// below zero, and the loss carries its uncertainty.
+TEST(ComponentFit, ALosslessPartNeverReadsANegativeLoss) {
+    for (const TModelChoice Choice : {TModelChoice::Series, TModelChoice::Parallel}) {
+        for (unsigned Seed = 1; Seed <= 40; ++Seed) {
+            std::mt19937 Random(Seed);
+            const auto Reading = FitComponent(
+                Points([](long double f) { return SeriesRL(0, 1e-3L, f); }, 1e-4L, Random), Choice, 1000);
+            ASSERT_TRUE(Reading);
+            ASSERT_NE(Reading->Model, TCircuitModel::R) << "seed " << Seed << ": " << Reading->Headline;
+            EXPECT_GE(Reading->R, 0) << "seed " << Seed;
+            EXPECT_GE(Reading->Q, 0) << "seed " << Seed;
+            EXPECT_GE(Reading->D, 0) << "seed " << Seed;
+            EXPECT_GT(Choice == TModelChoice::Series ? Reading->UR : Reading->UG, 0);
+        }
+    }
+}
+
 // Over many windows of noisy points, the truth lies within two standard
 // uncertainties of the reading about 95 % of the time.
 TEST(ComponentFit, TheUncertaintyIsHonest) {

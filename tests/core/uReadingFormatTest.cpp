@@ -45,10 +45,49 @@ TEST(ReadingFormat, HeadlineAndDetailsNameTheModel) {
     EXPECT_EQ(ReadingDetails(R),
               "Rs= 502.11 m\u03A9  Q= 12.513  D= 0.079917  |Z|= 6.2992 \u03A9 \u2220 85.420\u00B0 at 1.000 "
               "kHz  u= 0.0040 %");
+    R.UR = 0.0002L;
+    EXPECT_EQ(SecondaryText(R), "Rs= 502.11 m\u03A9 \u00B1 0.20 m\u03A9");
     R.Model = TCircuitModel::R;
     R.R = 47;
     EXPECT_EQ(ReadingHeadline(R), "Rx= 47.000 \u03A9");
     EXPECT_EQ(CircuitModelName(TCircuitModel::ParallelC), "Rp||Cp");
+}
+
+// What a bench meter shows of a loss it cannot see: Rs within its
+// uncertainty of zero, Rp only bounded, Q and D beyond 10^4 as bounds.
+TEST(ReadingFormat, SecondaryValuesCarryTheirUncertaintyAndBounds) {
+    TComponentReading R;
+    R.Model = TCircuitModel::SeriesL;
+    R.R = 4.1e-6L;
+    R.UR = 18e-6L;
+    EXPECT_EQ(SecondaryText(R), "Rs= 4 \u00B5\u03A9 \u00B1 18 \u00B5\u03A9");
+    EXPECT_EQ(SecondaryText(R, true), "Rs \u2248 0 \u00B1 18 \u00B5\u03A9");
+    R.R = 40e-6L;  // beyond two uncertainties: a value
+    EXPECT_EQ(SecondaryText(R, true), "Rs= 40 \u00B5\u03A9 \u00B1 18 \u00B5\u03A9");
+    R.Model = TCircuitModel::SeriesC;
+    EXPECT_EQ(SecondaryText(R), "ESR= 40 \u00B5\u03A9 \u00B1 18 \u00B5\u03A9");
+    R.Model = TCircuitModel::ParallelL;
+    R.R = std::numeric_limits<long double>::infinity();  // the fit's conductance was at or below zero
+    R.UG = 1e-7L;
+    EXPECT_EQ(SecondaryText(R), "Rp > 5.00 M\u03A9");
+    R.R = 1000;
+    R.UR = 0.5L;
+    R.UG = 0.5e-6L;
+    EXPECT_EQ(SecondaryText(R), "Rp= 1.00000 k\u03A9 \u00B1 0.00050 k\u03A9");
+    R.Model = TCircuitModel::R;
+    EXPECT_EQ(SecondaryText(R), "");
+
+    const struct {
+        long double X;
+        std::string Text;
+    } Factors[] = {
+        {12.5131L, "12.513"},          {9999, "9999.0"},
+        {1132616, "> 10\u2074"},       {std::numeric_limits<long double>::infinity(), "> 10\u2074"},
+        {0.5e-4L, "< 10\u207B\u2074"}, {0, "< 10\u207B\u2074"},
+    };
+    for (const auto& Case : Factors) EXPECT_EQ(QualityFactorText(Case.X), Case.Text);
+    EXPECT_EQ(Labelled("Q", "12.513"), "Q= 12.513");
+    EXPECT_EQ(Labelled("Q", "> 10\u2074"), "Q > 10\u2074");
 }
 
 TEST(ToneCalibrationSummary, GivesTheGainAndPhaseRanges) {

@@ -57,6 +57,22 @@ TEST(ReadingText, UncertaintySetsTheLastDigit) {
             << static_cast<double>(Case.X);
 }
 
+TEST(ReadingText, AValueRoundedToItsUncertainty) {
+    const struct {
+        long double X, U;
+        std::string Expected;
+    } Cases[] = {
+        {4.1e-6L, 18e-6L, "4 " + Micro + " ± 18"},       // the larger of the two sets the prefix
+        {0.50211L, 0.0002L, "502.11 m ± 0.20"},          // the uncertainty's second digit is the last
+        {-0.4e-6L, 18e-6L, "0 " + Micro + " ± 18"},      // rounds to nothing: 0, never "-0"
+        {2.000015L, 0.000023L, "2.000015  ± 0.000023"},  // as many digits as the uncertainty asks
+        {3.29e6L, 0.55e6L, "3.29 M ± 0.55"},
+        {47.0L, 0, "47.000 "},  // no uncertainty: five digits
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Joined(FormatToUncertainty(Case.X, Case.U)), Case.Expected) << static_cast<double>(Case.X);
+}
+
 TEST(ReadingText, NamesOfTheModels) {
     const struct {
         TCircuitModel Model;

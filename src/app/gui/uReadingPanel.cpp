@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "uGeneralFormat.h"
+#include "uReadingFormat.h"
 #include "uReadingText.h"
 
 namespace {
@@ -159,8 +160,13 @@ QStringList TReadingPanel::DetailLines() const {
     const TComponentReading& R = *FReading;
     QStringList Lines;
     const std::string Secondary = SecondarySymbol(R.Model);
-    if (!Secondary.empty()) Lines << Text(Secondary) + "= " + Engineering(R.R, "\u03a9");
-    Lines << "Q= " + Factor(R.Q) + "   D= " + Factor(R.D);
+    if (!Secondary.empty()) {
+        Lines << Text(SecondaryText(R, true));
+        Lines << Text(Labelled("Q", QualityFactorText(R.Q, 4)) + "   " +
+                      Labelled("D", QualityFactorText(R.D, 4)));
+    } else {
+        Lines << "Q= " + Factor(R.Q) + "   D= " + Factor(R.D);
+    }
     Lines << "|Z|= " + Engineering(R.Spot.ZAbs, "\u03a9") + " \u2220 " +
                  QString::number(static_cast<double>(R.Spot.PhaseDeg), 'f', 2) + "\u00b0 at " +
                  Engineering(R.Spot.Freq, "Hz");

@@ -115,6 +115,24 @@ class TReadingPanelTest : public QObject {
         QCOMPARE(fm().lblZ->text(), QString("Zx"));
     }
 
+    // A loss the reading cannot tell from zero reads "≈ 0" with its
+    // uncertainty, and Q and D as bounds; a visible one with its ±.
+    void aLossTooSmallToSeeReadsAsNearlyZero() {
+        TComponentReading Shown = Coil();
+        Shown.R = 4.1e-6L;
+        Shown.UR = 18e-6L;
+        Shown.Q = 1132616;
+        Shown.D = 1 / Shown.Q;
+        fm().ShowReading(Shown);
+        QCOMPARE(Panel().lblSecondary->text(), QString("Rs \u2248 0 \u00b1 18 \u00b5\u03a9"));
+        QCOMPARE(Panel().lblQD->text(), QString("Q > 10\u2074   D < 10\u207b\u2074"));
+        Shown = Coil();
+        Shown.UR = 0.0002L;
+        fm().ShowReading(Shown);
+        QCOMPARE(Panel().lblSecondary->text(), QString("Rs= 500.00 m\u03a9 \u00b1 0.20 m\u03a9"));
+        QCOMPARE(Panel().lblQD->text(), QString("Q= 12.57   D= 0.07958"));
+    }
+
     void theMarkSaysWhetherTheReadingHasSettled() {
         // Within 0.01 % over the last four readings (the coil's 2e-5 allows no less).
         const long double Values[] = {1.0100e-3L,  1.0000e-3L,  1.00003e-3L,
