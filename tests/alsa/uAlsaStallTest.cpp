@@ -22,12 +22,6 @@ using TClock = std::chrono::steady_clock;
 
 using alsatest::Levels;
 
-std::size_t CountOf(const std::string& Text, const std::string& Part) {
-    std::size_t Count = 0;
-    for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++Count;
-    return Count;
-}
-
 // The test's own state folder, so that the journals counted are the runs'.
 class AlsaStalls : public testing::Test {
   protected:
@@ -90,7 +84,7 @@ TEST_F(AlsaStalls, ARunOnAStoppedServerEndsWithin3sWithStatus3AndOneLine) {
         EXPECT_LT(TClock::now() - StoppedAt, 3s) << Program.Errors();
         Stopped.Resume();
         EXPECT_EQ(Program.Status(), 3) << Program.Errors();
-        EXPECT_EQ(CountOf(Program.Errors(), "tarvik-cli: "), 1u) << Program.Errors();
+        EXPECT_EQ(alsatest::MessageLines(Program.Errors()), 1u) << Program.Errors();
         EXPECT_NE(Program.Errors().find("device failed: \"Tarvik loopback "), std::string::npos)
             << Program.Errors();
         ExpectTheLevelsBackByTheNextStart(Program.Errors());

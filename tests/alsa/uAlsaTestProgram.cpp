@@ -110,6 +110,14 @@ bool TProgram::Wait(std::chrono::milliseconds Bound) {
     return true;
 }
 
+std::size_t MessageLines(const std::string& Errors) {
+    std::size_t Lines = 0;
+    for (std::size_t At = Errors.find("tarvik-cli: "); At != std::string::npos;
+         At = Errors.find("tarvik-cli: ", At + 1))
+        ++Lines;
+    return Lines;
+}
+
 void ExpectTheNextStartRestores(const std::vector<std::string>& Measure,
                                 const std::vector<std::string>& Environment,
                                 const std::filesystem::path& State, const TLevels& Before) {

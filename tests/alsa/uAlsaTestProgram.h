@@ -59,6 +59,9 @@ class TProgram {
     std::string FCalibrationFile;  // "" when the program does not measure
 };
 
+// How many of the program's own lines ("tarvik-cli: ...") Errors holds.
+std::size_t MessageLines(const std::string& Errors);
+
 // Starts Measure with Environment (its XDG_STATE_HOME is State) after a run
 // that left its journal there: the start says it restored the levels, and
 // once it calibrates, ended by SIGTERM, the levels are Before and no
