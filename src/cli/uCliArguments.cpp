@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
@@ -480,7 +481,9 @@ int RunCli(int argc, char** argv) {
             throw TBadArgument{"--open, --short and --load need --estimator precise"};
         return RunAnalyze(Analyze);
     } catch (const CLI::Success& HelpOrVersion) {
-        return App.exit(HelpOrVersion);
+        TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+        const int Status = App.exit(HelpOrVersion, Out.Stream());
+        return Out.Flush() ? Status : Out.ReportFailure();
     } catch (const CLI::ParseError& Error) {
         return ReportBadArguments(EchoedArguments(Error.what(), {argv, argv + argc}));
     } catch (const TBadArgument& Bad) {

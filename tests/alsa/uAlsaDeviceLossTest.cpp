@@ -12,6 +12,7 @@
 
 #include "uAlsaBackend.h"
 #include "uAlsaDeviceTable.h"
+#include "uAlsaTestProgram.h"
 #include "uAlsaTestServer.h"
 #include "uAlsaTestStreams.h"
 #include "uAlsaWaveDriver.h"
@@ -195,11 +196,7 @@ TEST_F(AlsaDeviceLoss, AMeasurementEndsSoonAfterTheServerWithStatus3AndOneLine) 
         Stopper.join();
         EXPECT_EQ(Status, ExitNoDevice) << Errors;
         EXPECT_LT(Ended - StoppedAt, 2s) << Errors;
-        std::size_t Lines = 0;
-        for (std::size_t At = Errors.find("tarvik-cli: "); At != std::string::npos;
-             At = Errors.find("tarvik-cli: ", At + 1))
-            ++Lines;
-        EXPECT_EQ(Lines, 1u) << Errors;
+        EXPECT_EQ(alsatest::MessageLines(Errors), 1u) << Errors;
         EXPECT_NE(Errors.find("device failed: \"Tarvik loopback "), std::string::npos) << Errors;
     }
 }

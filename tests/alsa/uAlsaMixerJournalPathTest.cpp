@@ -28,8 +28,13 @@ TEST(AlsaMixerJournalPath, APipeOrADeviceAtAJournalsPathIsLeftAlone) {
         TMixerJournal Journal(Dir);
         EXPECT_FALSE(Journal.Keep("tarvik_card", {{3, {"PCM Volume", {225, 195}}}}));
         bool Restored = false;
-        EXPECT_FALSE(
-            Journal.RestoreAbandoned([&](const std::string&, const TJournalEntries&) { Restored = true; }));
+        const TMixerJournal::TRestored Result =
+            Journal.RestoreAbandoned([&](const std::string&, const TJournalEntries&) {
+                Restored = true;
+                return std::string();
+            });
+        EXPECT_FALSE(Result.Any);
+        EXPECT_TRUE(Result.Problems.empty());
         EXPECT_FALSE(Restored);
         const auto Made =
             Case.Type == S_IFIFO ? std::filesystem::file_type::fifo : std::filesystem::file_type::character;

@@ -59,18 +59,24 @@ TEST(AlsaMixerJournal, KeepsTheOriginalsOfThisProcessUntilTheyAreGivenBack) {
     EXPECT_FALSE(std::filesystem::exists(File));
 }
 
-TEST(AlsaMixerJournal, RestoresOnlyTheJournalsOfProcessesNoLongerAlive) {
+// A journal of a process no longer alive is restored; it goes once every
+// device took its originals back, and stays, with the reason, when one could
+// not (a mixer that cannot be opened or does not answer).
+TEST(AlsaMixerJournal, RestoresOnlyTheJournalsOfProcessesNoLongerAliveAndKeepsThoseNotRestored) {
     struct TCase {
         const char* Name;
         long Pid;
         std::string Boot;
-        bool Restored;
+        std::string Problem;  // what the restore of the device answers
+        bool Tried, Removed;
     };
+    const std::string NoAnswer = "the mixer \"tarvik_card\" does not answer";
     const TCase Cases[] = {
-        {"ended process", EndedPid(), BootId(), true},
-        {"live process", getppid(), BootId(), false},
-        {"this process", getpid(), BootId(), false},
-        {"earlier boot", getppid(), "00000000-0000-0000-0000-000000000000", true},
+        {"ended process", EndedPid(), BootId(), "", true, true},
+        {"ended process, mixer not restored", EndedPid(), BootId(), NoAnswer, true, false},
+        {"live process", getppid(), BootId(), "", false, false},
+        {"this process", getpid(), BootId(), "", false, false},
+        {"earlier boot", getppid(), "00000000-0000-0000-0000-000000000000", "", true, true},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Name);
@@ -80,13 +86,16 @@ TEST(AlsaMixerJournal, RestoresOnlyTheJournalsOfProcessesNoLongerAlive) {
         // The temporary of an atomic write is no journal.
         std::ofstream(Dir / ".mixer-journal.1.Ab12Cd") << "tarvik mixer journal 1\npid 1\n";
         std::vector<std::pair<std::string, TJournalEntries>> Restored;
-        const bool Any =
+        const TMixerJournal::TRestored Result =
             TMixerJournal(Dir).RestoreAbandoned([&](const std::string& Ctl, const TJournalEntries& Entries) {
                 Restored.emplace_back(Ctl, Entries);
+                return Case.Problem;
             });
-        EXPECT_EQ(Any, Case.Restored);
-        EXPECT_EQ(std::filesystem::exists(File), !Case.Restored);
-        if (Case.Restored) {
+        EXPECT_EQ(Result.Any, Case.Removed);
+        EXPECT_EQ(std::filesystem::exists(File), !Case.Removed);
+        EXPECT_EQ(Result.Problems,
+                  Case.Problem.empty() ? std::vector<std::string>{} : std::vector<std::string>{Case.Problem});
+        if (Case.Tried) {
             ASSERT_EQ(Restored.size(), 1u);
             EXPECT_EQ(Restored[0].first, "tarvik_card");
             EXPECT_EQ(Restored[0].second, (TJournalEntries{{3, {"PCM Volume", {225, 195}}}}));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -14,20 +15,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct TLevels {
-    std::string Playback, Capture;
-    bool operator==(const TLevels&) const = default;
-};
-
-// Both are seen through either control device.
-TLevels Levels() {
-    return {alsatest::RawVolumes("tarvik_loop", "Master", "Playback"),
-            alsatest::RawVolumes("tarvik_monitor", "Capture", "Capture")};
-}
-
-std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
-    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
-}
+using alsatest::Levels;
+using alsatest::TLevels;
 
 const std::vector<std::string> MeasureOnTwoCtls = {
     "measure", "--output", "Tarvik loopback output", "--input", "Tarvik loopback monitor", "--seconds",
@@ -35,14 +24,11 @@ const std::vector<std::string> MeasureOnTwoCtls = {
 
 }  // namespace
 
-TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
+// SIGHUP (a closed terminal) and SIGQUIT end the program as SIGINT and
+// SIGTERM do: levels back, the signal's status.
+TEST(AlsaSignals, EveryStageEndedByASignalGivesTheLevelsBackExactly) {
     SKIP_WITHOUT_TEST_SERVER();
-    struct TStage {
-        const char* Name;
-        const char* After;  // the stderr line the stage begins with
-        std::chrono::milliseconds Delay;
-    };
-    const TStage Stages[] = {
+    const alsatest::TStage Stages[] = {
         {"start", "Calibration:", 0ms},
         {"offset calibration", "Calibration:", 700ms},
         {"amplitude calibration", "Calibration:", 2000ms},
@@ -53,20 +39,18 @@ TEST(AlsaSignals, EveryStageEndedBySigintOrSigtermGivesTheLevelsBackExactly) {
     alsatest::Amixer("tarvik_monitor", "sset Capture 37%");
     const TLevels Before = Levels();
     ASSERT_NE(Before.Playback.find(' '), std::string::npos) << Before;
-    for (const int Signal : {SIGINT, SIGTERM})
-        for (const TStage& Stage : Stages) {
-            SCOPED_TRACE(std::string(Stage.Name) + (Signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+    for (const int Signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        for (const alsatest::TStage& Stage : Stages) {
+            SCOPED_TRACE(std::string(Stage.Name) + ", " + sigabbrev_np(Signal));
             alsatest::TProgram Program(MeasureOnTwoCtls);
-            ASSERT_TRUE(Program.WaitForLine(Stage.After, 20s)) << Program.Errors();
-            std::this_thread::sleep_for(Stage.Delay);
+            ASSERT_TRUE(Program.Reach(Stage)) << Program.Errors();
             Program.Signal(Signal);
             ASSERT_TRUE(Program.Wait(10s)) << Program.Errors();
             EXPECT_EQ(Program.Status(), 128 + Signal) << Program.Errors();
             EXPECT_EQ(Levels(), Before) << Program.Errors();
         }
     // The other tests play and capture at the levels the server had.
-    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
-    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    alsatest::SetLevels(Found);
 }
 
 // SIGKILL leaves the levels as the meter set them, and its journal of
@@ -76,13 +60,6 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
     const std::filesystem::path State = std::filesystem::path(testing::TempDir()) / "tarvik-journal-test";
     std::filesystem::remove_all(State);
     const std::vector<std::string> Environment = {"XDG_STATE_HOME=" + State.string()};
-    const auto Journals = [&] {
-        std::size_t Count = 0;
-        std::error_code Ignored;
-        for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
-            Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
-        return Count;
-    };
     const TLevels Found = Levels();
     alsatest::Amixer("tarvik_loop", "sset Master 43%");
     alsatest::Amixer("tarvik_monitor", "sset Capture 39%");
@@ -99,18 +76,9 @@ TEST(AlsaSignals, TheNextStartRestoresTheLevelsARunKilledInAnyStageLeft) {
             ASSERT_TRUE(Killed.Wait(10s));
         }
         EXPECT_NE(Levels(), Before);
-        EXPECT_EQ(Journals(), 1u);
-        alsatest::TProgram Next(MeasureOnTwoCtls, Environment);
-        EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.", 20s))
-            << Next.Errors();
-        ASSERT_TRUE(Next.WaitForLine("Calibration:", 20s)) << Next.Errors();
-        Next.Signal(SIGTERM);
-        ASSERT_TRUE(Next.Wait(10s)) << Next.Errors();
-        // The next run took the restored levels as its originals.
-        EXPECT_EQ(Levels(), Before) << Next.Errors();
-        EXPECT_EQ(Journals(), 0u);
+        EXPECT_EQ(alsatest::JournalsIn(State), 1u);
+        alsatest::ExpectTheNextStartRestores(MeasureOnTwoCtls, Environment, State, Before);
     }
-    alsatest::SetRawVolumes("tarvik_loop", "Master", Found.Playback);
-    alsatest::SetRawVolumes("tarvik_monitor", "Capture", Found.Capture);
+    alsatest::SetLevels(Found);
     std::filesystem::remove_all(State);
 }

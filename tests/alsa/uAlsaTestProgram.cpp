@@ -1,13 +1,16 @@
 #include "uAlsaTestProgram.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace alsatest {
 
@@ -25,6 +28,9 @@ TProgram::TProgram(const std::vector<std::string>& Given, const std::vector<std:
     if (pipe2(Err, O_CLOEXEC) != 0) return;
     FPid = fork();
     if (FPid == 0) {
+        // A program ended by SIGQUIT leaves no core file.
+        const rlimit NoCore{0, 0};
+        setrlimit(RLIMIT_CORE, &NoCore);
         dup2(Err[1], STDERR_FILENO);
         const int Null = open("/dev/null", O_RDWR);
         dup2(Null, STDOUT_FILENO);
@@ -76,6 +82,12 @@ bool TProgram::WaitForLine(const std::string& Text, std::chrono::milliseconds Bo
     }
 }
 
+bool TProgram::Reach(const TStage& Stage) {
+    if (!WaitForLine(Stage.After, std::chrono::seconds(20))) return false;
+    std::this_thread::sleep_for(Stage.Delay);
+    return true;
+}
+
 void TProgram::Signal(int Number) {
     if (FPid > 0 && FStatus < 0) kill(FPid, Number);
 }
@@ -96,6 +108,29 @@ bool TProgram::Wait(std::chrono::milliseconds Bound) {
     for (int Round = 0; Round < 50 && ReadSome(std::chrono::milliseconds(100)); ++Round) {
     }
     return true;
+}
+
+std::size_t MessageLines(const std::string& Errors) {
+    std::size_t Lines = 0;
+    for (std::size_t At = Errors.find("tarvik-cli: "); At != std::string::npos;
+         At = Errors.find("tarvik-cli: ", At + 1))
+        ++Lines;
+    return Lines;
+}
+
+void ExpectTheNextStartRestores(const std::vector<std::string>& Measure,
+                                const std::vector<std::string>& Environment,
+                                const std::filesystem::path& State, const TLevels& Before) {
+    TProgram Next(Measure, Environment);
+    EXPECT_TRUE(Next.WaitForLine("Mixer levels of an earlier run that ended abnormally restored.",
+                                 std::chrono::seconds(20)))
+        << Next.Errors();
+    ASSERT_TRUE(Next.WaitForLine("Calibration:", std::chrono::seconds(20))) << Next.Errors();
+    Next.Signal(SIGTERM);
+    ASSERT_TRUE(Next.Wait(std::chrono::seconds(10))) << Next.Errors();
+    // The next run took the restored levels as its originals.
+    EXPECT_EQ(Levels(), Before) << Next.Errors();
+    EXPECT_EQ(JournalsIn(State), 0u);
 }
 
 }  // namespace alsatest

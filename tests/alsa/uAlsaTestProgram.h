@@ -5,10 +5,20 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "uAlsaTestServer.h"
+
 namespace alsatest {
+
+// A moment in a run: Delay after the first stderr line that holds After.
+struct TStage {
+    const char* Name;
+    const char* After;
+    std::chrono::milliseconds Delay;
+};
 
 class TProgram {
   public:
@@ -26,6 +36,8 @@ class TProgram {
     // Reads stderr until a line holds Text; false when the bound passed or
     // the program closed its stderr first.
     bool WaitForLine(const std::string& Text, std::chrono::milliseconds Bound);
+    // WaitForLine(Stage.After) within 20 s, then the stage's delay.
+    bool Reach(const TStage& Stage);
     void Signal(int Number);
     // Waits at most Bound for the end; true when it ended. Reads the rest of
     // stderr meanwhile.
@@ -46,5 +58,16 @@ class TProgram {
     int FStatus = -1;
     std::string FCalibrationFile;  // "" when the program does not measure
 };
+
+// How many of the program's own lines ("tarvik-cli: ...") Errors holds.
+std::size_t MessageLines(const std::string& Errors);
+
+// Starts Measure with Environment (its XDG_STATE_HOME is State) after a run
+// that left its journal there: the start says it restored the levels, and
+// once it calibrates, ended by SIGTERM, the levels are Before and no
+// journal is left.
+void ExpectTheNextStartRestores(const std::vector<std::string>& Measure,
+                                const std::vector<std::string>& Environment,
+                                const std::filesystem::path& State, const TLevels& Before);
 
 }  // namespace alsatest

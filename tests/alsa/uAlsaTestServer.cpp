@@ -1,5 +1,6 @@
 #include "uAlsaTestServer.h"
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -64,6 +65,16 @@ bool StartServer() {
            ServerProblem().empty();
 }
 
+TStoppedServer::TStoppedServer() {
+    std::ifstream In(Dir + "/pid");
+    if (In >> FPid && FPid > 0) kill(FPid, SIGSTOP);
+}
+
+void TStoppedServer::Resume() {
+    if (FPid > 0) kill(FPid, SIGCONT);
+    FPid = -1;
+}
+
 THungCard::THungCard() { std::ofstream(Dir + "/card.hang") << "hung\n"; }
 
 THungCard::~THungCard() { std::remove((Dir + "/card.hang").c_str()); }
@@ -120,6 +131,28 @@ std::string RawVolumes(const std::string& Ctl, const std::string& Element, const
 void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw) {
     std::replace(Raw.begin(), Raw.end(), ' ', ',');
     Amixer(Ctl, "sset '" + Element + "' " + Raw);
+}
+
+TLevels Levels() {
+    return {RawVolumes("tarvik_loop", "Master", "Playback"),
+            RawVolumes("tarvik_monitor", "Capture", "Capture")};
+}
+
+std::ostream& operator<<(std::ostream& Out, const TLevels& Levels) {
+    return Out << "playback " << Levels.Playback << ", capture " << Levels.Capture;
+}
+
+void SetLevels(const TLevels& Levels) {
+    SetRawVolumes("tarvik_loop", "Master", Levels.Playback);
+    SetRawVolumes("tarvik_monitor", "Capture", Levels.Capture);
+}
+
+std::size_t JournalsIn(const std::filesystem::path& State) {
+    std::size_t Count = 0;
+    std::error_code Ignored;
+    for (const auto& Entry : std::filesystem::directory_iterator(State / "tarvik", Ignored))
+        Count += Entry.path().filename().string().rfind("mixer-journal.", 0) == 0;
+    return Count;
 }
 
 }  // namespace alsatest

@@ -2,6 +2,9 @@
 // they run beside it (amixer, the probe).
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
+#include <ostream>
 #include <string>
 
 namespace alsatest {
@@ -14,6 +17,20 @@ std::string ServerProblem();
 // Stops and starts the server again (for the device that disappears).
 void StopServer();
 bool StartServer();
+
+// While one lives, the server is stopped (SIGSTOP), as a server that stops
+// answering with its sockets still open; Resume, or the end, continues it.
+class TStoppedServer {
+  public:
+    TStoppedServer();
+    ~TStoppedServer() { Resume(); }
+    TStoppedServer(const TStoppedServer&) = delete;
+    TStoppedServer& operator=(const TStoppedServer&) = delete;
+    void Resume();
+
+  private:
+    int FPid = -1;
+};
 
 // While one lives, the test card's control plugin ("tarvik_card") does not
 // answer, as a sound server's plugin whose server stopped answering.
@@ -41,6 +58,20 @@ std::string Amixer(const std::string& Ctl, const std::string& Arguments);
 std::string RawVolumes(const std::string& Ctl, const std::string& Element, const std::string& Direction);
 // Sets a simple element's volume to raw values as RawVolumes gives them.
 void SetRawVolumes(const std::string& Ctl, const std::string& Element, std::string Raw);
+
+// The server's playback and capture volumes (raw, per channel), as the
+// loopback's two control devices show them: both see both.
+struct TLevels {
+    std::string Playback, Capture;
+    bool operator==(const TLevels&) const = default;
+};
+TLevels Levels();
+std::ostream& operator<<(std::ostream& Out, const TLevels& Levels);
+// Sets both as Levels gave them.
+void SetLevels(const TLevels& Levels);
+
+// The journals of originals in the state folder State (as XDG_STATE_HOME).
+std::size_t JournalsIn(const std::filesystem::path& State);
 
 }  // namespace alsatest
 

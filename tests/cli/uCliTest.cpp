@@ -888,6 +888,8 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("rec.wav"), Rate, 2, Recorded.data(), 3 * Rate, Error)) << Error;
     const std::vector<std::vector<std::string>> Commands = {
+        {"--help"},
+        {"--version"},
         {"devices"},
         {"mixers"},
         {"measure", "--virtual-time"},
@@ -902,10 +904,15 @@ TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
                                      "tarvik-cli: Can not write standard output: No space left on device"});
     }
     // A closed stdout the same.
-    const TRun Closed = Run({"ts", "--live", "--seconds", "1.4"}, "", ">&-");
-    EXPECT_EQ(Closed.Status, 5);
-    EXPECT_EQ(Closed.Messages,
-              std::vector<std::string>{"tarvik-cli: Can not write standard output: Bad file descriptor"});
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"ts", "--live", "--seconds", "1.4"}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"--version"}}) {
+        SCOPED_TRACE(Arguments[0] + ", stdout closed");
+        const TRun Closed = Run(Arguments, "", ">&-");
+        EXPECT_EQ(Closed.Status, 5);
+        EXPECT_EQ(Closed.Messages,
+                  std::vector<std::string>{"tarvik-cli: Can not write standard output: Bad file descriptor"});
+    }
 
     // A reader that goes after the first line ends the program at once and
     // quietly, with the status of SIGPIPE; --seconds takes more than a day

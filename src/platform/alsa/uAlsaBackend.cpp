@@ -34,8 +34,15 @@ std::string Register() {
     std::call_once(Registered, [&Notice] {
         snd_lib_error_set_handler(QuietAlsa);
         auto Journal = std::make_shared<TMixerJournal>(TMixerJournal::DefaultFolder());
-        if (Journal->RestoreAbandoned(TAlsaMixer::RestoreOriginals))
+        const TMixerJournal::TRestored Restored = Journal->RestoreAbandoned(TAlsaMixer::RestoreOriginals);
+        if (!Restored.Problems.empty()) {
+            Notice = "Mixer levels of an earlier run could not be restored yet: ";
+            for (std::size_t i = 0; i < Restored.Problems.size(); ++i)
+                Notice += (i > 0 ? "; " : "") + Restored.Problems[i];
+            Notice += ".";
+        } else if (Restored.Any) {
             Notice = "Mixer levels of an earlier run that ended abnormally restored.";
+        }
         auto Devices = std::make_shared<TAlsaDeviceTable>();
         auto Wave = std::make_shared<TAlsaWaveDriver>(Devices);
         auto Mixer = std::make_shared<TAlsaMixerDriver>(Devices, Wave.get(), Journal);

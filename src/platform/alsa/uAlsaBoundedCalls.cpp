@@ -1,9 +1,27 @@
 #include "uAlsaBoundedCalls.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 namespace platform::alsa {
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// When the last stall was noted, in ticks of TClock; 0 for none yet.
+std::atomic<TClock::rep> LastStall{0};
+
+}  // namespace
+
+void TBoundedCalls::NoteStall() { LastStall = TClock::now().time_since_epoch().count(); }
+
+bool TBoundedCalls::StalledLately() {
+    const TClock::rep Last = LastStall;
+    return Last != 0 && TClock::now() - TClock::time_point{TClock::duration{Last}} < StallMemory;
+}
 
 // What the worker thread shares with the caller; the thread keeps it alive
 // after the caller has given it up.
@@ -55,10 +73,12 @@ bool TBoundedCalls::Run(std::function<void()> Call) {
     FShared->Pending = true;
     FShared->Done = false;
     FShared->Changed.notify_all();
-    if (FShared->Changed.wait_for(Lock, FDeadline, [this] { return FShared->Done; })) return true;
+    const auto Wait = StalledLately() ? std::min(FDeadline, AfterStall) : FDeadline;
+    if (FShared->Changed.wait_for(Lock, Wait, [this] { return FShared->Done; })) return true;
     // The thread is still inside the call: it ends after it, if ever.
     FShared->Stop = true;
     FGivenUp = true;
+    NoteStall();
     return false;
 }
 

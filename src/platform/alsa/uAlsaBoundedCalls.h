@@ -6,6 +6,11 @@
 // with what the call holds, and every later Run fails at once. So a call
 // must own (or share) everything it touches; it must never refer to the
 // caller's stack or to an object the caller may free.
+//
+// A server that stops answering stalls every device and mixer it serves, and
+// the calls that end a run would each wait their full deadline. So for
+// StallMemory after a call anywhere in the process went past its deadline
+// (or a stream stalled, NoteStall), every call waits at most AfterStall.
 #pragma once
 
 #include <chrono>
@@ -24,9 +29,17 @@ class TBoundedCalls {
 
     // Runs Call on the worker and waits for it; false when it did not return
     // within the deadline (the worker is then given up) or the worker was
-    // given up before. One caller at a time.
+    // given up before. One caller at a time. A call refused because the
+    // worker was given up is destroyed by the caller.
     bool Run(std::function<void()> Call);
     bool GivenUp() const { return FGivenUp; }
+
+    static constexpr std::chrono::milliseconds AfterStall{50};
+    static constexpr std::chrono::seconds StallMemory{5};
+    // Something in the process stopped answering: shortens the waits as above.
+    static void NoteStall();
+    // A stall was noted within StallMemory.
+    static bool StalledLately();
 
   private:
     struct TShared;

@@ -7,9 +7,9 @@
 
 namespace platform::alsa {
 
-TAlsaCapture::TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format,
-                           TWaveBufferSink& Sink, std::string DeviceName)
-    : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)),
+TAlsaCapture::TAlsaCapture(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
+                           const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName)
+    : TAlsaStream(std::move(Pcm), std::move(Calls), Setup, Format, Sink, std::move(DeviceName), "delivered"),
       FQueue(Format.nBlockAlign),
       FChunk(Setup.BufferFrames * Format.nBlockAlign) {
     StartThread();
@@ -28,21 +28,20 @@ MMRESULT TAlsaCapture::Start() {
     std::lock_guard Guard(FLock);
     if (FLost) return LostResult();
     if (FStarted) return MMSYSERR_NOERROR;
-    snd_pcm_t* const Pcm = FPcm.get();
-    int Error = snd_pcm_state(Pcm) == SND_PCM_STATE_RUNNING ? 0 : snd_pcm_start(Pcm);
+    int Error = snd_pcm_state(FPcm.get()) == SND_PCM_STATE_RUNNING ? 0 : OnPcm(snd_pcm_start);
     if (Error == -EPIPE || Error == -ESTRPIPE) {
         const TRecovery Recovery = Recover(Error, "Overrun", true);
-        if (Recovery == TRecovery::Recovered) Error = snd_pcm_start(Pcm);
+        if (Recovery == TRecovery::Recovered) Error = OnPcm(snd_pcm_start);
         // A card still suspended: the thread resumes and starts the stream
         // once the card is back.
         if (Recovery == TRecovery::Later) Error = 0;
     }
     if (Error < 0) {
-        if (DeviceLost(Error)) Lose(Error);
+        if (!FLost && DeviceLost(Error)) Lose(Error);
         return AlsaResult(Error);
     }
     FStarted = true;
-    FLastRead = TClock::now();
+    FMoved = TClock::now();
     FWake.notify_all();
     return MMSYSERR_NOERROR;
 }
@@ -52,10 +51,9 @@ MMRESULT TAlsaCapture::Reset() {
     // The frames the returned headers had room for count as passed, so a
     // caller adding up what it queued stays in step with the position.
     FPosition += FQueue.Clear([this](WAVEHDR* Header, DWORD Bytes) { FSink.BufferDone(Header, Bytes); });
-    if (!FLost) {
-        snd_pcm_drop(FPcm.get());
-        snd_pcm_prepare(FPcm.get());
-    }
+    // Nothing once the device is lost.
+    OnPcm(snd_pcm_drop);
+    OnPcm(snd_pcm_prepare);
     FStarted = false;
     return MMSYSERR_NOERROR;
 }
@@ -67,14 +65,14 @@ MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
 }
 
 TAlsaStream::TNext TAlsaCapture::Overrun(int Error) {
-    const auto Elapsed = std::chrono::duration<double>(TClock::now() - FLastRead).count();
+    const auto Elapsed = std::chrono::duration<double>(TClock::now() - FMoved).count();
     const auto Lost = static_cast<std::uint64_t>(Elapsed * FFormat.nSamplesPerSec + 0.5);
     const TRecovery Recovery = Recover(Error, "Overrun", false, ": " + std::to_string(Lost) + " frames lost");
     if (Recovery == TRecovery::Lost) return TNext::Idle;
     if (Recovery == TRecovery::Recovered) {
         FPosition += Lost;
-        FLastRead = TClock::now();
-        snd_pcm_start(FPcm.get());
+        FMoved = TClock::now();
+        OnPcm(snd_pcm_start);
     }
     return TNext::Wait;
 }
@@ -89,7 +87,6 @@ TAlsaStream::TNext TAlsaCapture::Transfer() {
     const snd_pcm_uframes_t Wanted = std::min<snd_pcm_uframes_t>(Ready, FChunk.size() / FFormat.nBlockAlign);
     const snd_pcm_sframes_t Read = snd_pcm_readi(Pcm, FChunk.data(), Wanted);
     if (Read < 0) return Overrun(static_cast<int>(Read));
-    FLastRead = TClock::now();
     FPosition += static_cast<std::uint64_t>(Read);
     const char* Next = FChunk.data();
     FQueue.Record(

@@ -15,8 +15,8 @@ namespace platform::alsa {
 
 class TAlsaCapture final : public TAlsaStream {
   public:
-    TAlsaCapture(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
-                 std::string DeviceName);
+    TAlsaCapture(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
+                 const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName);
     ~TAlsaCapture() override;
 
     MMRESULT Queue(WAVEHDR* Header) override;
@@ -27,16 +27,14 @@ class TAlsaCapture final : public TAlsaStream {
   private:
     TNext Transfer() override;
     // Recovers an overrun (Error) and counts the frames it lost: all that
-    // the device delivered since the last read, which the recovery drops.
+    // the device delivered since the last read (FMoved), which the recovery
+    // drops.
     TNext Overrun(int Error);
-
-    using TClock = std::chrono::steady_clock;
 
     TWaveRecordQueue FQueue;
     std::vector<char> FChunk;
     bool FStarted = false;
     std::uint64_t FPosition = 0;
-    TClock::time_point FLastRead;
 };
 
 }  // namespace platform::alsa

@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "uAlsaPcm.h"
+
 namespace platform::alsa {
 
 namespace {
@@ -86,17 +88,14 @@ class TQuietStderr {
     int FSaved;
 };
 
-}  // namespace
-
-DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, WORD& Channels) {
+// ProbeFormats without a bound on the open (a sound server's plugin waits
+// on its server) and without quieting stderr.
+DWORD ProbeOpened(const std::string& Pcm, TWaveDirection Direction, WORD& Channels) {
     Channels = 0;
     snd_pcm_t* Handle = nullptr;
     const snd_pcm_stream_t Stream =
         Direction == TWaveDirection::Output ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    {
-        const TQuietStderr Quiet;
-        if (snd_pcm_open(&Handle, Pcm.c_str(), Stream, SND_PCM_NONBLOCK) < 0) return 0;
-    }
+    if (snd_pcm_open(&Handle, Pcm.c_str(), Stream, SND_PCM_NONBLOCK) < 0) return 0;
 
     DWORD Formats = 0;
     THwParams Any = NewHwParams();
@@ -121,6 +120,23 @@ DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, WORD& Chann
     return Formats;
 }
 
+}  // namespace
+
+DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, TBoundedCalls& Calls, WORD& Channels) {
+    struct TProbe {
+        DWORD Formats = 0;
+        WORD Channels = 0;
+    };
+    auto Probe = std::make_shared<TProbe>();
+    // Quiet until the call returns or is given up on (the caller's stderr is
+    // its own again then).
+    const TQuietStderr Quiet;
+    const bool InTime =
+        Calls.Run([Probe, Pcm, Direction] { Probe->Formats = ProbeOpened(Pcm, Direction, Probe->Channels); });
+    Channels = InTime ? Probe->Channels : 0;
+    return InTime ? Probe->Formats : 0;
+}
+
 std::string CtlOfPcm(const std::string& Pcm) {
     const std::string::size_type Card = Pcm.find("CARD=");
     if (Card != std::string::npos) {
@@ -142,11 +158,15 @@ std::string ShownName(const std::string& Description, const std::string& Pcm) {
 std::vector<TPcmDevice> ListPcmDevices() {
     std::vector<TPcmDevice> Result;
     const std::vector<THintDevice> Found = Hints();
+    auto Calls = std::make_unique<TBoundedCalls>(PcmDeadline);
     for (TWaveDirection Direction : {TWaveDirection::Output, TWaveDirection::Input})
         for (const THintDevice& Hint : Found) {
             if (!(Direction == TWaveDirection::Output ? Hint.Output : Hint.Input)) continue;
             TPcmDevice Device;
-            Device.Formats = ProbeFormats(Hint.Pcm, Direction, Device.Channels);
+            Device.Formats = ProbeFormats(Hint.Pcm, Direction, *Calls, Device.Channels);
+            // A PCM that did not answer in time keeps its worker: the next
+            // gets one of its own.
+            if (Calls->GivenUp()) Calls = std::make_unique<TBoundedCalls>(PcmDeadline);
             if (Device.Formats == 0) continue;
             Device.Pcm = Hint.Pcm;
             Device.Name = ShownName(Hint.Description, Hint.Pcm);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "uAlsaBoundedCalls.h"
 #include "uMMSystem.h"
 #include "uWaveDriver.h"
 
@@ -21,13 +22,15 @@ struct TPcmDevice {
 };
 
 // The wave format mask of one PCM in one direction from what its hardware
-// parameters admit; 0 when it cannot be opened. Channels gets 2 when a
-// stereo format is admitted, else 1.
-DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, WORD& Channels);
+// parameters admit; 0 when it cannot be opened, or not within the deadline
+// of Calls (the probe runs on them). Channels gets 2 when a stereo format is
+// admitted, else 1.
+DWORD ProbeFormats(const std::string& Pcm, TWaveDirection Direction, TBoundedCalls& Calls, WORD& Channels);
 
 // Every hinted PCM that opens in its direction with at least one format of
 // the mask: outputs first, then inputs, each in hint order. "null" (the
-// discard device) is left out.
+// discard device) is left out, and so is a PCM that does not answer within
+// PcmDeadline (a stalled sound server).
 std::vector<TPcmDevice> ListPcmDevices();
 
 // The control device for a PCM name: the card's for a card device

@@ -117,6 +117,9 @@ void TAlsaMixer::Load() {
     if (!State->Mixer) FRetryAt = Now + RetryDelay;
     FState = std::move(State);
     FKnown = std::move(*Known);
+    // Originals a lost mixer kept, now that it answers again and no run
+    // holds it.
+    if (FSinks.empty() && !FOriginals.empty() && FState->Mixer && !Lost()) GiveBack();
 }
 
 void TAlsaMixer::Unload() {
@@ -126,8 +129,6 @@ void TAlsaMixer::Unload() {
     FState = std::make_shared<TState>();
     FKnown.clear();
     FMemory.clear();
-    FOriginals.clear();
-    KeepJournal();
     FLost = false;
     FLoaded = false;
 }
@@ -232,10 +233,26 @@ MMRESULT TAlsaMixer::Close(TMixerChangeSink& Sink) {
     FSinks.erase(Found);
     if (!FSinks.empty()) return MMSYSERR_NOERROR;
     StopWatch(Lock);
-    // The meter has let go of the mixer: what it changed and did not give
-    // back is no longer its to restore.
-    FOriginals.clear();
+    // The meter has let go of the mixer. A control whose last write went
+    // through holds what the meter left it with: its original is no longer
+    // the meter's to restore. One whose last write did not is given back
+    // now, by a mixer loaded afresh if this one is lost (unless something
+    // stalled just now: it would not answer yet), or stays in the journal.
+    for (auto Next = FOriginals.begin(); Next != FOriginals.end();) {
+        const DWORD Id = (Next++)->first;
+        if (!FUnsure.contains(Id)) Forget(Id);
+    }
     KeepJournal();
+    if (!FOriginals.empty()) {
+        if (Lost() || !FState->Mixer) {
+            if (!TBoundedCalls::StalledLately()) {
+                Unload();
+                Load();
+            }
+        } else {
+            GiveBack();
+        }
+    }
     FWriteLock.Release();
     return MMSYSERR_NOERROR;
 }
@@ -354,6 +371,8 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     if (!Found) return MIXERR_INVALCONTROL;
     if (FSealed) return MMSYSERR_NOTENABLED;
     if (!FWriteLock.Hold()) return MMSYSERR_ALLOCATED;
+    // Until this write has gone through and read back.
+    FUnsure.insert(ControlID);
     DispatchEvents();
     if (Lost()) return MMSYSERR_NODRIVER;
     TRawValues Current;
@@ -361,50 +380,95 @@ MMRESULT TAlsaMixer::SetControlValues(DWORD ControlID, const std::vector<DWORD>&
     TRawValues Wanted = Current;
     if (!ToRaw(*Found, Values, FMemory[ControlID], Wanted)) return MIXERR_INVALVALUE;
     // The original is in the journal before the control changes.
-    if (FOriginals.try_emplace(ControlID, Current).second) KeepJournal();
+    if (FOriginals.try_emplace(ControlID, TJournalEntry{Found->Info.Name, Current}).second) KeepJournal();
+    // A write past the deadline may still reach the control.
+    FWritten[ControlID].insert(Wanted);
     if (const int Error = WriteOne(*Found, Wanted); Error < 0) return Failed(Error);
-    // What this write changed is no news to anybody: take it as known.
-    ReadAll(FKnown);
-    if (FKnown[ControlID] == FOriginals[ControlID]) {
-        FOriginals.erase(ControlID);
+    // What this write changed is no news to anybody: take it as known. The
+    // original is given back once it reads back.
+    if (!ReadAll(FKnown)) return MMSYSERR_NOERROR;
+    FUnsure.erase(ControlID);
+    if (FKnown[ControlID] == FOriginals[ControlID].Raw) {
+        Forget(ControlID);
         KeepJournal();
     }
     return MMSYSERR_NOERROR;
 }
 
-void TAlsaMixer::RestoreChanged(std::chrono::milliseconds Bound) {
-    TLock Lock(FLock, Bound);
-    if (!Lock.owns_lock() || !FState->Mixer || Lost()) return;
-    for (const auto& [Id, Raw] : FOriginals)
-        if (const TAlsaControl* Found = Find(Id)) WriteOne(*Found, Raw);
-    FOriginals.clear();
+void TAlsaMixer::Forget(DWORD ControlID) {
+    FOriginals.erase(ControlID);
+    FWritten.erase(ControlID);
+    FUnsure.erase(ControlID);
+}
+
+void TAlsaMixer::GiveBack() {
+    for (auto Next = FOriginals.begin(); Next != FOriginals.end();) {
+        const auto [Id, Original] = *Next++;
+        const TAlsaControl* Found = ControlOf(Id, Original);
+        if (!Found) {
+            Forget(Id);
+            continue;
+        }
+        TRawValues Now;
+        int Error = 0;
+        if (!ReadOne(*Found, Now, Error)) break;
+        if (Now != Original.Raw && FWritten[Id].contains(Now)) {
+            if (WriteOne(*Found, Original.Raw) < 0 || !ReadOne(*Found, Now, Error)) break;
+            if (Now != Original.Raw) continue;
+        }
+        Forget(Id);
+    }
     KeepJournal();
-    // The restore is no outside change: its events must not reach the
-    // sinks, whose defence would write the meter's values again.
+    // The give-back is no outside change.
     ReadAll(FKnown);
 }
 
-void TAlsaMixer::KeepJournal() {
-    if (!FJournal) return;
-    TJournalEntries Entries;
-    for (const auto& [Id, Raw] : FOriginals)
-        if (const TAlsaControl* Found = Find(Id)) Entries[Id] = {Found->Info.Name, Raw};
-    FJournal->Keep(FEntry.Ctl, Entries);
+void TAlsaMixer::RestoreChanged(std::chrono::milliseconds Bound) {
+    TLock Lock(FLock, Bound);
+    if (!Lock.owns_lock() || !FState->Mixer || Lost()) return;
+    for (const auto& [Id, Original] : FOriginals)
+        if (const TAlsaControl* Found = ControlOf(Id, Original)) WriteOne(*Found, Original.Raw);
+    // The restore is no outside change: its events must not reach the
+    // sinks, whose defence would write the meter's values again.
+    if (ReadAll(FKnown))
+        for (auto Next = FOriginals.begin(); Next != FOriginals.end();) {
+            const auto [Id, Original] = *Next++;
+            if (!ControlOf(Id, Original) || FKnown[Id] == Original.Raw) Forget(Id);
+        }
+    KeepJournal();
 }
 
-void TAlsaMixer::RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries) {
+const TAlsaControl* TAlsaMixer::ControlOf(DWORD ControlID, const TJournalEntry& Original) const {
+    const TAlsaControl* Found = Find(ControlID);
+    return Found && Found->Info.Name == Original.Name ? Found : nullptr;
+}
+
+void TAlsaMixer::KeepJournal() {
+    if (FJournal) FJournal->Keep(FEntry.Ctl, FOriginals);
+}
+
+std::string TAlsaMixer::RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries) {
+    auto Problem = std::make_shared<std::string>();
     TBoundedCalls Calls(CallDeadline);
-    Calls.Run([Ctl, Entries] {
-        snd_mixer_t* Mixer = nullptr;
-        if (OpenSimpleMixer(Ctl, Mixer) < 0) return;
-        const TAlsaLayout Layout = BuildLayout(Mixer, UnscaledLawOf(Mixer, Ctl), Ctl);
-        for (const auto& [Id, Entry] : Entries) {
-            const auto Found = Layout.Controls.find(Id);
-            if (Found != Layout.Controls.end() && Found->second.Info.Name == Entry.Name)
-                WriteRaw(Found->second, Entry.Raw);
-        }
-        snd_mixer_close(Mixer);
-    });
+    if (!Calls.Run([Ctl, Entries, Problem] {
+            snd_mixer_t* Mixer = nullptr;
+            if (const int Error = OpenSimpleMixer(Ctl, Mixer); Error < 0) {
+                *Problem = "the mixer \"" + Ctl + "\" cannot be opened (" + snd_strerror(Error) + ")";
+                return;
+            }
+            const TAlsaLayout Layout = BuildLayout(Mixer, UnscaledLawOf(Mixer, Ctl), Ctl);
+            for (const auto& [Id, Entry] : Entries) {
+                const auto Found = Layout.Controls.find(Id);
+                if (Found == Layout.Controls.end() || Found->second.Info.Name != Entry.Name) continue;
+                TRawValues Now;
+                if (WriteRaw(Found->second, Entry.Raw) < 0 || ReadRaw(Found->second, Now) < 0 ||
+                    Now != Entry.Raw)
+                    *Problem = "\"" + Entry.Name + "\" of the mixer \"" + Ctl + "\" does not take its level";
+            }
+            snd_mixer_close(Mixer);
+        }))
+        return "the mixer \"" + Ctl + "\" does not answer";
+    return *Problem;
 }
 
 }  // namespace platform::alsa

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -59,14 +60,18 @@ class TAlsaMixer {
     // still running), so that nothing the meter does after the restore
     // reaches the card; RestoreChanged then writes back what every control
     // had before this process first changed it, unless it has been given
-    // back since, waiting at most Bound for the lock.
+    // back since, waiting at most Bound for the lock. An original that does
+    // not read back stays in the journal.
     void Seal() { FSealed = true; }
     void RestoreChanged(std::chrono::milliseconds Bound);
 
     // Writes back the originals a journal kept for the control device Ctl,
-    // each to the control of that identifier if it still has that name;
-    // bounded as every call on a control device.
-    static void RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries);
+    // each to the control of that identifier if it still has that name (a
+    // control gone or renamed has nothing to restore); bounded as every call
+    // on a control device. Returns "" when every original reads back, else
+    // why not (the mixer cannot be opened, does not answer, or a control
+    // does not take its value).
+    static std::string RestoreOriginals(const std::string& Ctl, const TJournalEntries& Entries);
 
   private:
     using TLock = std::unique_lock<std::timed_mutex>;
@@ -106,6 +111,15 @@ class TAlsaMixer {
     MMRESULT Failed(int Error);
     // Has the journal keep what FOriginals holds now.
     void KeepJournal();
+    // Gives back each original still kept whose control holds a value this
+    // process wrote to it, and forgets it once it reads back; forgets
+    // those whose control holds the original, or a value somebody else set
+    // since, or is gone. What the mixer cannot read or write stays kept.
+    void GiveBack();
+    void Forget(DWORD ControlID);
+    // The control an original was kept for: the one of its identifier, if it
+    // still has its name.
+    const TAlsaControl* ControlOf(DWORD ControlID, const TJournalEntry& Original) const;
     // Has every element report its removal (ElementEvent): the layout holds
     // the elements, which alsa-lib frees once they are removed.
     static void WatchRemovals(TState& State);
@@ -124,9 +138,18 @@ class TAlsaMixer {
     std::shared_ptr<TState> FState;
     bool FLost = false;
     std::atomic<bool> FSealed{false};
-    TKnown FKnown;                           // the state each control was last seen in
-    std::map<DWORD, TLevelMemory> FMemory;   // per volume control
-    std::map<DWORD, TRawValues> FOriginals;  // before this process changed the control
+    TKnown FKnown;                          // the state each control was last seen in
+    std::map<DWORD, TLevelMemory> FMemory;  // per volume control
+    // Before this process changed the control, until given back: kept
+    // through a lost mixer and its reloads, so a stall never loses them.
+    TJournalEntries FOriginals;
+    // What this process wrote (or tried to) to each control since its
+    // original was kept: a value among them is still the meter's.
+    std::map<DWORD, std::set<TRawValues>> FWritten;
+    // The controls whose last write this process wanted has not gone
+    // through and read back (it failed, went past the deadline, or found
+    // the mixer lost).
+    std::set<DWORD> FUnsure;
     std::vector<TMixerChangeSink*> FSinks;
 
     int FWakeFd = -1;

@@ -126,15 +126,15 @@ bool TMixerJournal::Keep(const std::string& Ctl, const TJournalEntries& Entries)
            WriteFileAtomically(FileOf(getpid()), Text(), Error);
 }
 
-bool TMixerJournal::RestoreAbandoned(
-    const std::function<void(const std::string& Ctl, const TJournalEntries&)>& Restore) {
-    if (FFolder.empty()) return false;
+TMixerJournal::TRestored TMixerJournal::RestoreAbandoned(
+    const std::function<std::string(const std::string& Ctl, const TJournalEntries&)>& Restore) {
+    TRestored Result;
+    if (FFolder.empty()) return Result;
     std::error_code Failed;
     std::vector<std::filesystem::path> Files;
     for (const auto& Entry : std::filesystem::directory_iterator(FFolder, Failed))
         if (Entry.path().filename().string().rfind(FilePrefix, 0) == 0) Files.push_back(Entry.path());
     const std::string Boot = BootId();
-    bool Any = false;
     for (const std::filesystem::path& File : Files) {
         // Read without waiting on what is not a regular file, and bounded.
         std::string Contents, Refused;
@@ -144,12 +144,19 @@ bool TMixerJournal::RestoreAbandoned(
         // A temporary of an atomic write, or a file cut short, is not a journal.
         if (!Parse(In, Journal)) continue;
         if (Journal.Pid == getpid() || (Journal.Boot == Boot && Alive(Journal.Pid))) continue;
-        for (const auto& [Ctl, Entries] : Journal.Entries)
-            if (!Entries.empty()) Restore(Ctl, Entries);
+        bool Restored = true;
+        for (const auto& [Ctl, Entries] : Journal.Entries) {
+            if (Entries.empty()) continue;
+            if (std::string Problem = Restore(Ctl, Entries); !Problem.empty()) {
+                Result.Problems.push_back(std::move(Problem));
+                Restored = false;
+            }
+        }
+        if (!Restored) continue;
         std::filesystem::remove(File, Failed);
-        Any = true;
+        Result.Any = true;
     }
-    return Any;
+    return Result;
 }
 
 }  // namespace platform::alsa

@@ -46,10 +46,18 @@ class TMixerJournal {
     // removed when nothing is kept; false when it could not be written.
     bool Keep(const std::string& Ctl, const TJournalEntries& Entries);
 
+    // What RestoreAbandoned did.
+    struct TRestored {
+        bool Any = false;                   // a journal was restored and removed
+        std::vector<std::string> Problems;  // why others are kept, one per control device
+    };
     // Has Restore write back the originals of every journal of a process no
-    // longer alive, one control device at a time, then removes that
-    // journal; true when any was found.
-    bool RestoreAbandoned(const std::function<void(const std::string& Ctl, const TJournalEntries&)>& Restore);
+    // longer alive, one control device at a time; Restore returns why it
+    // could not ("" once every original is back). A journal all of whose
+    // devices were restored is removed; any other stays as it is, for the
+    // next start to try again.
+    TRestored RestoreAbandoned(
+        const std::function<std::string(const std::string& Ctl, const TJournalEntries&)>& Restore);
 
   private:
     std::filesystem::path FileOf(long Pid) const;

@@ -4,9 +4,10 @@
 
 namespace platform::alsa {
 
-TAlsaPlayback::TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format,
-                             TWaveBufferSink& Sink, std::string DeviceName)
-    : TAlsaStream(std::move(Pcm), Setup, Format, Sink, std::move(DeviceName)), FQueue(Format.nBlockAlign) {
+TAlsaPlayback::TAlsaPlayback(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
+                             const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName)
+    : TAlsaStream(std::move(Pcm), std::move(Calls), Setup, Format, Sink, std::move(DeviceName), "took"),
+      FQueue(Format.nBlockAlign) {
     FChunk.reserve(Setup.BufferFrames * Format.nBlockAlign);
     StartThread();
 }
@@ -26,10 +27,9 @@ MMRESULT TAlsaPlayback::Start() { return MMSYSERR_NOERROR; }
 MMRESULT TAlsaPlayback::Reset() {
     std::lock_guard Guard(FLock);
     FQueue.Clear([this](WAVEHDR* Header) { FSink.BufferDone(Header, 0); });
-    if (!FLost) {
-        snd_pcm_drop(FPcm.get());
-        snd_pcm_prepare(FPcm.get());
-    }
+    // Nothing once the device is lost.
+    OnPcm(snd_pcm_drop);
+    OnPcm(snd_pcm_prepare);
     FUnwritten = 0;
     FStarved = false;
     return MMSYSERR_NOERROR;
@@ -52,13 +52,22 @@ bool TAlsaPlayback::Fill(snd_pcm_uframes_t Room) {
     return FUnwritten > 0;
 }
 
+bool TAlsaPlayback::StartWhenDue(snd_pcm_sframes_t Room, bool All) {
+    snd_pcm_t* const Pcm = FPcm.get();
+    if (Room < 0 || snd_pcm_state(Pcm) != SND_PCM_STATE_PREPARED) return true;
+    const auto Queued = static_cast<snd_pcm_uframes_t>(
+        FSetup.BufferFrames - std::min<snd_pcm_uframes_t>(Room, FSetup.BufferFrames));
+    if (Queued == 0 || (!All && Queued < FSetup.BufferFrames / 2)) return true;
+    const int Error = OnPcm(snd_pcm_start);
+    if (Error < 0 && !FLost) Recover(Error, "Underrun", true);
+    return !FLost;
+}
+
 TAlsaStream::TNext TAlsaPlayback::Transfer() {
     snd_pcm_t* const Pcm = FPcm.get();
     if (FUnwritten == 0 && FQueue.Empty()) {
-        // Less than the start threshold was queued: play it all the same.
-        if (snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED &&
-            snd_pcm_avail_update(Pcm) < static_cast<snd_pcm_sframes_t>(FSetup.BufferFrames))
-            snd_pcm_start(Pcm);
+        // Less than half the buffer was queued: play it all the same.
+        StartWhenDue(snd_pcm_avail_update(Pcm), true);
         FStarved = true;
         return TNext::Idle;
     }
@@ -68,6 +77,7 @@ TAlsaStream::TNext TAlsaPlayback::Transfer() {
         if (Recovery == TRecovery::Recovered) FStarved = false;
         return Recovery == TRecovery::Lost ? TNext::Idle : TNext::Wait;
     }
+    if (!StartWhenDue(Room, false)) return TNext::Idle;
     if (static_cast<snd_pcm_uframes_t>(Room) < FSetup.PeriodFrames) return TNext::Wait;
 
     if (FUnwritten == 0 && !Fill(static_cast<snd_pcm_uframes_t>(Room))) {

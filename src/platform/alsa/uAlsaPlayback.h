@@ -12,8 +12,8 @@ namespace platform::alsa {
 
 class TAlsaPlayback final : public TAlsaStream {
   public:
-    TAlsaPlayback(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
-                  std::string DeviceName);
+    TAlsaPlayback(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
+                  const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName);
     ~TAlsaPlayback() override;
 
     MMRESULT Queue(WAVEHDR* Header) override;
@@ -24,6 +24,9 @@ class TAlsaPlayback final : public TAlsaStream {
   private:
     TNext Transfer() override;
 
+    // Starts a prepared PCM once half its buffer is queued, or All of what
+    // there is to play; false when the device is lost.
+    bool StartWhenDue(snd_pcm_sframes_t Room, bool All);
     // Refills FChunk from the queue with up to Room frames; false when the
     // queue holds none to play yet.
     bool Fill(snd_pcm_uframes_t Room);

@@ -12,6 +12,11 @@ namespace platform::alsa {
 
 namespace {
 
+// The signals that end the program by default and are sent to end it: by
+// the user (Ctrl+C, Ctrl+Backslash), by a closed terminal, or by another
+// program.
+constexpr int Restored[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 int SignalPipe[2] = {-1, -1};
 volatile sig_atomic_t Pending = 0;
 
@@ -33,8 +38,7 @@ void OnSignal(int Signal) {
 void RestoreThenRaise(const std::function<void()>& Restore) {
     sigset_t Unblocked;
     sigemptyset(&Unblocked);
-    sigaddset(&Unblocked, SIGINT);
-    sigaddset(&Unblocked, SIGTERM);
+    for (const int Signal : Restored) sigaddset(&Unblocked, Signal);
     pthread_sigmask(SIG_UNBLOCK, &Unblocked, nullptr);
     unsigned char Byte = 0;
     ssize_t Got;
@@ -54,7 +58,7 @@ void RestoreOnSignals(std::function<void()> Restore) {
     std::call_once(Installed, [&Restore] {
         if (pipe2(SignalPipe, O_CLOEXEC) < 0) return;
         std::thread(RestoreThenRaise, std::move(Restore)).detach();
-        for (int Signal : {SIGINT, SIGTERM}) {
+        for (const int Signal : Restored) {
             struct sigaction Current {};
             if (sigaction(Signal, nullptr, &Current) < 0 || Current.sa_handler != SIG_DFL) continue;
             struct sigaction Action {};

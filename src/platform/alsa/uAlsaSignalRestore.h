@@ -1,5 +1,5 @@
-// Giving the mixers back when the program is ended by SIGINT or SIGTERM,
-// where no destructor runs.
+// Giving the mixers back when the program is ended by SIGINT, SIGTERM, SIGHUP
+// or SIGQUIT, where no destructor runs.
 //
 // The handler only writes the signal number into a pipe (async-signal-safe);
 // a thread of its own reads it, calls Restore outside signal context, puts

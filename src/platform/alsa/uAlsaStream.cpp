@@ -36,11 +36,23 @@ std::string Lower(std::string Text) {
 
 }  // namespace
 
-TAlsaStream::TAlsaStream(TPcm Pcm, const TPcmSetup& Setup, const WAVEFORMATEX& Format, TWaveBufferSink& Sink,
-                         std::string DeviceName)
-    : FPcm(std::move(Pcm)), FSetup(Setup), FFormat(Format), FSink(Sink), FName(std::move(DeviceName)) {}
+TAlsaStream::TAlsaStream(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
+                         const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName,
+                         const std::string& Verb)
+    : FPcm(std::move(Pcm)),
+      FSetup(Setup),
+      FFormat(Format),
+      FSink(Sink),
+      FName(std::move(DeviceName)),
+      FMoved(TClock::now()),
+      FCalls(std::move(Calls)),
+      FStalled("it " + Verb + " no data for " + Seconds(PcmDeadline) + " s") {}
 
-TAlsaStream::~TAlsaStream() { StopThread(); }
+TAlsaStream::~TAlsaStream() {
+    StopThread();
+    std::lock_guard Guard(FLock);
+    ClosePcm();
+}
 
 MMRESULT TAlsaStream::Prepare(WAVEHDR*) { return MMSYSERR_NOERROR; }
 
@@ -49,9 +61,24 @@ MMRESULT TAlsaStream::Unprepare(WAVEHDR*) { return MMSYSERR_NOERROR; }
 MMRESULT TAlsaStream::Close() {
     StopThread();
     std::lock_guard Guard(FLock);
-    if (FPcm && !FLost) snd_pcm_drop(FPcm.get());
-    FPcm.reset();
+    ClosePcm();
     return MMSYSERR_NOERROR;
+}
+
+void TAlsaStream::ClosePcm() {
+    if (!FPcm) return;
+    // A call given up on holds the PCM too and closes it when it returns; a
+    // close refused by a given-up worker only lets go of this share.
+    FCalls->Run([Pcm = std::move(FPcm)]() mutable { Pcm.reset(); });
+}
+
+int TAlsaStream::OnPcm(std::function<int(snd_pcm_t*)> Call) {
+    if (FLost) return -ETIMEDOUT;
+    auto Result = std::make_shared<int>(0);
+    if (FCalls->Run([Pcm = FPcm, Result, Call = std::move(Call)] { *Result = Call(Pcm.get()); }))
+        return *Result;
+    Lose(-ETIMEDOUT, "it does not answer (a call took over " + Seconds(PcmDeadline) + " s)");
+    return -ETIMEDOUT;
 }
 
 void TAlsaStream::StartThread() {
@@ -71,7 +98,14 @@ void TAlsaStream::Run() {
     std::unique_lock Lock(FLock);
     while (!FStop) {
         const TNext Next = FPcm && !FLost ? Transfer() : TNext::Idle;
-        if (FRecoveries.Count > 0 && TClock::now() - FRecoveries.Last > RecoveryGap) EndRecoveries();
+        const auto Now = TClock::now();
+        if (FRecoveries.Count > 0 && Now - FRecoveries.Last > RecoveryGap) EndRecoveries();
+        if (Next != TNext::Wait)
+            FMoved = Now;
+        else if (!FLost && Now - FMoved > PcmDeadline) {
+            TBoundedCalls::NoteStall();
+            Lose(-ETIMEDOUT, FStalled);
+        }
         if (Next == TNext::Wait)
             FWake.wait_for(Lock, DeviceWait);
         else if (Next == TNext::Idle)
@@ -84,13 +118,14 @@ TAlsaStream::TRecovery TAlsaStream::Recover(int Error, const char* Kind, bool Qu
     if (Error == -EAGAIN) return TRecovery::Later;
     int Result = Error;
     if (Error == -EPIPE) {
-        Result = snd_pcm_recover(FPcm.get(), Error, 1);
+        Result = OnPcm([Error](snd_pcm_t* Pcm) { return snd_pcm_recover(Pcm, Error, 1); });
     } else if (Error == -ESTRPIPE) {
-        Result = snd_pcm_resume(FPcm.get());
+        Result = OnPcm(snd_pcm_resume);
         if (Result == -EAGAIN) return TRecovery::Later;
         // A card that cannot resume its stream starts it afresh.
-        if (Result < 0) Result = snd_pcm_prepare(FPcm.get());
+        if (Result < 0 && !FLost) Result = OnPcm(snd_pcm_prepare);
     }
+    if (FLost) return TRecovery::Lost;
     if (Result < 0) {
         Lose(Error);
         return TRecovery::Lost;

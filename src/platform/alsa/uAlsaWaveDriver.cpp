@@ -34,13 +34,17 @@ MMRESULT TAlsaWaveDriver::Open(TWaveDirection Direction, UINT Device, const WAVE
     const TPcmDevice& Found = Devices[Device];
     TPcm Pcm;
     TPcmSetup Setup;
-    if (const int Error = OpenPcm(Found.Pcm, Direction, Format, Pcm, Setup); Error < 0)
+    // The worker the stream goes on using for its calls that may block.
+    auto Calls = std::make_unique<TBoundedCalls>(PcmDeadline);
+    if (const int Error = OpenPcm(Found.Pcm, Direction, Format, *Calls, Pcm, Setup); Error < 0)
         // Busy: another program has the device.
         return Error == -EBUSY ? MMSYSERR_ALLOCATED : AlsaResult(Error);
     if (Direction == TWaveDirection::Output)
-        Stream = std::make_unique<TAlsaPlayback>(std::move(Pcm), Setup, Format, Sink, Found.Name);
+        Stream = std::make_unique<TAlsaPlayback>(std::move(Pcm), std::move(Calls), Setup, Format, Sink,
+                                                 Found.Name);
     else
-        Stream = std::make_unique<TAlsaCapture>(std::move(Pcm), Setup, Format, Sink, Found.Name);
+        Stream =
+            std::make_unique<TAlsaCapture>(std::move(Pcm), std::move(Calls), Setup, Format, Sink, Found.Name);
     return MMSYSERR_NOERROR;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -28,6 +29,22 @@ const std::vector<std::string> Measure20s = {
 std::string Levels() {
     return alsatest::RawVolumes("tarvik_pw_out", "Master", "Playback") + " / " +
            alsatest::RawVolumes("tarvik_pw_in", "Capture", "Capture");
+}
+
+// Waits for the end of a run whose server failed at Failed, then starts the
+// server again for the other tests: the run ended within Bound of it with
+// status 3 and, after the stderr line From, one line that says why.
+void ExpectTheRunLost(alsatest::TProgram& Program, std::chrono::steady_clock::time_point Failed,
+                      std::chrono::milliseconds Bound, const std::string& From) {
+    const bool Ended = Program.Wait(10s);
+    const auto Took = std::chrono::steady_clock::now() - Failed;
+    EXPECT_TRUE(pipewiretest::StartServer());
+    ASSERT_TRUE(Ended) << Program.Errors();
+    EXPECT_EQ(Program.Status(), 3) << Program.Errors();
+    EXPECT_LT(Took, Bound) << Program.Errors();
+    const std::string& Errors = Program.Errors();
+    EXPECT_EQ(alsatest::MessageLines(Errors.substr(std::min(Errors.find(From), Errors.size()))), 1u)
+        << Errors;
 }
 
 }  // namespace
@@ -67,20 +84,19 @@ TEST(PipeWire, AKilledServerEndsAMeasurementWithStatus3AndOneLine) {
     ASSERT_TRUE(Program.WaitForLine("Measurement:", 30s)) << Program.Errors();
     std::this_thread::sleep_for(1s);
     pipewiretest::KillServer();
-    const auto Killed = std::chrono::steady_clock::now();
-    const bool Ended = Program.Wait(10s);
-    const auto Took = std::chrono::steady_clock::now() - Killed;
-    EXPECT_TRUE(pipewiretest::StartServer());  // the other tests need it
-    ASSERT_TRUE(Ended) << Program.Errors();
-    EXPECT_EQ(Program.Status(), 3) << Program.Errors();
-    EXPECT_LT(Took, 2s) << Program.Errors();
-    const std::string Errors = Program.Errors();
-    const std::string After = Errors.substr(Errors.find("Measurement:"));
-    std::size_t Lines = 0;
-    for (std::size_t At = After.find("tarvik-cli: "); At != std::string::npos;
-         At = After.find("tarvik-cli: ", At + 1))
-        ++Lines;
-    EXPECT_EQ(Lines, 1u) << Errors;
+    ExpectTheRunLost(Program, std::chrono::steady_clock::now(), 2s, "Measurement:");
+}
+
+// A server whose session manager is gone links no stream: the run's first
+// stream never moves data, and measure ends within 3 s of its start with
+// status 3 and one line, instead of waiting for ever.
+TEST(PipeWire, StreamsNeverLinkedEndTheRunWithStatus3Within3s) {
+    SKIP_WITHOUT_PIPEWIRE();
+    pipewiretest::StopSessionManager();
+    const auto Started = std::chrono::steady_clock::now();
+    alsatest::TProgram Program(Measure20s);
+    ExpectTheRunLost(Program, Started, 3s, "");
+    EXPECT_NE(Program.Errors().find("Device lost: it "), std::string::npos) << Program.Errors();
 }
 
 // SIGINT while the meter calibrates or measures: the server's volumes are

@@ -1,5 +1,8 @@
 #include "uPipeWireTestServer.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +45,13 @@ void KillServer() { alsatest::Run(std::string(TARVIK_PIPEWIRE_SCRIPT) + " kill "
 bool StartServer() {
     return alsatest::Run(std::string(TARVIK_PIPEWIRE_SCRIPT) + " start " + Dir) == 0 &&
            ServerProblem().empty();
+}
+
+void StopSessionManager() {
+    std::ifstream In(Dir + "/wireplumber.pid");
+    pid_t Pid = 0;
+    if (!(In >> Pid) || Pid <= 0 || kill(Pid, SIGTERM) != 0) return;
+    for (int Waited = 0; Waited < 50 && kill(Pid, 0) == 0; ++Waited) usleep(100000);
 }
 
 }  // namespace pipewiretest

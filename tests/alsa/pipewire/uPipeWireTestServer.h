@@ -20,6 +20,9 @@ std::string ServerProblem();
 // the whole server again.
 void KillServer();
 bool StartServer();
+// Ends the session manager (SIGTERM, by its PID), so that no stream is
+// linked any more; StartServer starts the whole server again.
+void StopSessionManager();
 
 }  // namespace pipewiretest
 
