@@ -93,6 +93,48 @@ TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling) {
     return Settings;
 }
 
+std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
+    // Schroeder's phases for equal powers 1/K on arbitrary bins:
+    // φ_k = −2π Σ_{l<k} (b_k − b_l)/K, kept modulo 2π in extended precision.
+    const std::size_t K = Bins.size();
+    std::vector<long double> Phases(K, 0);
+    const long double TwoPi = 2 * std::numbers::pi_v<long double>;
+    long double SumBelow = 0;  // Σ_{l<k} b_l
+    for (std::size_t k = 0; k < K; ++k) {
+        const long double Cycles =
+            (static_cast<long double>(k) * Bins[k] - SumBelow) / static_cast<long double>(K);
+        Phases[k] = -TwoPi * (Cycles - std::floor(Cycles));
+        SumBelow += Bins[k];
+    }
+
+    // The phases are tuned at the shortest power of two that holds the bins
+    // (the waveform over one period is the same at any length), so a high
+    // rate costs no more than a low one.
+    const std::size_t Tuning = K == 0 ? 2 : std::bit_ceil(2 * Bins.back() + 2);
+    TDataVector Work;
+    TDataVector Signal = Synthesise(Tuning, Bins, Phases, Work);
+    long double Best = Crest(Signal);
+    std::vector<long double> Trial = Phases;
+    for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
+        long double Power = 0;
+        for (const long double x : Signal) Power += x * x;
+        const long double Rms = std::sqrt(Power / static_cast<long double>(Tuning));
+        const long double Level = ClipCrest * Rms;
+        Work.assign(2 * Tuning, 0);
+        for (std::size_t n = 0; n < Tuning; ++n) Work[2 * n] = std::clamp(Signal[n], -Level, Level);
+        Four1(Work, static_cast<std::int32_t>(Tuning), -1);
+        // Forward transform with sign −1: bin b of cos(2πbn/N + φ) has phase φ.
+        for (std::size_t k = 0; k < K; ++k) Trial[k] = std::atan2(Work[2 * Bins[k] + 1], Work[2 * Bins[k]]);
+        Signal = Synthesise(Tuning, Bins, Trial, Work);
+        const long double Factor = Crest(Signal);
+        if (Factor < Best) {
+            Best = Factor;
+            Phases = Trial;
+        }
+    }
+    return Phases;
+}
+
 TSweepPlan PlanSweep(const TSweepSettings& Settings) {
     TSweepPlan Plan;
     Plan.Sampling = Settings.Sampling;
@@ -107,46 +149,8 @@ TSweepPlan PlanSweep(const TSweepSettings& Settings) {
         if (Plan.Bins.empty() || Plan.Bins.back() != Bin) Plan.Bins.push_back(Bin);
     }
 
-    // Schroeder's phases for equal powers 1/K on arbitrary bins:
-    // φ_k = −2π Σ_{l<k} (b_k − b_l)/K, kept modulo 2π in extended precision.
-    const std::size_t K = Plan.Bins.size();
-    Plan.Phases.assign(K, 0);
-    const long double TwoPi = 2 * std::numbers::pi_v<long double>;
-    long double SumBelow = 0;  // Σ_{l<k} b_l
-    for (std::size_t k = 0; k < K; ++k) {
-        const long double Cycles =
-            (static_cast<long double>(k) * Plan.Bins[k] - SumBelow) / static_cast<long double>(K);
-        Plan.Phases[k] = -TwoPi * (Cycles - std::floor(Cycles));
-        SumBelow += Plan.Bins[k];
-    }
-
-    // The phases are tuned at the shortest power of two that holds the bins
-    // (the waveform over one period is the same at any length), so a high
-    // rate costs no more than a low one.
-    const std::size_t Tuning =
-        K == 0 ? Plan.Length : std::min(Plan.Length, std::bit_ceil(2 * Plan.Bins.back() + 2));
+    Plan.Phases = LowCrestPhases(Plan.Bins);
     TDataVector Work;
-    TDataVector Signal = Synthesise(Tuning, Plan.Bins, Plan.Phases, Work);
-    long double Best = Crest(Signal);
-    std::vector<long double> Trial = Plan.Phases;
-    for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
-        long double Power = 0;
-        for (const long double x : Signal) Power += x * x;
-        const long double Rms = std::sqrt(Power / static_cast<long double>(Tuning));
-        const long double Level = ClipCrest * Rms;
-        Work.assign(2 * Tuning, 0);
-        for (std::size_t n = 0; n < Tuning; ++n) Work[2 * n] = std::clamp(Signal[n], -Level, Level);
-        Four1(Work, static_cast<std::int32_t>(Tuning), -1);
-        // Forward transform with sign −1: bin b of cos(2πbn/N + φ) has phase φ.
-        for (std::size_t k = 0; k < K; ++k)
-            Trial[k] = std::atan2(Work[2 * Plan.Bins[k] + 1], Work[2 * Plan.Bins[k]]);
-        Signal = Synthesise(Tuning, Plan.Bins, Trial, Work);
-        const long double Factor = Crest(Signal);
-        if (Factor < Best) {
-            Best = Factor;
-            Plan.Phases = Trial;
-        }
-    }
     Plan.CrestFactor = Crest(Synthesise(Plan.Length, Plan.Bins, Plan.Phases, Work));
     return Plan;
 }
