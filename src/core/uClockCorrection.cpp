@@ -64,3 +64,23 @@ std::vector<std::complex<long double>> TDriftedToneReader::Read(const TDataVecto
     }
     return Tones;
 }
+
+std::vector<std::complex<long double>> TDriftedToneReader::Spectrum(
+    const std::vector<std::complex<long double>>& Tones) const {
+    // x_n = Re(C·e^(iωn)) = (C·e^(iωn) + C̄·e^(−iωn))/2, so bin k reads
+    // (C·S(ω − 2πk/N) + C̄·S(−ω − 2πk/N))/N with S the geometric sum.
+    const auto N = static_cast<long double>(FLength);
+    std::vector<std::complex<long double>> Bins(FLength / 2 + 1, 0);
+    for (std::size_t k = 0; k < Bins.size(); ++k) {
+        const long double Bin = 2 * std::numbers::pi_v<long double> * static_cast<long double>(k) / N;
+        for (std::size_t i = 0; i < Tones.size() && i < FOmega.size(); ++i)
+            Bins[k] += (Tones[i] * GeometricSum(FOmega[i] - Bin, FLength) +
+                        std::conj(Tones[i]) * GeometricSum(-FOmega[i] - Bin, FLength)) /
+                       N;
+    }
+    return Bins;
+}
+
+long double TDriftedToneReader::TurnPerBlock(std::size_t Index) const {
+    return FOmega[Index] * static_cast<long double>(FLength);
+}

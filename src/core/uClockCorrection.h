@@ -28,6 +28,13 @@ class TDriftedToneReader {
     // A·cos(ω·n + φ), n counted from the block's first sample; empty when
     // the block is of another length or the tones cannot be told apart.
     std::vector<std::complex<long double>> Read(const TDataVector& Block) const;
+    // Bins 0 … Length/2 of a block holding just these tones (as Read gives
+    // them), scaled as TBlockSpectrum is: the tones with their leakage, for
+    // taking them out of a block's spectrum.
+    std::vector<std::complex<long double>> Spectrum(
+        const std::vector<std::complex<long double>>& Tones) const;
+    // The turn of tone Index from one block to the next, radians.
+    long double TurnPerBlock(std::size_t Index) const;
 
   private:
     std::size_t FLength;

@@ -13,9 +13,9 @@ constexpr std::uint32_t HumFamiliesHz[] = {50, 60};
 constexpr std::uint32_t HumTopHz = 1000;
 // A pair of blocks is a dropout when the tones' shift differs from the
 // window's by more than this (samples; noise and a steady drift keep it to
-// thousandths) or the second block fails to repeat the first by more than
-// MisfitLimit of the tones' power (noise and the leakage of a drift of
-// 500 ppm stay below 1e-6; a gap of a few samples reaches 1e-5).
+// thousandths) or the second block's fitted tones miss the first's, turned
+// by the drift, by more than MisfitLimit of their power (noise at the 16-bit
+// step gives about 1e-9; a gap of a few samples more than 1e-6).
 constexpr long double ShiftStep = 0.05L;
 constexpr long double MisfitLimit = 1e-6L;
 constexpr double FloorDb = -200;
@@ -50,27 +50,22 @@ TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double C
         for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
             for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})
                 if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
-    for (auto& Power : FPower) Power.assign(Bins, 0);
-    for (auto& Tones : FLastTones) Tones.assign(FTones.size(), 0);
 }
 
 void TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
     for (const TDataVector& Channel : Block)
         for (const long double x : Channel) FClipped = FClipped || std::fabs(x) >= FClipLevel;
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t k = 0; k < FPower[c].size(); ++k) FPower[c][k] += std::norm(Spectra[c][k]);
-
-    if (FBlocks > 0) {
+    if (!FSpectra.empty()) {
         // The shift of the tones from the last block, fitted from the lowest
         // tone up: each tone's turn is unwrapped about the shift the tones
         // below it give, so a turn of many cycles at the top is read right.
+        const std::array<TBlockSpectrum, 2>& Last = FSpectra.back();
         long double SumKTheta = 0, SumKK = 0, Shift = 0;
-        for (std::size_t i = 0; i < FTones.size(); ++i) {
+        for (const std::size_t Bin : FTones) {
             std::complex<long double> Turn = 0;
-            for (std::size_t c = 0; c < 2; ++c) Turn += Spectra[c][FTones[i]] * std::conj(FLastTones[c][i]);
+            for (std::size_t c = 0; c < 2; ++c) Turn += Spectra[c][Bin] * std::conj(Last[c][Bin]);
             if (std::abs(Turn) == 0) continue;
-            const long double k =
-                TwoPi * static_cast<long double>(FTones[i]) / static_cast<long double>(FLength);
+            const long double k = TwoPi * static_cast<long double>(Bin) / static_cast<long double>(FLength);
             const long double Predicted = k * Shift;
             const long double Theta = Predicted + std::remainder(std::arg(Turn) - Predicted, TwoPi);
             const long double Weight = std::abs(Turn);
@@ -78,37 +73,73 @@ void TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockS
             SumKK += Weight * k * k;
             Shift = SumKTheta / SumKK;
         }
-        long double Misfit = 0, Power = 0;
-        for (std::size_t i = 0; i < FTones.size(); ++i) {
-            const long double k =
-                TwoPi * static_cast<long double>(FTones[i]) / static_cast<long double>(FLength);
-            for (std::size_t c = 0; c < 2; ++c) {
-                const std::complex<long double> X = Spectra[c][FTones[i]];
-                Misfit += std::norm(X - FLastTones[c][i] * std::polar(1.0L, k * Shift));
-                Power += std::norm(X);
-            }
-        }
         FShifts.push_back(Shift);
-        FMisfits.push_back(Power > 0 ? Misfit / Power : 1);
     }
-    for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = 0; i < FTones.size(); ++i) FLastTones[c][i] = Spectra[c][FTones[i]];
-    ++FBlocks;
+    FSamples.push_back(Block);
+    FSpectra.push_back(Spectra);
 }
 
 TSignalQuality TSignalQualityMeter::Result() const {
     TSignalQuality Q;
-    if (FBlocks == 0) return Q;
-    const auto Blocks = static_cast<long double>(FBlocks);
+    if (FSamples.empty()) return Q;
+    // Pairs whose shift stays with the window's give the clock.
+    double Ppm = 0;
+    if (!FShifts.empty()) {
+        const long double Typical = Median(FShifts);
+        long double Sum = 0;
+        std::size_t Steady = 0;
+        for (const long double Shift : FShifts) {
+            if (std::fabs(Shift - Typical) > ShiftStep) {
+                Q.Dropout = true;
+                continue;
+            }
+            Sum += Shift;
+            ++Steady;
+        }
+        // A block of N input samples spans N/(1+ε) of the table.
+        const long double Shift = Sum / static_cast<long double>(Steady);
+        Ppm = static_cast<double>(1e6L * (-Shift / (static_cast<long double>(FLength) + Shift)));
+        Q.ClockKnown = true;
+        Q.ClockPpm = Ppm;
+    }
+
+    // Each block's tones at their drifted frequencies, their leakage taken
+    // out of its spectrum; the tones' power from the fit.
+    const TDriftedToneReader Reader(FTones, FLength, Ppm);
+    std::array<std::vector<long double>, 2> Power;
+    for (auto& P : Power) P.assign(FLines.size(), 0);
+    std::array<long double, 2> TonePower = {0, 0};
+    std::array<std::vector<std::complex<long double>>, 2> LastTones;
+    for (std::size_t b = 0; b < FSamples.size(); ++b) {
+        std::array<std::vector<std::complex<long double>>, 2> Tones;
+        for (std::size_t c = 0; c < 2; ++c) {
+            Tones[c] = Reader.Read(FSamples[b][c]);
+            if (Tones[c].size() != FTones.size()) return Q;
+            const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
+            for (std::size_t k = 0; k < FLines.size(); ++k)
+                Power[c][k] += std::norm(FSpectra[b][c][k] - Leakage[k]);
+            for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
+        }
+        if (b > 0) {
+            // The tones come back turned by the drift alone.
+            long double Pair = 0, PairHeld = 0;
+            for (std::size_t c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < FTones.size(); ++i) {
+                    Pair +=
+                        std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Reader.TurnPerBlock(i)));
+                    PairHeld += std::norm(Tones[c][i]);
+                }
+            if (PairHeld > 0 && Pair / PairHeld > MisfitLimit) Q.Dropout = true;
+        }
+        LastTones = std::move(Tones);
+    }
+    const auto Blocks = static_cast<long double>(FSamples.size());
     for (std::size_t c = 0; c < 2; ++c) {
-        long double Tones = 0, Order2 = 0, Order3 = 0, Free = 0;
+        long double Order2 = 0, Order3 = 0, Free = 0;
         std::size_t Order2Lines = 0, Order3Lines = 0, FreeLines = 0;
         for (std::size_t k = 0; k < FLines.size(); ++k) {
-            const long double P = FPower[c][k] / Blocks;
+            const long double P = Power[c][k] / Blocks;
             switch (FLines[k]) {
-                case TLine::Tone:
-                    Tones += P;
-                    break;
                 case TLine::Order2:
                     Order2 += P;
                     ++Order2Lines;
@@ -121,11 +152,13 @@ TSignalQuality TSignalQualityMeter::Result() const {
                     Free += P;
                     ++FreeLines;
                     break;
+                case TLine::Tone:
                 case TLine::Hum:
                 case TLine::Unused:
                     break;
             }
         }
+        const long double Tones = TonePower[c] / Blocks;
         const long double Noise = FreeLines > 0 ? Free / static_cast<long double>(FreeLines) : 0;
         Q.NoiseDbfs[c] = Decibels(Noise);
         const long double Net2 = Order2 - Noise * static_cast<long double>(Order2Lines);
@@ -135,33 +168,20 @@ TSignalQuality TSignalQualityMeter::Result() const {
             Q.Order3Dbc[c] = Decibels(Net3 / Tones);
             Q.DistortionDbc[c] = Decibels((std::max(0.0L, Net2) + std::max(0.0L, Net3)) / Tones);
         }
-        long double Hum[2] = {0, 0};
+        // The family is the one with the more power on its harmonics' own
+        // bins (their neighbours overlap: 60 Hz is next to 50 Hz); its level
+        // takes the neighbours in, where an off-nominal mains puts part of it.
+        long double Own[2] = {0, 0}, Hum[2] = {0, 0};
         for (std::size_t Family = 0; Family < 2; ++Family) {
-            for (const std::size_t k : FHum[Family]) Hum[Family] += FPower[c][k] / Blocks;
+            for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
+                if (FLines[Hz / PreciseBinHz] == TLine::Hum)
+                    Own[Family] += Power[c][Hz / PreciseBinHz] / Blocks;
+            for (const std::size_t k : FHum[Family]) Hum[Family] += Power[c][k] / Blocks;
             Hum[Family] -= Noise * static_cast<long double>(FHum[Family].size());
         }
-        if (c == 0) Q.HumHz = Hum[1] > Hum[0] ? HumFamiliesHz[1] : HumFamiliesHz[0];
-        Q.HumDbfs[c] = Decibels(std::max(Hum[0], Hum[1]));
-    }
-    // Pairs that neither step nor fail to repeat give the clock.
-    if (!FShifts.empty()) {
-        const long double Typical = Median(FShifts);
-        long double Sum = 0;
-        std::size_t Steady = 0;
-        for (std::size_t p = 0; p < FShifts.size(); ++p) {
-            if (std::fabs(FShifts[p] - Typical) > ShiftStep || FMisfits[p] > MisfitLimit) {
-                Q.Dropout = true;
-                continue;
-            }
-            Sum += FShifts[p];
-            ++Steady;
-        }
-        if (Steady > 0) {
-            // A block of N input samples spans N/(1+ε) of the table.
-            const long double Shift = Sum / static_cast<long double>(Steady);
-            Q.ClockKnown = true;
-            Q.ClockPpm = static_cast<double>(1e6L * (-Shift / (static_cast<long double>(FLength) + Shift)));
-        }
+        const std::size_t Stronger = Own[1] > Own[0] ? 1 : 0;
+        if (c == 0) Q.HumHz = HumFamiliesHz[Stronger];
+        Q.HumDbfs[c] = Decibels(Hum[Stronger]);
     }
     Q.Clipped = FClipped;
 

@@ -14,9 +14,11 @@
 // tone and both inputs (the circuit's transfer cancels between blocks). A
 // step in that progression, or blocks that no longer repeat, is a dropout.
 //
-// The distortion and noise figures read the spectra as given: under a clock
-// offset the drifting tones leak onto the other bins, so those figures are
-// meant for blocks the clock correction has put back on the played clock.
+// The other figures are read once the clock is known: each block's tones
+// are fitted at their drifted frequencies and taken out of its spectrum with
+// their leakage (an offset of a few ppm already spreads the top tones over
+// the detection lines), and a dropout is a pair of blocks whose fitted
+// tones do not come back turned by the drift alone, or whose shift steps.
 #pragma once
 
 #include <array>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "uClockCorrection.h"
 #include "uDataTypes.h"
 #include "uPreciseStimulus.h"
 
@@ -73,7 +76,7 @@ class TSignalQualityMeter {
     // Adds the next block: its samples (two channels of Plan.Length) and the
     // spectra of both inputs.
     void Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra);
-    std::size_t Blocks() const { return FBlocks; }
+    std::size_t Blocks() const { return FSamples.size(); }
     // The figures of the blocks added so far, with their warnings.
     TSignalQuality Result() const;
 
@@ -84,11 +87,10 @@ class TSignalQualityMeter {
     std::vector<std::size_t> FTones;
     std::vector<TLine> FLines;                     // per bin 0 … Length/2
     std::array<std::vector<std::size_t>, 2> FHum;  // the 50 and 60 Hz families' bins
-    std::size_t FBlocks = 0;
-    std::array<std::vector<long double>, 2> FPower;  // per input and bin: Σ |X|² over the blocks
     bool FClipped = false;
-    // The previous block's tones and, per pair of blocks, the shift of the
-    // tones in samples and how far the second block fails to repeat the first.
-    std::array<std::vector<std::complex<long double>>, 2> FLastTones;
-    std::vector<long double> FShifts, FMisfits;
+    // The window's blocks and spectra, and per pair of blocks the shift of
+    // the tones in samples (on their bins).
+    std::vector<TDataMatrix> FSamples;
+    std::vector<std::array<TBlockSpectrum, 2>> FSpectra;
+    std::vector<long double> FShifts;
 };
