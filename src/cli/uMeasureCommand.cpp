@@ -205,6 +205,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     platform::sim::TImperfections Flaws =
         Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
     if (Options.BenchSkew) Flaws.ChannelDelay = *Options.BenchSkew * 1e-6;
+    ApplyBenchFlaws(Options.BenchFlaws, Flaws);
     Cards.Bench().SetImperfections(Flaws);
     Cards.Bench().SetBenchFixture(Options.BenchFixture);
     Cards.Bench().SetInputsSwapped(Options.Swap);
@@ -269,9 +270,10 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Run.rgRunModeClick(nullptr);
     // The set-up in use: the rate and bits the chains take.
     Run.cbBitsSamplingChange(nullptr);
-    const TCalibrationKey SetUp =
-        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
-                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture) : std::string());
+    const TCalibrationKey SetUp = ChainSetUp(
+        *SignalOut, *SignalIn, Options.Resistor,
+        OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture) + BenchFlawsText(Options.BenchFlaws)
+                : std::string());
     // Kept-calibration lines: the state on stderr, problems as error lines.
     const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
         if (Ok)
