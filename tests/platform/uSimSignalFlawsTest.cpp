@@ -9,16 +9,15 @@
 #include "uSimCard.h"
 #include "uSimRig.h"
 
-using namespace platform;
-using namespace platform::sim;
-using namespace rig;
-using Z = std::complex<long double>;
-
 namespace {
 
+using namespace platform::sim;
+using namespace rig;
+using TZ = std::complex<long double>;
+
+// A loop of 4800 frames at 48000 Hz: 10 Hz per bin.
+constexpr DWORD Rate = 48000, Period = 4800;
 constexpr long double Pi = std::numbers::pi_v<long double>;
-constexpr DWORD Rate = 48000;
-constexpr DWORD Period = 4800;  // the loop, 10 Hz per bin
 
 long double Db(long double Db) { return std::pow(10.0L, Db / 20); }
 
@@ -50,27 +49,13 @@ class Flaws : public ::testing::Test {
         ASSERT_EQ(waveOutWrite(Out, &Loop.Header, sizeof(WAVEHDR)), 0u);
     }
 
-    TBuffer Capture(DWORD Frames) {
-        TBuffer B(Frames, F);
-        HWAVEIN In = 0;
-        EXPECT_EQ(waveInOpen(&In, Card.InputDeviceId(), &F, Notices.Target, 0, CALLBACK_WINDOW), 0u);
-        EXPECT_EQ(waveInPrepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInAddBuffer(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInStart(In), 0u);
-        Card.AdvanceFrames(Frames);
-        EXPECT_EQ(B.Header.dwBytesRecorded, B.Header.dwBufferLength);
-        EXPECT_EQ(waveInReset(In), 0u);
-        EXPECT_EQ(waveInUnprepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInClose(In), 0u);
-        ProcessMessages();
-        return B;
-    }
+    TBuffer Capture(DWORD Frames) { return CaptureFrames(Card, Notices, F, Frames); }
 };
 
 // Bin K of block Block (Period frames) of one channel, scaled to the
 // amplitude of a tone on it.
-Z BinOf(const TBuffer& B, unsigned Channel, DWORD K, DWORD Block = 0) {
-    Z Sum = 0;
+TZ BinOf(const TBuffer& B, unsigned Channel, DWORD K, DWORD Block = 0) {
+    TZ Sum = 0;
     for (DWORD I = 0; I < Period; ++I)
         Sum += B.Sample(Block * Period + I, Channel) * std::polar(1.0L, -2 * Pi * K * I / Period);
     return Sum * (2.0L / Period);
