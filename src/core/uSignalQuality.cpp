@@ -52,7 +52,10 @@ TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double C
                 if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
 }
 
-void TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
+bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
+    if (Block.size() != 2 || FLength == 0) return false;
+    for (std::size_t c = 0; c < 2; ++c)
+        if (Block[c].size() != FLength || Spectra[c].size() != FLines.size()) return false;
     for (const TDataVector& Channel : Block)
         for (const long double x : Channel) FClipped = FClipped || std::fabs(x) >= FClipLevel;
     if (!FSpectra.empty()) {
@@ -77,6 +80,7 @@ void TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockS
     }
     FSamples.push_back(Block);
     FSpectra.push_back(Spectra);
+    return true;
 }
 
 TSignalQuality TSignalQualityMeter::Result() const {
@@ -114,6 +118,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
         std::array<std::vector<std::complex<long double>>, 2> Tones;
         for (std::size_t c = 0; c < 2; ++c) {
             Tones[c] = Reader.Read(FSamples[b][c]);
+            // Tones that an absurd offset made indistinct: the clock alone.
             if (Tones[c].size() != FTones.size()) return Q;
             const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
             for (std::size_t k = 0; k < FLines.size(); ++k)

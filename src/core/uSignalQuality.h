@@ -66,6 +66,7 @@ inline constexpr double DistortionWarningDbc = -80;
 inline constexpr double HumWarningDbfs = -60;
 inline constexpr double ClockWarningPpm = 20;
 
+// One meter per window of blocks: it keeps them until its Result.
 class TSignalQualityMeter {
   public:
     // Blocks are whole periods of Plan's table. A sample whose magnitude
@@ -73,9 +74,10 @@ class TSignalQualityMeter {
     // steps of full scale).
     explicit TSignalQualityMeter(const TPrecisePlan& Plan, long double ClipLevel = 0.9999L);
 
-    // Adds the next block: its samples (two channels of Plan.Length) and the
-    // spectra of both inputs.
-    void Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra);
+    // Adds the next block of the window: its samples (two channels of
+    // Plan.Length) and the spectra of both inputs (Plan.Length/2 + 1 bins);
+    // false, and nothing added, for a block or spectra of another shape.
+    bool Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra);
     std::size_t Blocks() const { return FSamples.size(); }
     // The figures of the blocks added so far, with their warnings.
     TSignalQuality Result() const;

@@ -71,7 +71,8 @@ std::vector<TDataMatrix> Captured(const TCase& C, const TFlaws& F) {
 
 TSignalQuality Measure(const TCase& C, const std::vector<TDataMatrix>& Blocks) {
     TSignalQualityMeter Meter(C.Plan);
-    for (const TDataMatrix& Block : Blocks) Meter.Add(Block, {Spectrum(Block[0]), Spectrum(Block[1])});
+    for (const TDataMatrix& Block : Blocks)
+        EXPECT_TRUE(Meter.Add(Block, {Spectrum(Block[0]), Spectrum(Block[1])}));
     return Meter.Result();
 }
 
@@ -218,4 +219,10 @@ TEST(SignalQuality, GapsAndClippingAreWarnedOf) {
     for (TDataMatrix& Block : B)
         for (long double& x : Block[0]) x = std::clamp(1.5L * x, -1.0L, 1.0L);
     EXPECT_EQ(Keys(Measure(C, B)), (std::vector<std::string>{"distortion", "clipping"}));
+    // A block of another length is not taken.
+    TSignalQualityMeter Meter(C.Plan);
+    TDataMatrix Short = B[0];
+    Short[1].pop_back();
+    EXPECT_FALSE(Meter.Add(Short, {Spectrum(B[0][0]), Spectrum(B[0][1])}));
+    EXPECT_EQ(Meter.Blocks(), 0u);
 }
