@@ -2,7 +2,9 @@
 #include <numbers>
 
 #include "uBenchTiming.h"
+#include "uFftwDoubleLimit.h"
 #include "uImpedanceEstimator.h"
+#include "uReadBins.h"
 
 namespace {
 
@@ -32,7 +34,8 @@ TDataMatrix TestBlock(std::size_t N) {
 // Args: block size, sampling rate, estimator (0 described, 1 precise). The
 // clock advances by one block period per block, so the estimator outputs
 // about once a second as in a run. "xRealTime" is the block period divided
-// by the time spent per block.
+// by the time spent per block; "xLimit" the time per block over that of the
+// FFTW double limit of the same block, timed in the same iterations.
 void BM_ProcessBlock(benchmark::State& State) {
     const auto blockSize = static_cast<std::uint32_t>(State.range(0));
     const auto sampling = static_cast<std::uint32_t>(State.range(1));
@@ -47,14 +50,16 @@ void BM_ProcessBlock(benchmark::State& State) {
     estimator.Mode = precise ? TEstimatorMode::Precise : TEstimatorMode::Described;
     State.SetLabel(precise ? "precise" : "described");
     const TDataMatrix input = TestBlock(blockSize);
+    TFftwDoubleLimit limit(input, PreciseReadBins(blockSize));
     TDataMatrix block;
-    const double seconds = TimeEachIteration(
+    const double seconds = TimeAgainstLimit(
         State,
         [&] {
             block = input;
             now += period / 86400;
         },
-        [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); });
+        [&] { benchmark::DoNotOptimize(estimator.ProcessBlock(block)); },
+        [&] { benchmark::DoNotOptimize(limit.Run().data()); });
     State.counters["xRealTime"] = period * static_cast<double>(State.iterations()) / seconds;
 }
 BENCHMARK(BM_ProcessBlock)
@@ -64,5 +69,14 @@ BENCHMARK(BM_ProcessBlock)
     ->Args({8192, 192000, 0})
     ->Args({8192, 192000, 1})
     ->UseManualTime();
+
+// The FFTW double limit on its own: both channels' transforms of a block of
+// the given size and the read of the precise reading's ten bins.
+void BM_FftwDoubleLimit(benchmark::State& State) {
+    const auto blockSize = static_cast<std::uint32_t>(State.range(0));
+    TFftwDoubleLimit limit(TestBlock(blockSize), PreciseReadBins(blockSize));
+    for (auto _ : State) benchmark::DoNotOptimize(limit.Run().data());
+}
+BENCHMARK(BM_FftwDoubleLimit)->Arg(2048)->Arg(4096)->Arg(8192);
 
 }  // namespace

@@ -11,7 +11,8 @@ dir="${1:-$root/build}"
 [ $# -gt 0 ] && shift
 cli="$dir/src/cli/tarvik-cli"
 [ -x "$cli" ] || { echo "bench-cli.sh: build tarvik-cli first ($cli)" >&2; exit 1; }
-bench=(measure --output "Virtual bench" --input "Virtual bench" --format json "$@")
+# Calibrating every time, as a first run does (a kept calibration would skip it).
+bench=(measure --output "Virtual bench" --input "Virtual bench" --calibrate --format json "$@")
 
 # Each JSON reading with the wall time of its arrival in front.
 start=$EPOCHREALTIME

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Peak memory and speed of tarvik-cli on long files: analyze on a 1 GiB
-# recording (a sparse file: 48000 Hz, 16 bits, stereo, 93 minutes of
-# silence; analyze ends with status 6 for it, as it has no signal) and
-# stimulus writing an hour at 192000 Hz (2.8 GB). The files go to a
-# temporary folder under TMPDIR and are removed. Usage:
-# bench-files.sh [BUILD_DIR]
+# Peak memory and speed of tarvik-cli on long files: analyze on a 10-minute
+# recording of the measurement stimulus at 48000 Hz (the median of five
+# runs; the stimulus on both channels, so analyze reads every block and ends
+# with status 6, the inputs being equal), analyze on a 1 GiB recording (a
+# sparse file: 48000 Hz, 16 bits, stereo, 93 minutes of silence; status 6
+# too, as it has no signal) and stimulus writing an hour at 192000 Hz (2.8
+# GB). The files go to a temporary folder under TMPDIR and are removed.
+# Usage: bench-files.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build}"
@@ -22,6 +24,15 @@ le() {
     printf '%s' "$out"
 }
 
+# "peak-KB elapsed-s" of a command, its status ignored.
+measure() { /usr/bin/time -f '%M %e' -o "$work/time" "$@" >/dev/null 2>&1 || true; tail -1 "$work/time"; }
+
+"$cli" stimulus --rate 48000 --seconds 600 "$work/ten.wav" >/dev/null
+for run in 1 2 3 4 5; do measure "$cli" analyze "$work/ten.wav" --format csv; done | sort -k2 -n | sed -n 3p |
+    awk '{ printf "analyze, 10-minute recording at 48000 Hz (median of 5): peak RSS %.1f MB, %.2f s, %.0f s of audio per second\n",
+                  $1 / 1024, $2, 600 / $2 }'
+rm -f "$work/ten.wav"
+
 size=$((1 << 30))
 data=$((size - 44))
 rate=48000
@@ -32,9 +43,6 @@ rate=48000
 } >"$work/long.wav"
 truncate -s $size "$work/long.wav"
 audio=$(awk -v d=$data -v r=$rate 'BEGIN { printf "%.1f", d / 4 / r }')
-
-# "peak-KB elapsed-s" of a command, its status ignored.
-measure() { /usr/bin/time -f '%M %e' -o "$work/time" "$@" >/dev/null 2>&1 || true; tail -1 "$work/time"; }
 
 read -r kb seconds < <(measure "$cli" analyze "$work/long.wav" --format csv)
 awk -v kb="$kb" -v s="$seconds" -v a="$audio" 'BEGIN {

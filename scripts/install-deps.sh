@@ -7,10 +7,13 @@
 #   install-deps.sh [build] [package] [test] [fuzz] [fresh]
 #
 #   build    building and running both programs (the runtime libraries come
-#            with the -dev packages); what scripts/run.sh installs
+#            with the -dev packages, the window's Wayland plugin with
+#            qt6-wayland); what scripts/run.sh installs
 #   package  building the Debian package (scripts/package.sh)
 #   test     the extras of the tests and the screenshots: a private X server,
-#            a PulseAudio loopback, the checkers of the package's files and
+#            a headless Wayland compositor (weston), a PulseAudio loopback, a
+#            private PipeWire (its ALSA plugin is unpacked by the test, not
+#            installed: it would become the system's ALSA default), the checkers of the package's files and
 #            bash-completion (the completion test), time (the file benchmark)
 #   fuzz     clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   fresh    the throw-away Debian root of scripts/fresh-machine-check.sh
@@ -21,11 +24,12 @@ source "$root/scripts/steps.sh"
 declare -A groups=(
   [build]="cmake g++ ninja-build pkg-config
            libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
-           qt6-base-dev libqcustomplot-dev
+           qt6-base-dev qt6-wayland libqcustomplot-dev
            libasound2-dev libsndfile1-dev libcli11-dev nlohmann-json3-dev"
   [package]="dpkg-dev file"
   [test]="xvfb xauth locales xdotool imagemagick time
           pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+          pipewire wireplumber dbus-daemon weston
           lintian desktop-file-utils appstream bash-completion clang-format"
   [fuzz]="clang libclang-rt-dev"
   [fresh]="debootstrap"

@@ -2,8 +2,10 @@
 # The window on the virtual bench, as scripts/run.sh opens it when a display
 # is there: builds tarvik, and runs it from a fresh folder whose settings file
 # chooses the bench for both output and input (real sound cards come first
-# in the device lists). The settings and the mixer description of that run are
-# thrown away when the window closes.
+# in the device lists). The settings and the mixer description of that run
+# are portable copies in that folder (files beside the program that exist are
+# used in place), thrown away when the window closes; a calibration is kept in
+# the user's data folder as ever.
 #
 #   scripts/run-window.sh [BUILD_DIR]
 set -euo pipefail
@@ -22,4 +24,5 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$dir/src/app/gui/tarvik" "$work/"
 printf '[Tarvik]\nOutput=%s\nInput=%s\n' "$(bench_index Output)" "$(bench_index Input)" > "$work/tarvik.ini"
+: > "$work/tarvik.txt"
 "$work/tarvik"

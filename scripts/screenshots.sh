@@ -9,9 +9,10 @@
 #
 #   scripts/screenshots.sh [BUILD_DIR]
 #
-# Each run is a copy of the program in a temporary folder, so its settings
-# (the bench's part written there first) and mixer description start afresh
-# and are thrown away after.
+# Each run is a copy of the program in a temporary folder with its settings
+# beside it (a portable copy: the bench's part written there first) and a data
+# folder of its own, so its settings, mixer description and calibrations
+# start afresh and are thrown away after.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -39,10 +40,13 @@ shoot() {
   printf '[VirtualBench]\nComponent=%s\n' "$2" > "$work/tarvik.ini"
   # The sweep's picture shows the loudspeaker parameters.
   if [ "$5" = sweep ]; then printf '[Sweep]\nLoudspeaker=1\n' >> "$work/tarvik.ini"; fi
-  "$work/tarvik" > "$work/log" 2>&1 &
+  # The settings file is a portable copy beside the program; the mixer
+  # description and the calibrations go to a data folder of this picture's
+  # own, so each picture calibrates as a first run does.
+  XDG_DATA_HOME="$work/data" "$work/tarvik" > "$work/log" 2>&1 &
   pid=$!
   local window
-  window="$(xdotool search --sync --name '^Tarvik free 2$' | head -n 1)"
+  window="$(xdotool search --sync --name '^Tarvik free 2 — ' | head -n 1)"
   xdotool windowsize --sync "$window" "$3" "$4" || true
   sleep 2                       # the deferred start-up runs half a second after the window shows
   local width height

@@ -11,13 +11,15 @@
 # CI log) the title comes at the start and the result at the end of the line.
 
 # The progress a step's log shows so far: "42/118", "up to date",
-# "installing 37 %" or nothing.
+# "installing 37 %" or nothing. A log without such a line yet (the first
+# poll, a step that prints none) is no failure: the callers run under set -e
+# and pipefail, so no grep here may fail the pipeline.
 step_progress() {
   local kind="$1" log="$2"
   case "$kind" in
     ninja) if grep -q '^ninja: no work to do' "$log" 2>/dev/null; then echo "up to date"
-           else grep -o '^\[[1-9][0-9]*/[0-9]*\]' "$log" 2>/dev/null | tail -n 1 | tr -d '[]'; fi ;;
-    apt) grep -E '^(pm|dl)status:' "$log" 2>/dev/null | tail -n 1 |
+           else { grep -o '^\[[1-9][0-9]*/[0-9]*\]' "$log" 2>/dev/null || true; } | tail -n 1 | tr -d '[]'; fi ;;
+    apt) { grep -E '^(pm|dl)status:' "$log" 2>/dev/null || true; } | tail -n 1 |
            awk -F: '{ printf "%s %d %%", ($1 == "dlstatus" ? "downloading" : "installing"), $3 }' ;;
   esac
 }
@@ -53,7 +55,7 @@ step() {
   else
     printf 'failed (status %d) after %s%s\n' "$status" "$seconds" "$clear" >&2
     echo "The last lines of $log:" >&2
-    grep -v -E "^(pm|dl)status:" "$log" | tail -n 30 | sed "s/^/  /" >&2
+    { grep -v -E "^(pm|dl)status:" "$log" || true; } | tail -n 30 | sed "s/^/  /" >&2
   fi
   return "$status"
 }

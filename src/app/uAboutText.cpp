@@ -14,3 +14,5 @@ std::string AboutText(const TProgramPlaces& Places) {
            Places.Settings + "\nMixer description: " + Places.MixerDescription +
            "\nCalibrations: " + Places.Calibrations + "\n";
 }
+
+std::string WindowCaption() { return std::string("Tarvik free 2 \u2014 ") + TarvikVersion; }

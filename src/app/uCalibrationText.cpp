@@ -1,5 +1,7 @@
 #include "uCalibrationText.h"
 
+#include "uEngineeringText.h"
+
 std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now) {
     if (Entry == nullptr) return "Not calibrated: readings are not corrected.";
     std::tm Local{};
@@ -19,4 +21,12 @@ std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now) {
 
 std::string CalibrationName(const TCalibration* Entry) {
     return Entry != nullptr ? CalibrationTimeUtc(Entry->Made) : "none";
+}
+
+std::string CalibrationSetUpText(const TCalibrationKey& Key) {
+    std::string Text = Key.OutputDevice + " -> " + Key.InputDevice + ", " + std::to_string(Key.Sampling) +
+                       " Hz, " + std::to_string(Key.Bits) + " bits, " +
+                       EngineeringText(Key.RefResistor, 6, "\u03A9");
+    if (!Key.Bench.empty()) Text += ", bench " + Key.Bench;
+    return Text;
 }

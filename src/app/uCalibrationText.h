@@ -15,3 +15,7 @@ std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now);
 // The calibration in use as the readings' files name it: the UTC time it was
 // made ("2026-12-25T19:40:00Z"), or "none".
 std::string CalibrationName(const TCalibration* Entry);
+
+// The set-up an entry is for: "Virtual bench -> Virtual bench, 44100 Hz, 16
+// bits, 10 Ω, bench realistic".
+std::string CalibrationSetUpText(const TCalibrationKey& Key);

@@ -26,6 +26,10 @@ std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCa
     TCalibrationStore Store(Path);
     Store.Load();
     if (!Store.Problem().empty()) Say(Store.Problem(), false);
+    if (const TDamagedEntry* Damaged = Store.FindDamaged(Key))
+        Say("The kept calibration for " + CalibrationSetUpText(Key) + " is damaged (" + Damaged->Why +
+                "); calibrating.",
+            false);
     const TCalibration* Entry = Store.Find(Key);
     if (Entry == nullptr || In.Calibration() == nullptr) return std::nullopt;
     std::string Error;

@@ -1,16 +1,11 @@
 #include "uIniFile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <utility>
 
 #include "uAtomicFile.h"
 #include "uIniText.h"
 #include "uNumberText.h"
+#include "uRegularFile.h"
 
 namespace {
 
@@ -18,30 +13,17 @@ enum class TLoad { Loaded, Missing, Failed };
 
 // Only a regular file of a sensible size is loaded, whole and byte for byte.
 TLoad Load(const std::string& Path, std::string& Text, std::string& Error) {
-    std::error_code Code;
-    const auto Status = std::filesystem::status(Path, Code);
-    if (Status.type() == std::filesystem::file_type::not_found) return TLoad::Missing;
-    if (!std::filesystem::is_regular_file(Status)) {
-        Error = "Can not read " + Path + ": " + (Code ? Code.message() : "not a regular file");
-        return TLoad::Failed;
+    std::string Why;
+    switch (platform::ReadRegularFile(Path, MaxIniFileSize, Text, Why)) {
+        case platform::TRegularFileRead::Read:
+            return TLoad::Loaded;
+        case platform::TRegularFileRead::Missing:
+            return TLoad::Missing;
+        case platform::TRegularFileRead::Refused:
+            break;
     }
-    std::ifstream File(Path, std::ios::binary);
-    if (!File) {
-        Error = "Can not read " + Path + ": " + std::strerror(errno);
-        return TLoad::Failed;
-    }
-    const auto Size = std::filesystem::file_size(Path, Code);
-    if (!Code && Size > MaxIniFileSize) {
-        Error = "Can not read " + Path + ": larger than " + std::to_string(MaxIniFileSize) +
-                " bytes, not a settings file";
-        return TLoad::Failed;
-    }
-    Text.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
-    if (File.bad() || Text.size() > MaxIniFileSize) {
-        Error = "Can not read " + Path + ": " + (File.bad() ? std::strerror(errno) : "it grew while read");
-        return TLoad::Failed;
-    }
-    return TLoad::Loaded;
+    Error = "Can not read " + Path + ": " + Why;
+    return TLoad::Failed;
 }
 
 }  // namespace

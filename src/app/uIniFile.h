@@ -12,7 +12,8 @@
 #include <vector>
 
 // A file larger than this is not taken for a settings file: it is neither
-// read nor rewritten.
+// read nor rewritten; nor is a path that names anything but a regular file
+// (a folder, a pipe, a device: see platform::ReadRegularFile).
 inline constexpr std::size_t MaxIniFileSize = 1 << 20;
 
 // One key to write and its value as text.

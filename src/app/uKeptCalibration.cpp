@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uNumberText.h"
+#include "uSimBench.h"
 #include "uStoredCompensation.h"
 
-std::string BenchImperfections(bool Ideal, bool Fixture) {
-    if (Ideal) return "ideal";
-    return Fixture ? "realistic, fixture" : "realistic";
+std::string BenchImperfections(bool Ideal, bool Fixture, std::optional<double> SkewMicroseconds) {
+    std::string Text = Ideal ? "ideal" : "realistic";
+    const platform::sim::TImperfections Own =
+        Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
+    if (SkewMicroseconds && *SkewMicroseconds * 1e-6L != Own.ChannelDelay)
+        Text += ", skew " + FormatReal(*SkewMicroseconds) + " \u00B5s";
+    if (!Ideal && Fixture) Text += ", fixture";
+    return Text;
 }
 
 TCalibration MakeCalibration(const TCalibrationKey& Key, std::time_t Made, const TCalibrIn& CalibrIn,

@@ -13,8 +13,10 @@
 
 // The virtual bench's imperfections as the calibration key names them:
 // "ideal" (an ideal bench has no fixture whatever its switch), "realistic"
-// or "realistic, fixture".
-std::string BenchImperfections(bool Ideal, bool Fixture);
+// or "realistic, fixture", with the right input's lag when it was set to
+// another than the bench's own ("realistic, skew 1000 µs, fixture").
+std::string BenchImperfections(bool Ideal, bool Fixture,
+                               std::optional<double> SkewMicroseconds = std::nullopt);
 
 // The entry for Key made at Made from the input chain's offsets and gains,
 // the tone ratios (none when the tone stage did not run), the fixture

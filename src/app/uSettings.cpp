@@ -1,10 +1,15 @@
 #include "uSettings.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "uNumberText.h"
+#include "uRegularFile.h"
+#include "uSimComponent.h"
 
 namespace {
 
@@ -26,19 +31,65 @@ constexpr const char* KeySweepTo = "To";
 constexpr const char* KeySweepDensity = "Density";
 constexpr const char* KeySweepLoudspeaker = "Loudspeaker";
 
+// The stored values this process could not use, per file, section and key:
+// the text found and the text of the value used in its place. A write of
+// that same value leaves the stored text as it was, byte for byte, so that
+// a value the program cannot read is not lost by merely running it. Kept
+// for the process: the window reads and writes with objects of their own.
+struct TUnusedValue {
+    std::string Stored;
+    std::string InItsPlace;
+};
+std::mutex UnusedLock;
+std::map<std::tuple<std::string, std::string, std::string>, TUnusedValue> UnusedValues;
+
 }  // namespace
 
 TSettingsFile::TSettingsFile(std::string Path) : FIni(std::move(Path)) {}
 
+void TSettingsFile::NoteUnused(const char* SectionName, const char* Key, const std::string& Stored,
+                               const std::string& InItsPlace) const {
+    std::lock_guard Guard(UnusedLock);
+    UnusedValues[{Path(), SectionName, Key}] = {Stored, InItsPlace};
+}
+
+bool TSettingsFile::KeepsStoredValue(const TIniEntry& Entry) const {
+    std::unique_lock Guard(UnusedLock);
+    const auto Found = UnusedValues.find({Path(), Entry.Section, Entry.Key});
+    if (Found == UnusedValues.end() || Found->second.InItsPlace != Entry.Value) return false;
+    const std::string Stored = Found->second.Stored;
+    Guard.unlock();
+    return FIni.ReadString(Entry.Section, Entry.Key) == Stored;
+}
+
+std::int32_t TSettingsFile::ReadWhole(const char* SectionName, const char* Key, std::int32_t Default,
+                                      const std::function<bool(std::int32_t)>& Usable) const {
+    const auto Text = FIni.ReadString(SectionName, Key);
+    if (!Text || Text->empty()) return Default;
+    const auto Value = TryParseInteger(*Text);
+    if (Value && Usable(*Value)) return *Value;
+    NoteUnused(SectionName, Key, *Text, TIniFile::IntegerText(Default));
+    return Default;
+}
+
+bool TSettingsFile::ReadFlag(const char* SectionName, const char* Key, bool Default) const {
+    const auto Text = FIni.ReadString(SectionName, Key);
+    if (!Text || Text->empty()) return Default;
+    const auto Value = TryParseInteger(*Text);
+    if (Value) return *Value != 0;
+    NoteUnused(SectionName, Key, *Text, TIniFile::BoolText(Default));
+    return Default;
+}
+
 std::int32_t TSettingsFile::ReadDeviceIndex(const char* Key, std::int32_t Default) const {
-    const std::int32_t Index = FIni.ReadInteger(Section, Key, Default);
-    return Index < 0 ? Default : Index;
+    return ReadWhole(Section, Key, Default, [](std::int32_t Index) { return Index >= 0; });
 }
 
 std::int32_t TSettingsFile::ReadItemIndex(const char* Key, std::int32_t Default,
                                           std::size_t ItemCount) const {
-    const std::int32_t Index = FIni.ReadInteger(Section, Key, Default);
-    return Index < 0 || static_cast<std::size_t>(Index) >= ItemCount ? Default : Index;
+    return ReadWhole(Section, Key, Default, [ItemCount](std::int32_t Index) {
+        return Index >= 0 && static_cast<std::size_t>(Index) < ItemCount;
+    });
 }
 
 std::int32_t TSettingsFile::ReadOutput(std::int32_t Default) const {
@@ -46,7 +97,7 @@ std::int32_t TSettingsFile::ReadOutput(std::int32_t Default) const {
 }
 
 std::int32_t TSettingsFile::ReadSourceOut(std::int32_t Default) const {
-    return FIni.ReadInteger(Section, KeySourceOut, Default);
+    return ReadWhole(Section, KeySourceOut, Default, [](std::int32_t) { return true; });
 }
 
 std::int32_t TSettingsFile::ReadInput(std::int32_t Default) const {
@@ -54,7 +105,7 @@ std::int32_t TSettingsFile::ReadInput(std::int32_t Default) const {
 }
 
 std::int32_t TSettingsFile::ReadSourceIn(std::int32_t Default) const {
-    return FIni.ReadInteger(Section, KeySourceIn, Default);
+    return ReadWhole(Section, KeySourceIn, Default, [](std::int32_t) { return true; });
 }
 
 TStoredResistor TSettingsFile::ReadRefResistor(double Default) const {
@@ -68,11 +119,12 @@ TStoredResistor TSettingsFile::ReadRefResistor(double Default) const {
     else {
         Stored.Usable = false;
         Stored.Text = *Text;
+        NoteUnused(Section, KeyRefResistor, *Text, TIniFile::FloatText(Default));
     }
     return Stored;
 }
 
-bool TSettingsFile::ReadSwap(bool Default) const { return FIni.ReadBool(Section, KeySwap, Default); }
+bool TSettingsFile::ReadSwap(bool Default) const { return ReadFlag(Section, KeySwap, Default); }
 
 std::int32_t TSettingsFile::ReadIdBits(std::int32_t Default) const {
     return ReadItemIndex(KeyIdBits, Default, BitsItems.size());
@@ -101,20 +153,30 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
     Entries.push_back({SweepSection, KeySweepDensity, TIniFile::IntegerText(Values.Sweep.Density)});
     Entries.push_back({SweepSection, KeySweepLoudspeaker, TIniFile::BoolText(Values.Sweep.Loudspeaker)});
+    if (platform::IsReadOnlyFile(Path())) {
+        Error = "The settings file is read-only; nothing saved.";
+        return false;
+    }
+    std::erase_if(Entries, [this](const TIniEntry& Entry) { return KeepsStoredValue(Entry); });
     return FIni.Write(Entries, Error);
 }
 
 std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const {
     const auto Text = FIni.ReadString(BenchSection, KeyBenchComponent);
-    return Text && !Text->empty() ? *Text : Default;
+    if (!Text || Text->empty()) return Default;
+    platform::sim::TSimComponent Component;
+    // The bench refuses it and keeps Default, which a write then leaves out.
+    if (std::string Ignored; !platform::sim::TSimComponent::Parse(*Text, Component, Ignored))
+        NoteUnused(BenchSection, KeyBenchComponent, *Text, Default);
+    return *Text;
 }
 
 bool TSettingsFile::ReadBenchFixture(bool Default) const {
-    return FIni.ReadBool(BenchSection, KeyBenchFixture, Default);
+    return ReadFlag(BenchSection, KeyBenchFixture, Default);
 }
 
 bool TSettingsFile::ReadPrecise(bool Default) const {
-    return FIni.ReadBool(EstimatorSection, KeyPrecise, Default);
+    return ReadFlag(EstimatorSection, KeyPrecise, Default);
 }
 
 std::string TSettingsFile::ReadLastFolder() const {
@@ -125,13 +187,16 @@ TSweepFields TSettingsFile::ReadSweep(const TSweepFields& Default) const {
     TSweepFields Fields = Default;
     const auto Frequency = [this](const char* Key, double Fallback) {
         const auto Text = FIni.ReadString(SweepSection, Key);
-        const auto Value = Text ? TryParseReal(*Text) : std::nullopt;
-        return Value && *Value > 0 ? static_cast<double>(*Value) : Fallback;
+        if (!Text || Text->empty()) return Fallback;
+        const auto Value = TryParseReal(*Text);
+        if (Value && *Value > 0) return static_cast<double>(*Value);
+        NoteUnused(SweepSection, Key, *Text, TIniFile::FloatText(Fallback));
+        return Fallback;
     };
     Fields.From = Frequency(KeySweepFrom, Default.From);
     Fields.To = Frequency(KeySweepTo, Default.To);
-    const std::int32_t Density = FIni.ReadInteger(SweepSection, KeySweepDensity, Default.Density);
-    Fields.Density = Density >= 12 && Density <= 48 ? Density : Default.Density;
-    Fields.Loudspeaker = FIni.ReadBool(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
+    Fields.Density = ReadWhole(SweepSection, KeySweepDensity, Default.Density,
+                               [](std::int32_t Density) { return Density >= 12 && Density <= 48; });
+    Fields.Loudspeaker = ReadFlag(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
     return Fields;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -85,7 +86,11 @@ class TSettingsFile {
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise in "Estimator", the bench's component and
     // fixture, the last folder and the sweep's fields, in one save. On failure the
-    // old file stays whole and Error says why (see TIniFile::Write).
+    // old file stays whole and Error says why (see TIniFile::Write); a
+    // read-only file is left as it is ("The settings file is read-only;
+    // nothing saved."). A stored value that a read of this process found
+    // unusable, and whose default is written back, stays as it was, byte
+    // for byte. A symbolic link stays one: its target is written.
     bool Write(const TSettingsValues& Values, std::string& Error);
 
     // The component text of the virtual bench ("1mH", ...); Default when the
@@ -105,8 +110,18 @@ class TSettingsFile {
     TSweepFields ReadSweep(const TSweepFields& Default) const;
 
   private:
+    // A whole number for which Usable holds, or a flag; else Default, and a
+    // stored text that was there is noted as not used (see Write).
+    std::int32_t ReadWhole(const char* SectionName, const char* Key, std::int32_t Default,
+                           const std::function<bool(std::int32_t)>& Usable) const;
+    bool ReadFlag(const char* SectionName, const char* Key, bool Default) const;
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;
     std::int32_t ReadItemIndex(const char* Key, std::int32_t Default, std::size_t ItemCount) const;
+    void NoteUnused(const char* SectionName, const char* Key, const std::string& Stored,
+                    const std::string& InItsPlace) const;
+    // Whether Entry writes the value used in place of a stored one this
+    // process could not use, which is still stored: the write leaves it.
+    bool KeepsStoredValue(const TIniEntry& Entry) const;
 
     TIniFile FIni;
 };

@@ -1,23 +1,14 @@
 #include <ctime>
-#include <iostream>
+#include <ostream>
 
 #include "uCalibrationStore.h"
 #include "uCalibrationText.h"
+#include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uCompensationSummary.h"
-#include "uEngineeringText.h"
 #include "uStoredCompensation.h"
 
 namespace {
-
-// "Virtual bench -> Virtual bench, 44100 Hz, 16 bits, 10 Ω, bench realistic"
-std::string SetUpText(const TCalibrationKey& Key) {
-    std::string Text = Key.OutputDevice + " -> " + Key.InputDevice + ", " + std::to_string(Key.Sampling) +
-                       " Hz, " + std::to_string(Key.Bits) + " bits, " +
-                       EngineeringText(Key.RefResistor, 6, "\u03A9");
-    if (!Key.Bench.empty()) Text += ", bench " + Key.Bench;
-    return Text;
-}
 
 std::string CompensationText(const TStoredCompensation& Stored) {
     TFixtureCompensation Compensation;
@@ -26,10 +17,27 @@ std::string CompensationText(const TStoredCompensation& Stored) {
     return CompensationName(Compensation);
 }
 
+void List(const TCalibrationStore& Store, std::ostream& Out) {
+    if (Store.Entries().empty() && Store.DamagedEntries().empty()) Out << "  (none)\n";
+    const std::time_t Now = std::time(nullptr);
+    for (std::size_t i = 0; i < Store.Entries().size(); ++i) {
+        const TCalibration& E = Store.Entries()[i];
+        Out << "  " << i + 1 << "  " << CalibrationSetUpText(E.Key) << "\n     "
+            << CalibrationStateText(&E, Now)
+            << " Tone calibration: " << (E.Tones.Freq.empty() ? "none" : "yes")
+            << ". Sweep calibration: " << (E.SweepTones.Freq.empty() ? "none" : "yes")
+            << ". Compensation: " << CompensationText(E.Compensation) << ".\n";
+    }
+    for (const TDamagedEntry& E : Store.DamagedEntries())
+        Out << "  -  " << CalibrationSetUpText(E.Key) << "\n     Damaged (" << E.Why << "): not used.\n";
+}
+
 }  // namespace
 
 int RunCalibrations(const std::string& Path, bool Clear) {
     TCalibrationStore Store(Path);
+    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
+    const auto Done = [&Out] { return Out.Flush() ? ExitDone : Out.ReportFailure(); };
     std::string Error;
     if (Clear) {
         if (!Store.Clear(Error)) {
@@ -37,24 +45,16 @@ int RunCalibrations(const std::string& Path, bool Clear) {
             return ExitFileError;
         }
         if (!Store.KeptPath().empty())
-            std::cout << "The file not understood was kept as " << Store.KeptPath() << ".\n";
-        std::cout << "Calibrations cleared: " << Path << "\n";
-        return ExitDone;
+            Out.Stream() << "The file not understood was kept as " << Store.KeptPath() << ".\n";
+        Out.Stream() << "Calibrations cleared: " << Path << "\n";
+        return Done();
     }
     Store.Load();
-    std::cout << "Calibration file: " << Path << "\n";
+    Out.Stream() << "Calibration file: " << Path << "\n";
     if (!Store.Problem().empty()) {
         ReportError(Store.Problem());
-        return ExitFileError;
+        return Out.Flush() ? ExitFileError : Out.ReportFailure();
     }
-    if (Store.Entries().empty()) std::cout << "  (none)\n";
-    const std::time_t Now = std::time(nullptr);
-    for (std::size_t i = 0; i < Store.Entries().size(); ++i) {
-        const TCalibration& E = Store.Entries()[i];
-        std::cout << "  " << i + 1 << "  " << SetUpText(E.Key) << "\n     " << CalibrationStateText(&E, Now)
-                  << " Tone calibration: " << (E.Tones.Freq.empty() ? "none" : "yes")
-                  << ". Sweep calibration: " << (E.SweepTones.Freq.empty() ? "none" : "yes")
-                  << ". Compensation: " << CompensationText(E.Compensation) << ".\n";
-    }
-    return ExitDone;
+    List(Store, Out.Stream());
+    return Done();
 }

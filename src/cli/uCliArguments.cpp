@@ -29,7 +29,8 @@ constexpr const char* Usage =
     "                                     an impedance curve on the virtual bench\n"
     "  tarvik-cli ts FILE.zma|--live [SECOND.zma --added-mass G --diameter MM | --box-volume L]\n"
     "                                     loudspeaker parameters from a curve [format text|json]\n"
-    "  tarvik-cli calibrations [--clear]  the calibrations kept, or remove them all\n"
+    "  tarvik-cli calibrations [--clear] [--calibration-file F]\n"
+    "                                     the calibrations kept, or remove them all\n"
     "  tarvik-cli compensate open|short|load [--value OHMS] [measure options]\n"
     "                                     one compensation step, kept with the calibration\n"
     "  tarvik-cli --version               the program's version\n"
@@ -145,7 +146,8 @@ int RunCli(int argc, char** argv) {
     std::uint16_t MeasureBits = 0;
     std::string MeasureFormat = "text";
     bool NoCalibrate = false;
-    CLI::App* MeasureCmd = App.add_subcommand("measure", "Calibrate (offset, then amplitude), then measure");
+    CLI::App* MeasureCmd =
+        App.add_subcommand("measure", "Calibrate (or use a kept calibration), then measure");
     MeasureCmd->add_option("--output", Measure.Output, "Output device: index or part of the name");
     MeasureCmd->add_option("--input", Measure.Input, "Input device: index or part of the name");
     CLI::Option* RateOption = MeasureCmd->add_option("--rate", MeasureRate, "Sampling rate in Hz");
@@ -188,7 +190,7 @@ int RunCli(int argc, char** argv) {
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
     CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
         "--calibration-file", Measure.CalibrationFile,
-        "Where calibrations are kept (default: beside the program, else in the data folder)");
+        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
     MeasureCmd->add_flag("--calibrate", Measure.Recalibrate, "Calibrate even when a kept calibration fits");
     MeasureCmd->add_flag("--compensate", Measure.Compensate,
                          "Open and short compensation (and load with --load-value) before measuring");
@@ -252,6 +254,9 @@ int RunCli(int argc, char** argv) {
     bool ClearCalibrations = false;
     CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
     Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
+    std::string CalibrationsFile;
+    Calibrations->add_option("--calibration-file", CalibrationsFile,
+                             "The calibration file to list or clear (default: the one measure uses)");
     AddSweepOptions(AnalyzeCmd, Analyze.SweepSettings);
 
     TSweepOptions Sweep;
@@ -279,7 +284,7 @@ int RunCli(int argc, char** argv) {
     SweepCmd->add_flag("--real-time", SweepRealTime, "Virtual bench: run at the pace of a sound card");
     CLI::Option* SweepCalibrationFileOption = SweepCmd->add_option(
         "--calibration-file", Sweep.SetUp.CalibrationFile,
-        "Where calibrations are kept (default: beside the program, else in the data folder)");
+        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
     SweepCmd->add_flag("--calibrate", Sweep.SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
 
     TTsOptions Ts;
@@ -327,7 +332,9 @@ int RunCli(int argc, char** argv) {
         if (*Devices) return RunDevices();
         if (*Mixers) return RunMixers(MixerFile);
         if (*Calibrations)
-            return RunCalibrations(CalibrationFilePath(platform::ExecutablePath()), ClearCalibrations);
+            return RunCalibrations(
+                CalibrationsFile.empty() ? CalibrationFilePath(platform::ExecutablePath()) : CalibrationsFile,
+                ClearCalibrations);
         if (*MeasureCmd) {
             if (*RateOption) {
                 CheckRate(MeasureRate);

@@ -194,6 +194,17 @@ int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunC
     return ExitDone;
 }
 
+// Whether the run may keep its calibration in Options' calibration file (a
+// run that keeps none may); false with the sentence in Error.
+bool CalibrationFileUsable(const TMeasureOptions& Options, std::string& Error) {
+    if (Options.CalibrationFile.empty() || !Options.Calibrate ||
+        Options.Estimator.Mode != TEstimatorMode::Precise)
+        return true;
+    TCalibrationStore Store(Options.CalibrationFile);
+    Store.Load();
+    return Store.Writable(Error);
+}
+
 // A measurement (Sweep nullptr) or a sweep (its result in Result) of the
 // set-up of Options.
 int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep,
@@ -214,6 +225,12 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     if (!Options.InputImpedance.empty()) {
         InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
         if (!InputImpedance) return ReportBadArguments("--input-impedance: " + Error);
+    }
+    // A calibration file that could not take the calibration is refused
+    // before anything is measured.
+    if (!CalibrationFileUsable(Options, Error)) {
+        ReportError(Error);
+        return ExitFileError;
     }
 
     // Said whether or not the log is shown: the levels changed under the user.
@@ -270,10 +287,11 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Run.rgRunModeClick(nullptr);
     // The set-up in use: the rate and bits the chains take.
     Run.cbBitsSamplingChange(nullptr);
-    const TCalibrationKey SetUp = ChainSetUp(
-        *SignalOut, *SignalIn, Options.Resistor,
-        OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture) + BenchFlawsText(Options.BenchFlaws)
-                : std::string());
+    const TCalibrationKey SetUp =
+        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
+                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) +
+                                 BenchFlawsText(Options.BenchFlaws)
+                           : std::string());
     // Kept-calibration lines: the state on stderr, problems as error lines.
     const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
         if (Ok)

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "uCommon.h"
 
@@ -21,6 +22,29 @@ long double FromShort(int Subtype, std::int16_t Value) {
     if (Subtype == SF_FORMAT_PCM_16) return ReadSample16(&Value);
     const auto Byte = static_cast<std::uint8_t>((Value >> 8) + 128);
     return ReadSample8(&Byte);
+}
+
+// FromShort of every 16-bit value, by the value's bits. Reading a sample is
+// then a 16-byte copy: computed, each one went through the x87 unit (a
+// multiply and an 80-bit store) and took a third of analyze's time.
+using TShortTable = std::vector<long double>;
+
+TShortTable MakeShortTable(int Subtype) {
+    TShortTable Table(65536);
+    for (std::size_t Bits = 0; Bits < Table.size(); ++Bits)
+        Table[Bits] = FromShort(Subtype, static_cast<std::int16_t>(static_cast<std::uint16_t>(Bits)));
+    return Table;
+}
+
+// One table for 16-bit data, one for the 8-bit kinds (which FromShort reads
+// alike), each made the first time a file of its kind is read.
+const TShortTable& ShortTable(int Subtype) {
+    if (Subtype == SF_FORMAT_PCM_16) {
+        static const TShortTable Sixteen = MakeShortTable(SF_FORMAT_PCM_16);
+        return Sixteen;
+    }
+    static const TShortTable Eight = MakeShortTable(SF_FORMAT_PCM_S8);
+    return Eight;
 }
 
 // Frames read per libsndfile call.
@@ -81,9 +105,13 @@ bool TWavBlockReader::Next(TDataMatrix& Block, std::size_t Length, std::string& 
         if (IsNarrow(FSubtype)) {
             FShorts.resize(2 * Want);
             Got = sf_readf_short(FFile->Handle, FShorts.data(), static_cast<sf_count_t>(Want));
-            for (sf_count_t i = 0; i < Got; ++i)
-                for (std::size_t c = 0; c < 2; ++c)
-                    Block[c][Filled + static_cast<std::size_t>(i)] = FromShort(FSubtype, FShorts[2 * i + c]);
+            const long double* const Table = ShortTable(FSubtype).data();
+            for (std::size_t c = 0; c < 2; ++c) {
+                long double* const Out = Block[c].data() + Filled;
+                for (sf_count_t i = 0; i < Got; ++i)
+                    std::memcpy(Out + i, Table + static_cast<std::uint16_t>(FShorts[2 * i + c]),
+                                sizeof(long double));
+            }
         } else {
             FDoubles.resize(2 * Want);
             Got = sf_readf_double(FFile->Handle, FDoubles.data(), static_cast<sf_count_t>(Want));

@@ -35,7 +35,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
     FToneChecked = false;
 }
 
-void TPreciseEstimation::Accumulate(TDataMatrix& Block, const TPreciseSettings& Settings) {
+void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings) {
     ReadBlockBins(Block, FBins, FU, FV);
     const bool Swap = Settings.Swap;
     std::vector<TComplex>& U = Swap ? FV : FU;  // the driven end

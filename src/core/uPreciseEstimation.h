@@ -29,8 +29,8 @@ class TPreciseEstimation {
   public:
     // A new window; the read bins follow the block length and rate.
     void Clear(std::uint32_t Sampling, std::uint32_t BlockSize);
-    // Transforms Block in place and adds its ratios.
-    void Accumulate(TDataMatrix& Block, const TPreciseSettings& Settings);
+    // Adds the ratios of Block (left as it is).
+    void Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings);
     // Sends the window's points, the fit and the reading to View (may be
     // nullptr) and keeps them for RawImpedances and LastReading.
     void Output(const TPreciseSettings& Settings, TImpedanceView* View);

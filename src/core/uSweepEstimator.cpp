@@ -7,8 +7,6 @@
 
 #include "uComplex.h"
 #include "uFloatToEng.h"
-#include "uFour1.h"
-#include "uRealTransformPoint.h"
 #include "uToneCalibrator.h"
 
 namespace {
@@ -73,17 +71,16 @@ void TSweepEstimator::ProcessPeriod(const TDataVector& Left, const TDataVector& 
                     ++FSaturated;
                     return;
                 }
-    for (std::size_t c = 0; c < 2; ++c) {
-        FPacked[c] = *Channels[c];
-        Four1(FPacked[c], static_cast<std::int32_t>(N / 2), -1);
-    }
-    const TDataVector& Driven = FPacked[Swap ? 1 : 0];
-    const TDataVector& Junction = FPacked[Swap ? 0 : 1];
+    if (FTransform.Length() != N) FTransform = TRealTransform(N);
+    FTransform.Forward(*Channels[Swap ? 1 : 0]);
+    FDriven.resize(FPlan.Bins.size());
+    for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) FDriven[i] = FTransform.Point(FPlan.Bins[i], -1);
+    FTransform.Forward(*Channels[Swap ? 0 : 1]);
     const long double Floor = MinToneLevel * static_cast<long double>(N);
     std::vector<TComplex> Values(FPlan.Bins.size());
     for (std::size_t i = 0; i < FPlan.Bins.size(); ++i) {
-        const TComplex U = RealTransformPoint(Driven, N, FPlan.Bins[i], -1);
-        const TComplex V = RealTransformPoint(Junction, N, FPlan.Bins[i], -1);
+        const TComplex U = FDriven[i];
+        const TComplex V = FTransform.Point(FPlan.Bins[i], -1);
         if (std::sqrt(CSqrAbs(U)) < Floor ||
             (FStage == TSweepStage::Bridged && std::sqrt(CSqrAbs(V)) < Floor)) {
             ++FBadPeriods;

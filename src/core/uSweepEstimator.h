@@ -25,6 +25,7 @@
 
 #include "uComponentReading.h"
 #include "uDataTypes.h"
+#include "uRealTransform.h"
 #include "uSweepStimulus.h"
 
 struct TSweepPoint {
@@ -108,7 +109,8 @@ class TSweepEstimator {
     TSweepStage FStage = TSweepStage::Measuring;
     std::vector<TComplex> FCalibration;
     std::vector<long double> FCalibrationVariance;  // relative, of each tone's calibration
-    TDataVector FPacked[2];
+    TRealTransform FTransform;                      // of one period
+    std::vector<TComplex> FDriven;                  // the driven input's spectrum at the tones
     TDataMatrix FPending{2};
     std::size_t FPeriods = 0;
     std::size_t FBadPeriods = 0;

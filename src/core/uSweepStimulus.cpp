@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
+#include <mutex>
 #include <numbers>
 
-#include "uFour1.h"
 #include "uReadBins.h"
+#include "uRealTransform.h"
 
 namespace {
 
@@ -21,23 +23,18 @@ constexpr double MaxBinSpacing = 0.75;
 constexpr int ClipRounds = 40;
 // Each round clips at this multiple of the current rms.
 constexpr long double ClipCrest = 1.6L;
+// Plans kept in memory (see PlanSweep).
+constexpr std::size_t MaxKeptPlans = 8;
 
 // Time signal of unit-amplitude tones at Bins with Phases, by one inverse
-// complex transform of length Length: x_n = Σ cos(2π·b·n/N + φ).
-TDataVector Synthesise(std::size_t Length, const std::vector<std::size_t>& Bins,
-                       const std::vector<long double>& Phases, TDataVector& Work) {
-    Work.assign(2 * Length, 0);
-    for (std::size_t i = 0; i < Bins.size(); ++i) {
-        Work[2 * Bins[i]] = std::cos(Phases[i]) / 2;
-        Work[2 * Bins[i] + 1] = std::sin(Phases[i]) / 2;
-        const std::size_t Mirror = Length - Bins[i];
-        Work[2 * Mirror] = std::cos(Phases[i]) / 2;
-        Work[2 * Mirror + 1] = -std::sin(Phases[i]) / 2;
-    }
-    Four1(Work, static_cast<std::int32_t>(Length), +1);
-    TDataVector Signal(Length);
-    for (std::size_t n = 0; n < Length; ++n) Signal[n] = Work[2 * n];
-    return Signal;
+// real transform of Work's length N: x_n = Σ cos(2π·b·n/N + φ).
+TDataVector Synthesise(const std::vector<std::size_t>& Bins, const std::vector<long double>& Phases,
+                       TRealTransform& Work) {
+    std::complex<double>* const Spectrum = Work.Spectrum();
+    std::fill_n(Spectrum, Work.Points(), std::complex<double>());
+    for (std::size_t i = 0; i < Bins.size(); ++i) Spectrum[Bins[i]] = std::polar(0.5, double(Phases[i]));
+    Work.Inverse();
+    return TDataVector(Work.Signal(), Work.Signal() + Work.Length());
 }
 
 long double Crest(const TDataVector& Signal) {
@@ -47,6 +44,45 @@ long double Crest(const TDataVector& Signal) {
         Power += x * x;
     }
     return Power > 0 ? Peak / std::sqrt(Power / static_cast<long double>(Signal.size())) : 0;
+}
+
+// The plans made, by their settings: the most recently asked for last, at
+// most MaxKeptPlans of them (some 20 KB each).
+class TKeptPlans {
+  public:
+    std::shared_ptr<const TSweepPlan> Find(const TSweepSettings& Settings) {
+        const std::lock_guard<std::mutex> Lock(FLock);
+        const auto Where = std::find_if(FPlans.begin(), FPlans.end(),
+                                        [&](const TEntry& Entry) { return Same(Entry.Settings, Settings); });
+        if (Where == FPlans.end()) return nullptr;
+        std::rotate(Where, Where + 1, FPlans.end());
+        return FPlans.back().Plan;
+    }
+    // Two threads that planned the same settings at once keep the first.
+    void Keep(const TSweepSettings& Settings, std::shared_ptr<const TSweepPlan> Plan) {
+        const std::lock_guard<std::mutex> Lock(FLock);
+        if (std::any_of(FPlans.begin(), FPlans.end(),
+                        [&](const TEntry& Entry) { return Same(Entry.Settings, Settings); }))
+            return;
+        if (FPlans.size() == MaxKeptPlans) FPlans.erase(FPlans.begin());
+        FPlans.push_back({Settings, std::move(Plan)});
+    }
+
+  private:
+    struct TEntry {
+        TSweepSettings Settings;
+        std::shared_ptr<const TSweepPlan> Plan;
+    };
+    static bool Same(const TSweepSettings& A, const TSweepSettings& B) {
+        return A.Sampling == B.Sampling && A.From == B.From && A.To == B.To && A.Density == B.Density;
+    }
+    std::mutex FLock;
+    std::vector<TEntry> FPlans;
+};
+
+TKeptPlans& KeptPlans() {
+    static TKeptPlans Plans;
+    return Plans;
 }
 
 }  // namespace
@@ -111,8 +147,8 @@ std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
     // (the waveform over one period is the same at any length), so a high
     // rate costs no more than a low one.
     const std::size_t Tuning = K == 0 ? 2 : std::bit_ceil(2 * Bins.back() + 2);
-    TDataVector Work;
-    TDataVector Signal = Synthesise(Tuning, Bins, Phases, Work);
+    TRealTransform Work(Tuning);
+    TDataVector Signal = Synthesise(Bins, Phases, Work);
     long double Best = Crest(Signal);
     std::vector<long double> Trial = Phases;
     for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
@@ -120,12 +156,12 @@ std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
         for (const long double x : Signal) Power += x * x;
         const long double Rms = std::sqrt(Power / static_cast<long double>(Tuning));
         const long double Level = ClipCrest * Rms;
-        Work.assign(2 * Tuning, 0);
-        for (std::size_t n = 0; n < Tuning; ++n) Work[2 * n] = std::clamp(Signal[n], -Level, Level);
-        Four1(Work, static_cast<std::int32_t>(Tuning), -1);
-        // Forward transform with sign −1: bin b of cos(2πbn/N + φ) has phase φ.
-        for (std::size_t k = 0; k < K; ++k) Trial[k] = std::atan2(Work[2 * Bins[k] + 1], Work[2 * Bins[k]]);
-        Signal = Synthesise(Tuning, Bins, Trial, Work);
+        for (std::size_t n = 0; n < Tuning; ++n)
+            Work.Signal()[n] = static_cast<double>(std::clamp(Signal[n], -Level, Level));
+        Work.Forward();
+        // The forward transform (sign −1): bin b of cos(2πbn/N + φ) has phase φ.
+        for (std::size_t k = 0; k < K; ++k) Trial[k] = std::arg(Work.Spectrum()[Bins[k]]);
+        Signal = Synthesise(Bins, Trial, Work);
         const long double Factor = Crest(Signal);
         if (Factor < Best) {
             Best = Factor;
@@ -135,7 +171,7 @@ std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
     return Phases;
 }
 
-TSweepPlan PlanSweep(const TSweepSettings& Settings) {
+TSweepPlan MakeSweepPlan(const TSweepSettings& Settings) {
     TSweepPlan Plan;
     Plan.Sampling = Settings.Sampling;
     Plan.Length = SweepLength(Settings.Sampling);
@@ -150,14 +186,25 @@ TSweepPlan PlanSweep(const TSweepSettings& Settings) {
     }
 
     Plan.Phases = LowCrestPhases(Plan.Bins);
-    TDataVector Work;
-    Plan.CrestFactor = Crest(Synthesise(Plan.Length, Plan.Bins, Plan.Phases, Work));
+    TRealTransform Table(Plan.Length);
+    Plan.CrestFactor = Crest(Synthesise(Plan.Bins, Plan.Phases, Table));
     return Plan;
 }
 
+std::shared_ptr<const TSweepPlan> FindSweepPlan(const TSweepSettings& Settings) {
+    return KeptPlans().Find(Settings);
+}
+
+TSweepPlan PlanSweep(const TSweepSettings& Settings) {
+    if (const auto Kept = FindSweepPlan(Settings)) return *Kept;
+    auto Made = std::make_shared<const TSweepPlan>(MakeSweepPlan(Settings));
+    KeptPlans().Keep(Settings, Made);
+    return *Made;
+}
+
 TDataVector SweepTable(const TSweepPlan& Plan, long double Peak) {
-    TDataVector Work;
-    TDataVector Signal = Synthesise(Plan.Length, Plan.Bins, Plan.Phases, Work);
+    TRealTransform Work(Plan.Length);
+    TDataVector Signal = Synthesise(Plan.Bins, Plan.Phases, Work);
     long double Max = 0;
     for (const long double x : Signal) Max = std::max(Max, std::fabs(x));
     if (Max > 0)

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,22 @@ TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling);
 // once, of any table length): Schroeder's, refined by the clipping rounds.
 std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins);
 
-// The plan for checked settings: bins, phases and the resulting crest factor.
+// The plan for checked settings: bins, phases and the resulting crest factor,
+// made anew (some 35 ms at 48000 Hz, the sweep calibration's too; 0.2 s for
+// the sweep calibration at 192000 Hz).
+TSweepPlan MakeSweepPlan(const TSweepSettings& Settings);
+
+// The same plan, kept in memory by its settings (rate, limits and density
+// exactly as given): the first call for some settings makes it, later ones
+// copy the kept one. The last eight settings asked for are kept. Safe to
+// call from several threads at once.
 TSweepPlan PlanSweep(const TSweepSettings& Settings);
+
+// The kept plan for Settings when PlanSweep has made it, otherwise nullptr;
+// never plans. A lookup under a lock held only for the lookup, so cheap
+// enough for the GUI thread, and safe from any thread: a caller can learn
+// whether a sweep would have to be planned before it starts one.
+std::shared_ptr<const TSweepPlan> FindSweepPlan(const TSweepSettings& Settings);
 
 // One period of the plan's signal, equal tone amplitudes, scaled so that the
 // largest sample magnitude is Peak.

@@ -27,11 +27,7 @@ void CopyChannelZero(TDataMatrix& Signal) {
 
 void BuildMultiSin(const TStimulusTarget& Target, std::int32_t MaxTone, std::int32_t ToneStep,
                    std::int32_t BaseLength) {
-    Target.BufferLength = 4096;
-    if (Target.Sampling > 150000)
-        Target.BufferLength *= 2;
-    else if (Target.Sampling < 75000)
-        Target.BufferLength /= 2;
+    Target.BufferLength = MultiSinLength(Target.Sampling);
     TDataMatrix& Signal = Target.Signal;
     Signal.assign(Target.Channels, TDataVector(static_cast<std::size_t>(Target.BufferLength)));
     if (Signal.empty()) throw std::range_error("no output channel");
@@ -80,6 +76,11 @@ void BuildTrapezium(const TStimulusTarget& Target, long double Ramp, long double
 }
 
 }  // namespace
+
+std::int32_t MultiSinLength(std::uint32_t Sampling) {
+    if (Sampling > 150000) return 8192;
+    return Sampling < 75000 ? 2048 : 4096;
+}
 
 void MultiSin(const TStimulusTarget& Target, std::int32_t MaxTone, std::int32_t ToneStep,
               std::int32_t BaseLength) {

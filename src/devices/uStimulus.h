@@ -33,6 +33,8 @@ struct TStimulusTarget {
 // peak of 0.45. 2048 samples below 75000 Hz, 4096 up to 150000 Hz, 8192 above.
 void MultiSin(const TStimulusTarget& Target, std::int32_t MaxTone, std::int32_t ToneStep,
               std::int32_t BaseLength);
+// The measurement stimulus's length at Sampling: the block the estimator reads.
+std::int32_t MultiSinLength(std::uint32_t Sampling);
 
 // Any one-period table (the sweep) on every channel, one buffer a period;
 // a table longer than a buffer can be ("Exception in LoopTable") or empty is

@@ -304,7 +304,7 @@ void TMixer::SetSource(std::int32_t Index) {
         CurrentSource = Index;
         if (FSelector >= 0) {
             if (New.SelectorItem < 0) {
-                LogError(Text + ": Exeption.");
+                LogError(Text + ": Exception.");
                 return;
             }
             if (!SetValue(FSelector, 0, New.SelectorItem, 1)) {
@@ -321,7 +321,7 @@ void TMixer::SetSource(std::int32_t Index) {
         }
         LogInfo(Text + ".");
     } catch (...) {
-        LogError(Text + ": Exeption.");
+        LogError(Text + ": Exception.");
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "uRegularFile.h"
+
 namespace platform {
 
 namespace {
@@ -38,18 +40,17 @@ bool TAtomicFileWriter::Fail(int Errno, const char* What, std::string& Error) {
 bool TAtomicFileWriter::Open(const std::filesystem::path& Path, std::string& Error) {
     Discard();
     FTarget = Path;
-    std::error_code Code;
-    std::filesystem::path Target = Path;
-    if (std::filesystem::is_symlink(Path, Code)) {
-        Target = std::filesystem::weakly_canonical(Path, Code);
-        if (Code) return Fail(Code.value(), "Can not write", Error);
-    }
+    // A link, dangling or not, stays a link: its target is written.
+    const std::filesystem::path Target = LinkTarget(Path);
     struct stat Old {};
     const bool Exists = stat(Target.c_str(), &Old) == 0;
     if (Exists && !S_ISREG(Old.st_mode)) {
         FFd = open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         return FFd >= 0 || Fail(errno, "Can not write", Error);
     }
+    // A file made read-only is left as it is, even where its folder would
+    // let a rename replace it (and for root, whom no mode stops).
+    if (Exists && IsReadOnlyFile(Target)) return Fail(EACCES, "Can not write", Error);
     const std::filesystem::path Folder = Target.has_parent_path() ? Target.parent_path() : ".";
     const std::string Template = (Folder / ("." + Target.filename().string() + ".XXXXXX")).string();
     std::vector<char> Name(Template.begin(), Template.end());
@@ -87,6 +88,16 @@ bool TAtomicFileWriter::Commit(std::string& Error) {
     if (FTemporary.empty()) return true;
     if (rename(FTemporary.c_str(), FTarget.c_str()) != 0) return Fail(errno, "Can not replace", Error);
     FTemporary.clear();
+    // The new name is on the disk only once the folder is: a power cut
+    // before that may bring back the old file or none.
+    const std::filesystem::path Folder = FTarget.has_parent_path() ? FTarget.parent_path() : ".";
+    const int FolderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (FolderFd < 0) return Fail(errno, "Can not sync the folder of", Error);
+    const int Synced = fsync(FolderFd) == 0 ? 0 : errno;
+    close(FolderFd);
+    // Folders of file systems that cannot sync them (EINVAL) are as safe as
+    // they can be.
+    if (Synced != 0 && Synced != EINVAL) return Fail(Synced, "Can not sync the folder of", Error);
     return true;
 }
 

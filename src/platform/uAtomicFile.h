@@ -14,7 +14,10 @@ namespace platform {
 // existing file keeps its permission bits; a new one gets 0666 less the
 // umask. Until Commit succeeds the old file is whole; a writer destroyed
 // without Commit, or whose Commit failed, leaves no temporary file behind.
-// A symbolic link is followed: the file it names is replaced. A target that
+// A symbolic link is followed, a dangling one too: the file it names is
+// replaced or made, the link stays. An existing file without write
+// permission is refused ("Permission denied"), not replaced; the file and,
+// after the rename, its folder are synced to the disk. A target that
 // exists and is not a regular file (a device such as /dev/stdout, a pipe) is
 // written directly, as nothing can be renamed over it.
 // Every error message names the target and gives the system's reason

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <csignal>
 #include <filesystem>
@@ -209,7 +211,7 @@ TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
     fs::create_directory(Path());
     TSettingsFile OnAFolder(Path());
     EXPECT_FALSE(OnAFolder.Write(Example, Error));
-    EXPECT_EQ(Error, "Can not read " + Path() + ": not a regular file");
+    EXPECT_EQ(Error, "Can not read " + Path() + ": it is a folder, not a regular file");
     EXPECT_TRUE(fs::is_directory(Path()));
     EXPECT_EQ(OnAFolder.ReadOutput(7), 7);
 }
@@ -294,8 +296,102 @@ TEST_F(SettingsFile, AFileTooLargeForSettingsIsNeitherReadNorRewritten) {
     EXPECT_EQ(Settings.ReadOutput(0), 0);
     std::string Error;
     EXPECT_FALSE(Settings.Write(Example, Error));
-    EXPECT_EQ(Error, "Can not read " + Path() + ": larger than 1048576 bytes, not a settings file");
+    EXPECT_EQ(Error, "Can not read " + Path() + ": it is larger than 1048576 bytes");
     EXPECT_EQ(Stored(), Huge);
+}
+
+// Only a regular file is the settings file: a pipe (which a read would wait
+// on for ever) or a device at its path is neither read nor replaced.
+TEST_F(SettingsFile, APipeOrADeviceIsNeitherReadNorReplaced) {
+    const struct {
+        const char* Name;
+        mode_t Type;
+        const char* Says;
+    } Cases[] = {
+        {"named pipe", S_IFIFO, "it is a named pipe, not a regular file"},
+        {"device", S_IFCHR, "it is a character device, not a regular file"},
+    };
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove(Path());
+        if (mknod(Path().c_str(), c.Type | 0666, makedev(1, 5)) != 0) continue;  // no device without root
+        const auto Type = fs::status(Path()).type();
+        TSettingsFile Settings(Path());
+        EXPECT_EQ(Settings.ReadOutput(7), 7);
+        std::string Error;
+        EXPECT_FALSE(Settings.Write(Example, Error));
+        EXPECT_EQ(Error, "Can not read " + Path() + ": " + c.Says);
+        EXPECT_EQ(fs::status(Path()).type(), Type);
+    }
+}
+
+// A file the user made read-only is the user's decision: nothing replaces it.
+TEST_F(SettingsFile, AReadOnlyFileIsLeftAsItIs) {
+    Store("[Tarvik]\nOutput=3\n");
+    chmod(Path().c_str(), 0444);
+    TSettingsFile Settings(Path());
+    std::string Error;
+    EXPECT_FALSE(Settings.Write(Example, Error));
+    EXPECT_EQ(Error, "The settings file is read-only; nothing saved.");
+    EXPECT_EQ(Stored(), "[Tarvik]\nOutput=3\n");
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A settings file kept elsewhere through a link stays so: the link's
+// target is written, and made when the link dangles.
+TEST_F(SettingsFile, ALinkIsWrittenThroughDanglingOrNot) {
+    for (const bool Dangling : {false, true}) {
+        SCOPED_TRACE(Dangling ? "dangling" : "to a file");
+        fs::remove_all(FFolder);
+        fs::create_directories(FFolder / "real");
+        const fs::path Target = FFolder / "real" / "tarvik.ini";
+        if (!Dangling) std::ofstream(Target) << "[Other]\nKept=1\n";
+        fs::create_symlink("real/tarvik.ini", Path());
+        TSettingsFile Settings(Path());
+        ASSERT_TRUE(Write(Settings, Example));
+        EXPECT_TRUE(fs::is_symlink(Path()));
+        ASSERT_TRUE(fs::is_regular_file(Target));
+        EXPECT_EQ(Settings.ReadIdBits(0), 1);
+        EXPECT_EQ(TIniFile(Target.string()).ReadString("Other", "Kept"),
+                  Dangling ? std::nullopt : std::optional<std::string>("1"));
+    }
+}
+
+// A value the program cannot use is not replaced by the default used in its
+// place: it stays as it was, byte for byte, until another value is chosen.
+TEST_F(SettingsFile, AnUnusableStoredValueIsKeptAsItWas) {
+    const std::string Before =
+        "[Tarvik]\nOutput=-4\nSourceOut=1.5\nIdBits=7\nIdSampling=six\nReference resistor=4,7\n"
+        "Swap L<->R=yes\n[VirtualBench]\nComponent=1mH+\nFixture=on\n[Sweep]\nFrom=-5\nDensity=100\n";
+    Store(Before);
+    const TSettingsFile Reader(Path());
+    TSettingsValues Values = Example;
+    Values.Output = Reader.ReadOutput(0);
+    Values.SourceOut = Reader.ReadSourceOut(2);
+    Values.IdBits = Reader.ReadIdBits(1);
+    Values.IdSampling = Reader.ReadIdSampling(2);
+    Values.RefResistor = Reader.ReadRefResistor(10).Value;
+    Values.Swap = Reader.ReadSwap(false);
+    EXPECT_EQ(Reader.ReadBenchComponent("1mH"), "1mH+");
+    Values.BenchComponent = "1mH";  // what the bench keeps when it refuses the text
+    Values.BenchFixture = Reader.ReadBenchFixture(false);
+    Values.Sweep = Reader.ReadSweep({});
+    TSettingsFile Writer(Path());
+    ASSERT_TRUE(Write(Writer, Values));
+    const std::string After = Stored();
+    for (const char* Line :
+         {"Output=-4\n", "SourceOut=1.5\n", "IdBits=7\n", "IdSampling=six\n", "Reference resistor=4,7\n",
+          "Swap L<->R=yes\n", "Component=1mH+\n", "Fixture=on\n", "From=-5\n", "Density=100\n"})
+        EXPECT_NE(After.find(Line), std::string::npos) << Line << After;
+    EXPECT_NE(After.find("To=20000\n"), std::string::npos) << "a key that was missing is written";
+
+    // A value chosen since replaces it.
+    Values.IdBits = 0;
+    Values.BenchComponent = "10uF";
+    ASSERT_TRUE(Write(Writer, Values));
+    EXPECT_NE(Stored().find("IdBits=0\n"), std::string::npos);
+    EXPECT_NE(Stored().find("Component=10uF\n"), std::string::npos);
+    EXPECT_NE(Stored().find("IdSampling=six\n"), std::string::npos);
 }
 
 }  // namespace

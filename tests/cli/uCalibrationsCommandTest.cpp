@@ -1,7 +1,10 @@
 // tarvik-cli calibrations: the list of the calibrations kept, and --clear.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +12,8 @@
 
 #include "uCalibrationStore.h"
 #include "uCommands.h"
+#include "uReadBins.h"
+#include "uStimulus.h"
 
 namespace {
 
@@ -48,8 +53,12 @@ TEST_F(CalibrationsCommand, ListsEachSetUpWithItsAgeAndCompensationAndClears) {
     Bench.Key = {"Virtual bench (simulated)", "Virtual bench (simulated)", 48000, 16, 10,
                  "realistic, fixture"};
     Bench.Made = std::time(nullptr) - 2 * 3600 - 5;
-    Bench.Tones.Freq = {46.875L};
-    Bench.Tones.Ratio = {{1, 0}};
+    // The tones of the measurement at 48000 Hz.
+    const auto Block = static_cast<std::uint32_t>(MultiSinLength(48000));
+    for (const std::size_t Bin : PreciseReadBins(Block)) {
+        Bench.Tones.Freq.push_back(BinFrequency(Bin, Block, 48000));
+        Bench.Tones.Ratio.push_back({1, 0});
+    }
     Bench.SweepTones = {{0.732L, 21600}, {{0.8L, 0.1L}, {1, 0}}, {1e-6L, 1e-9L}};
     Bench.Compensation.Open = {{46.875L, {1e8L, -1e8L}, true}};
     Bench.Compensation.Short = {{46.875L, {0.04L, 0}, true}};
@@ -99,6 +108,52 @@ TEST_F(CalibrationsCommand, AFileNotUnderstoodIsReportedAndKeptWhenCleared) {
     EXPECT_EQ(Out, "The file not understood was kept as " + Path +
                        ".unreadable.\nCalibrations cleared: " + Path + "\n");
     EXPECT_TRUE(fs::exists(Path + ".unreadable"));
+}
+
+// The program lists and clears the file --calibration-file names, and a
+// listing that cannot be written is a failure (status 5), not a success.
+TEST_F(CalibrationsCommand, TheProgramListsAndClearsTheFileGivenAndChecksItsOutput) {
+    TCalibration Card;
+    Card.Key = {"hw:0,0", "hw:1,0", 44100, 16, 1000, ""};
+    Card.Made = std::time(nullptr);
+    std::string Error;
+    ASSERT_TRUE(TCalibrationStore(Path).Store(Card, Error)) << Error;
+    const std::string Program =
+        std::string("'") + TARVIK_CLI_PATH + "' calibrations --calibration-file '" + Path + "'";
+    const auto Status = [](const std::string& Command) {
+        const int Raw = std::system(("bash -c \"" + Command + "\"").c_str());
+        return WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
+    };
+    const std::string Listing = (Folder / "listing").string();
+    EXPECT_EQ(Status(Program + " >'" + Listing + "'"), ExitDone);
+    std::ostringstream Text;
+    Text << std::ifstream(Listing).rdbuf();
+    EXPECT_NE(Text.str().find("  1  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 1 k\u03A9\n"), std::string::npos)
+        << Text.str();
+    EXPECT_EQ(Status(Program + " >/dev/full 2>/dev/null"), ExitFileError);
+    EXPECT_EQ(Status(Program + " >&- 2>/dev/null"), ExitFileError);
+    EXPECT_EQ(Status(Program + " --clear >/dev/full 2>/dev/null"), ExitFileError);
+    TCalibrationStore Cleared(Path);
+    Cleared.Load();
+    EXPECT_TRUE(Cleared.Entries().empty()) << "the file was cleared, only the message was lost";
+}
+
+// An entry that is damaged is listed as such, beside the entries in use.
+TEST_F(CalibrationsCommand, ADamagedEntryIsListedAsDamaged) {
+    TCalibration Card;
+    Card.Key = {"hw:0,0", "hw:1,0", 44100, 16, 1000, ""};
+    TCalibration Other = Card;
+    Other.Key.RefResistor = 10;
+    Other.Channels = {{0, {{0, -1}}}};
+    std::ofstream(Path) << TCalibrationStore::Format({Card, Other});
+    std::string Out, Err;
+    EXPECT_EQ(Run(false, Out, Err), ExitDone);
+    EXPECT_NE(Out.find("  1  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 1 k\u03A9\n"), std::string::npos) << Out;
+    EXPECT_NE(
+        Out.find("  -  hw:0,0 -> hw:1,0, 44100 Hz, 16 bits, 10 \u03A9\n     Damaged (line 34: the gain -1 is "
+                 "not within 0.1 \u2026 10): not used.\n"),
+        std::string::npos)
+        << Out;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "uCommon.h"
@@ -53,6 +55,53 @@ TEST(WavBlockReader, YieldsConsecutiveBlocksAndCountsTheRest) {
         EXPECT_EQ(Start, Frames / Length * Length);
         EXPECT_EQ(Reader.FramesRead(), Frames);
         EXPECT_FALSE(Reader.Next(Block, Length, Error)) << "the end stays the end";
+    }
+    std::filesystem::remove(Path);
+}
+
+// Every value a file of 16 or 8 bits can hold reads as the capture device
+// reads it, the right channel running the other way.
+TEST(WavBlockReader, EveryValueOfNarrowFilesReadsAsTheDeviceReadsIt) {
+    const std::string Path = ::testing::TempDir() + "tarvik-values-" + std::to_string(getpid()) + ".wav";
+    for (const int Subtype : {SF_FORMAT_PCM_16, SF_FORMAT_PCM_U8}) {
+        SCOPED_TRACE(Subtype);
+        const int Values = Subtype == SF_FORMAT_PCM_16 ? 65536 : 256;
+        std::vector<int> Frames(2 * static_cast<std::size_t>(Values));
+        for (int v = 0; v < Values; ++v) {
+            // As 32-bit values, which libsndfile scales to the file's width.
+            const int Shift = Subtype == SF_FORMAT_PCM_16 ? 16 : 24;
+            Frames[2 * v] = static_cast<int>(static_cast<std::uint32_t>(v - Values / 2) << Shift);
+            Frames[2 * v + 1] = static_cast<int>(static_cast<std::uint32_t>(Values / 2 - 1 - v) << Shift);
+        }
+        SF_INFO Info{};
+        Info.samplerate = 48000;
+        Info.channels = 2;
+        Info.format = SF_FORMAT_WAV | Subtype;
+        SNDFILE* File = sf_open(Path.c_str(), SFM_WRITE, &Info);
+        ASSERT_NE(File, nullptr) << sf_strerror(nullptr);
+        ASSERT_EQ(sf_writef_int(File, Frames.data(), Values), Values);
+        sf_close(File);
+
+        TWavBlockReader Reader;
+        std::string Error;
+        ASSERT_TRUE(Reader.Open(Path, Error)) << Error;
+        TDataMatrix Block;
+        ASSERT_TRUE(Reader.Next(Block, static_cast<std::size_t>(Values), Error)) << Error;
+        for (int v = 0; v < Values; ++v) {
+            long double Want[2];
+            if (Subtype == SF_FORMAT_PCM_16) {
+                const auto Left = static_cast<std::int16_t>(v - Values / 2);
+                const auto Right = static_cast<std::int16_t>(Values / 2 - 1 - v);
+                Want[0] = ReadSample16(&Left);
+                Want[1] = ReadSample16(&Right);
+            } else {
+                const auto Left = static_cast<std::uint8_t>(v), Right = static_cast<std::uint8_t>(255 - v);
+                Want[0] = ReadSample8(&Left);
+                Want[1] = ReadSample8(&Right);
+            }
+            ASSERT_EQ(Block[0][static_cast<std::size_t>(v)], Want[0]) << v;
+            ASSERT_EQ(Block[1][static_cast<std::size_t>(v)], Want[1]) << v;
+        }
     }
     std::filesystem::remove(Path);
 }

@@ -3,22 +3,14 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
-#include <random>
 
 #include "uFour1.h"
+#include "uRandomSamples.h"
 
 namespace {
 
 using TPoint = std::complex<long double>;
 constexpr long double Pi = std::numbers::pi_v<long double>;
-
-TDataVector RandomData(std::size_t Elements, unsigned Seed) {
-    std::mt19937_64 random(Seed);
-    std::uniform_real_distribution<long double> uniform(-1, 1);
-    TDataVector data(Elements);
-    for (auto& x : data) x = uniform(random);
-    return data;
-}
 
 TPoint PointAt(const TDataVector& Data, std::size_t K) { return {Data[2 * K], Data[2 * K + 1]}; }
 
@@ -35,7 +27,7 @@ TEST(Four1, MatchesTheDirectTransformForRandomData) {
     for (const std::size_t n : {2u, 8u, 64u, 1024u}) {
         for (const int sign : {+1, -1}) {
             SCOPED_TRACE(testing::Message() << "NN=" << n << " ISign=" << sign);
-            TDataVector data = RandomData(2 * n, static_cast<unsigned>(n));
+            TDataVector data = RandomSamples(2 * n, static_cast<unsigned>(n));
             const auto expected = DirectDft(data, n, sign);
             Four1(data, static_cast<std::int32_t>(n), sign);
             long double worst = 0;
@@ -50,7 +42,7 @@ TEST(Four1, MatchesTheDirectTransformForRandomData) {
 TEST(Four1, IsBitIdenticalToTheTextbookRoutine) {
     for (std::int32_t n = 1; n <= 8192; n *= 2) {
         for (const int sign : {+1, -1}) {
-            TDataVector data = RandomData(2 * static_cast<std::size_t>(n), 7u * static_cast<unsigned>(n));
+            TDataVector data = RandomSamples(2 * static_cast<std::size_t>(n), 7u * static_cast<unsigned>(n));
             // Exact zeros and a pure tone exercise signed zeros and exact cancellation.
             data[0] = 0;
             if (n > 2) data[3] = -0.0L;
@@ -67,7 +59,7 @@ TEST(Four1, IsBitIdenticalToTheTextbookRoutine) {
 }
 
 TEST(Four1, TouchesOnlyTheFirst2NNElementsAndNothingForNNBelow2) {
-    const TDataVector original = RandomData(20, 1);
+    const TDataVector original = RandomSamples(20, 1);
     for (const std::int32_t n : {0, 1, -4}) {
         TDataVector data = original;
         Four1(data, n, +1);
@@ -103,7 +95,7 @@ TEST(Four1, SignOfTheExponent) {
 
 TEST(Four1, ForwardThenBackwardScalesByNN) {
     constexpr std::size_t n = 256;
-    const TDataVector original = RandomData(2 * n, 3);
+    const TDataVector original = RandomSamples(2 * n, 3);
     TDataVector data = original;
     Four1(data, n, +1);
     Four1(data, n, -1);

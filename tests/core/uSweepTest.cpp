@@ -139,6 +139,39 @@ TEST(SweepStimulus, SettingsOutOfRangeAreRefused) {
     EXPECT_NE(Error.find("one bin"), std::string::npos);
 }
 
+TEST(SweepStimulus, PlansAreKeptByRateLimitsAndDensity) {
+    // Settings no other test plans.
+    TSweepSettings S;
+    S.From = 1000;
+    S.To = 1500;
+    S.Density = 13;
+    ASSERT_EQ(FindSweepPlan(S), nullptr);
+    const TSweepPlan P = PlanSweep(S);
+    const auto Kept = FindSweepPlan(S);
+    ASSERT_NE(Kept, nullptr);
+    const TSweepPlan Fresh = MakeSweepPlan(S);
+    for (const TSweepPlan* Q : {Kept.get(), &Fresh}) {
+        EXPECT_EQ(Q->Bins, P.Bins);
+        EXPECT_EQ(Q->Phases, P.Phases);
+        EXPECT_EQ(Q->CrestFactor, P.CrestFactor);
+    }
+    // Each setting of the key on its own makes another plan.
+    TSweepSettings Others[4] = {S, S, S, S};
+    Others[0].Sampling = 44100;
+    Others[1].From = 1001;
+    Others[2].To = 1499;
+    Others[3].Density = 14;
+    for (const TSweepSettings& O : Others) EXPECT_EQ(FindSweepPlan(O), nullptr);
+    // The last eight asked for are kept: eight more push S out.
+    std::vector<TSweepSettings> Later(8, S);
+    for (std::size_t i = 0; i < Later.size(); ++i) {
+        Later[i].To = 1600 + static_cast<double>(i);
+        EXPECT_GT(PlanSweep(Later[i]).Bins.size(), 0u);
+    }
+    EXPECT_EQ(FindSweepPlan(S), nullptr);
+    for (const TSweepSettings& O : Later) EXPECT_NE(FindSweepPlan(O), nullptr) << O.To;
+}
+
 TEST(SweepEstimator, RlcNetworkIsExactAtEveryToneAfterTheToneCalibration) {
     // (2 Ω + 1 mH) ∥ 10 µF in series with 10 Ω, read through skewed inputs.
     const TSweepPlan P = Plan();

@@ -149,7 +149,7 @@ TEST_F(MixerRouting, InputSideOnTheTestLayouts) {
          UnlistedSourceLayout(),
          true,
          1,
-         {"MixerIn: Set source 1 \"Line In\": Exeption."},
+         {"MixerIn: Set source 1 \"Line In\": Exception."},
          [](MixerRouting& T, TMixer&) {
              EXPECT_EQ(T.Values(Recording, 0, Mux), (std::vector<DWORD>{0, 1})) << "still the microphone";
          }},

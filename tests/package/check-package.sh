@@ -5,7 +5,9 @@
 #   check-package.sh lintian OUT_DIR           lintian: no error, no warning
 #   check-package.sh files OUT_DIR             the desktop entry, the metainfo and
 #                                              the manual pages as packaged: clean
-#   check-package.sh runs OUT_DIR              the packaged tarvik-cli measures
+#   check-package.sh runs OUT_DIR              the packaged tarvik-cli measures and
+#                                              both programs write their files in
+#                                              the user's folders, none beside them
 set -euo pipefail
 command="$1"
 need() { command -v "$1" >/dev/null || { echo "$1 is not installed (scripts/install-deps.sh)"; exit 1; }; }
@@ -61,10 +63,26 @@ case "$command" in
     ;;
   runs)
     unpack "$2"
+    # A user whose folders start empty; the programs' folder writable, as
+    # /usr/bin is for root.
+    export HOME="$root/home"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME
+    files_before="$(find "$root/usr" | sort)"
     "$root/usr/bin/tarvik-cli" --version
     "$root/usr/bin/tarvik-cli" measure --virtual-time --seconds 1 --format json |
       grep -Eq '"result":"Ls= (1\.000[0-9] mH|999\.[89][0-9] µH)"' || { echo "the packaged tarvik-cli did not read 1 mH"; exit 1; }
     echo "the packaged tarvik-cli reads 1 mH"
+    # The window writes its mixer description at start; three seconds are
+    # enough for that.
+    QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/tarvik" > /dev/null 2>&1 || true
+    status=0
+    for file in .local/share/tarvik/tarvik-calibrations.ini .local/share/tarvik/tarvik.txt; do
+      [ -s "$HOME/$file" ] || { echo "no ~/$file"; status=1; }
+    done
+    written="$(comm -13 <(echo "$files_before") <(find "$root/usr" | sort))"
+    [ -z "$written" ] || { echo "written beside the programs: ${written//$root/}"; status=1; }
+    [ "$status" -eq 0 ] && echo "the packaged programs keep their files in ~/.local/share/tarvik, none under /usr"
+    exit "$status"
     ;;
   *) echo "unknown check: $command" >&2; exit 2 ;;
 esac

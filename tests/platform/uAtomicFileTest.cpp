@@ -138,4 +138,23 @@ TEST_F(AtomicFile, ALinkIsFollowedAndADeviceIsWrittenDirectly) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
+// A dangling link names where the file is to be: it is made there and the
+// link stays (a regular file in the link's place would cut the user's
+// redirection). A read-only file is refused, also for root.
+TEST_F(AtomicFile, ADanglingLinkIsWrittenThroughAndAReadOnlyFileRefused) {
+    const fs::path Link = Dir / "link.ini", Target = Dir / "sub" / "real.ini";
+    fs::create_directories(Target.parent_path());
+    fs::create_symlink("sub/real.ini", Link);
+    std::string Error;
+    ASSERT_TRUE(platform::WriteFileAtomically(Link, "made", Error)) << Error;
+    EXPECT_TRUE(fs::is_symlink(Link));
+    EXPECT_EQ(ReadAll(Target), "made");
+
+    chmod(Target.c_str(), 0444);
+    EXPECT_FALSE(platform::WriteFileAtomically(Link, "new", Error));
+    EXPECT_EQ(Error, "Can not write " + Link.string() + ": Permission denied");
+    EXPECT_EQ(ReadAll(Target), "made");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Target.parent_path()), {}), 1);
+}
+
 }  // namespace

@@ -232,7 +232,8 @@ void TfmLCR::CreateControls() {
 }
 
 void TfmLCR::btnAboutClick() {
-    ShowAboutBox(this, {ProgramFile(".ini"), ProgramFile(".txt"), ProgramDataFolder("tarvik")});
+    ShowAboutBox(this,
+                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
 }
 
 QWidget* TfmLCR::CreateDevicePanel() {
@@ -382,7 +383,7 @@ void TfmLCR::FormCreate() {
     FRunControl = std::make_unique<TRunControl>(*this, *FEstimator);
     FRunControl->CalibrateSweep = true;
     gbCompensation->Bind(*FRunControl);
-    setWindowTitle("Tarvik free 2");
+    setWindowTitle(QString::fromStdString(WindowCaption()));
     DelayTimer->setInterval(DelayIntervalMs);
     DelayTimer->start();
     ForceDecimalPoint();

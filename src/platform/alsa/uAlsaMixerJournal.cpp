@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "uAtomicFile.h"
+#include "uRegularFile.h"
 #include "uXdgFolder.h"
 
 namespace platform::alsa {
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* Header = "tarvik mixer journal 1";
 constexpr const char* FilePrefix = "mixer-journal.";
+// Far above the controls of any sound card's mixers.
+constexpr std::size_t JournalSizeLimit = 1 << 20;
 
 // This boot's id, read once: it cannot change while the process runs.
 const std::string& BootId() {
@@ -118,7 +121,9 @@ bool TMixerJournal::Keep(const std::string& Ctl, const TJournalEntries& Entries)
     }
     std::filesystem::create_directories(FFolder, Ignored);
     std::string Error;
-    return WriteFileAtomically(FileOf(getpid()), Text(), Error);
+    // Only a file of its own: a pipe or a device at its path is left alone.
+    return IsRegularFileOrAbsent(FileOf(getpid()), Error) &&
+           WriteFileAtomically(FileOf(getpid()), Text(), Error);
 }
 
 bool TMixerJournal::RestoreAbandoned(
@@ -131,7 +136,10 @@ bool TMixerJournal::RestoreAbandoned(
     const std::string Boot = BootId();
     bool Any = false;
     for (const std::filesystem::path& File : Files) {
-        std::ifstream In(File);
+        // Read without waiting on what is not a regular file, and bounded.
+        std::string Contents, Refused;
+        if (ReadRegularFile(File, JournalSizeLimit, Contents, Refused) != TRegularFileRead::Read) continue;
+        std::istringstream In(Contents);
         TJournal Journal;
         // A temporary of an atomic write, or a file cut short, is not a journal.
         if (!Parse(In, Journal)) continue;

@@ -4,6 +4,8 @@
 // the message loop), the bench's field and wiring, and a calibration
 // and a measurement driven by clicks on the Start button. Runs under a locale
 // whose decimal separator is a comma.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QImage>
 #include <QTest>
@@ -264,9 +266,10 @@ class TTarvikOnBenchTest : public QObject {
 
         QVERIFY(!fm().close());
         const std::string Text = ReadFile(SettingsPath());
+        // A stored value the window could not use stays as it was.
         for (const char* Kept :
-             {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n", "Reference resistor=10\n",
-              "Swap L<->R=1\n", "Component=2ohm+1mH\n", "Fixture=1\n"})
+             {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n", "Reference resistor=abc\n",
+              "IdSampling=9\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n", "Fixture=1\n"})
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
     }
 
@@ -277,7 +280,7 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(!fm().close());
         QVERIFY(fm().isVisible());
         const QString Line = "The settings were not saved (the file is as it was): Can not read " +
-                             QString::fromStdString(SettingsPath()) + ": not a regular file";
+                             QString::fromStdString(SettingsPath()) + ": it is a folder, not a regular file";
         QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
         QCOMPARE(LineColour(fm().reMes, Line), QColor(Qt::red));
         QCOMPARE(Log().last(), QString("Close again to exit."));
@@ -285,6 +288,38 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().close());
         QCOMPARE(DecimalPoint(), ',');
         std::filesystem::remove(SettingsPath());
+    }
+
+    // A settings file made read-only is the user's choice: it stays as it is.
+    void aReadOnlySettingsFileIsLeftAsItIs() {
+        std::ofstream(SettingsPath()) << "[Tarvik]\nSwap L<->R=1\n";
+        std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+        StartWindow();
+        QVERIFY(!fm().close());
+        const QString Line =
+            "The settings were not saved (the file is as it was): The settings file is read-only; nothing "
+            "saved.";
+        QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
+        QCOMPARE(ReadFile(SettingsPath()), std::string("[Tarvik]\nSwap L<->R=1\n"));
+        QVERIFY(fm().close());
+        std::filesystem::remove(SettingsPath());
+    }
+
+    // A named pipe in the calibration file's place would block a read until
+    // something wrote to it: the start-up ends, says so and leaves the pipe.
+    void aPipeForTheCalibrationFileDoesNotHoldTheStartUp() {
+        std::filesystem::create_directories(std::filesystem::path(CalibrationsPath()).parent_path());
+        QCOMPARE(mkfifo(CalibrationsPath().c_str(), 0644), 0);
+        StartWindow();
+        const QString Line = "The calibration file " + QString::fromStdString(CalibrationsPath()) +
+                             " cannot be read (it is a named pipe, not a regular file); it is left as it is.";
+        QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        QVERIFY(std::filesystem::is_fifo(CalibrationsPath()));
+        std::filesystem::remove(CalibrationsPath());
     }
 
     void storedValuesTheMeterCannotUseAreMarked() {

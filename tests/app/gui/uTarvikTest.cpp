@@ -74,7 +74,7 @@ class TTarvikTest : public QObject {
     }
 
     void theWindowAsCreated() {
-        QCOMPARE(fm().windowTitle(), QString("Tarvik free 2"));
+        QCOMPARE(fm().windowTitle(), QString("Tarvik free 2 \u2014 " TARVIK_VERSION));
         QVERIFY(!fm().btnStart->isEnabled());
         QCOMPARE(fm().btnStart->text(), QString("Start"));
         QCOMPARE(fm().rgRunMode->ItemIndex(), 0);
