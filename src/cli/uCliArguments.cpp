@@ -8,6 +8,7 @@
 #include "uCommands.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
+#include "uPreciseStimulus.h"
 #include "uProgramFiles.h"
 #include "uResistanceText.h"
 #include "uSystem.h"
@@ -20,8 +21,9 @@ constexpr const char* Usage =
     "  tarvik-cli devices                 output and input devices: index, name, chosen format\n"
     "  tarvik-cli mixers [FILE]           the mixer description to FILE or stdout\n"
     "  tarvik-cli measure [options]       calibrate (offset, amplitude, tones), then measure\n"
-    "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S] [--sweep [--from HZ --to HZ --density N]]\n"
-    "                                     the measurement multi-sine (or the sweep) as played\n"
+    "  tarvik-cli stimulus --rate HZ FILE.wav [--seconds S] [--estimator described]\n"
+    "                     [--sweep [--from HZ --to HZ --density N]]\n"
+    "                                     the precise stimulus (the octave table, or the sweep) as played\n"
     "  tarvik-cli analyze FILE.wav [--bridged FILE.wav] [--resistor OHMS] [--swap] [--format text|csv|json]\n"
     "                                     estimate from a 2-channel recording\n"
     "  tarvik-cli analyze --sweep FILE.wav [--bridged FILE.wav] [--format text|csv|json|zma]\n"
@@ -197,6 +199,19 @@ int RunCli(int argc, char** argv) {
         "--bench-fixture", Measure.BenchFixture,
         "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
     MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
+    std::string BenchHum;
+    CLI::Option* BenchHumOption =
+        MeasureCmd
+            ->add_option("--bench-hum", BenchHum, "Virtual bench: mains hum on both inputs (default 50 Hz)")
+            ->type_name("DBFS[@HZ]");
+    MeasureCmd
+        ->add_option("--bench-clock-ppm", Measure.BenchFlaws.ClockPpm,
+                     "Virtual bench: the capture's clock against the playback's")
+        ->type_name("PPM");
+    MeasureCmd
+        ->add_option("--bench-distortion", Measure.BenchFlaws.DistortionDbc,
+                     "Virtual bench: both converters' 2nd and 3rd harmonics at full scale")
+        ->type_name("DBC");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
     CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
@@ -235,6 +250,10 @@ int RunCli(int argc, char** argv) {
     TSweepSettings StimulusSettings;
     Stimulus->add_flag("--sweep", StimulusSweep, "The sweep stimulus instead of the measurement multi-sine");
     AddSweepOptions(Stimulus, StimulusSettings);
+    TEstimatorOptionText StimulusEstimator;
+    CLI::Option* StimulusEstimatorOption =
+        Stimulus->add_option("--estimator", StimulusEstimator.Mode,
+                             "precise (the precise stimulus, default) or described (the octave table)");
 
     TAnalyzeOptions Analyze;
     std::string AnalyzeFormat = "text";
@@ -364,6 +383,9 @@ int RunCli(int argc, char** argv) {
                     throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
                 Measure.BenchSkew = BenchSkew;
             }
+            if (std::string Error; (*BenchHumOption && !ParseBenchHum(BenchHum, Measure.BenchFlaws, Error)) ||
+                                   !CheckBenchFlaws(Measure.BenchFlaws, Error))
+                throw TBadArgument{Error};
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
@@ -409,12 +431,19 @@ int RunCli(int argc, char** argv) {
             if (std::llround(StimulusSeconds * StimulusRate) < 1)
                 throw TBadArgument{"--seconds: shorter than one frame at " + std::to_string(StimulusRate) +
                                    " Hz"};
+            if (*StimulusEstimatorOption && StimulusSweep)
+                throw TBadArgument{"--estimator: the sweep stimulus is the same for both estimators"};
             if (StimulusSweep) {
                 StimulusSettings.Sampling = StimulusRate;
                 CheckSweep(StimulusSettings);
                 return RunSweepStimulus(StimulusSettings, StimulusFile, StimulusSeconds);
             }
-            return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds);
+            const TEstimatorMode StimulusMode = CheckEstimatorOptions(StimulusEstimator).Mode;
+            if (StimulusMode == TEstimatorMode::Precise && !IsPreciseRate(StimulusRate))
+                throw TBadArgument{
+                    "--rate: the precise stimulus needs a multiple of 10 Hz from 22230 Hz up "
+                    "(--estimator described writes the octave table at any rate)"};
+            return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds, StimulusMode);
         }
         if (*SweepCmd) {
             CheckRate(SweepRate);

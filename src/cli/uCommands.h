@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "uBenchFlaws.h"
 #include "uComponentReading.h"
 #include "uFixtureCompensation.h"
 #include "uReadingWriter.h"
@@ -49,6 +50,7 @@ struct TMeasureOptions {
     bool Ideal = false;
     std::optional<double> BenchSkew;  // us the bench's right input lags; none: the bench's own
     bool BenchFixture = false;
+    TBenchFlaws BenchFlaws;  // hum, clock offset, converter distortion
     bool VirtualTime = false;
     TEstimatorOptions Estimator;
     // Where calibrations are kept (precise mode); "" keeps none and every
@@ -125,7 +127,9 @@ int RunMixers(const std::string& Path);
 int RunMeasure(const TMeasureOptions& Options);
 // The same on cards made by the caller (the options' clock is theirs).
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards);
-int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds);
+// The stimulus of Mode: the precise stimulus, or the octave table the
+// described mode plays.
+int RunStimulus(std::uint32_t Rate, const std::string& Path, double Seconds, TEstimatorMode Mode);
 int RunAnalyze(const TAnalyzeOptions& Options);
 // Lists the calibrations kept in the file at Path, or removes them all.
 int RunCalibrations(const std::string& Path, bool Clear);

@@ -208,6 +208,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     platform::sim::TImperfections Flaws =
         Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
     if (Options.BenchSkew) Flaws.ChannelDelay = *Options.BenchSkew * 1e-6;
+    ApplyBenchFlaws(Options.BenchFlaws, Flaws);
     Cards.Bench().SetImperfections(Flaws);
     Cards.Bench().SetBenchFixture(Options.BenchFixture);
     Cards.Bench().SetInputsSwapped(Options.Swap);
@@ -271,9 +272,11 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
 
     // The set-up in use: the rate and bits the chains take.
     Run.ChooseFormat(Options.Bits, Options.Rate);
-    const TCalibrationKey SetUp = ChainSetUp(
-        *SignalOut, *SignalIn, Options.Resistor,
-        OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) : std::string());
+    const TCalibrationKey SetUp =
+        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
+                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) +
+                                 BenchFlawsText(Options.BenchFlaws)
+                           : std::string());
     // Kept-calibration lines: the state on stderr, problems as error lines.
     const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
         if (Ok)

@@ -129,6 +129,48 @@ TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling) {
     return Settings;
 }
 
+std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
+    // Schroeder's phases for equal powers 1/K on arbitrary bins:
+    // φ_k = −2π Σ_{l<k} (b_k − b_l)/K, kept modulo 2π in extended precision.
+    const std::size_t K = Bins.size();
+    std::vector<long double> Phases(K, 0);
+    const long double TwoPi = 2 * std::numbers::pi_v<long double>;
+    long double SumBelow = 0;  // Σ_{l<k} b_l
+    for (std::size_t k = 0; k < K; ++k) {
+        const long double Cycles =
+            (static_cast<long double>(k) * Bins[k] - SumBelow) / static_cast<long double>(K);
+        Phases[k] = -TwoPi * (Cycles - std::floor(Cycles));
+        SumBelow += Bins[k];
+    }
+
+    // The phases are tuned at the shortest power of two that holds the bins
+    // (the waveform over one period is the same at any length), so a high
+    // rate costs no more than a low one.
+    const std::size_t Tuning = K == 0 ? 2 : std::bit_ceil(2 * Bins.back() + 2);
+    TRealTransform Work(Tuning);
+    TDataVector Signal = Synthesise(Bins, Phases, Work);
+    long double Best = Crest(Signal);
+    std::vector<long double> Trial = Phases;
+    for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
+        long double Power = 0;
+        for (const long double x : Signal) Power += x * x;
+        const long double Rms = std::sqrt(Power / static_cast<long double>(Tuning));
+        const long double Level = ClipCrest * Rms;
+        for (std::size_t n = 0; n < Tuning; ++n)
+            Work.Signal()[n] = static_cast<double>(std::clamp(Signal[n], -Level, Level));
+        Work.Forward();
+        // The forward transform (sign −1): bin b of cos(2πbn/N + φ) has phase φ.
+        for (std::size_t k = 0; k < K; ++k) Trial[k] = std::arg(Work.Spectrum()[Bins[k]]);
+        Signal = Synthesise(Bins, Trial, Work);
+        const long double Factor = Crest(Signal);
+        if (Factor < Best) {
+            Best = Factor;
+            Phases = Trial;
+        }
+    }
+    return Phases;
+}
+
 TSweepPlan MakeSweepPlan(const TSweepSettings& Settings) {
     TSweepPlan Plan;
     Plan.Sampling = Settings.Sampling;
@@ -143,45 +185,7 @@ TSweepPlan MakeSweepPlan(const TSweepSettings& Settings) {
         if (Plan.Bins.empty() || Plan.Bins.back() != Bin) Plan.Bins.push_back(Bin);
     }
 
-    // Schroeder's phases for equal powers 1/K on arbitrary bins:
-    // φ_k = −2π Σ_{l<k} (b_k − b_l)/K, kept modulo 2π in extended precision.
-    const std::size_t K = Plan.Bins.size();
-    Plan.Phases.assign(K, 0);
-    const long double TwoPi = 2 * std::numbers::pi_v<long double>;
-    long double SumBelow = 0;  // Σ_{l<k} b_l
-    for (std::size_t k = 0; k < K; ++k) {
-        const long double Cycles =
-            (static_cast<long double>(k) * Plan.Bins[k] - SumBelow) / static_cast<long double>(K);
-        Plan.Phases[k] = -TwoPi * (Cycles - std::floor(Cycles));
-        SumBelow += Plan.Bins[k];
-    }
-
-    // The phases are tuned at the shortest power of two that holds the bins
-    // (the waveform over one period is the same at any length), so a high
-    // rate costs no more than a low one.
-    const std::size_t Tuning =
-        K == 0 ? Plan.Length : std::min(Plan.Length, std::bit_ceil(2 * Plan.Bins.back() + 2));
-    TRealTransform Work(Tuning);
-    TDataVector Signal = Synthesise(Plan.Bins, Plan.Phases, Work);
-    long double Best = Crest(Signal);
-    std::vector<long double> Trial = Plan.Phases;
-    for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
-        long double Power = 0;
-        for (const long double x : Signal) Power += x * x;
-        const long double Rms = std::sqrt(Power / static_cast<long double>(Tuning));
-        const long double Level = ClipCrest * Rms;
-        for (std::size_t n = 0; n < Tuning; ++n)
-            Work.Signal()[n] = static_cast<double>(std::clamp(Signal[n], -Level, Level));
-        Work.Forward();
-        // The forward transform (sign −1): bin b of cos(2πbn/N + φ) has phase φ.
-        for (std::size_t k = 0; k < K; ++k) Trial[k] = std::arg(Work.Spectrum()[Plan.Bins[k]]);
-        Signal = Synthesise(Plan.Bins, Trial, Work);
-        const long double Factor = Crest(Signal);
-        if (Factor < Best) {
-            Best = Factor;
-            Plan.Phases = Trial;
-        }
-    }
+    Plan.Phases = LowCrestPhases(Plan.Bins);
     TRealTransform Table(Plan.Length);
     Plan.CrestFactor = Crest(Synthesise(Plan.Bins, Plan.Phases, Table));
     return Plan;

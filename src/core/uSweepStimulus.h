@@ -52,6 +52,10 @@ bool CheckSweepSettings(const TSweepSettings& Settings, std::string& Error);
 // octave, so that the calibration serves a sweep of any limits and density.
 TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling);
 
+// Phases for a low crest factor of equal tones on Bins (ascending, each
+// once, of any table length): Schroeder's, refined by the clipping rounds.
+std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins);
+
 // The plan for checked settings: bins, phases and the resulting crest factor,
 // made anew (some 35 ms at 48000 Hz, the sweep calibration's too; 0.2 s for
 // the sweep calibration at 192000 Hz).

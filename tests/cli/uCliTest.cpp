@@ -170,6 +170,11 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
          "more than 50 parentheses open at character 51"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e-9"}, "--seconds: shorter than one frame"},
         {{"stimulus", "x.wav"}, "--rate is required"},
+        {{"stimulus", "--rate", "11025", "x.wav"}, "--rate: the precise stimulus needs a multiple of 10 Hz"},
+        {{"stimulus", "--rate", "48000", "x.wav", "--sweep", "--estimator", "described"},
+         "--estimator: the sweep stimulus is the same for both estimators"},
+        {{"measure", "--bench-hum", "-35@x"}, "--bench-hum: \"-35@x\" is not DBFS or DBFS@HZ"},
+        {{"measure", "--bench-clock-ppm", "2000"}, "--bench-clock-ppm: must be a number from -1000 to 1000"},
         {{"stimulus", "--rate", "48000", "x.wav", "--seconds", "1e9"}, "--seconds: at most"},
         {{"analyze"}, "FILE is required"},
         {{"devices", "extra"}, "extra"},
@@ -369,7 +374,8 @@ TEST_F(Cli, LogLinesGoToStderrWithErrorsMarked) {
 // offline and analysed again, gives the bench's component.
 TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
     constexpr std::uint32_t Rate = 48000;
-    const TRun Written = Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav")});
+    const TRun Written =
+        Run({"stimulus", "--rate", std::to_string(Rate), PathOf("stimulus.wav"), "--estimator", "described"});
     ASSERT_EQ(Written.Status, 0) << Written.Err;
     TDataMatrix Stimulus;
     std::string Error;

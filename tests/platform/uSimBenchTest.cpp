@@ -65,20 +65,7 @@ class Bench : public ::testing::Test {
 
     // Records Frames frames (after Skip frames of the running loop).
     TBuffer Capture(DWORD Frames, const WAVEFORMATEX& With, DWORD Skip = 0) {
-        TBuffer B(Frames, With);
-        HWAVEIN In = 0;
-        EXPECT_EQ(waveInOpen(&In, Card.InputDeviceId(), &With, Notices.Target, 0, CALLBACK_WINDOW), 0u);
-        Card.AdvanceFrames(Skip);
-        EXPECT_EQ(waveInPrepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInAddBuffer(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInStart(In), 0u);
-        Card.AdvanceFrames(Frames);
-        EXPECT_EQ(B.Header.dwBytesRecorded, B.Header.dwBufferLength);
-        EXPECT_EQ(waveInReset(In), 0u);
-        EXPECT_EQ(waveInUnprepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
-        EXPECT_EQ(waveInClose(In), 0u);
-        ProcessMessages();
-        return B;
+        return CaptureFrames(Card, Notices, With, Frames, Skip);
     }
     TBuffer Capture() { return Capture(Period, F); }
 };

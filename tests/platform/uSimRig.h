@@ -3,6 +3,8 @@
 // buffers with their headers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -65,6 +67,26 @@ inline void Put16(TBuffer& B, DWORD Frame, WORD Channels, long double Value) {
     const auto Code = static_cast<std::int16_t>(std::nearbyint(Value * 32767.5L));
     for (WORD C = 0; C < Channels; ++C)
         std::memcpy(B.Data.data() + (std::size_t{Frame} * Channels + C) * 2, &Code, 2);
+}
+
+// Records Frames frames from Card's input in format F (after Skip frames of
+// the card's clock), in virtual time, and closes the input again.
+inline TBuffer CaptureFrames(sim::TSimCard& Card, TNotices& Notices, const WAVEFORMATEX& F, DWORD Frames,
+                             DWORD Skip = 0) {
+    TBuffer B(Frames, F);
+    HWAVEIN In = 0;
+    EXPECT_EQ(waveInOpen(&In, Card.InputDeviceId(), &F, Notices.Target, 0, CALLBACK_WINDOW), 0u);
+    Card.AdvanceFrames(Skip);
+    EXPECT_EQ(waveInPrepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveInAddBuffer(In, &B.Header, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveInStart(In), 0u);
+    Card.AdvanceFrames(Frames);
+    EXPECT_EQ(B.Header.dwBytesRecorded, B.Header.dwBufferLength);
+    EXPECT_EQ(waveInReset(In), 0u);
+    EXPECT_EQ(waveInUnprepareHeader(In, &B.Header, sizeof(WAVEHDR)), 0u);
+    EXPECT_EQ(waveInClose(In), 0u);
+    ProcessMessages();
+    return B;
 }
 
 }  // namespace rig

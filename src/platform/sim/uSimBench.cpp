@@ -88,6 +88,7 @@ void TSimBench::SetImperfections(const TImperfections& Imperfections) {
     FImperfections = Imperfections;
     FNoiseSource.seed(Imperfections.NoiseSeed);
     FNoise.reset();
+    FHumFrames = 0;
     Recompute();
 }
 
@@ -222,9 +223,44 @@ void TSimBench::Recompute() {
             Response[K] = H * Drive[K];
             if (K != 0 && 2 * K != N) Response[N - K] = std::conj(H) * Drive[N - K];
         }
+        FLines[Channel].clear();
+        if (FImperfections.ClockPpm != 0) {
+            // Lines far below the strongest are the 16-bit steps of the
+            // played period; they are left out of the reading between samples.
+            long double Strongest = 0;
+            for (std::size_t K = 0; K <= N / 2; ++K) Strongest = std::max(Strongest, std::abs(Response[K]));
+            for (std::size_t K = 0; K <= N / 2; ++K)
+                if (std::abs(Response[K]) > 1e-4L * Strongest) {
+                    const long double Weight = K == 0 || 2 * K == N ? 1 : 2;
+                    FLines[Channel].push_back(
+                        {static_cast<double>(K),
+                         std::complex<double>(Weight * Response[K] / static_cast<long double>(N))});
+                }
+        }
         Dft(Response, true);
         FResponse[Channel].resize(N);
         for (std::size_t I = 0; I < N; ++I) FResponse[Channel][I] = static_cast<double>(Response[I].real());
+    }
+}
+
+void TSimBench::RenderDrifted(std::uint64_t Phase, DWORD Frames, std::vector<double> (&Response)[2]) const {
+    // Frame j of the capture lies at (Phase + j)/(1 + ppm·1e-6) on the
+    // playback's clock; each line is turned sample by sample from there.
+    const std::size_t N = FResponse[0].size();
+    const long double Ratio = 1 / (1 + FImperfections.ClockPpm * 1e-6L);
+    const long double Start = std::fmod(static_cast<long double>(Phase) * Ratio, static_cast<long double>(N));
+    for (unsigned Channel = 0; Channel < 2; ++Channel) {
+        Response[Channel].assign(Frames, 0);
+        for (const TLine& Line : FLines[Channel]) {
+            const long double Turn = TwoPi * Line.Cycles / static_cast<long double>(N);
+            std::complex<double> Phasor =
+                Line.Coefficient * std::polar(1.0, static_cast<double>(Turn * Start));
+            const std::complex<double> Step = std::polar(1.0, static_cast<double>(Turn * Ratio));
+            for (DWORD Frame = 0; Frame < Frames; ++Frame) {
+                Response[Channel][Frame] += Phasor.real();
+                Phasor *= Step;
+            }
+        }
     }
 }
 
@@ -245,12 +281,26 @@ void TSimBench::Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Dri
         Scale[C] = static_cast<double>(FInputLevel[C] * I.Gain[C] * FOutputLevel);
         Offset[C] = static_cast<double>(I.Offset[C]);
     }
+    double A2[2], A3[2];
+    for (unsigned C = 0; C < 2; ++C) {
+        A2[C] = static_cast<double>(2 * I.Harmonic2[C]);
+        A3[C] = static_cast<double>(4 * I.Harmonic3[C]);
+    }
+    const bool Drifted = Driven && I.ClockPpm != 0;
+    std::vector<double> DriftedResponse[2];
+    if (Drifted) RenderDrifted(Phase, Frames, DriftedResponse);
+    const double HumStep =
+        static_cast<double>(TwoPi * I.HumHz / static_cast<long double>(Format.nSamplesPerSec));
     std::size_t Index = Driven ? Phase % N : 0;
     for (DWORD Frame = 0; Frame < Frames; ++Frame) {
+        const double Hum = I.HumLevel > 0 ? static_cast<double>(I.HumLevel) *
+                                                std::sin(HumStep * static_cast<double>(FHumFrames + Frame))
+                                          : 0;
         for (unsigned Channel = 0; Channel < Channels; ++Channel) {
             const unsigned C = std::min(Channel, 1u);
-            double Value = Offset[C];
-            if (Driven) Value += Scale[C] * FResponse[C][Index];
+            double Value = Offset[C] + Hum;
+            if (Driven) Value += Scale[C] * (Drifted ? DriftedResponse[C][Frame] : FResponse[C][Index]);
+            Value += (A2[C] + A3[C] * Value) * Value * Value;
             if (Noise > 0) Value += Noise * FNoise(FNoiseSource);
             Value = std::clamp(Value, -Clip, Clip);
             if (Step > 0) Value = static_cast<double>(std::lrint(Value / Step)) * Step;
@@ -267,6 +317,7 @@ void TSimBench::Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Dri
         }
         if (Driven && ++Index == N) Index = 0;
     }
+    FHumFrames += Frames;
 }
 
 }  // namespace platform::sim

@@ -24,9 +24,12 @@
 // input, a delay against the left. They act on the periodic response in the
 // frequency domain, so a fractional-sample delay is exact.
 //
-// An input sample is, for channel c:
-//   clip(InputLevel[c] * Gain[c] * response[c] * OutputLevel + Offset[c] + noise)
-// quantised to AdcBits and then to the capture format. The levels are 1 until
+// An input sample is, for channel c, with v = InputLevel[c] * Gain[c] *
+// response[c] * OutputLevel + Offset[c] + hum:
+//   clip(v + a2[c]·v² + a3[c]·v³ + noise)
+// quantised to AdcBits and then to the capture format. With a clock offset
+// the response is read between its samples, at the loop's position on the
+// playback's clock. The levels are 1 until
 // the simulated mixer couples its volumes in.
 //
 // Threads: the setters may be called from the GUI thread at any time; the
@@ -85,6 +88,18 @@ struct TImperfections {
     long double LowPassFraction[2] = {0, 0};
     // In the circuit only while the bench's fixture is switched on.
     TFixtureParasitics Fixture;
+    // Mains hum on both inputs: a sine of HumLevel (full-scale units; 0:
+    // none) at HumHz, running on the capture's clock.
+    long double HumLevel = 0;
+    long double HumHz = 50;
+    // The capture's clock against the playback's, ppm (positive: the
+    // capture runs fast, so it sees the loop slowed by 1/(1 + ppm·1e-6)).
+    long double ClockPpm = 0;
+    // Each input converter's 2nd and 3rd harmonic of a full-scale sine, as
+    // amplitude ratios (0: none): the converter reads v + a2·v² + a3·v³ with
+    // a2 = 2·Harmonic2 and a3 = 4·Harmonic3.
+    long double Harmonic2[2] = {0, 0};
+    long double Harmonic3[2] = {0, 0};
 
     // A typical sound card: channel gains 3 % apart, small offsets, noise at
     // the level of the 16-bit step, the right input 2 us late, coupling
@@ -173,6 +188,9 @@ class TSimBench {
     std::complex<long double> JunctionLocked(long double Hz) const;
     std::complex<long double> ClipsLocked(long double Hz) const;
     void Recompute();
+    // The response of both channels at Frames capture frames from Phase on,
+    // read between samples as the clock offset puts them.
+    void RenderDrifted(std::uint64_t Phase, DWORD Frames, std::vector<double> (&Response)[2]) const;
 
     mutable std::mutex FLock;
     TFixture FFixture = TFixture::Measurement;
@@ -192,6 +210,14 @@ class TSimBench {
     // are far beyond the 16 of any capture format, and it is several times
     // faster than the extended type.
     std::vector<double> FResponse[2];
+    // The same as lines, Σ Re(c·e^(2πi·k·x/N)) at position x, for reading it
+    // between samples under a clock offset (only then made).
+    struct TLine {
+        double Cycles;  // k
+        std::complex<double> Coefficient;
+    };
+    std::vector<TLine> FLines[2];
+    std::uint64_t FHumFrames = 0;  // capture frames rendered since the hum began
     std::mt19937_64 FNoiseSource;
     std::normal_distribution<double> FNoise;
 };

@@ -1,0 +1,207 @@
+#include "uSignalQuality.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "uPrintfText.h"
+
+namespace {
+
+constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
+constexpr std::uint32_t HumFamiliesHz[] = {50, 60};
+constexpr std::uint32_t HumTopHz = 1000;
+// A pair of blocks is a dropout when the tones' shift differs from the
+// window's by more than this (samples; noise and a steady drift keep it to
+// thousandths) or the second block's fitted tones miss the first's, turned
+// by the drift, by more than MisfitLimit of their power (noise at the 16-bit
+// step gives about 1e-9; a gap of a few samples more than 1e-6).
+constexpr long double ShiftStep = 0.05L;
+constexpr long double MisfitLimit = 1e-6L;
+constexpr double FloorDb = -200;
+
+double Decibels(long double PowerRatio) {
+    return PowerRatio > 0 ? std::max(FloorDb, static_cast<double>(10 * std::log10(PowerRatio))) : FloorDb;
+}
+
+long double Median(std::vector<long double> Values) {
+    std::nth_element(Values.begin(), Values.begin() + static_cast<std::ptrdiff_t>(Values.size() / 2),
+                     Values.end());
+    return Values[Values.size() / 2];
+}
+
+}  // namespace
+
+TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double ClipLevel)
+    : FLength(Plan.Length), FClipLevel(ClipLevel), FTones(Plan.Bins) {
+    const std::size_t Bins = FLength / 2 + 1;
+    const std::vector<std::uint8_t> Orders = ProductOrders(Plan.Bins, FLength);
+    FLines.assign(Bins, TLine::Free);
+    for (std::size_t k = 0; k < Bins; ++k) {
+        if (Orders[k] != 0) FLines[k] = Orders[k] == 2 ? TLine::Order2 : TLine::Order3;
+        // The hum's lines hold far more than any product: the hum guard
+        // belongs to the hum.
+        if (IsHumGuardBin(k)) FLines[k] = TLine::Hum;
+    }
+    FLines[0] = TLine::Unused;
+    if (FLength % 2 == 0) FLines[FLength / 2] = TLine::Unused;
+    for (const std::size_t k : FTones) FLines[k] = TLine::Tone;
+    for (std::size_t Family = 0; Family < 2; ++Family)
+        for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
+            for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})
+                if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
+}
+
+bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
+    if (Block.size() != 2 || FLength == 0) return false;
+    for (std::size_t c = 0; c < 2; ++c)
+        if (Block[c].size() != FLength || Spectra[c].size() != FLines.size()) return false;
+    for (const TDataVector& Channel : Block)
+        for (const long double x : Channel) FClipped = FClipped || std::fabs(x) >= FClipLevel;
+    if (!FSpectra.empty()) {
+        // The shift of the tones from the last block, fitted from the lowest
+        // tone up: each tone's turn is unwrapped about the shift the tones
+        // below it give, so a turn of many cycles at the top is read right.
+        const std::array<TBlockSpectrum, 2>& Last = FSpectra.back();
+        long double SumKTheta = 0, SumKK = 0, Shift = 0;
+        for (const std::size_t Bin : FTones) {
+            std::complex<long double> Turn = 0;
+            for (std::size_t c = 0; c < 2; ++c) Turn += Spectra[c][Bin] * std::conj(Last[c][Bin]);
+            if (std::abs(Turn) == 0) continue;
+            const long double k = TwoPi * static_cast<long double>(Bin) / static_cast<long double>(FLength);
+            const long double Predicted = k * Shift;
+            const long double Theta = Predicted + std::remainder(std::arg(Turn) - Predicted, TwoPi);
+            const long double Weight = std::abs(Turn);
+            SumKTheta += Weight * k * Theta;
+            SumKK += Weight * k * k;
+            Shift = SumKTheta / SumKK;
+        }
+        FShifts.push_back(Shift);
+    }
+    FSamples.push_back(Block);
+    FSpectra.push_back(Spectra);
+    return true;
+}
+
+TSignalQuality TSignalQualityMeter::Result() const {
+    TSignalQuality Q;
+    if (FSamples.empty()) return Q;
+    // Pairs whose shift stays with the window's give the clock.
+    double Ppm = 0;
+    if (!FShifts.empty()) {
+        const long double Typical = Median(FShifts);
+        long double Sum = 0;
+        std::size_t Steady = 0;
+        for (const long double Shift : FShifts) {
+            if (std::fabs(Shift - Typical) > ShiftStep) {
+                Q.Dropout = true;
+                continue;
+            }
+            Sum += Shift;
+            ++Steady;
+        }
+        // A block of N input samples spans N/(1+ε) of the table.
+        const long double Shift = Sum / static_cast<long double>(Steady);
+        Ppm = static_cast<double>(1e6L * (-Shift / (static_cast<long double>(FLength) + Shift)));
+        Q.ClockKnown = true;
+        Q.ClockPpm = Ppm;
+    }
+
+    // Each block's tones at their drifted frequencies, their leakage taken
+    // out of its spectrum; the tones' power from the fit.
+    const TDriftedToneReader Reader(FTones, FLength, Ppm);
+    std::array<std::vector<long double>, 2> Power;
+    for (auto& P : Power) P.assign(FLines.size(), 0);
+    std::array<long double, 2> TonePower = {0, 0};
+    std::array<std::vector<std::complex<long double>>, 2> LastTones;
+    for (std::size_t b = 0; b < FSamples.size(); ++b) {
+        std::array<std::vector<std::complex<long double>>, 2> Tones;
+        for (std::size_t c = 0; c < 2; ++c) {
+            Tones[c] = Reader.Read(FSamples[b][c]);
+            // Tones that an absurd offset made indistinct: the clock alone.
+            if (Tones[c].size() != FTones.size()) return Q;
+            const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
+            for (std::size_t k = 0; k < FLines.size(); ++k)
+                Power[c][k] += std::norm(FSpectra[b][c][k] - Leakage[k]);
+            for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
+        }
+        if (b > 0) {
+            // The tones come back turned by the drift alone.
+            long double Pair = 0, PairHeld = 0;
+            for (std::size_t c = 0; c < 2; ++c)
+                for (std::size_t i = 0; i < FTones.size(); ++i) {
+                    Pair +=
+                        std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Reader.TurnPerBlock(i)));
+                    PairHeld += std::norm(Tones[c][i]);
+                }
+            if (PairHeld > 0 && Pair / PairHeld > MisfitLimit) Q.Dropout = true;
+        }
+        LastTones = std::move(Tones);
+    }
+    const auto Blocks = static_cast<long double>(FSamples.size());
+    for (std::size_t c = 0; c < 2; ++c) {
+        long double Order2 = 0, Order3 = 0, Free = 0;
+        std::size_t Order2Lines = 0, Order3Lines = 0, FreeLines = 0;
+        for (std::size_t k = 0; k < FLines.size(); ++k) {
+            const long double P = Power[c][k] / Blocks;
+            switch (FLines[k]) {
+                case TLine::Order2:
+                    Order2 += P;
+                    ++Order2Lines;
+                    break;
+                case TLine::Order3:
+                    Order3 += P;
+                    ++Order3Lines;
+                    break;
+                case TLine::Free:
+                    Free += P;
+                    ++FreeLines;
+                    break;
+                case TLine::Tone:
+                case TLine::Hum:
+                case TLine::Unused:
+                    break;
+            }
+        }
+        const long double Tones = TonePower[c] / Blocks;
+        const long double Noise = FreeLines > 0 ? Free / static_cast<long double>(FreeLines) : 0;
+        Q.NoiseDbfs[c] = Decibels(Noise);
+        const long double Net2 = Order2 - Noise * static_cast<long double>(Order2Lines);
+        const long double Net3 = Order3 - Noise * static_cast<long double>(Order3Lines);
+        if (Tones > 0) {
+            Q.Order2Dbc[c] = Decibels(Net2 / Tones);
+            Q.Order3Dbc[c] = Decibels(Net3 / Tones);
+            Q.DistortionDbc[c] = Decibels((std::max(0.0L, Net2) + std::max(0.0L, Net3)) / Tones);
+        }
+        // The family is the one with the more power on its harmonics' own
+        // bins (their neighbours overlap: 60 Hz is next to 50 Hz); its level
+        // takes the neighbours in, where an off-nominal mains puts part of it.
+        long double Own[2] = {0, 0}, Hum[2] = {0, 0};
+        for (std::size_t Family = 0; Family < 2; ++Family) {
+            for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
+                if (FLines[Hz / PreciseBinHz] == TLine::Hum)
+                    Own[Family] += Power[c][Hz / PreciseBinHz] / Blocks;
+            for (const std::size_t k : FHum[Family]) Hum[Family] += Power[c][k] / Blocks;
+            Hum[Family] -= Noise * static_cast<long double>(FHum[Family].size());
+        }
+        const std::size_t Stronger = Own[1] > Own[0] ? 1 : 0;
+        if (c == 0) Q.HumHz = HumFamiliesHz[Stronger];
+        Q.HumDbfs[c] = Decibels(Hum[Stronger]);
+    }
+    Q.Clipped = FClipped;
+
+    const double Distortion = std::max(Q.DistortionDbc[0], Q.DistortionDbc[1]);
+    if (Distortion > DistortionWarningDbc)
+        Q.Warnings.push_back({"distortion", "the signal distorts: lower the level"});
+    const double Hum = std::max(Q.HumDbfs[0], Q.HumDbfs[1]);
+    if (Hum > HumWarningDbfs)
+        Q.Warnings.push_back(
+            {"hum", PrintfText("mains hum of %.0f dBFS at %u Hz on the inputs: look for a ground loop", Hum,
+                               static_cast<unsigned>(Q.HumHz))});
+    if (Q.ClockKnown && std::fabs(Q.ClockPpm) > ClockWarningPpm)
+        Q.Warnings.push_back(
+            {"clock", PrintfText("the output and input clocks differ by %+.0f ppm", Q.ClockPpm)});
+    if (Q.Clipped) Q.Warnings.push_back({"clipping", "the input clips: lower the level"});
+    if (Q.Dropout) Q.Warnings.push_back({"dropout", "the capture has a gap or a step"});
+    return Q;
+}
