@@ -22,7 +22,7 @@ bench_index() {
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-cp "$dir/src/app/gui/tarvik" "$work/"
+cp "$dir/src/gui/tarvik" "$work/"
 printf '[Tarvik]\nOutput=%s\nInput=%s\n' "$(bench_index Output)" "$(bench_index Input)" > "$work/tarvik.ini"
 : > "$work/tarvik.txt"
 "$work/tarvik"

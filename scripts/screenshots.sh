@@ -36,7 +36,7 @@ trap cleanup EXIT
 # shoot PICTURE PART WIDTH HEIGHT RUN (calibration, measurement or sweep)
 shoot() {
   work="$(mktemp -d)"
-  cp "$dir/src/app/gui/tarvik" "$work/"
+  cp "$dir/src/gui/tarvik" "$work/"
   printf '[VirtualBench]\nComponent=%s\n' "$2" > "$work/tarvik.ini"
   # The sweep's picture shows the loudspeaker parameters.
   if [ "$5" = sweep ]; then printf '[Sweep]\nLoudspeaker=1\n' >> "$work/tarvik.ini"; fi

@@ -15,7 +15,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "../uResistanceCases.h"
+#include "../app/uResistanceCases.h"
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
 #include "uProgramFiles.h"
