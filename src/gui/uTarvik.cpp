@@ -873,14 +873,8 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     // The conditions in two lines: the run, then the circuit and calibration.
     const int Half = static_cast<int>((Conditions.size() + 1) / 2);
     Lines << Conditions.mid(0, Half).join("; ") << Conditions.mid(Half).join("; ");
-    // Written in one piece: a failed write leaves an older file of that name
-    // whole.
-    QByteArray Png;
-    QBuffer Buffer(&Png);
-    std::string Error = "the picture could not be made";
-    const bool Ok = Buffer.open(QIODevice::WriteOnly) && ChartPicture(*Chart1, Lines).save(&Buffer, "PNG") &&
-                    platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Png.constData(), Png.size()), Error);
+    std::string Error;
+    const bool Ok = WritePicture(ChartPicture(*Chart1, Lines), Path, Error);
     AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : "Can not save the chart: " + Error, Ok);
     return Ok;
 }
@@ -953,14 +947,24 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         return false;
     }
     const QString Suffix = QFileInfo(Path).suffix().toLower();
-    std::string Error = "the image cannot be written";
+    // Every file says what it shows: the conditions, the sweep and, when
+    // fitted, the loudspeaker parameters.
+    QStringList Lines = ConditionLines(MeasurementConditions());
+    Lines << SweepPanel->lblStatus->text();
+    if (!SweepPanel->ParametersText().isEmpty()) Lines << SweepPanel->ParametersText().split('\n');
+    std::string Error;
     bool Ok = false;
     if (Suffix == "png") {
-        Ok = SweepChart->SavePng(Path, SweepImageWidth, SweepImageHeight);
+        Ok = WritePicture(PictureWithLines(SweepChart->toPixmap(SweepImageWidth, SweepImageHeight),
+                                           QStringList("Impedance curve") + Lines, SweepChart->font()),
+                          Path, Error);
     } else {
         // Anything but CSV is written as .zma, the curve format speaker
-        // programs read.
-        const std::string Text = Suffix == "csv" ? CurveCsv(FSweepCurve) : ZmaText(FSweepCurve);
+        // programs read, with the lines as its comments.
+        std::vector<std::string> Comments;
+        for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
+        const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
+                                                 : ZmaText(FSweepCurve, Comments);
         Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
@@ -1047,8 +1051,6 @@ void TfmLCR::ShowChartFor(TRunActivity Activity) {
     } else if (Activity == TRunActivity::Measuring || Activity == TRunActivity::Compensating) {
         Chart1->SetBottomAxisLogarithmic(true);
         Chart1->xAxis->setLabel("Hz");
-        Chart1->Series1->setName("Re(Z), \u03a9");
-        Chart1->Series2->setName("Im(Z), \u03a9");
     }
     Chart1->RequestReplot();
 }

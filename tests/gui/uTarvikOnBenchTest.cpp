@@ -616,8 +616,14 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(QDir().mkpath(Folder.path()));
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.zma")));
         std::vector<TSweepPoint> Curve;
-        QVERIFY2(ReadZma(ReadFile(Folder.filePath("driver.zma").toStdString()), Curve, Error), Error.c_str());
+        const std::string Zma = ReadFile(Folder.filePath("driver.zma").toStdString());
+        QVERIFY2(ReadZma(Zma, Curve, Error), Error.c_str());
         QVERIFY(Curve.size() > 240);
+        // The file says what it holds, in comments its readers skip: the
+        // conditions, the sweep and the parameters.
+        QVERIFY2(Zma.starts_with("* Date: "), Zma.substr(0, 200).c_str());
+        QVERIFY(Zma.find("\n* Sweep: ") != std::string::npos);
+        QVERIFY(Zma.find("\n* Re  = 6.2") != std::string::npos);
         // The curve loaded back as a reference beside the sweep: both
         // overlaid, the readout a line each; over the reference the sweep
         // reads a ratio of 1; any curve exported.
@@ -644,9 +650,12 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY2(Curves.Export(1, Folder.filePath("again.csv"), Why), qPrintable(Why));
         QVERIFY(ReadFile(Folder.filePath("again.csv").toStdString()).starts_with("freq_hz,"));
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.csv")));
-        QVERIFY(ReadFile(Folder.filePath("driver.csv").toStdString()).find("phase") != std::string::npos);
+        const std::string Csv = ReadFile(Folder.filePath("driver.csv").toStdString());
+        QVERIFY(Csv.starts_with("# Date: ") && Csv.find("\n# Re  = 6.2") != std::string::npos);
+        QVERIFY(Csv.find("\nfreq_hz,re_ohm,") != std::string::npos);
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
-        QVERIFY(QImage(Folder.filePath("driver.png")).width() == 1200);
+        QVERIFY(QImage(Folder.filePath("driver.png")).width() >= 1200);
+        QVERIFY(QImage(Folder.filePath("driver.png")).height() > 800);  // the lines above the chart
         QVERIFY(!fm().SaveSweepCurve(Folder.filePath("missing/driver.zma")));
         QVERIFY(LineIndex(Log(), "Can not save the curve to ") >= 0);
         Folder.removeRecursively();
