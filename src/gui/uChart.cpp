@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "uAtomicFile.h"
+#include "uLegendRow.h"
 #include "uLogTicker.h"
 
 namespace {
@@ -88,17 +89,9 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     Series3->setPen(QPen(Fuchsia, 1, Qt::DashLine));
     SetBottomAxisLogarithmic(true);
 
-    // The legend moves from inside the plot to a row of its own above it.
-    legend->setVisible(true);
+    PutLegendInRowAbove(*this);
     legend->setFont(AxisFont());
-    legend->setBorderPen(Qt::NoPen);
     legend->setIconSize(14, 10);
-    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    axisRect()->insetLayout()->take(legend);
-    plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, legend);
-    plotLayout()->setRowStretchFactor(0, 0.001);
-    plotLayout()->setRowSpacing(0);
     legend->setMargins(QMargins(4, 2, 4, 0));
     NameImpedanceSeries();
     Series3->setName("X of the fit, \u03a9");

@@ -5,6 +5,7 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
+#include "uLegendRow.h"
 #include "uLogTicker.h"
 
 TSweepChart::TSweepChart(QWidget* Parent) : QCustomPlot(Parent) {
@@ -22,15 +23,7 @@ TSweepChart::TSweepChart(QWidget* Parent) : QCustomPlot(Parent) {
     yAxis2->setVisible(true);
     yAxis2->setLabel("phase, \u00b0");
     yAxis2->setRange(-90, 90);
-    // The legend in a row of its own above the plot, clear of the curves.
-    legend->setVisible(true);
-    legend->setBorderPen(Qt::NoPen);
-    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    axisRect()->insetLayout()->take(legend);
-    plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, legend);
-    plotLayout()->setRowStretchFactor(0, 0.001);
-    plotLayout()->setRowSpacing(0);
+    PutLegendInRowAbove(*this);
     FTracer = new QCPItemTracer(this);
     FTracer->setStyle(QCPItemTracer::tsCircle);
     FTracer->setSize(8);
