@@ -22,6 +22,7 @@
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
+#include "uCompensationSummary.h"
 #include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
 #include "uEchoText.h"
@@ -666,12 +667,25 @@ void TfmLCR::LoadKeptCalibration() {
     if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
                            CalibrationSink()))
         CheckCalibrationFormat();
+    ShowCompensation();
 }
 
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
         ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+}
+
+void TfmLCR::SwitchToSetUp() {
+    if (!FChainsOk || !cbPrecise->isChecked()) return;
+    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    gbCompensation->Refresh();
+    CheckCalibrationFormat();
+    ShowCompensation();
+}
+
+void TfmLCR::ShowCompensation() {
+    ReadingPanel->SetCompensation(QString::fromStdString(CompensationName(FRunControl->Compensation())));
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -702,7 +716,9 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
 }
 
 void TfmLCR::cbBenchFixtureClick() {
-    if (FBenchCard) FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
+    if (!FBenchCard) return;
+    FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
+    SwitchToSetUp();
 }
 
 void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
@@ -745,6 +761,7 @@ std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Samp
 }
 
 void TfmLCR::OnReading(const TReadingRecord& Reading) {
+    ShowCompensation();
     Chart1->ClearCurves();
     for (const TImpedancePoint& P : Reading.Points) Chart1->AddImpedancePoint(P.Freq, P.Re, P.Im);
     for (const TFitPoint& P : Reading.Fit) Chart1->AddFitPoint(P.Freq, P.X);
@@ -822,6 +839,7 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
         Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
     Conditions.Estimator = FPreciseReadings ? "precise" : "described";
     Conditions.Calibration = ReadingPanel->CalibrationText();
+    Conditions.Compensation = QString::fromStdString(CompensationName(FRunControl->Compensation()));
     return Conditions;
 }
 
@@ -1020,6 +1038,7 @@ void TfmLCR::btnStartClick() {
 void TfmLCR::OnState(const TRunState& State) {
     const TRunState Was = FRunState;
     FRunState = State;
+    ShowCompensation();
     shLED->SetBrushColor(State.Capturing ? QColor(Qt::red) : palette().color(QPalette::Button));
     if (Was.Capturing && !State.Capturing) MarkReadingStale("measuring stopped");
     btnStart->setText(State.Capturing ? "Stop" : "Start");
@@ -1129,9 +1148,11 @@ void TfmLCR::edRChange() {
     if (Value) {
         FRejectedResistorText.reset();
         MarkField(*edR, true);
-        if (*Value != FEstimator->RefResistor) MarkReadingStale("the resistor changed");
+        const bool Changed = *Value != FEstimator->RefResistor;
+        if (Changed) MarkReadingStale("the resistor changed");
         FEstimator->RefResistor = *Value;
         if (FBenchCard) FBenchCard->Bench().SetRefResistor(*Value);
+        if (Changed) SwitchToSetUp();
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.

@@ -556,6 +556,89 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
     }
 
+    // Compensation belongs to the set-up it was made in: steps taken at
+    // R = 1000 with the fixture neither follow the change back to R = 10
+    // nor are filed under it, the panel says which steps the readings use,
+    // and a restart finds each set-up's own.
+    void compensationStaysWithItsSetUp() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        fm().edBench->setText("15uH");
+        fm().edBenchChange();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        TCompensationPanel& Panel = *fm().gbCompensation;
+        QVERIFY(RunUntil([&] { return Panel.btnShort->isEnabled(); }, 2s));
+        const auto EntryOfTenOhms = [this] {
+            // The entry of 10 ohm without the fixture, line by line.
+            const std::string Kept = ReadFile(CalibrationsPath());
+            const std::size_t Key = Kept.find("Reference resistor=10\nBench=realistic\n");
+            if (Key == std::string::npos) return std::string();
+            const std::size_t Begin = Kept.rfind("Output device=", Key);
+            return Kept.substr(Begin, Kept.find("\n[", Key) - Begin);
+        };
+        const std::string TenOhms = EntryOfTenOhms();
+        QVERIFY(!TenOhms.empty());
+
+        const auto SetResistor = [this](const char* Text) {
+            fm().edR->setText(Text);
+            fm().edRChange();
+        };
+        const auto ToggleFixture = [this] {
+            QTest::mouseClick(fm().cbBenchFixture, Qt::LeftButton, {},
+                              QPoint(4, fm().cbBenchFixture->height() / 2));
+        };
+        ToggleFixture();
+        QVERIFY(Logged("No compensation for this set-up."));
+        SetResistor("1000");
+        fm().edBench->setText("4.7nF");
+        fm().edBenchChange();
+        const auto Step = [&](QPushButton* Button) {
+            Button->click();
+            QVERIFY(RunUntil([&] { return fm().btnStart->text() == "Start" && Panel.btnOpen->isEnabled(); }));
+        };
+        Step(Panel.btnOpen);
+        Step(Panel.btnShort);
+        QVERIFY(Logged(
+            "Short: use a reference resistor near the short's impedance (10 ohm) for a precise short."));
+        Panel.edLoad->setText("1000");
+        Step(Panel.btnLoad);
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: open+short+load"));
+
+        // Back to 10 ohm without the fixture: that set-up's own entry,
+        // which has no steps, and the part reads true.
+        SetResistor("10");
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        ToggleFixture();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        fm().edBench->setText("15uH");
+        fm().edBenchChange();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= 15"); }));
+        const QString Headline = fm().lblZ->text();  // "Ls= 15.003 µH"
+        const double Microhenries = Headline.mid(4, Headline.indexOf(' ', 4) - 4).toDouble();
+        QVERIFY2(Headline.endsWith("\u00b5H") && std::fabs(Microhenries / 15 - 1) < 5e-4,
+                 qPrintable(Headline));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        QCOMPARE(EntryOfTenOhms(), TenOhms);
+
+        // The steps are where they were made: back at 1000 ohm with the
+        // fixture they are in use again, also after a restart.
+        SetResistor("1000");
+        ToggleFixture();
+        QVERIFY(Logged("Compensation for this set-up: open+short+load."));
+        RestartWindow();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: open+short+load"));
+        SetResistor("10");
+        ToggleFixture();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        QCOMPARE(EntryOfTenOhms(), TenOhms);
+    }
+
     // A calibration made in the window is kept: the next start applies it
     // and says so.
     void aCalibrationIsKeptForTheNextStart() {

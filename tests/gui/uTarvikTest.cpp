@@ -541,7 +541,7 @@ class TTarvikTest : public QObject {
                  qPrintable(Lines[0]));
         for (const char* Condition :
              {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16", "# Resistor: 10 ohm",
-              "# Estimator: described", "# Calibration: Not calibrated"})
+              "# Estimator: described", "# Calibration: Not calibrated", "# Compensation: none"})
             QVERIFY2(Lines.filter(Condition).size() == 1, Condition);
         QVERIFY(Lines.filter("# Bench part").isEmpty());
         const int Head = static_cast<int>(Lines.indexOf("f_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,fit_x_ohm"));
