@@ -769,6 +769,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     const bool Fitted = Reading.Model.has_value() || Reading.Component.has_value();
     Chart1->Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
     Chart1->RequestReplot();
+    // A compensation step's windows read the fixture, not the part: the
+    // chart shows them, the headline, the panel, the history and the
+    // recorder do not.
+    if (FRunState.Activity == TRunActivity::Compensating) return;
     if (!btnHold->isChecked()) {
         FResultShown = true;
         lblZ->setText(QString::fromStdString(Reading.Result));

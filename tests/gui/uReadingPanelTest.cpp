@@ -201,6 +201,22 @@ class TReadingPanelTest : public QObject {
                  QString("Ls: min 800.00 \u00b5H  max 1.2000 mH  mean 1.0000 mH  sd 200.00 \u00b5H (3)"));
     }
 
+    // The windows of a compensation step read the open clips or the short:
+    // the chart shows them, nothing that stands for the part does.
+    void compensationStepReadingsStayOffThePartsViews() {
+        fm().OnReading(WholeReading(Coil()));
+        fm().OnState(RunState(TRunActivity::Compensating, true));
+        TComponentReading Short = Coil(25e-9L);
+        Short.Headline = "Ls= 25.000 nH";
+        fm().OnReading(WholeReading(Short));
+        QCOMPARE(fm().lblZ->text(), QString::fromStdString(Coil().Headline));
+        QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));
+        QCOMPARE(fm().History->Count(), 1);
+        fm().OnState(RunState(TRunActivity::Measuring, true));
+        fm().OnReading(WholeReading(Coil()));
+        QCOMPARE(fm().History->Count(), 2);
+    }
+
     void theCalibrationLineSaysWhichOneIsInUse() {
         QCOMPARE(Panel().lblCalibration->text(), QString("Not calibrated"));
         QCOMPARE(Panel().lblCalibration->styleSheet(), QString("color: red;"));
