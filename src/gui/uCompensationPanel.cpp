@@ -36,7 +36,8 @@ TCompensationPanel::TCompensationPanel(QWidget* Parent) : QGroupBox("Compensatio
     btnLoad = Named(new QPushButton("Load", this), "btnLoad");
     edLoad = Named(new QLineEdit("10", this), "edLoad");
     edLoad->setToolTip("The load resistor's true value in ohms, as a good ohmmeter reads it");
-    edLoad->setMaximumWidth(70);
+    // Room for a load of six digits ("100000") inside the frame.
+    edLoad->setFixedWidth(edLoad->fontMetrics().horizontalAdvance("1000000") + 12);
     btnClearOpen = Named(new QPushButton("Clear", this), "btnClearOpen");
     btnClearShort = Named(new QPushButton("Clear", this), "btnClearShort");
     btnClearLoad = Named(new QPushButton("Clear", this), "btnClearLoad");

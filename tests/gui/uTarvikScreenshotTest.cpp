@@ -5,6 +5,7 @@
 // chart's tick labels neither overlap nor leave the chart. The pictures are
 // kept in $TARVIK_SCREENSHOT_DIR (the build folder under CTest).
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -116,6 +117,27 @@ class TTarvikScreenshotTest : public QObject {
                                     .arg(Label->objectName(), Label->text())
                                     .arg(Width)
                                     .arg(Label->contentsRect().width())));
+        }
+        // A wrapped label has the height its lines need; a field shows its
+        // whole text.
+        for (const QLabel* Label : Window->findChildren<QLabel*>()) {
+            if (!Label->isVisibleTo(Window.get()) || !Label->wordWrap() || Label->text().isEmpty()) continue;
+            QVERIFY2(Label->heightForWidth(Label->width()) <= Label->height(),
+                     qPrintable(QString("%1 \"%2\": %3 px of lines in %4 px")
+                                    .arg(Label->objectName(), Label->text())
+                                    .arg(Label->heightForWidth(Label->width()))
+                                    .arg(Label->height())));
+        }
+        for (const QLineEdit* Field : Window->findChildren<QLineEdit*>()) {
+            if (!Field->isVisibleTo(Window.get()) || Field->text().isEmpty()) continue;
+            const int Width = QFontMetrics(Field->font()).horizontalAdvance(Field->text());
+            // The margins Qt keeps inside a framed line edit (a combo box's
+            // own has none).
+            const int Inside = Field->contentsRect().width() - (Field->hasFrame() ? 2 * 4 : 0);
+            QVERIFY2(Width <= Inside, qPrintable(QString("%1 \"%2\": %3 px of text in %4 px")
+                                                     .arg(Field->objectName(), Field->text())
+                                                     .arg(Width)
+                                                     .arg(Inside)));
         }
         for (const QAbstractButton* Button : Window->findChildren<QAbstractButton*>()) {
             if (!Button->isVisibleTo(Window.get())) continue;
@@ -231,6 +253,7 @@ class TTarvikScreenshotTest : public QObject {
             QTest::newRow(qPrintable(QString("%1 at the minimum").arg(Scene))) << Scene << QSize();
             QTest::newRow(qPrintable(QString("%1 at 960x640").arg(Scene))) << Scene << QSize(960, 640);
             QTest::newRow(qPrintable(QString("%1 at 1600x1000").arg(Scene))) << Scene << QSize(1600, 1000);
+            QTest::newRow(qPrintable(QString("%1 at 1920x1200").arg(Scene))) << Scene << QSize(1920, 1200);
         }
     }
     void theScenesAtEachSize() {
@@ -239,6 +262,8 @@ class TTarvikScreenshotTest : public QObject {
         if (Scene == "calibration") CalibrationInProgress();
         if (Scene == "coil") CoilWithItsWinding();
         if (Scene == "resistor") Resistor();
+        // A load of four digits in its field.
+        Window->gbCompensation->edLoad->setText("1000");
         const QString Name =
             QString("window-%1-%2.png")
                 .arg(Scene,
