@@ -217,7 +217,7 @@ int RunCli(int argc, char** argv) {
     std::string MeasureSpeed = ReadingSpeedName(Measure.Speed);
     CLI::Option* SpeedOption = MeasureCmd->add_option(
         "--speed", MeasureSpeed,
-        "Precise: fast, medium or slow, a reading every 0.1, 0.5 or 1 s (default slow)");
+        "Precise: fast, medium or slow (default slow; a reading about every 0.1, 0.5 or 1 s)");
     CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
         "--calibration-file", Measure.CalibrationFile,
         "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");

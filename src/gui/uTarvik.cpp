@@ -310,6 +310,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     cbSpeed->setToolTip(
         "How often the precise reading comes: fast about every 0.1 s, medium every 0.5 s, "
         "slow every second");
+    // No taller than the box it stands beside: the panel keeps its height.
+    cbSpeed->setMaximumHeight(std::max(cbPrecise->sizeHint().height(), fontMetrics().height() + 4));
     auto* EstimatorRow = new QHBoxLayout;
     EstimatorRow->addWidget(cbPrecise);
     EstimatorRow->addStretch(1);

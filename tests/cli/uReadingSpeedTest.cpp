@@ -85,25 +85,31 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
 }
 
 // The time between readings, in seconds of audio, for each speed; the
-// described mode reads every second whatever the speed asks.
+// described mode reads every second whatever the speed asks. At the lowest
+// precise rate a fast window keeps two blocks, the fewest that have a
+// scatter.
 TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
     struct TCase {
         TEstimatorMode Mode;
         TReadingSpeed Speed;
+        std::uint32_t Rate;
         double Shortest, Longest;  // s between readings
     };
     const TCase Cases[] = {
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 0.07, 0.125},
-        {TEstimatorMode::Precise, TReadingSpeed::Medium, 0.45, 0.55},
-        {TEstimatorMode::Precise, TReadingSpeed::Slow, 1.0, 1.05},
-        {TEstimatorMode::Described, TReadingSpeed::Fast, 1.0, 1.05},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.07, 0.125},
+        {TEstimatorMode::Precise, TReadingSpeed::Medium, 48000, 0.45, 0.55},
+        {TEstimatorMode::Precise, TReadingSpeed::Slow, 48000, 1.0, 1.05},
+        {TEstimatorMode::Described, TReadingSpeed::Fast, 48000, 1.0, 1.05},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.18, 0.19},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(std::string(ReadingSpeedName(Case.Speed)) +
-                     (Case.Mode == TEstimatorMode::Described ? " described" : " precise"));
+                     (Case.Mode == TEstimatorMode::Described ? " described at " : " precise at ") +
+                     std::to_string(Case.Rate));
         TSoundCards Cards(platform::sim::TClockMode::Virtual);
         TMeasureOptions Options = FastOnTheBench("1mH", 3, Case.Speed);
         Options.Estimator.Mode = Case.Mode;
+        Options.Rate = Case.Rate;
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
         const std::vector<nlohmann::json> All = Readings(Result.Out);
