@@ -26,6 +26,7 @@ constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
 constexpr const char* KeyBenchFixture = "Fixture";
 constexpr const char* KeyPrecise = "Precise";
+constexpr const char* KeySpeed = "Speed";
 constexpr const char* KeyLastFolder = "Last folder";
 constexpr const char* KeySweepFrom = "From";
 constexpr const char* KeySweepTo = "To";
@@ -144,6 +145,7 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
                                    {Section, KeySwap, TIniFile::BoolText(Values.Swap)},
                                    {Section, KeyRunMode, TIniFile::IntegerText(Values.RunMode)}};
     Entries.push_back({EstimatorSection, KeyPrecise, TIniFile::BoolText(Values.Precise)});
+    Entries.push_back({EstimatorSection, KeySpeed, ReadingSpeedName(Values.Speed)});
     if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
     if (Values.BenchFixture)
         Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
@@ -176,6 +178,14 @@ bool TSettingsFile::ReadBenchFixture(bool Default) const {
 
 bool TSettingsFile::ReadPrecise(bool Default) const {
     return ReadFlag(EstimatorSection, KeyPrecise, Default);
+}
+
+TReadingSpeed TSettingsFile::ReadSpeed(TReadingSpeed Default) const {
+    const auto Text = FIni.ReadString(EstimatorSection, KeySpeed);
+    if (!Text || Text->empty()) return Default;
+    if (const auto Speed = ParseReadingSpeed(*Text)) return *Speed;
+    NoteUnused(EstimatorSection, KeySpeed, *Text, ReadingSpeedName(Default));
+    return Default;
 }
 
 std::string TSettingsFile::ReadLastFolder() const {

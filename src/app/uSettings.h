@@ -13,6 +13,7 @@
 #include <string>
 
 #include "uIniFile.h"
+#include "uReadingSpeed.h"
 
 // The items of the bit-depth and sampling-rate lists; the file keeps the
 // index of the chosen item.
@@ -38,8 +39,9 @@ struct TSettingsValues {
     double RefResistor = 10;      // ohms
     bool Swap = false;
     std::int32_t RunMode = 0;  // written only: every run starts in Calibration mode
-    // The window's "Precise" check box.
+    // The window's "Precise" check box and "Speed" choice.
     bool Precise = true;
+    TReadingSpeed Speed = TReadingSpeed::Slow;
     // The virtual bench's component text and fixture switch; not written
     // when the bench is not there.
     std::optional<std::string> BenchComponent;
@@ -85,7 +87,7 @@ class TSettingsFile {
 
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
-    // of a new file), then Precise in "Estimator", the bench's component and
+    // of a new file), then Precise and Speed in "Estimator", the bench's component and
     // fixture, the last folder and the sweep's fields, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
@@ -104,6 +106,9 @@ class TSettingsFile {
     // The window's "Precise" check box; Default (precise) when the key is
     // missing or unreadable.
     bool ReadPrecise(bool Default) const;
+    // The window's "Speed" choice, kept as "fast", "medium" or "slow";
+    // Default when the key is missing or holds another text.
+    TReadingSpeed ReadSpeed(TReadingSpeed Default) const;
     // The folder the last export or recording went to; empty when none.
     std::string ReadLastFolder() const;
     // The sweep's fields; each one missing or unreadable (a limit not above

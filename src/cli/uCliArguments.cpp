@@ -214,6 +214,10 @@ int RunCli(int argc, char** argv) {
         ->type_name("DBC");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
+    std::string MeasureSpeed = ReadingSpeedName(Measure.Speed);
+    CLI::Option* SpeedOption = MeasureCmd->add_option(
+        "--speed", MeasureSpeed,
+        "Precise: fast, medium or slow (default slow; a reading about every 0.1, 0.5 or 1 s)");
     CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
         "--calibration-file", Measure.CalibrationFile,
         "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
@@ -416,6 +420,15 @@ int RunCli(int argc, char** argv) {
                     throw TBadArgument{"--load-value: only with --compensate"};
             }
             const bool Precise = Measure.Estimator.Mode == TEstimatorMode::Precise;
+            if (const auto Speed = ParseReadingSpeed(MeasureSpeed))
+                Measure.Speed = *Speed;
+            else
+                throw TBadArgument{"--speed: \"" + EchoText(MeasureSpeed) +
+                                   "\" is not one of fast, medium, slow"};
+            if (!Precise && *SpeedOption && Measure.Speed != TReadingSpeed::Slow)
+                throw TBadArgument{
+                    "--speed: the described estimator reads every second; fast and medium need "
+                    "--estimator precise"};
             if (!Precise && (Measure.Compensate || Measure.OnlyStep || !Measure.InputImpedance.empty()))
                 throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
             if (!*CalibrationFileOption)

@@ -12,6 +12,7 @@
 #include "uBenchFlaws.h"
 #include "uComponentReading.h"
 #include "uFixtureCompensation.h"
+#include "uReadingSpeed.h"
 #include "uReadingWriter.h"
 #include "uSweepStimulus.h"
 #include "uSweepWriter.h"
@@ -53,6 +54,8 @@ struct TMeasureOptions {
     TBenchFlaws BenchFlaws;  // hum, clock offset, converter distortion
     bool VirtualTime = false;
     TEstimatorOptions Estimator;
+    // --speed: the precise reading's window (the described mode keeps its second).
+    TReadingSpeed Speed = TReadingSpeed::Slow;
     // Where calibrations are kept (precise mode); "" keeps none and every
     // run calibrates.
     std::string CalibrationFile;

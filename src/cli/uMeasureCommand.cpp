@@ -128,6 +128,7 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Mode = Options.Estimator.Mode;
     Setup.Model = Options.Estimator.Model;
     Setup.Spot = Options.Estimator.Spot;
+    Setup.Speed = Options.Speed;
     if (Options.OnlyStep)
         Setup.OnlyStep = *Options.OnlyStep == TCompensationStep::Open    ? "open"
                          : *Options.OnlyStep == TCompensationStep::Short ? "short"
@@ -236,6 +237,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Estimator.Mode = Options.Estimator.Mode;
     Estimator.Model = Options.Estimator.Model;
     Estimator.SpotFrequency = Options.Estimator.Spot;
+    Estimator.Speed = Options.Speed;
 
     bool OnBench = false;
     TCliView View(Log, [&](const TRunState& State) {

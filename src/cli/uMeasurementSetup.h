@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "uComponentReading.h"
+#include "uReadingSpeed.h"
 
 struct TMeasurementSetup {
     std::int32_t OutputIndex = -1;
@@ -30,7 +31,8 @@ struct TMeasurementSetup {
     double Seconds = 0;
     TEstimatorMode Mode = TEstimatorMode::Described;
     TModelChoice Model = TModelChoice::Auto;
-    double Spot = 1000;  // Hz
+    double Spot = 1000;                         // Hz
+    TReadingSpeed Speed = TReadingSpeed::Slow;  // precise mode only
     // The one compensation step that takes the place of measuring ("open"),
     // or empty.
     std::string OnlyStep;

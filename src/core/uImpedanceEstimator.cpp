@@ -13,6 +13,12 @@ namespace {
 
 constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
 
+// The seconds of blocks whose scatter the uncertainty of a window shorter
+// than a second rests on: with a second's worth the stated u of a fast
+// reading still scatters enough that fewer than 95 % of the readings lie
+// within 2u of the truth; with three, as many do as of the slow readings.
+constexpr std::size_t ScatterSeconds = 3;
+
 // Bin k sits at transform point 2^k, i.e. at elements 2^(k+1) and 2^(k+1) + 1.
 constexpr std::size_t BinElement(int k) { return std::size_t{2} << k; }
 
@@ -32,7 +38,10 @@ bool IsFinite(double X) { return std::isfinite(X); }
 
 }  // namespace
 
-void TImpedanceEstimator::Reset() { FWindowSamples = 0; }
+void TImpedanceEstimator::Reset() {
+    FWindowBlocks = 0;
+    FPrecise.ForgetScatter();
+}
 
 std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     if (!IsMeasurableBlock(Block)) return 0;
@@ -40,9 +49,9 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     const auto Length = static_cast<std::uint32_t>(Block[0].size());
     // A block of another length than the window's begins a new window: the
     // bins and frequencies are those of the block.
-    if (FWindowSamples == 0 || Length != FBlockLength) {
+    if (FWindowBlocks == 0 || Length != FBlockLength) {
         FBlockLength = Length;
-        FWindowSamples = 0;
+        FWindowBlocks = 0;
         FBins.fill({});
         FPrecise.Clear(Sampling, Length);
     }
@@ -54,11 +63,11 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         const int a = Swap ? 1 : 0;
         Accumulate(Block[a], Block[1 - a]);
     }
-    FWindowSamples += Length;
+    ++FWindowBlocks;
     FSamplesTaken += Length;
 
-    // The window is over once it holds a second of audio at the rate.
-    if (FWindowSamples < std::max<std::uint32_t>(Sampling, 1)) return 0;
+    // The window is over once it holds its whole blocks at the rate.
+    if (FWindowBlocks < WindowBlocks(Precise ? Speed : TReadingSpeed::Slow, Sampling, Length)) return 0;
 
     TReadingRecord Record;
     Record.Mode = Mode;
@@ -67,14 +76,21 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         FPrecise.Output(PreciseSettings(), Record);
     else
         Output(Record);
-    FWindowSamples = 0;
+    FWindowBlocks = 0;
     ++FOutputCount;
     if (OnReading) OnReading(Record);
     return 0;
 }
 
 TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
-    return {RefResistor, Swap, Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr, Correction};
+    // A window of a second has scatter enough of its own; a shorter one
+    // pools that of the windows of the last ScatterSeconds.
+    const std::uint32_t Blocks = WindowBlocks(Speed, Sampling, FBlockLength);
+    const std::uint32_t Second = WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
+    const std::size_t Windows =
+        Blocks >= Second ? 1 : ScatterSeconds * ((Second + Blocks - 1) / std::max<std::uint32_t>(Blocks, 1));
+    return {RefResistor, Swap,   Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
+            Correction,  Windows};
 }
 
 // Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²

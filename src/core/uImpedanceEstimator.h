@@ -21,6 +21,7 @@
 #include "uDataTypes.h"
 #include "uPreciseEstimation.h"
 #include "uReadingRecord.h"
+#include "uReadingSpeed.h"
 
 // Receives every output of the estimator, on the thread of ProcessBlock.
 using TReadingSink = std::function<void(const TReadingRecord& Record)>;
@@ -30,14 +31,15 @@ class TImpedanceEstimator {
     static constexpr int BinCount = 10;
 
     // The block processor. Transforms Block[0] and Block[1] in place,
-    // accumulates the ten bins and, once the window holds a second of audio
-    // (as many whole blocks as make Sampling samples), hands its record to
-    // OnReading. Always returns 0. Each channel must hold 2·2^p samples with
-    // 2^p ≥ 1024; a block of another shape is ignored. The frequencies and
-    // the bins read follow the length of the window's blocks.
+    // accumulates the ten bins and, once the window holds its whole blocks
+    // (those of a second of audio; in the precise mode those of Speed; see
+    // WindowBlocks), hands its record to OnReading. Always returns 0. Each channel must hold 2·2^p samples
+    // with 2^p ≥ 1024; a block of another shape is ignored. The frequencies and the bins read follow the
+    // length of the window's blocks.
     std::int32_t ProcessBlock(TDataMatrix& Block);
 
-    // The next block starts a new averaging window.
+    // The next block starts a new averaging window, whose uncertainty rests
+    // on its own scatter: the scatter of earlier windows is forgotten.
     void Reset();
 
     long double RefResistor = 10;    // ohms
@@ -49,6 +51,9 @@ class TImpedanceEstimator {
     // points 2^k and fits a series L or C; the precise one is
     // TPreciseEstimation's. The programs choose Precise.
     TEstimatorMode Mode = TEstimatorMode::Described;
+    // Precise mode: the window's length. The described mode's window is a
+    // second whatever this says.
+    TReadingSpeed Speed = TReadingSpeed::Slow;
     // Precise mode: the models the fit may choose, the spot frequency, the
     // tone calibration (applied when made for the block length and rate in
     // use) and the fixture correction (not owned; nullptr for none).
@@ -83,7 +88,7 @@ class TImpedanceEstimator {
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
     std::uint32_t FBlockLength = 0;
-    std::uint64_t FWindowSamples = 0;  // per channel, in the window under way
-    std::uint64_t FSamplesTaken = 0;   // per channel, since construction
+    std::uint32_t FWindowBlocks = 0;  // blocks in the window under way
+    std::uint64_t FSamplesTaken = 0;  // per channel, since construction
     std::uint64_t FOutputCount = 0;
 };

@@ -11,6 +11,11 @@
 
 namespace {
 
+// A window's own block-to-block variance this many times that of the
+// windows before it starts the pool anew. Two blocks give it two degrees of
+// freedom, exceeded by chance with probability e^-10.
+constexpr long double NewScatterFactor = 10;
+
 // The correction's gain |dZx/dZm| at Z, taken numerically: the factor by
 // which it scales the scatter of the point.
 long double CorrectionGain(const TImpedanceCorrection& Correction, std::size_t Bin, long double Freq,
@@ -28,11 +33,38 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
         FSampling = Sampling;
         FBlockSize = BlockSize;
         FBins = PreciseReadBins(BlockSize);
+        FScatter.clear();
     }
     FMeans.assign(FBins.size(), {});
     FCross.assign(FBins.size(), {});
     FToneCorrected = false;
     FToneChecked = false;
+}
+
+long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t Windows) {
+    const TWeightedComplexMean& M = FMeans[B];
+    const long double N = M.EffectiveCount();
+    if (FScatter.size() != FBins.size()) FScatter.assign(FBins.size(), {});
+    std::deque<TScatter>& Scatter = FScatter[B];
+    if (!(N > 1) || M.Count() < 2) return 0;
+    const TScatter Own{M.VarianceOfMean() * N, N - 1};
+    // A window of a few blocks tells its scatter too roughly for an honest
+    // uncertainty; the blocks of the windows before it, read the same way,
+    // tell it better. A scatter far above theirs (by more than chance gives
+    // once in many thousand windows) is a new part or level: the windows
+    // before no longer count.
+    const auto Pooled = [&Scatter] {
+        long double Sum = 0, Dof = 0;
+        for (const TScatter& Window : Scatter) {
+            Sum += Window.BlockVariance * Window.Dof;
+            Dof += Window.Dof;
+        }
+        return Dof > 0 ? Sum / Dof : 0;
+    };
+    if (!Scatter.empty() && Own.BlockVariance > NewScatterFactor * Pooled()) Scatter.clear();
+    Scatter.push_back(Own);
+    while (Scatter.size() > std::max<std::size_t>(Windows, 1)) Scatter.pop_front();
+    return Pooled() / N;
 }
 
 void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings) {
@@ -74,6 +106,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     long double SumW = 0;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         const TWeightedComplexMean& M = FMeans[b];
+        const long double VarianceOfMean = PooledVarianceOfMean(b, Settings.ScatterWindows);
         const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
         FRaw[b].Freq = Freq;
         SumW += M.Weight();
@@ -84,7 +117,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
         if (!CIsFinite(Z) || !(CSqrAbs(T) > 0)) continue;
         FRaw[b].Z = Z;
         FRaw[b].Usable = true;
-        long double Variance = M.VarianceOfMean() * R * R / (CSqrAbs(T) * CSqrAbs(T));
+        long double Variance = VarianceOfMean * R * R / (CSqrAbs(T) * CSqrAbs(T));
         // The tone ratio's own error ε moves Z by ε·(Z + R): small against
         // the scatter for most parts, dominant where |Z| << R.
         if (FToneCorrected && b < Settings.ToneRatios->Variance.size()) {

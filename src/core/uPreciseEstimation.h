@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -22,12 +23,21 @@ struct TPreciseSettings {
     long double SpotFrequency = 1000;                  // Hz
     const TToneRatios* ToneRatios = nullptr;           // applied only when made for these bins
     const TImpedanceCorrection* Correction = nullptr;  // the fixture compensation
+    // The windows whose block-to-block scatter a window's uncertainty
+    // pools: this one and those just before it, as many as make about a
+    // second of blocks. One for a window of a second: its own scatter.
+    std::size_t ScatterWindows = 1;
 };
 
 class TPreciseEstimation {
   public:
     // A new window; the read bins follow the block length and rate.
+    // The scatter of the windows before is kept for the next ones, unless
+    // the bins change.
     void Clear(std::uint32_t Sampling, std::uint32_t BlockSize);
+    // The next window's uncertainty rests on its own scatter alone, as after
+    // a new part or level.
+    void ForgetScatter() { FScatter.clear(); }
     // Adds the ratios of Block (left as it is).
     void Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings);
     // Puts the window's points, the fit and the reading into Record and
@@ -49,6 +59,16 @@ class TPreciseEstimation {
         TComplex V, D;
     };
     std::vector<TWeightedComplexMean> FMeans;
+    // Per bin, the variance of one block's V/(U − V) in the last windows and
+    // its degrees of freedom, the latest last.
+    struct TScatter {
+        long double BlockVariance = 0;
+        long double Dof = 0;
+    };
+    std::vector<std::deque<TScatter>> FScatter;
+    // The variance of the window's mean at bin B from the scatter of the
+    // last Windows windows (this one added).
+    long double PooledVarianceOfMean(std::size_t B, std::size_t Windows);
     std::vector<TCrossSums> FCross;
     std::vector<TComplex> FU, FV;
     bool FToneCorrected = false;

@@ -22,7 +22,9 @@ long double TWeightedComplexMean::VarianceOfMean() const {
     // Weighted population variance, then the unbiased variance of the mean
     // for the effective count n = (ΣW)²/ΣW².
     const long double Spread = std::max(0.0L, FSumWAbs2 / FSumW - CSqrAbs(M));
-    const long double N = FSumW * FSumW / FSumW2;
+    const long double N = EffectiveCount();
     if (!(N > 1)) return 0;
     return Spread / (N - 1);
 }
+
+long double TWeightedComplexMean::EffectiveCount() const { return FSumW2 > 0 ? FSumW * FSumW / FSumW2 : 0; }

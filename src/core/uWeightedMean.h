@@ -21,6 +21,9 @@ class TWeightedComplexMean {
     // scatter of the values, with the effective number of values of unequal
     // weights; 0 with fewer than two values.
     long double VarianceOfMean() const;
+    // The effective number of values of unequal weights, (ΣW)²/ΣW²; 0 when
+    // empty.
+    long double EffectiveCount() const;
 
   private:
     TComplex FSum;

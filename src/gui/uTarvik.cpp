@@ -230,6 +230,7 @@ void TfmLCR::CreateControls() {
     connect(edR, &QLineEdit::editingFinished, this, &TfmLCR::edRChange);
     connect(cbSwap, &QCheckBox::clicked, this, &TfmLCR::cbSwapClick);
     connect(cbPrecise, &QCheckBox::clicked, this, &TfmLCR::cbPreciseClick);
+    connect(cbSpeed, &QComboBox::currentIndexChanged, this, &TfmLCR::cbSpeedChange);
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
     connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
@@ -302,6 +303,21 @@ QWidget* TfmLCR::CreateDevicePanel() {
     cbPrecise = Named(new QCheckBox("Precise", Panel), "cbPrecise");
     cbPrecise->setChecked(true);
     cbPrecise->setToolTip("Precise reading: exact spectrum, tone calibration and the whole reading");
+    lblSpeed = Named(new QLabel("Speed:", Panel), "lblSpeed");
+    // The items in the order of TReadingSpeed.
+    cbSpeed = Named(new QComboBox(Panel), "cbSpeed");
+    cbSpeed->addItems({"Fast", "Medium", "Slow"});
+    cbSpeed->setCurrentIndex(static_cast<int>(TReadingSpeed::Slow));
+    cbSpeed->setToolTip(
+        "How often the precise reading comes: fast about every 0.1 s, medium every 0.5 s, "
+        "slow every second");
+    // No taller than the box it stands beside: the panel keeps its height.
+    cbSpeed->setMaximumHeight(std::max(cbPrecise->sizeHint().height(), fontMetrics().height() + 4));
+    auto* EstimatorRow = new QHBoxLayout;
+    EstimatorRow->addWidget(cbPrecise);
+    EstimatorRow->addStretch(1);
+    EstimatorRow->addWidget(lblSpeed);
+    EstimatorRow->addWidget(cbSpeed);
 
     auto* FormatRow = new QHBoxLayout;
     FormatRow->addWidget(Label11);
@@ -329,7 +345,7 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->setSpacing(6);
     Column->addLayout(Devices);
     Column->addLayout(FormatRow);
-    Column->addWidget(cbPrecise);
+    Column->addLayout(EstimatorRow);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
     Column->addSpacing(4);
@@ -376,6 +392,7 @@ void TfmLCR::SetTabOrder() {
                                 cbBits,
                                 cbSampling,
                                 cbPrecise,
+                                cbSpeed,
                                 gbCompensation->btnOpen,
                                 gbCompensation->btnClearOpen,
                                 gbCompensation->btnShort,
@@ -493,6 +510,8 @@ void TfmLCR::LoadSettings() {
     cbSwapClick();
     cbPrecise->setChecked(Settings.ReadPrecise(cbPrecise->isChecked()));
     cbPreciseClick();
+    cbSpeed->setCurrentIndex(static_cast<int>(Settings.ReadSpeed(FEstimator->Speed)));
+    cbSpeedChange();
     const TSweepFields Sweep = Settings.ReadSweep({});
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
@@ -540,6 +559,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Swap = cbSwap->isChecked(),
         .RunMode = rgRunMode->ItemIndex(),
         .Precise = cbPrecise->isChecked(),
+        .Speed = FEstimator->Speed,
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
         .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString()),
@@ -1177,6 +1197,14 @@ void TfmLCR::edRChange() {
 void TfmLCR::cbPreciseClick() {
     FEstimator->Mode = cbPrecise->isChecked() ? TEstimatorMode::Precise : TEstimatorMode::Described;
     CalibrationGuide->SetStageCount(cbPrecise->isChecked() ? 4 : 2);
+    // The described reading comes every second whatever the speed.
+    lblSpeed->setEnabled(cbPrecise->isChecked());
+    cbSpeed->setEnabled(cbPrecise->isChecked());
+}
+
+void TfmLCR::cbSpeedChange() {
+    const int Item = cbSpeed->currentIndex();
+    if (Item >= 0) FEstimator->Speed = static_cast<TReadingSpeed>(Item);
 }
 
 void TfmLCR::cbSwapClick() {

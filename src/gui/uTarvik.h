@@ -138,6 +138,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     void cbSwapClick();
     // The estimator's reading: precise when checked, described otherwise.
     void cbPreciseClick();
+    void cbSpeedChange();
     // Puts the component text of edBench on the virtual bench; a text the
     // bench cannot read is a red line, the field is marked and the bench
     // keeps its component.
@@ -220,6 +221,9 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Placed in the drawing, which owns them.
     QCheckBox* cbSwap;
     QCheckBox* cbPrecise;
+    // Beside it: the precise reading's "Speed", fast, medium or slow.
+    QLabel* lblSpeed;
+    QComboBox* cbSpeed;
     TCompensationPanel* gbCompensation;
     QLineEdit* edR;
     QLabel* lblZ;

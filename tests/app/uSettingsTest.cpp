@@ -58,6 +58,7 @@ const TSettingsValues Example{.Output = 0,
                               .Swap = false,
                               .RunMode = 1,
                               .Precise = true,
+                              .Speed = TReadingSpeed::Slow,
                               .BenchComponent = std::nullopt,
                               .BenchFixture = std::nullopt,
                               .LastFolder = std::nullopt,
@@ -68,7 +69,7 @@ TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     ASSERT_TRUE(Write(Settings, Example));
     EXPECT_EQ(Stored(),
               "[Tarvik]\nOutput=0\nSourceOut=2\nInput=1\nSourceIn=0\nIdBits=1\nIdSampling=2\n"
-              "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\n\n"
+              "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\nSpeed=slow\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
 }
 
@@ -200,6 +201,29 @@ TEST_F(SettingsFile, TheSweepFieldsHaveASectionOfTheirOwn) {
     EXPECT_TRUE(Bad.Loudspeaker);
 }
 
+TEST_F(SettingsFile, TheSpeedIsKeptWithTheEstimator) {
+    struct TCase {
+        const char* Stored;  // nullptr: no key
+        TReadingSpeed Read;
+    };
+    const TCase Cases[] = {
+        {"fast", TReadingSpeed::Fast},    {"medium", TReadingSpeed::Medium}, {"slow", TReadingSpeed::Slow},
+        {nullptr, TReadingSpeed::Medium}, {"", TReadingSpeed::Medium},       {"Fast", TReadingSpeed::Medium},
+        {"2", TReadingSpeed::Medium},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Stored ? Case.Stored : "no key");
+        Store(Case.Stored ? std::string("[Estimator]\nPrecise=1\nSpeed=") + Case.Stored + "\n" : "");
+        EXPECT_EQ(TSettingsFile(Path()).ReadSpeed(TReadingSpeed::Medium), Case.Read);
+    }
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.Speed = TReadingSpeed::Fast;
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[Estimator]\nPrecise=1\nSpeed=fast\n"), std::string::npos) << Stored();
+    EXPECT_EQ(Settings.ReadSpeed(TReadingSpeed::Slow), TReadingSpeed::Fast);
+}
+
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
     const std::string InMissing = (FFolder / "missing" / "tarvik.ini").string();
     TSettingsFile InMissingFolder(InMissing);
@@ -233,7 +257,7 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "SourceOut=2\r\nInput=1\r\nSourceIn=0\r\nIdBits=1\r\nIdSampling=2\r\nReference resistor=10\r\n"
               "Swap L<->R=0\r\nRun mode=1\r\n\r\n"
               "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
-              "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=10uF\n\n"
+              "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=10uF\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
@@ -362,7 +386,8 @@ TEST_F(SettingsFile, ALinkIsWrittenThroughDanglingOrNot) {
 TEST_F(SettingsFile, AnUnusableStoredValueIsKeptAsItWas) {
     const std::string Before =
         "[Tarvik]\nOutput=-4\nSourceOut=1.5\nIdBits=7\nIdSampling=six\nReference resistor=4,7\n"
-        "Swap L<->R=yes\n[VirtualBench]\nComponent=1mH+\nFixture=on\n[Sweep]\nFrom=-5\nDensity=100\n";
+        "Swap L<->R=yes\n[Estimator]\nSpeed=warp\n[VirtualBench]\nComponent=1mH+\nFixture=on\n"
+        "[Sweep]\nFrom=-5\nDensity=100\n";
     Store(Before);
     const TSettingsFile Reader(Path());
     TSettingsValues Values = Example;
@@ -372,6 +397,7 @@ TEST_F(SettingsFile, AnUnusableStoredValueIsKeptAsItWas) {
     Values.IdSampling = Reader.ReadIdSampling(2);
     Values.RefResistor = Reader.ReadRefResistor(10).Value;
     Values.Swap = Reader.ReadSwap(false);
+    Values.Speed = Reader.ReadSpeed(TReadingSpeed::Slow);
     EXPECT_EQ(Reader.ReadBenchComponent("1mH"), "1mH+");
     Values.BenchComponent = "1mH";  // what the bench keeps when it refuses the text
     Values.BenchFixture = Reader.ReadBenchFixture(false);
@@ -379,9 +405,9 @@ TEST_F(SettingsFile, AnUnusableStoredValueIsKeptAsItWas) {
     TSettingsFile Writer(Path());
     ASSERT_TRUE(Write(Writer, Values));
     const std::string After = Stored();
-    for (const char* Line :
-         {"Output=-4\n", "SourceOut=1.5\n", "IdBits=7\n", "IdSampling=six\n", "Reference resistor=4,7\n",
-          "Swap L<->R=yes\n", "Component=1mH+\n", "Fixture=on\n", "From=-5\n", "Density=100\n"})
+    for (const char* Line : {"Output=-4\n", "SourceOut=1.5\n", "IdBits=7\n", "IdSampling=six\n",
+                             "Reference resistor=4,7\n", "Swap L<->R=yes\n", "Speed=warp\n",
+                             "Component=1mH+\n", "Fixture=on\n", "From=-5\n", "Density=100\n"})
         EXPECT_NE(After.find(Line), std::string::npos) << Line << After;
     EXPECT_NE(After.find("To=20000\n"), std::string::npos) << "a key that was missing is written";
 

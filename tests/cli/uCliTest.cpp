@@ -162,6 +162,9 @@ TEST_F(Cli, BadArgumentsGiveOneClearLineAndTheUsage) {
         {{"compensate", "open", "--value", "10"}, "compensate: --value only with the load step"},
         {{"compensate", "load", "--value", "0"}, "--value: must be a number greater than 0"},
         {{"measure", "--model", "both"}, "--model: \"both\" is not one of auto, series, parallel"},
+        {{"measure", "--speed", "ludicrous"}, "--speed: \"ludicrous\" is not one of fast, medium, slow"},
+        {{"measure", "--speed", "fast", "--estimator", "described"},
+         "--speed: the described estimator reads every second"},
         {{"analyze", "x.wav", "--spot", "0"}, "--spot: must be a number greater than 0"},
         // 13,400 parentheses overflowed the stack (status 139).
         {{"measure", "--virtual-time", "--component", std::string(13400, '(') + "1mH"},

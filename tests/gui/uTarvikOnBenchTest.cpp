@@ -214,7 +214,7 @@ class TTarvikOnBenchTest : public QObject {
                      std::to_string(fm().cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
-                     "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
+                     "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
                      "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
 
         const QStringList Lines = Log();
@@ -522,6 +522,34 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+    }
+
+    // The "Speed" choice beside the estimator: fast readings on the chart,
+    // the display and the history, several a second of the bench's audio;
+    // kept for the next start; off with the described reading.
+    void theSpeedChoiceSetsTheReadingRateAndIsKept() {
+        StartWindow();
+        QCOMPARE(fm().cbSpeed->currentText(), QString("Slow"));
+        fm().cbSpeed->setCurrentIndex(fm().cbSpeed->findText("Fast"));
+        QVERIFY(fm().Estimator().Speed == TReadingSpeed::Fast);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= "); }));
+        const int First = fm().History->Count();
+        const double FirstReading = platform::TimeOfDay();
+        QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
+        QVERIFY2(fm().History->Count() - First >= 16, qPrintable(QString::number(fm().History->Count())));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+
+        fm().cbPrecise->click();
+        QVERIFY(!fm().cbSpeed->isEnabled());
+        fm().cbPrecise->click();
+        QVERIFY(fm().cbSpeed->isEnabled());
+        RestartWindow();
+        QCOMPARE(fm().cbSpeed->currentText(), QString("Fast"));
+        QVERIFY(fm().Estimator().Speed == TReadingSpeed::Fast);
     }
 
     // The "Compensation" group: a step run by its button with the bench's

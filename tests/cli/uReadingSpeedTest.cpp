@@ -1,0 +1,127 @@
+// The reading's speed on the realistic bench at 48000 Hz, calibrated, in
+// virtual time: fast gives at least eight readings a second of audio, each
+// within 0.02 % of the part with an honest uncertainty of its own; medium and
+// slow read every half second and every second; the described mode keeps its
+// second whatever the speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uCliMeasureRun.h"
+
+namespace {
+
+std::vector<nlohmann::json> Readings(const std::string& Out) {
+    std::vector<nlohmann::json> All;
+    std::istringstream Lines(Out);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (!Line.empty()) All.push_back(nlohmann::json::parse(Line));
+    return All;
+}
+
+TMeasureOptions FastOnTheBench(const char* Part, double Seconds, TReadingSpeed Speed) {
+    TMeasureOptions Options = OnTheBench();
+    Options.Rate = 48000;
+    Options.Component = Part;
+    Options.Seconds = Seconds;
+    Options.Speed = Speed;
+    Options.Format = TOutputFormat::Json;
+    return Options;
+}
+
+TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestUncertainty) {
+    struct TPart {
+        const char* Text;
+        const char* Model;
+        double Value;  // H, F or ohm
+    };
+    const TPart Parts[] = {
+        {"1mH", "Rs+Ls", 1e-3},
+        {"10uF", "Rs+Cs", 10e-6},
+        {"47ohm", "R", 47},
+    };
+    std::size_t Count = 0, Honest = 0;
+    for (const TPart& Part : Parts) {
+        SCOPED_TRACE(Part.Text);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        // 18 s of audio: more than 200 readings at eight a second.
+        const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 18, TReadingSpeed::Fast));
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const std::vector<nlohmann::json> All = Readings(Result.Out);
+        ASSERT_GE(All.size(), 200u);
+        EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 8.0);
+        std::size_t PartHonest = 0, OtherModel = 0;
+        for (const nlohmann::json& Line : All) {
+            const nlohmann::json& Reading = Line["reading"];
+            ASSERT_FALSE(Reading.is_null()) << Line.dump();
+            // The resistor's value is its r whichever model a reading takes,
+            // with that value's own uncertainty.
+            const bool Resistor = std::string(Part.Model) == "R";
+            if (Reading["model"] != Part.Model) {
+                ++OtherModel;
+                ASSERT_TRUE(Resistor) << Line["result"];
+            }
+            const double Value = Reading[Resistor ? "r" : Part.Model[3] == 'L' ? "l" : "c"].get<double>();
+            const double U = Resistor ? Reading["u_r"].get<double>() / Value : Reading["u_rel"].get<double>();
+            const double Error = Value / Part.Value - 1;
+            EXPECT_LT(std::fabs(Error), 2e-4) << Line["result"] << " at " << Line["t"];
+            EXPECT_GT(U, 0) << Line["t"];
+            if (std::fabs(Error) <= 2 * U) ++PartHonest;
+        }
+        // Where a reactance is decided at three standard deviations, about
+        // one reading in a hundred finds one a pure resistor has not.
+        EXPECT_LE(OtherModel, All.size() / 50);
+        RecordProperty(Part.Text, std::to_string(PartHonest) + " of " + std::to_string(All.size()) +
+                                      " within 2u, " + std::to_string(OtherModel) + " of another model");
+        Count += All.size();
+        Honest += PartHonest;
+    }
+    // At least 95 % of the readings within two standard uncertainties.
+    EXPECT_GE(static_cast<double>(Honest), 0.95 * static_cast<double>(Count)) << Honest << " of " << Count;
+}
+
+// The time between readings, in seconds of audio, for each speed; the
+// described mode reads every second whatever the speed asks. At the lowest
+// precise rate a fast window keeps two blocks, the fewest that have a
+// scatter.
+TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
+    struct TCase {
+        TEstimatorMode Mode;
+        TReadingSpeed Speed;
+        std::uint32_t Rate;
+        double Shortest, Longest;  // s between readings
+    };
+    const TCase Cases[] = {
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.07, 0.125},
+        {TEstimatorMode::Precise, TReadingSpeed::Medium, 48000, 0.45, 0.55},
+        {TEstimatorMode::Precise, TReadingSpeed::Slow, 48000, 1.0, 1.05},
+        {TEstimatorMode::Described, TReadingSpeed::Fast, 48000, 1.0, 1.05},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.18, 0.19},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(std::string(ReadingSpeedName(Case.Speed)) +
+                     (Case.Mode == TEstimatorMode::Described ? " described at " : " precise at ") +
+                     std::to_string(Case.Rate));
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = FastOnTheBench("1mH", 3, Case.Speed);
+        Options.Estimator.Mode = Case.Mode;
+        Options.Rate = Case.Rate;
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const std::vector<nlohmann::json> All = Readings(Result.Out);
+        ASSERT_GE(All.size(), 2u);
+        for (std::size_t i = 1; i < All.size(); ++i) {
+            const double Interval = All[i]["t"].get<double>() - All[i - 1]["t"].get<double>();
+            EXPECT_GE(Interval, Case.Shortest) << "reading " << i;
+            EXPECT_LE(Interval, Case.Longest) << "reading " << i;
+        }
+        // The first comes after the first whole window.
+        EXPECT_LE(All.front()["t"].get<double>(), Case.Longest);
+    }
+}
+
+}  // namespace
