@@ -761,6 +761,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
         if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        if (FHistoryPart.StartsNewPart(HistorySetUp(), *Whole)) {
+            History->Clear();
+            FRecorder.StartNewPart();
+        }
         History->Add(QDateTime::currentDateTime(), MainValue(*Whole),
                      QString::fromStdString(MainSymbol(Whole->Model)),
                      QString::fromStdString(MainUnit(Whole->Model)));
@@ -823,6 +827,12 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
     Conditions.Estimator = FPreciseReadings ? "precise" : "described";
     Conditions.Calibration = ReadingPanel->CalibrationText();
     return Conditions;
+}
+
+THistorySetUp TfmLCR::HistorySetUp() const {
+    const TMeasurementConditions Conditions = MeasurementConditions();
+    return {Conditions.Output,   Conditions.Input,    Conditions.Sampling, Conditions.Bits,
+            Conditions.Resistor, cbSwap->isChecked(), Conditions.BenchPart};
 }
 
 QString TfmLCR::AskForPath(const QString& Title, const QString& Name, const QString& Filter) {
