@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -727,6 +728,47 @@ class TTarvikOnBenchTest : public QObject {
         emit fm().cbSampling->Changed();
         QVERIFY(fm().Calibration()->Matches);
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString());
+    }
+
+    // Without a calibration the readings come marked red; another part on
+    // the bench starts the history anew while the recording goes on, its
+    // rows numbering the parts.
+    void anUncalibratedRunIsMarkedAndTheHistoryHoldsOnePart() {
+        StartWindow();
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().StartRecording(Path));
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().History->Count() >= 3; }));
+        QVERIFY(fm().ReadingPanel->HasReading());
+        QCOMPARE(fm().ReadingPanel->lblCalibration->text(), QString("Not calibrated"));
+        QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString("color: red;"));
+        QCOMPARE(fm().ReadingPanel->lblCalibration->toolTip(),
+                 QString("Not calibrated: the readings include the inputs' mismatch."));
+        QVERIFY2(fm().History->Statistics().startsWith("Ls: min 1"), qPrintable(fm().History->Statistics()));
+
+        fm().edBench->setText("15uH");
+        emit fm().edBench->editingFinished();
+        // min and max of the 15 µH alone, however the window across the change read.
+        const auto RangeOfTheNewPart = [this] {
+            const QString Stats = fm().History->Statistics();
+            const QString Range = Stats.left(Stats.indexOf("mean"));
+            return Range.count("\u00b5H") == 2 && fm().History->Count() >= 2;
+        };
+        QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().History->Statistics()));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        fm().btnRecord->click();
+
+        QFile File(Path);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+        QVERIFY(Rows.size() >= 5);
+        QCOMPARE(Rows.first().split(',').last(), QString("1"));
+        QVERIFY2(Rows.last().split(',').last().toInt() >= 2, qPrintable(Rows.last()));
+        for (const QString& Row : Rows) QVERIFY2(Row.contains(",Not calibrated,"), qPrintable(Row));
     }
 
     void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {
