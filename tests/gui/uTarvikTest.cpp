@@ -600,7 +600,11 @@ class TTarvikTest : public QObject {
             QVERIFY2(Box->text().startsWith("Tarvik " TARVIK_VERSION "\n"), qPrintable(Box->text()));
             QVERIFY(Box->text().contains("GPL-3.0-or-later"));
             QVERIFY2(Box->text().contains("Settings: " + Settings + "\n"), qPrintable(Box->text()));
-            QVERIFY(Box->text().contains("Calibrations: "));
+            // Where the window keeps and finds its calibrations (the bench
+            // test's kept calibration is read back from that same file).
+            const QString Calibrations =
+                QString::fromStdString(CalibrationFilePath(platform::ExecutablePath()));
+            QVERIFY2(Box->text().contains("\nCalibrations: " + Calibrations + "\n"), qPrintable(Box->text()));
             Box->accept();
             QTRY_VERIFY(fm().findChild<QMessageBox*>("AboutBox") == nullptr);
         }
