@@ -43,6 +43,10 @@ namespace {
 
 constexpr int DelayIntervalMs = 500;
 constexpr int LogLines = 5;
+// The window's height beyond the minimum goes to the main area and the log
+// in this ratio, the log never below LogLines lines.
+constexpr int MainAreaStretch = 7;
+constexpr int LogStretch = 1;
 constexpr int WindowFontPoints = 8;
 // The chart keeps room for its legend, both axes' titles and a few ticks.
 constexpr int ChartMinimumWidth = 360;
@@ -159,7 +163,8 @@ void TfmLCR::CreateControls() {
 
     reMes = Named(new QTextEdit(this), "reMes");
     reMes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reMes->setFixedHeight(reMes->fontMetrics().lineSpacing() * LogLines + 2 * reMes->frameWidth() + 8);
+    // At least LogLines lines; a taller window gives the log its share too.
+    reMes->setMinimumHeight(reMes->fontMetrics().lineSpacing() * LogLines + 2 * reMes->frameWidth() + 8);
 
     DelayTimer = Named(new QTimer(this), "DelayTimer");
     DelayTimer->setSingleShot(true);
@@ -187,8 +192,8 @@ void TfmLCR::CreateControls() {
     auto* Root = new QVBoxLayout(this);
     Root->setContentsMargins(4, 4, 4, 4);
     Root->setSpacing(4);
-    Root->addWidget(FMainArea, 1);
-    Root->addWidget(reMes);
+    Root->addWidget(FMainArea, MainAreaStretch);
+    Root->addWidget(reMes, LogStretch);
 
     connect(Chart1, &QCustomPlot::axisClick, this,
             [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent* Event) {
