@@ -41,6 +41,13 @@
 
 namespace {
 
+// The load resistor's field as a resistance: a positive finite number of ohms.
+std::optional<double> ReadLoadValue(const QLineEdit& Field) {
+    const auto Ohms = TryParseReal(Field.text().trimmed().toStdString());
+    if (!Ohms || !(*Ohms > 0) || !std::isfinite(static_cast<double>(*Ohms))) return std::nullopt;
+    return static_cast<double>(*Ohms);
+}
+
 constexpr int DelayIntervalMs = 500;
 constexpr int LogLines = 5;
 // The window's height beyond the minimum goes to the main area and the log
@@ -494,6 +501,10 @@ void TfmLCR::LoadSettings() {
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
+    gbCompensation->edLoad->setText(QString::fromStdString(
+        FormatReal(Settings.ReadLoadValue(ReadLoadValue(*gbCompensation->edLoad).value_or(10)))));
+    ApplyWindowGeometry(
+        Settings.ReadWindow({.Width = width(), .Height = height(), .Maximized = isMaximized()}));
 
     {
         // The lists take the device's format first and the stored items
@@ -521,6 +532,16 @@ void TfmLCR::LoadSettings() {
     }
 }
 
+// A stored size larger than the screen or smaller than the window's
+// minimum is fitted to them; the window stays centred.
+void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
+    QSize Size = QSize(Geometry.Width, Geometry.Height).expandedTo(minimumSizeHint());
+    if (const QScreen* Screen = screen()) Size = Size.boundedTo(Screen->availableGeometry().size());
+    resize(Size);
+    if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
+    if (Geometry.Maximized) showMaximized();
+}
+
 bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
@@ -543,7 +564,11 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
                   .Density = static_cast<std::int32_t>(std::lround(Sweep.Density)),
-                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()}};
+                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()},
+        .Window = {.Width = normalGeometry().width(),
+                   .Height = normalGeometry().height(),
+                   .Maximized = isMaximized()},
+        .LoadValue = ReadLoadValue(*gbCompensation->edLoad)};
     return Settings.Write(Values, Error);
 }
 

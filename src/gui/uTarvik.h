@@ -46,6 +46,7 @@
 #include "uReadingRecorder.h"
 #include "uRunControl.h"
 #include "uRunControlView.h"
+#include "uSettings.h"
 #include "uShape.h"
 #include "uSweepChart.h"
 #include "uSweepPanel.h"
@@ -171,6 +172,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     TMeasurementConditions MeasurementConditions() const;
     // What a reading is read with, as the history tells parts apart.
     THistorySetUp HistorySetUp() const;
+    // The stored geometry applied to the window.
+    void ApplyWindowGeometry(const TWindowGeometry& Geometry);
     // The calibration in use (the run control's), as the reading panel shows it.
     std::optional<TCalibrationState> Calibration() const;
     // The saves of the chart's menu, Ctrl+S and Ctrl+Shift+S: a file dialog

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -216,7 +217,10 @@ class TTarvikOnBenchTest : public QObject {
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
                      "[Estimator]\nPrecise=1\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
-                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
+                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n" +
+                     "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
+                     "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
+                     "\nMaximized=0\n\n[Compensation]\nLoad value=10\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
@@ -272,6 +276,35 @@ class TTarvikOnBenchTest : public QObject {
              {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n", "Reference resistor=abc\n",
               "IdSampling=9\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n", "Fixture=1\n"})
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
+    }
+
+    // The window's size and the load value come back at the next start; a
+    // stored size beyond the screen is fitted to it.
+    void theWindowSizeAndTheLoadValueAreKept() {
+        StartWindow();
+        // Within the test's screen (800×800) and above the window's minimum.
+        const QSize Chosen = fm().minimumSizeHint().expandedTo(QSize(800, 700));
+        QVERIFY(Chosen != fm().size());
+        fm().resize(Chosen);
+        fm().gbCompensation->edLoad->setText("1000");
+        RestartWindow();
+        QCOMPARE(fm().size(), Chosen);
+        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+        QVERIFY(ReadFile(SettingsPath()).find("[Compensation]\nLoad value=1000\n") != std::string::npos);
+
+        // A text that is no resistance is not kept: the last one stays.
+        fm().gbCompensation->edLoad->setText("ten");
+        RestartWindow();
+        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+
+        { std::ofstream(SettingsPath(), std::ios::trunc) << "[Window]\nWidth=90000\nHeight=90000\n"; }
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+        StartWindow();
+        const QSize Screen = fm().screen()->availableGeometry().size().expandedTo(fm().minimumSizeHint());
+        QVERIFY2(fm().width() <= Screen.width() && fm().height() <= Screen.height(),
+                 qPrintable(QString("%1x%2").arg(fm().width()).arg(fm().height())));
     }
 
     // The window closed at the first request without a word before.
