@@ -42,7 +42,7 @@
 namespace {
 
 // The load resistor's field as a resistance: a positive finite number of ohms.
-std::optional<double> ReadLoadValue(const QLineEdit& Field) {
+std::optional<double> LoadFieldOhms(const QLineEdit& Field) {
     const auto Ohms = TryParseReal(Field.text().trimmed().toStdString());
     if (!Ohms || !(*Ohms > 0) || !std::isfinite(static_cast<double>(*Ohms))) return std::nullopt;
     return static_cast<double>(*Ohms);
@@ -502,7 +502,7 @@ void TfmLCR::LoadSettings() {
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
     gbCompensation->edLoad->setText(QString::fromStdString(
-        FormatReal(Settings.ReadLoadValue(ReadLoadValue(*gbCompensation->edLoad).value_or(10)))));
+        FormatReal(Settings.ReadLoadValue(LoadFieldOhms(*gbCompensation->edLoad).value_or(10)))));
     ApplyWindowGeometry(
         Settings.ReadWindow({.Width = width(), .Height = height(), .Maximized = isMaximized()}));
 
@@ -568,7 +568,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Window = {.Width = normalGeometry().width(),
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
-        .LoadValue = ReadLoadValue(*gbCompensation->edLoad)};
+        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad)};
     return Settings.Write(Values, Error);
 }
 
