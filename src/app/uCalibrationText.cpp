@@ -3,7 +3,7 @@
 #include "uEngineeringText.h"
 
 std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now) {
-    if (Entry == nullptr) return "Not calibrated: readings are not corrected.";
+    if (Entry == nullptr) return NotCalibrated;
     std::tm Local{};
     localtime_r(&Entry->Made, &Local);
     char Made[32];

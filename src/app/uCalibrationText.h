@@ -6,10 +6,14 @@
 
 #include "uCalibrationStore.h"
 
+// What readings without a calibration are: the channels' gains, offsets and
+// delays are not taken out.
+inline constexpr const char* NotCalibrated = "Not calibrated: the readings include the inputs' mismatch.";
+
 // "Calibration of 2026-12-25 19:40 (2 h old)." with the local time the entry
 // was made and its age at Now (minutes below an hour, hours below two days,
 // days after that; a time ahead of Now, from a clock set back, is 0 min old);
-// "Not calibrated: readings are not corrected." without an entry.
+// NotCalibrated without an entry.
 std::string CalibrationStateText(const TCalibration* Entry, std::time_t Now);
 
 // The calibration in use as the readings' files name it: the UTC time it was

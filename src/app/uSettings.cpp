@@ -32,6 +32,11 @@ constexpr const char* KeySweepFrom = "From";
 constexpr const char* KeySweepTo = "To";
 constexpr const char* KeySweepDensity = "Density";
 constexpr const char* KeySweepLoudspeaker = "Loudspeaker";
+constexpr const char* KeyWidth = "Width";
+constexpr const char* KeyHeight = "Height";
+constexpr const char* KeyMaximized = "Maximized";
+constexpr const char* KeyLoadValue = "Load value";
+constexpr std::int32_t LargestWindowSide = 100000;  // pixels
 
 // The stored values this process could not use, per file, section and key:
 // the text found and the text of the value used in its place. A write of
@@ -154,6 +159,11 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
     Entries.push_back({SweepSection, KeySweepDensity, TIniFile::IntegerText(Values.Sweep.Density)});
     Entries.push_back({SweepSection, KeySweepLoudspeaker, TIniFile::BoolText(Values.Sweep.Loudspeaker)});
+    Entries.push_back({WindowSection, KeyWidth, TIniFile::IntegerText(Values.Window.Width)});
+    Entries.push_back({WindowSection, KeyHeight, TIniFile::IntegerText(Values.Window.Height)});
+    Entries.push_back({WindowSection, KeyMaximized, TIniFile::BoolText(Values.Window.Maximized)});
+    if (Values.LoadValue)
+        Entries.push_back({CompensationSection, KeyLoadValue, TIniFile::FloatText(*Values.LoadValue)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;
@@ -194,18 +204,30 @@ std::string TSettingsFile::ReadLastFolder() const {
 
 TSweepFields TSettingsFile::ReadSweep(const TSweepFields& Default) const {
     TSweepFields Fields = Default;
-    const auto Frequency = [this](const char* Key, double Fallback) {
-        const auto Text = FIni.ReadString(SweepSection, Key);
-        if (!Text || Text->empty()) return Fallback;
-        const auto Value = TryParseReal(*Text);
-        if (Value && *Value > 0) return static_cast<double>(*Value);
-        NoteUnused(SweepSection, Key, *Text, TIniFile::FloatText(Fallback));
-        return Fallback;
-    };
-    Fields.From = Frequency(KeySweepFrom, Default.From);
-    Fields.To = Frequency(KeySweepTo, Default.To);
+    Fields.From = ReadPositiveReal(SweepSection, KeySweepFrom, Default.From);
+    Fields.To = ReadPositiveReal(SweepSection, KeySweepTo, Default.To);
     Fields.Density = ReadWhole(SweepSection, KeySweepDensity, Default.Density,
                                [](std::int32_t Density) { return Density >= 12 && Density <= 48; });
     Fields.Loudspeaker = ReadFlag(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
     return Fields;
+}
+
+TWindowGeometry TSettingsFile::ReadWindow(const TWindowGeometry& Default) const {
+    const auto Side = [](std::int32_t Pixels) { return Pixels >= 1 && Pixels <= LargestWindowSide; };
+    return {.Width = ReadWhole(WindowSection, KeyWidth, Default.Width, Side),
+            .Height = ReadWhole(WindowSection, KeyHeight, Default.Height, Side),
+            .Maximized = ReadFlag(WindowSection, KeyMaximized, Default.Maximized)};
+}
+
+double TSettingsFile::ReadLoadValue(double Default) const {
+    return ReadPositiveReal(CompensationSection, KeyLoadValue, Default);
+}
+
+double TSettingsFile::ReadPositiveReal(const char* SectionName, const char* Key, double Default) const {
+    const auto Text = FIni.ReadString(SectionName, Key);
+    if (!Text || Text->empty()) return Default;
+    const auto Value = TryParseReal(*Text);
+    if (Value && *Value > 0 && std::isfinite(static_cast<double>(*Value))) return static_cast<double>(*Value);
+    NoteUnused(SectionName, Key, *Text, TIniFile::FloatText(Default));
+    return Default;
 }

@@ -28,6 +28,15 @@ struct TSweepFields {
     bool Loudspeaker = false;   // fit the loudspeaker parameters
 };
 
+// The window's size when it is not maximized, and whether it is.
+struct TWindowGeometry {
+    std::int32_t Width = 960;  // pixels
+    std::int32_t Height = 640;
+    bool Maximized = false;
+
+    bool operator==(const TWindowGeometry& Other) const = default;
+};
+
 // What SaveSettings writes, taken from the chains and the controls.
 struct TSettingsValues {
     std::int32_t Output = 0;      // output wave device index
@@ -49,6 +58,10 @@ struct TSettingsValues {
     // The folder the last export or recording went to; not written when none.
     std::optional<std::string> LastFolder;
     TSweepFields Sweep;
+    TWindowGeometry Window;
+    // The compensation's load resistor in ohms; not written when its field
+    // does not read as a resistance.
+    std::optional<double> LoadValue;
 };
 
 // The reference resistor as the file gives it.
@@ -68,6 +81,8 @@ class TSettingsFile {
     static constexpr const char* EstimatorSection = "Estimator";
     static constexpr const char* FilesSection = "Files";
     static constexpr const char* SweepSection = "Sweep";
+    static constexpr const char* WindowSection = "Window";
+    static constexpr const char* CompensationSection = "Compensation";
 
     explicit TSettingsFile(std::string Path);
 
@@ -88,7 +103,8 @@ class TSettingsFile {
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component and
-    // fixture, the last folder and the sweep's fields, in one save. On failure the
+    // fixture, the last folder, the sweep's fields, the window's geometry and
+    // the load value, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found
@@ -114,6 +130,12 @@ class TSettingsFile {
     // The sweep's fields; each one missing or unreadable (a limit not above
     // 0 Hz, a density outside 12 … 48) is Default's.
     TSweepFields ReadSweep(const TSweepFields& Default) const;
+    // The window's geometry; a size missing or outside 1 … 100000 pixels is
+    // Default's (the window fits what it reads to its minimum and screen).
+    TWindowGeometry ReadWindow(const TWindowGeometry& Default) const;
+    // The load resistor of the compensation in ohms; Default when the key is
+    // missing or holds no positive finite number.
+    double ReadLoadValue(double Default) const;
 
   private:
     // A whole number for which Usable holds, or a flag; else Default, and a
@@ -121,6 +143,8 @@ class TSettingsFile {
     std::int32_t ReadWhole(const char* SectionName, const char* Key, std::int32_t Default,
                            const std::function<bool(std::int32_t)>& Usable) const;
     bool ReadFlag(const char* SectionName, const char* Key, bool Default) const;
+    // A positive finite real number; else Default, noted as for ReadWhole.
+    double ReadPositiveReal(const char* SectionName, const char* Key, double Default) const;
     std::int32_t ReadDeviceIndex(const char* Key, std::int32_t Default) const;
     std::int32_t ReadItemIndex(const char* Key, std::int32_t Default, std::size_t ItemCount) const;
     void NoteUnused(const char* SectionName, const char* Key, const std::string& Stored,

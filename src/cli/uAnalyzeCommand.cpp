@@ -3,10 +3,12 @@
 
 #include "uAnalyzeCompensation.h"
 #include "uBridgedCalibration.h"
+#include "uCalibrationText.h"
 #include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uCompensationSummary.h"
 #include "uImpedanceEstimator.h"
+#include "uMeasurementSetup.h"
 #include "uMeasurementSignal.h"
 #include "uReadingRecord.h"
 #include "uRecordingChecks.h"
@@ -51,6 +53,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         return Status;
     if (!Compensation.IsEmpty()) Estimator.Correction = &Compensation;
 
+    if (!Calibration) TellConditions({NotCalibrated}, Options.Format);
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),

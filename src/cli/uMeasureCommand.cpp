@@ -107,8 +107,7 @@ void AskForWiring(const std::string& Text, bool Yes) {
     std::getline(std::cin, Line);
 }
 
-// The conditions come first: with text readings on stdout, followed by a
-// blank line; CSV and JSON keep stdout for data, so there they go to stderr.
+// The conditions come first (see TellConditions).
 void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
                bool OnBench, const std::optional<std::time_t>& Kept) {
     TMeasurementSetup Setup;
@@ -133,14 +132,7 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
         Setup.OnlyStep = *Options.OnlyStep == TCompensationStep::Open    ? "open"
                          : *Options.OnlyStep == TCompensationStep::Short ? "short"
                                                                          : "load";
-    const bool Text = Options.Format == TOutputFormat::Text;
-    std::ostream& Out = Text ? TCheckedOutput::StandardOutput().Stream() : std::cerr;
-    for (const std::string& Line : MeasurementSetupLines(Setup)) Out << Line << '\n';
-    if (Text) Out << '\n';
-    if (Text)
-        TCheckedOutput::StandardOutput().Flush();
-    else
-        Out.flush();
+    TellConditions(MeasurementSetupLines(Setup), Options.Format);
 }
 
 // Plays the sweep of Sweep on the chains the run control drives until the
@@ -301,7 +293,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     }
     const bool UsedKept = Calibrated.has_value();
     if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
-    if (!Options.Calibrate) std::cerr << CalibrationStateText(nullptr, 0) << std::endl;
+    // A sweep tells no conditions: the line of an uncalibrated one on stderr.
+    if (!Options.Calibrate && Sweep) std::cerr << NotCalibrated << std::endl;
     if (!Sweep) TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
     int Status = ExitDone;
     if (Options.Calibrate && !UsedKept) {

@@ -1,7 +1,10 @@
 #include "uMeasurementSetup.h"
 
 #include <algorithm>
+#include <iostream>
 
+#include "uCalibrationText.h"
+#include "uCheckedOutput.h"
 #include "uNumberText.h"
 
 namespace {
@@ -66,5 +69,18 @@ std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup) {
         Line.resize(std::max<std::size_t>(13, Line.size() + 1), ' ');
         Lines.push_back(Line + Value);
     }
+    if (!Setup.Calibrate) Lines.emplace_back(NotCalibrated);
     return Lines;
+}
+
+void TellConditions(const std::vector<std::string>& Lines, TOutputFormat Format) {
+    const bool Text = Format == TOutputFormat::Text;
+    std::ostream& Out = Text ? TCheckedOutput::StandardOutput().Stream() : std::cerr;
+    for (const std::string& Line : Lines) Out << Line << '\n';
+    if (Text) {
+        Out << '\n';
+        TCheckedOutput::StandardOutput().Flush();
+    } else {
+        Out.flush();
+    }
 }

@@ -10,6 +10,7 @@
 
 #include "uComponentReading.h"
 #include "uReadingSpeed.h"
+#include "uReadingWriter.h"
 
 struct TMeasurementSetup {
     std::int32_t OutputIndex = -1;
@@ -38,5 +39,11 @@ struct TMeasurementSetup {
     std::string OnlyStep;
 };
 
-// One "Name: value" line per item, the values aligned.
+// One "Name: value" line per item, the values aligned; without a
+// calibration also the line that says what the readings then include.
 std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup);
+
+// Writes conditions lines where they belong with readings of Format: with
+// text readings on stdout before them, followed by a blank line; CSV and
+// JSON keep stdout for data, so there the lines go to stderr.
+void TellConditions(const std::vector<std::string>& Lines, TOutputFormat Format);

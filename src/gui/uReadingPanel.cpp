@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "uCalibrationText.h"
 #include "uGeneralFormat.h"
 #include "uReadingFormat.h"
 #include "uReadingText.h"
@@ -249,6 +250,7 @@ void TReadingPanel::ShowCalibration() {
     lblCalibration->setText(CalibrationText());
     const bool Good = FCalibration && FCalibration->Matches;
     lblCalibration->setStyleSheet(Good ? QString() : QString("color: red;"));
+    lblCalibration->setToolTip(FCalibration ? QString() : QString(NotCalibrated));
 }
 
 void TReadingPanel::resizeEvent(QResizeEvent* Event) {

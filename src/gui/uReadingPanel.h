@@ -47,7 +47,8 @@ class TReadingPanel : public QWidget {
     // Stable: the last readings agree within their spread (see the .cpp).
     bool IsSettled() const;
 
-    // Empty: "Not calibrated" in red.
+    // Empty: "Not calibrated" in red, the whole sentence of what the
+    // readings then include as its tool tip.
     void SetCalibration(const std::optional<TCalibrationState>& State);
     // "Not calibrated", "Calibration of 44100 Hz, 16 bits (5 min)", ...
     QString CalibrationText() const;

@@ -22,7 +22,7 @@ QString Field(const QString& Text) {
 
 const char* const TReadingRecorder::Columns =
     "time,resistor_ohm,sampling_hz,bits,bench_part,calibration,headline,model,main,u_rel,r_ohm,l_h,c_f,q,d,"
-    "spot_f_hz,z_abs_ohm,phase_deg";
+    "spot_f_hz,z_abs_ohm,phase_deg,part";
 
 bool TReadingRecorder::Start(const QString& Path, const TMeasurementConditions& Conditions, QString& Error) {
     Stop();
@@ -37,6 +37,14 @@ bool TReadingRecorder::Start(const QString& Path, const TMeasurementConditions& 
 void TReadingRecorder::Stop() {
     if (FFile.isOpen()) FFile.close();
     FRows = 0;
+    FPart = 1;
+    FPartHasRows = false;
+}
+
+void TReadingRecorder::StartNewPart() {
+    if (!FPartHasRows) return;
+    ++FPart;
+    FPartHasRows = false;
 }
 
 bool TReadingRecorder::Append(const QDateTime& When, const TMeasurementConditions& Conditions,
@@ -58,8 +66,10 @@ bool TReadingRecorder::Append(const QDateTime& When, const TMeasurementCondition
     } else {
         for (int i = 0; i < ReadingFields; ++i) Row << QString();
     }
+    Row << QString::number(FPart);
     if (!WriteFlushed(Row.join(',') + "\n", Error)) return false;
     ++FRows;
+    FPartHasRows = true;
     return true;
 }
 

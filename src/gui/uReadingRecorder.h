@@ -2,7 +2,9 @@
 // at its head and then one row per reading with its time and the conditions
 // it was taken under. Each row is written and flushed to the system as it
 // comes, so a recording survives a crash of the program up to its last
-// reading.
+// reading. The last column numbers the parts the history has shown since the
+// recording began (1 at first, one more at each restart of the history), so
+// the rows of one part can be told from the next one's.
 #pragma once
 
 #include <QDateTime>
@@ -31,10 +33,16 @@ class TReadingRecorder {
     // (the recording then stops).
     bool Append(const QDateTime& When, const TMeasurementConditions& Conditions,
                 const std::optional<TComponentReading>& Reading, const QString& Headline, QString& Error);
+    // The history restarted: the rows from the next one on belong to a new
+    // part (a recording that has no row yet keeps its first).
+    void StartNewPart();
+    int Part() const { return FPart; }
 
   private:
     bool WriteFlushed(const QString& Text, QString& Error);
 
     QFile FFile;
     int FRows = 0;
+    int FPart = 1;
+    bool FPartHasRows = false;
 };

@@ -42,8 +42,19 @@
 
 namespace {
 
+// The load resistor's field as a resistance: a positive finite number of ohms.
+std::optional<double> LoadFieldOhms(const QLineEdit& Field) {
+    const auto Ohms = TryParseReal(Field.text().trimmed().toStdString());
+    if (!Ohms || !(*Ohms > 0) || !std::isfinite(static_cast<double>(*Ohms))) return std::nullopt;
+    return static_cast<double>(*Ohms);
+}
+
 constexpr int DelayIntervalMs = 500;
 constexpr int LogLines = 5;
+// The window's height beyond the minimum goes to the main area and the log
+// in this ratio, the log never below LogLines lines.
+constexpr int MainAreaStretch = 7;
+constexpr int LogStretch = 1;
 constexpr int WindowFontPoints = 8;
 // The chart keeps room for its legend, both axes' titles and a few ticks.
 constexpr int ChartMinimumWidth = 360;
@@ -160,7 +171,8 @@ void TfmLCR::CreateControls() {
 
     reMes = Named(new QTextEdit(this), "reMes");
     reMes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    reMes->setFixedHeight(reMes->fontMetrics().lineSpacing() * LogLines + 2 * reMes->frameWidth() + 8);
+    // At least LogLines lines; a taller window gives the log its share too.
+    reMes->setMinimumHeight(reMes->fontMetrics().lineSpacing() * LogLines + 2 * reMes->frameWidth() + 8);
 
     DelayTimer = Named(new QTimer(this), "DelayTimer");
     DelayTimer->setSingleShot(true);
@@ -188,8 +200,8 @@ void TfmLCR::CreateControls() {
     auto* Root = new QVBoxLayout(this);
     Root->setContentsMargins(4, 4, 4, 4);
     Root->setSpacing(4);
-    Root->addWidget(FMainArea, 1);
-    Root->addWidget(reMes);
+    Root->addWidget(FMainArea, MainAreaStretch);
+    Root->addWidget(reMes, LogStretch);
 
     connect(Chart1, &QCustomPlot::axisClick, this,
             [this](QCPAxis* Axis, QCPAxis::SelectablePart, QMouseEvent* Event) {
@@ -516,6 +528,10 @@ void TfmLCR::LoadSettings() {
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
+    gbCompensation->edLoad->setText(QString::fromStdString(
+        FormatReal(Settings.ReadLoadValue(LoadFieldOhms(*gbCompensation->edLoad).value_or(10)))));
+    ApplyWindowGeometry(
+        Settings.ReadWindow({.Width = width(), .Height = height(), .Maximized = isMaximized()}));
 
     {
         // The lists take the device's format first and the stored items
@@ -543,6 +559,16 @@ void TfmLCR::LoadSettings() {
     }
 }
 
+// A stored size larger than the screen or smaller than the window's
+// minimum is fitted to them; the window stays centred.
+void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
+    QSize Size = QSize(Geometry.Width, Geometry.Height).expandedTo(minimumSizeHint());
+    if (const QScreen* Screen = screen()) Size = Size.boundedTo(Screen->availableGeometry().size());
+    resize(Size);
+    if (const QScreen* Screen = screen()) move(Screen->availableGeometry().center() - rect().center());
+    if (Geometry.Maximized) showMaximized();
+}
+
 bool TfmLCR::SaveSettings(std::string& Error) {
     TSettingsFile Settings(ProgramFile(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
@@ -566,7 +592,11 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
                   .Density = static_cast<std::int32_t>(std::lround(Sweep.Density)),
-                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()}};
+                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()},
+        .Window = {.Width = normalGeometry().width(),
+                   .Height = normalGeometry().height(),
+                   .Maximized = isMaximized()},
+        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad)};
     return Settings.Write(Values, Error);
 }
 
@@ -809,6 +839,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
         if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        if (FHistoryPart.StartsNewPart(HistorySetUp(), *Whole)) {
+            History->Clear();
+            FRecorder.StartNewPart();
+        }
         History->Add(QDateTime::currentDateTime(), MainValue(*Whole),
                      QString::fromStdString(MainSymbol(Whole->Model)),
                      QString::fromStdString(MainUnit(Whole->Model)));
@@ -872,6 +906,12 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
     Conditions.Calibration = ReadingPanel->CalibrationText();
     Conditions.Compensation = QString::fromStdString(CompensationName(FRunControl->Compensation()));
     return Conditions;
+}
+
+THistorySetUp TfmLCR::HistorySetUp() const {
+    const TMeasurementConditions Conditions = MeasurementConditions();
+    return {Conditions.Output,   Conditions.Input,    Conditions.Sampling, Conditions.Bits,
+            Conditions.Resistor, cbSwap->isChecked(), Conditions.BenchPart};
 }
 
 QString TfmLCR::AskForPath(const QString& Title, const QString& Name, const QString& Filter) {

@@ -37,6 +37,7 @@
 #include "uCommon.h"
 #include "uCompensationPanel.h"
 #include "uDataTypes.h"
+#include "uHistoryPart.h"
 #include "uHistoryPlot.h"
 #include "uImpedanceEstimator.h"
 #include "uMeasurementConditions.h"
@@ -45,6 +46,7 @@
 #include "uReadingRecorder.h"
 #include "uRunControl.h"
 #include "uRunControlView.h"
+#include "uSettings.h"
 #include "uShape.h"
 #include "uSweepChart.h"
 #include "uSweepPanel.h"
@@ -169,6 +171,10 @@ class TfmLCR : public QWidget, public TRunControlView {
 
     // The conditions of the reading on screen.
     TMeasurementConditions MeasurementConditions() const;
+    // What a reading is read with, as the history tells parts apart.
+    THistorySetUp HistorySetUp() const;
+    // The stored geometry applied to the window.
+    void ApplyWindowGeometry(const TWindowGeometry& Geometry);
     // The calibration in use (the run control's), as the reading panel shows it.
     std::optional<TCalibrationState> Calibration() const;
     // The saves of the chart's menu, Ctrl+S and Ctrl+Shift+S: a file dialog
@@ -316,6 +322,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     QString FLastFolder;
     std::vector<TSweepPoint> FSweepCurve;  // the last sweep's curve so far
     TReadingRecorder FRecorder;
+    THistoryPart FHistoryPart;      // when the history starts anew
     TRunState FRunState;            // as the run control last reported it
     bool FPreciseReadings = false;  // the estimator sends whole readings
     bool FResultShown = false;      // lblZ holds a described result, not its caption "Zx"

@@ -625,7 +625,8 @@ TEST(CalibrationText, StateAndAge) {
         {40 * 86400, "Calibration of 2026-12-25 19:40 (40 days old)."},
     };
     for (const auto& c : Cases) EXPECT_EQ(CalibrationStateText(&E, E.Made + c.Later), c.Text);
-    EXPECT_EQ(CalibrationStateText(nullptr, E.Made), "Not calibrated: readings are not corrected.");
+    EXPECT_EQ(CalibrationStateText(nullptr, E.Made),
+              "Not calibrated: the readings include the inputs' mismatch.");
     EXPECT_EQ(CalibrationName(&E), "2026-12-25T19:40:00Z");
     EXPECT_EQ(CalibrationName(nullptr), "none");
     if (OldTz != nullptr)

@@ -62,7 +62,9 @@ const TSettingsValues Example{.Output = 0,
                               .BenchComponent = std::nullopt,
                               .BenchFixture = std::nullopt,
                               .LastFolder = std::nullopt,
-                              .Sweep = {}};
+                              .Sweep = {},
+                              .Window = {},
+                              .LoadValue = std::nullopt};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     TSettingsFile Settings(Path());
@@ -70,7 +72,8 @@ TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     EXPECT_EQ(Stored(),
               "[Tarvik]\nOutput=0\nSourceOut=2\nInput=1\nSourceIn=0\nIdBits=1\nIdSampling=2\n"
               "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\nSpeed=slow\n\n"
-              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
+              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n"
+              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n");
 }
 
 TEST_F(SettingsFile, AMissingFileReadsTheValuesInUse) {
@@ -224,6 +227,44 @@ TEST_F(SettingsFile, TheSpeedIsKeptWithTheEstimator) {
     EXPECT_EQ(Settings.ReadSpeed(TReadingSpeed::Slow), TReadingSpeed::Fast);
 }
 
+// The window's geometry and the load value come back as written; what is no
+// size or no resistance reads as the value in use, each key on its own.
+TEST_F(SettingsFile, TheWindowAndTheLoadValueHaveSectionsOfTheirOwn) {
+    TSettingsFile Settings(Path());
+    const TWindowGeometry Default;
+    TSettingsValues Values = Example;
+    Values.Window = {.Width = 1920, .Height = 1200, .Maximized = true};
+    Values.LoadValue = 1000;
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[Window]\nWidth=1920\nHeight=1200\nMaximized=1\n"), std::string::npos)
+        << Stored();
+    EXPECT_NE(Stored().find("[Compensation]\nLoad value=1000\n"), std::string::npos) << Stored();
+    EXPECT_EQ(Settings.ReadWindow(Default), Values.Window);
+    EXPECT_EQ(Settings.ReadLoadValue(10), 1000);
+
+    struct TCase {
+        const char* Stored;
+        TWindowGeometry Window;
+        double LoadValue;
+    };
+    const TCase Cases[] = {
+        {"[Window]\nWidth=0\nHeight=-5\nMaximized=maybe\n[Compensation]\nLoad value=0\n", Default, 10},
+        {"[Window]\nWidth=100001\nHeight=700\n[Compensation]\nLoad value=-47\n", {960, 700, false}, 10},
+        {"[Window]\nWidth=x\n[Compensation]\nLoad value=1e400\n", Default, 10},
+        {"[Compensation]\nLoad value=nan\n", Default, 10},
+        {"[Compensation]\nLoad value=4.7\n", Default, 4.7},
+    };
+    for (const TCase& Case : Cases) {
+        Store(Case.Stored);
+        EXPECT_EQ(Settings.ReadWindow(Default), Case.Window) << Case.Stored;
+        EXPECT_EQ(Settings.ReadLoadValue(10), Case.LoadValue) << Case.Stored;
+    }
+    // A field that reads as no resistance leaves the key out.
+    Store("");
+    ASSERT_TRUE(Write(Settings, Example));
+    EXPECT_EQ(Stored().find("Load value"), std::string::npos) << Stored();
+}
+
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
     const std::string InMissing = (FFolder / "missing" / "tarvik.ini").string();
     TSettingsFile InMissingFolder(InMissing);
@@ -258,7 +299,8 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "Swap L<->R=0\r\nRun mode=1\r\n\r\n"
               "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
               "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=10uF\n\n"
-              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n"s);
+              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n"
+              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
     // Found by fuzzing: a line "=value" read as a key without a name, which

@@ -480,10 +480,29 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     const TRun Raw = Run({"analyze", PathOf("part.wav"), "--format", "json"});
     ASSERT_EQ(Raw.Status, 0) << Raw.Err;
     EXPECT_GT(std::fabs(LastValue(Raw) / 100e-6 - 1), 0.01);
+    EXPECT_EQ(nlohmann::json::parse(SplitLines(Raw.Out).back())["calibration"], "none");
     const TRun Calibrated =
         Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("bridged.wav"), "--format", "json"});
     ASSERT_EQ(Calibrated.Status, 0) << Calibrated.Err;
     EXPECT_NEAR(LastValue(Calibrated) / 100e-6 - 1, 0, 2e-4);
+
+    // The uncalibrated readings say what they include: a conditions line
+    // before the text readings; beside CSV on stderr, the CSV left plain.
+    const std::string NotCalibratedLine = "Not calibrated: the readings include the inputs' mismatch.";
+    const TRun RawText = Run({"analyze", PathOf("part.wav")});
+    ASSERT_EQ(RawText.Status, 0) << RawText.Err;
+    ASSERT_GE(SplitLines(RawText.Out).size(), 3u) << RawText.Out;
+    EXPECT_EQ(SplitLines(RawText.Out)[0], NotCalibratedLine);
+    EXPECT_EQ(SplitLines(RawText.Out)[1], "");
+    const TRun RawCsv = Run({"analyze", PathOf("part.wav"), "--format", "csv"});
+    ASSERT_EQ(RawCsv.Status, 0) << RawCsv.Err;
+    EXPECT_TRUE(RawCsv.Out.starts_with("t,f_hz,")) << RawCsv.Out;
+    EXPECT_TRUE(RawCsv.Err.starts_with(NotCalibratedLine + "\n")) << RawCsv.Err;
+    for (const char* Format : {"text", "csv"}) {
+        const TRun Bridged =
+            Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("bridged.wav"), "--format", Format});
+        EXPECT_EQ((Bridged.Out + Bridged.Err).find("Not calibrated"), std::string::npos) << Format;
+    }
 
     const std::vector<std::int16_t> Silence(2 * Rate * 2, 0);
     ASSERT_TRUE(WriteWav16(PathOf("silent.wav"), Rate, 2, Silence.data(), 2 * Rate, Error));
@@ -527,7 +546,9 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     EXPECT_EQ(Reading["compensation"], "open+short+load");
     EXPECT_EQ(Reading["calibration"], "none");
     const std::vector<std::string> Log = SplitLines(Compensated.Err);
-    ASSERT_EQ(Log.size(), 3u) << Compensated.Err;
+    // The steps' results, then the conditions line of the uncalibrated analysis.
+    ASSERT_EQ(Log.size(), 4u) << Compensated.Err;
+    EXPECT_EQ(Log[3], "Not calibrated: the readings include the inputs' mismatch.");
     // To the 16-bit file's quantisation: 301 pF, 249 nH.
     EXPECT_TRUE(Log[0].starts_with("Open: 30")) << Log[0];
     EXPECT_TRUE(Log[1].starts_with("Short: 40 m\u03A9 + 2") && Log[1].ends_with(" nH.")) << Log[1];
@@ -638,12 +659,21 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     EXPECT_EQ(Reading["compensation"], "open+short+load");
     const std::string Made = Reading["calibration"];
     EXPECT_NE(ReadFile(PathOf("calibrations.ini")).find("Made=" + Made + "\n"), std::string::npos) << Made;
+    // Uncalibrated readings say so: among the conditions, on stderr beside
+    // CSV rows (which stay plain CSV), before the text readings.
+    const std::string NotCalibratedLine = "Not calibrated: the readings include the inputs' mismatch.\n";
     const TRun UncalibratedCsv = Run(With({"--no-calibrate", "--format", "csv"}));
     EXPECT_TRUE(SplitLines(UncalibratedCsv.Out).at(1).ends_with(",none,none")) << UncalibratedCsv.Out;
+    EXPECT_TRUE(UncalibratedCsv.Out.starts_with("t,f_hz,")) << UncalibratedCsv.Out;
+    EXPECT_NE(UncalibratedCsv.Err.find("\n" + NotCalibratedLine), std::string::npos) << UncalibratedCsv.Err;
     const TRun Recalibrated = Run(With({"--calibrate"}));
     EXPECT_EQ(Recalibrated.Err.find("Calibration of "), std::string::npos) << Recalibrated.Err;
+    EXPECT_EQ(Recalibrated.Out.find("Not calibrated"), std::string::npos) << Recalibrated.Out;
     const TRun Uncalibrated = Run(With({"--no-calibrate"}));
-    EXPECT_NE(Uncalibrated.Err.find("Not calibrated: readings are not corrected.\n"), std::string::npos);
+    const std::size_t Notice = Uncalibrated.Out.find("\n" + NotCalibratedLine + "\n");
+    ASSERT_NE(Notice, std::string::npos) << Uncalibrated.Out;
+    EXPECT_LT(Notice, Uncalibrated.Out.find("Ls=")) << Uncalibrated.Out;
+    EXPECT_EQ(Uncalibrated.Err.find("Not calibrated"), std::string::npos) << Uncalibrated.Err;
 
     // A damaged file: reported, the run calibrates, the file is kept aside.
     const std::string Damaged = "[Tarvik calibrations]\nVersion=1\nEntries=2\n";

@@ -195,7 +195,12 @@ class TReadingPanelTest : public QObject {
     }
 
     void theHistoryKeepsItsStatistics() {
-        for (const long double L : {1.0e-3L, 1.2e-3L, 0.8e-3L}) fm().OnReading(WholeReading(Coil(L)));
+        // Readings of one noisy part (10 % uncertainty): no jump beyond their noise.
+        for (const long double L : {1.0e-3L, 1.2e-3L, 0.8e-3L}) {
+            TComponentReading Noisy = Coil(L);
+            Noisy.URel = 0.1L;
+            fm().OnReading(WholeReading(Noisy));
+        }
         // numpy: mean 1e-3, sample sd 2e-4.
         QCOMPARE(fm().History->Statistics(),
                  QString("Ls: min 800.00 \u00b5H  max 1.2000 mH  mean 1.0000 mH  sd 200.00 \u00b5H (3)"));
@@ -215,6 +220,58 @@ class TReadingPanelTest : public QObject {
         fm().OnState(RunState(TRunActivity::Measuring, true));
         fm().OnReading(WholeReading(Coil()));
         QCOMPARE(fm().History->Count(), 2);
+    }
+
+    // The history holds one part: a change of model, set-up or a jump far
+    // beyond the uncertainty starts it anew; drift and noise do not.
+    void theHistoryRestartsWithEachPart_data() {
+        QTest::addColumn<int>("Model");
+        QTest::addColumn<double>("Value");
+        QTest::addColumn<double>("URel");
+        QTest::addColumn<QString>("Resistor");
+        QTest::addColumn<bool>("Swap");
+        QTest::addColumn<bool>("Restarts");
+        using M = TCircuitModel;
+        // After three readings of 15 µH ± 0.02 % at 10 ohm.
+        QTest::newRow("another part: 100 mH") << int(M::SeriesL) << 100e-3 << 2e-4 << "10" << false << true;
+        QTest::newRow("1.5 % off, far beyond u")
+            << int(M::SeriesL) << 15.225e-6 << 2e-4 << "10" << false << true;
+        QTest::newRow("drift of 5 u") << int(M::SeriesL) << 15.0015e-6 << 2e-4 << "10" << false << false;
+        QTest::newRow("20 % off within its own u")
+            << int(M::SeriesL) << 18e-6 << 0.5 << "10" << false << false;
+        QTest::newRow("same value, parallel model")
+            << int(M::ParallelL) << 15e-6 << 2e-4 << "10" << false << true;
+        QTest::newRow("another resistor") << int(M::SeriesL) << 15e-6 << 2e-4 << "100" << false << true;
+        QTest::newRow("same resistor, other text")
+            << int(M::SeriesL) << 15e-6 << 2e-4 << "10.0" << false << false;
+        QTest::newRow("inputs swapped") << int(M::SeriesL) << 15e-6 << 2e-4 << "10" << true << true;
+    }
+    void theHistoryRestartsWithEachPart() {
+        QFETCH(int, Model);
+        QFETCH(double, Value);
+        QFETCH(double, URel);
+        QFETCH(QString, Resistor);
+        QFETCH(bool, Swap);
+        QFETCH(bool, Restarts);
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().StartRecording(Path));
+        const TComponentReading Small = Reading(TCircuitModel::SeriesL, 0.1L, 15e-6L, 0, 2e-4L);
+        for (int i = 0; i < 3; ++i) fm().OnReading(WholeReading(Small));
+        QCOMPARE(fm().History->Count(), 3);
+
+        fm().edR->setText(Resistor);
+        emit fm().edR->editingFinished();
+        if (Swap) fm().cbSwap->click();
+        const auto M = static_cast<TCircuitModel>(Model);
+        const bool Parallel = M == TCircuitModel::ParallelL;
+        fm().OnReading(WholeReading(Reading(M, Parallel ? 1e3L : 0.1L, Value, 0, URel)));
+        QCOMPARE(fm().History->Count(), Restarts ? 1 : 4);
+        // The recording goes on, its last column numbering the parts.
+        const QStringList Lines = ReadAll(Path).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(Lines.size() - Lines.indexOf(TReadingRecorder::Columns) - 1, 4);
+        QCOMPARE(Lines[Lines.size() - 2].split(',').last(), QString("1"));
+        QCOMPARE(Lines.last().split(',').last(), QString(Restarts ? "2" : "1"));
     }
 
     void theCalibrationLineSaysWhichOneIsInUse() {
@@ -253,12 +310,12 @@ class TReadingPanelTest : public QObject {
         QStringList Lines = ReadAll(Path).split('\n');
         QCOMPARE(Lines.size(), Head.size() + 1);
         QStringList Row = Lines[Lines.size() - 2].split(',');
-        QCOMPARE(Row.size(), 18);
+        QCOMPARE(Row.size(), 19);
         QCOMPARE(Row.mid(1, 3), QStringList({"10", "44100", "16"}));
         QCOMPARE(Row[5], QString("Not calibrated"));
         QCOMPARE(Row.mid(6),
                  QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
-                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45"}));
+                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45", "1"}));
 
         // A described result alone.
         fm().OnReading(DescribedReading("Cx= 4.7 \u00b5F"));

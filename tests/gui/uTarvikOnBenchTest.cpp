@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -215,7 +217,10 @@ class TTarvikOnBenchTest : public QObject {
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
                      "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
-                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n");
+                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n" +
+                     "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
+                     "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
+                     "\nMaximized=0\n\n[Compensation]\nLoad value=10\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
@@ -271,6 +276,35 @@ class TTarvikOnBenchTest : public QObject {
              {"[Other]\nA=1\n", "Extra=keep\n", "Output=1\n", "Run mode=0\n", "Reference resistor=abc\n",
               "IdSampling=9\n", "Swap L<->R=1\n", "Component=2ohm+1mH\n", "Fixture=1\n"})
             QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
+    }
+
+    // The window's size and the load value come back at the next start; a
+    // stored size beyond the screen is fitted to it.
+    void theWindowSizeAndTheLoadValueAreKept() {
+        StartWindow();
+        // Within the test's screen (800×800) and above the window's minimum.
+        const QSize Chosen = fm().minimumSizeHint().expandedTo(QSize(800, 700));
+        QVERIFY(Chosen != fm().size());
+        fm().resize(Chosen);
+        fm().gbCompensation->edLoad->setText("1000");
+        RestartWindow();
+        QCOMPARE(fm().size(), Chosen);
+        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+        QVERIFY(ReadFile(SettingsPath()).find("[Compensation]\nLoad value=1000\n") != std::string::npos);
+
+        // A text that is no resistance is not kept: the last one stays.
+        fm().gbCompensation->edLoad->setText("ten");
+        RestartWindow();
+        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+
+        { std::ofstream(SettingsPath(), std::ios::trunc) << "[Window]\nWidth=90000\nHeight=90000\n"; }
+        Window.reset();
+        Mixer.reset();
+        Card.reset();
+        StartWindow();
+        const QSize Screen = fm().screen()->availableGeometry().size().expandedTo(fm().minimumSizeHint());
+        QVERIFY2(fm().width() <= Screen.width() && fm().height() <= Screen.height(),
+                 qPrintable(QString("%1x%2").arg(fm().width()).arg(fm().height())));
     }
 
     // The window closed at the first request without a word before.
@@ -847,6 +881,47 @@ class TTarvikOnBenchTest : public QObject {
         emit fm().cbSampling->Changed();
         QVERIFY(fm().Calibration()->Matches);
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString());
+    }
+
+    // Without a calibration the readings come marked red; another part on
+    // the bench starts the history anew while the recording goes on, its
+    // rows numbering the parts.
+    void anUncalibratedRunIsMarkedAndTheHistoryHoldsOnePart() {
+        StartWindow();
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().StartRecording(Path));
+        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().History->Count() >= 3; }));
+        QVERIFY(fm().ReadingPanel->HasReading());
+        QCOMPARE(fm().ReadingPanel->lblCalibration->text(), QString("Not calibrated"));
+        QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString("color: red;"));
+        QCOMPARE(fm().ReadingPanel->lblCalibration->toolTip(),
+                 QString("Not calibrated: the readings include the inputs' mismatch."));
+        QVERIFY2(fm().History->Statistics().startsWith("Ls: min 1"), qPrintable(fm().History->Statistics()));
+
+        fm().edBench->setText("15uH");
+        emit fm().edBench->editingFinished();
+        // min and max of the 15 µH alone, however the window across the change read.
+        const auto RangeOfTheNewPart = [this] {
+            const QString Stats = fm().History->Statistics();
+            const QString Range = Stats.left(Stats.indexOf("mean"));
+            return Range.count("\u00b5H") == 2 && fm().History->Count() >= 2;
+        };
+        QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().History->Statistics()));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        fm().btnRecord->click();
+
+        QFile File(Path);
+        QVERIFY(File.open(QIODevice::ReadOnly));
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+        QVERIFY(Rows.size() >= 5);
+        QCOMPARE(Rows.first().split(',').last(), QString("1"));
+        QVERIFY2(Rows.last().split(',').last().toInt() >= 2, qPrintable(Rows.last()));
+        for (const QString& Row : Rows) QVERIFY2(Row.contains(",Not calibrated,"), qPrintable(Row));
     }
 
     void aCloseAskedForInsideAWaitIsHandledAfterIt_data() {

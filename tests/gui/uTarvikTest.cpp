@@ -602,6 +602,31 @@ class TTarvikTest : public QObject {
         QVERIFY(fm().reMes->hasFocus());
     }
 
+    // The log keeps five lines at the smallest size and the default one, and
+    // a taller window gives it more; the main area keeps the larger share.
+    void theLogGrowsWithTheWindow() {
+        ShowWindow();
+        const int Line = fm().reMes->fontMetrics().lineSpacing();
+        const auto LogAt = [this](QSize Size) {
+            fm().resize(Size);
+            fm().layout()->activate();
+            return std::pair{fm().reMes->viewport()->height(), fm().reMes->height()};
+        };
+        const QSize Smallest = fm().minimumSize().expandedTo(fm().minimumSizeHint());
+        for (const QSize Size : {Smallest, QSize(960, 640)}) {
+            const auto [Viewport, Height] = LogAt(Size);
+            QVERIFY2(Viewport >= 5 * Line,
+                     qPrintable(
+                         QString("%1 px of %2 at height %3").arg(Viewport).arg(5 * Line).arg(fm().height())));
+            QVERIFY(Height < fm().height() / 4);
+        }
+        const int Default = LogAt(QSize(960, 640)).second;
+        const auto [Viewport, Tall] = LogAt(QSize(1920, 1200));
+        QVERIFY2(Tall >= Default + 3 * Line,
+                 qPrintable(QString("%1 px, %2 px at 640").arg(Tall).arg(Default)));
+        QVERIFY(Tall < fm().height() / 4);
+    }
+
     // The button and F1 open it without blocking; it names the files the
     // window uses.
     void theAboutBoxTellsVersionLicenceAndFiles() {
@@ -623,7 +648,11 @@ class TTarvikTest : public QObject {
             QVERIFY2(Box->text().startsWith("Tarvik " TARVIK_VERSION "\n"), qPrintable(Box->text()));
             QVERIFY(Box->text().contains("GPL-3.0-or-later"));
             QVERIFY2(Box->text().contains("Settings: " + Settings + "\n"), qPrintable(Box->text()));
-            QVERIFY(Box->text().contains("Calibrations: "));
+            // Where the window keeps and finds its calibrations (the bench
+            // test's kept calibration is read back from that same file).
+            const QString Calibrations =
+                QString::fromStdString(CalibrationFilePath(platform::ExecutablePath()));
+            QVERIFY2(Box->text().contains("\nCalibrations: " + Calibrations + "\n"), qPrintable(Box->text()));
             Box->accept();
             QTRY_VERIFY(fm().findChild<QMessageBox*>("AboutBox") == nullptr);
         }
