@@ -31,6 +31,7 @@ constexpr const char* KeySweepFrom = "From";
 constexpr const char* KeySweepTo = "To";
 constexpr const char* KeySweepDensity = "Density";
 constexpr const char* KeySweepLoudspeaker = "Loudspeaker";
+constexpr const char* KeySweepParameters = "Parameters";
 
 // The stored values this process could not use, per file, section and key:
 // the text found and the text of the value used in its place. A write of
@@ -152,6 +153,7 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
     Entries.push_back({SweepSection, KeySweepDensity, TIniFile::IntegerText(Values.Sweep.Density)});
     Entries.push_back({SweepSection, KeySweepLoudspeaker, TIniFile::BoolText(Values.Sweep.Loudspeaker)});
+    Entries.push_back({SweepSection, KeySweepParameters, TIniFile::IntegerText(Values.Sweep.Parameters)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;
@@ -197,5 +199,7 @@ TSweepFields TSettingsFile::ReadSweep(const TSweepFields& Default) const {
     Fields.Density = ReadWhole(SweepSection, KeySweepDensity, Default.Density,
                                [](std::int32_t Density) { return Density >= 12 && Density <= 48; });
     Fields.Loudspeaker = ReadFlag(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
+    Fields.Parameters = ReadWhole(SweepSection, KeySweepParameters, Default.Parameters,
+                                  [](std::int32_t Item) { return Item == 0 || Item == 1; });
     return Fields;
 }

@@ -489,6 +489,7 @@ void TfmLCR::LoadSettings() {
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
+    SweepPanel->cbParameters->setCurrentIndex(Sweep.Parameters);
 
     {
         // The lists take the device's format first and the stored items
@@ -538,7 +539,8 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
                   .Density = static_cast<std::int32_t>(std::lround(Sweep.Density)),
-                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()}};
+                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked(),
+                  .Parameters = SweepPanel->cbParameters->currentIndex()}};
     return Settings.Write(Values, Error);
 }
 
