@@ -117,7 +117,7 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     sbDensity->setToolTip("Tones per octave");
     cbSpeaker = new QCheckBox("Loudspeaker parameters", this);
     cbSpeaker->setObjectName("cbSpeaker");
-    cbSpeaker->setToolTip("Fit the parameters of a driver in free air to the curve");
+    cbSpeaker->setToolTip("Fit the loudspeaker parameters to the curve selected in the list");
     cbParameters = new QComboBox(this);
     cbParameters->setObjectName("cbParameters");
     cbParameters->addItems({"Free air", "Vented box"});
@@ -268,6 +268,7 @@ void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoin
 
 void TSweepPanel::ShowParameters() {
     FParameters.clear();
+    FReadReference = CurveList->Reference();
     const auto Selected = CurveList->Selected();
     const std::vector<TSweepPoint>& Curve = Selected ? CurveList->Points(*Selected) : FCurve;
     if (!cbSpeaker->isChecked() || Curve.empty()) {
@@ -303,7 +304,6 @@ void TSweepPanel::ReadVentedBox(const std::vector<TSweepPoint>& Curve) {
     TSpeakerParameters FreeAir;
     std::string Error;
     const auto Reference = CurveList->Reference();
-    FReadReference = Reference;
     if (cbFreeAirReference->isChecked()) {
         if (!Reference) return Refused("no reference is chosen in the curve list as the free-air curve");
         if (!FitSpeaker(CurveList->Points(*Reference), FreeAir, Error))

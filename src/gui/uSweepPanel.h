@@ -82,7 +82,7 @@ class TSweepPanel : public QWidget {
     QString FParameters;
     std::function<std::uint32_t()> FSampling = [] { return 48000u; };
     QString FRefusedLine;  // the last line LimitRefused gave
-    // The list's reference when the vented box was last read: a new one is
+    // The list's reference when the parameters were last read: a new one is
     // read again.
     std::optional<int> FReadReference;
 };
