@@ -50,3 +50,41 @@ void KeepCalibration(const std::string& Path, const TCalibration& Entry, const T
     if (!Store.KeptPath().empty())
         Say("the calibration file not understood was kept as " + Store.KeptPath(), false);
 }
+
+void SwitchSetUp(const std::string& Path, const TCalibrationKey& Key, TRunControl& Run,
+                 const TCalibrationMessage& Say) {
+    const std::optional<TCalibration> InUse = Run.Calibration();
+    TFixtureCompensation& Compensation = Run.Compensation();
+    if (!InUse) {
+        // Steps made without a calibration belong to no kept set-up: they do
+        // not follow a change of it.
+        if (Compensation.IsEmpty()) return;
+        for (const TCompensationStep Step :
+             {TCompensationStep::Open, TCompensationStep::Short, TCompensationStep::Load})
+            Compensation.Clear(Step);
+        Compensation.ClearInputImpedance();
+        Say("No compensation for this set-up.", true);
+        return;
+    }
+    if (InUse->Key == Key) return;
+    KeepCalibration(Path, *InUse, Say);
+    TCalibrationStore Store(Path);
+    Store.Load();
+    const TCalibration* Entry = Store.Find(Key);
+    // The set-up's own entry whole; without one the input calibration in
+    // use, which these changes leave valid, with no compensation.
+    TCalibration Switched = Entry ? *Entry : *InUse;
+    if (!Entry) {
+        Switched.Key = Key;
+        Switched.Compensation = {};
+    }
+    std::string Error;
+    if (!Run.UseCalibration(Switched, Error)) {
+        Say(Error, false);
+        return;
+    }
+    if (!Error.empty()) Say(Error, false);
+    Say(Compensation.IsEmpty() ? std::string("No compensation for this set-up.")
+                               : "Compensation for this set-up: " + CompensationName(Compensation) + ".",
+        true);
+}

@@ -31,6 +31,15 @@ TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Re
 std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCalibrationKey& Key,
                                               TRunControl& Run, const TCalibrationMessage& Say);
 
+// The set-up changed to Key where the chains stay as they are (the
+// reference resistor, the bench's fixture or imperfections): the calibration
+// in use is kept under its own set-up with the compensation steps made in
+// it, and the compensation of Key's entry in the file takes over, or none
+// ("No compensation for this set-up."); the input calibration stays in use
+// either way. Steps are never filed under a set-up they were not made in.
+void SwitchSetUp(const std::string& Path, const TCalibrationKey& Key, TRunControl& Run,
+                 const TCalibrationMessage& Say);
+
 // Keeps Entry in the file at Path; a file that cannot be written is said and
 // nothing else happens.
 void KeepCalibration(const std::string& Path, const TCalibration& Entry, const TCalibrationMessage& Say);

@@ -604,6 +604,11 @@ void TRunControl::StartCompensation(TCompensationStep Step, long double LoadOhms
         Log(TLogKind::Compensation, TSeverity::Error, "Fixture compensation needs the precise reading.");
         return;
     }
+    // A short's few milliohms are a tiny part of a large reference
+    // resistor's voltage: the step is taken, and the user told.
+    if (Step == TCompensationStep::Short && FEstimator.RefResistor >= ShortResistorLimit)
+        Log(TLogKind::Compensation, TSeverity::Error,
+            "Short: use a reference resistor near the short's impedance (10 ohm) for a precise short.");
     if (FState.Activity == TRunActivity::Measuring) SetActivity(TRunActivity::Idle);
     if (!StopAndWait()) return;
     FStepRun.SpotHz = FEstimator.SpotFrequency;

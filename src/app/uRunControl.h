@@ -33,6 +33,10 @@ class TImpedanceEstimator;
 class TSignalIn;
 class TSignalOut;
 
+// A short step with a reference resistor of this many ohms or more is said
+// to be imprecise.
+inline constexpr long double ShortResistorLimit = 100;
+
 class TRunControl {
   public:
     TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator);

@@ -26,6 +26,23 @@ std::optional<TCurveFormat> ParseCurveFormat(const std::string& Name) {
     return std::nullopt;
 }
 
+namespace {
+
+// "Sweep: 252 tones, 10.3 Hz … 19.9 kHz, 1/24 octave, crest factor 3.37, 3 periods of 65536 samples at 48000
+// Hz"
+std::string SweepHeading(const TSweepSummary& Summary) {
+    const TSweepPlan& Plan = Summary.Plan;
+    return "Sweep: " + std::to_string(Plan.Bins.size()) + " tones, " +
+           (Plan.Bins.empty() ? std::string("-")
+                              : FloatToEng(Plan.Frequency(0)) + "Hz \u2026 " +
+                                    FloatToEng(Plan.Frequency(Plan.Bins.size() - 1)) + "Hz") +
+           PrintfText(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz",
+                      Summary.Density, static_cast<double>(Plan.CrestFactor), Summary.Periods,
+                      Summary.Periods == 1 ? "" : "s", Plan.Length, Plan.Sampling);
+}
+
+}  // namespace
+
 void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Summary,
                 const std::vector<TSweepPoint>& Curve) {
     const TSweepPlan& Plan = Summary.Plan;
@@ -34,7 +51,8 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
             Out << CurveCsv(Curve);
             return;
         case TCurveFormat::Zma:
-            Out << ZmaText(Curve);
+            // The heading as a comment, which the format's readers skip.
+            Out << ZmaText(Curve, {SweepHeading(Summary)});
             return;
         case TCurveFormat::Json: {
             nlohmann::ordered_json Points = nlohmann::ordered_json::array();
@@ -56,13 +74,7 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
             return;
         }
         case TCurveFormat::Text:
-            Out << "Sweep: " << Plan.Bins.size() << " tones, "
-                << (Plan.Bins.empty() ? std::string("-")
-                                      : FloatToEng(Plan.Frequency(0)) + "Hz \u2026 " +
-                                            FloatToEng(Plan.Frequency(Plan.Bins.size() - 1)) + "Hz")
-                << PrintfText(", 1/%g octave, crest factor %.2f, %zu period%s of %zu samples at %u Hz\n",
-                              Summary.Density, static_cast<double>(Plan.CrestFactor), Summary.Periods,
-                              Summary.Periods == 1 ? "" : "s", Plan.Length, Plan.Sampling);
+            Out << SweepHeading(Summary) << '\n';
             Out << "      f_hz     |z|_ohm   phase_deg      re_ohm      im_ohm       u_ohm\n";
             for (const TSweepPoint& P : Curve)
                 Out << PrintfText("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq),

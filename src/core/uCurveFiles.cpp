@@ -70,8 +70,21 @@ double PhaseDegrees(const TSweepPoint& Point) {
     return static_cast<double>(std::atan2(Point.Z.Im, Point.Z.Re) * 180 / std::numbers::pi_v<long double>);
 }
 
-std::string ZmaText(const std::vector<TSweepPoint>& Curve) {
+std::string CommentLines(const std::string& Mark, const std::vector<std::string>& Lines) {
     std::string Text;
+    for (const std::string& Line : Lines) {
+        std::size_t Start = 0;
+        do {
+            const std::size_t End = std::min(Line.find('\n', Start), Line.size());
+            Text += Mark + Line.substr(Start, End - Start) + '\n';
+            Start = End + 1;
+        } while (Start < Line.size());
+    }
+    return Text;
+}
+
+std::string ZmaText(const std::vector<TSweepPoint>& Curve, const std::vector<std::string>& Comments) {
+    std::string Text = CommentLines("* ", Comments);
     for (const TSweepPoint& Point : Curve)
         Text += ShortestText(static_cast<double>(Point.Freq)) + ' ' + ShortestText(Magnitude(Point)) + ' ' +
                 ShortestText(PhaseDegrees(Point)) + '\n';

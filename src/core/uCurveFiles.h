@@ -9,7 +9,13 @@
 
 #include "uSweepEstimator.h"
 
-std::string ZmaText(const std::vector<TSweepPoint>& Curve);
+// Comments come first, each a line starting with "* " (readers of the
+// format skip them): the conditions, the parameters.
+std::string ZmaText(const std::vector<TSweepPoint>& Curve, const std::vector<std::string>& Comments = {});
+
+// Lines as comment lines, each after Mark ("* ", "# "); a line break inside
+// one starts a new comment line.
+std::string CommentLines(const std::string& Mark, const std::vector<std::string>& Lines);
 
 // Reads .zma text. Lines may be separated by LF or CRLF, fields by blanks,
 // tabs, commas or semicolons; blank lines and lines starting with '*', '#',

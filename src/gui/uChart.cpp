@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "uAtomicFile.h"
+#include "uLegendRow.h"
 #include "uLogTicker.h"
 
 namespace {
@@ -88,32 +89,20 @@ TChart::TChart(QWidget* Parent) : QCustomPlot(Parent) {
     Series3->setPen(QPen(Fuchsia, 1, Qt::DashLine));
     SetBottomAxisLogarithmic(true);
 
-    // The legend moves from inside the plot to a row of its own above it.
-    legend->setVisible(true);
+    PutLegendInRowAbove(*this);
     legend->setFont(AxisFont());
-    legend->setBorderPen(Qt::NoPen);
     legend->setIconSize(14, 10);
-    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    axisRect()->insetLayout()->take(legend);
-    plotLayout()->insertRow(0);
-    plotLayout()->addElement(0, 0, legend);
-    plotLayout()->setRowStretchFactor(0, 0.001);
-    plotLayout()->setRowSpacing(0);
     legend->setMargins(QMargins(4, 2, 4, 0));
-    Series1->setName("Re(Z), \u03a9");
-    Series2->setName("Im(Z), \u03a9");
+    NameImpedanceSeries();
     Series3->setName("X of the fit, \u03a9");
 
-    FNotes = new QCPItemText(this);
-    FNotes->setClipToAxisRect(true);
-    FNotes->position->setType(QCPItemPosition::ptAxisRectRatio);
-    FNotes->position->setCoords(0.01, 0.02);
-    FNotes->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FNotes->setTextAlignment(Qt::AlignLeft);
+    // The notes get a row of their own below the plot while there are any,
+    // so that they never cover a point.
+    FNotes = new QCPTextElement(this);
     FNotes->setFont(AxisFont());
-    FNotes->setColor(QColor(170, 0, 0));
-    FNotes->setBrush(QBrush(QColor(255, 255, 255, 220)));
-    FNotes->setPadding(QMargins(2, 1, 2, 1));
+    FNotes->setTextColor(QColor(170, 0, 0));
+    FNotes->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    FNotes->setMargins(QMargins(4, 0, 4, 2));
     FNotes->setVisible(false);
 
     FReplotTimer.setSingleShot(true);
@@ -136,6 +125,7 @@ void TChart::SetBottomAxisLogarithmic(bool Logarithmic) {
     if (Logarithmic) {
         xAxis->setScaleType(QCPAxis::stLogarithmic);
         xAxis->setTicker(FLogTicker);
+        NameImpedanceSeries();
     } else {
         xAxis->setScaleType(QCPAxis::stLinear);
         xAxis->setTicker(QSharedPointer<TFourSubTicksTicker>::create());
@@ -184,7 +174,14 @@ void TChart::AddFitPoint(double Freq, double X) {
 
 void TChart::SetView(TChartView View) {
     FView = View;
+    if (IsBottomAxisLogarithmic()) NameImpedanceSeries();
     RebuildImpedanceCurves();
+}
+
+void TChart::NameImpedanceSeries() {
+    const bool ReIm = FView == TChartView::ReIm;
+    Series1->setName(ReIm ? "Re(Z), \u03a9" : "|Z|, \u03a9");
+    Series2->setName(ReIm ? "Im(Z), \u03a9" : "Phase, \u00b0");
 }
 
 void TChart::SetLeftOutPoints(int Count) {
@@ -226,9 +223,10 @@ void TChart::Refresh() {
         Axis->rescale();
         Pad(Axis);
     }
-    // A curve without a name has no legend entry.
+    // A curve without a name has no legend entry, nor has the fit in a view
+    // that does not draw it.
     for (QCPGraph* Series : {Series1, Series2, Series3}) {
-        if (Series->name().trimmed().isEmpty())
+        if (Series->name().trimmed().isEmpty() || (Series == Series3 && Series->data()->isEmpty()))
             Series->removeFromLegend();
         else
             Series->addToLegend();
@@ -301,7 +299,23 @@ QString TChart::Notes() const {
 void TChart::ShowNotes() {
     const QString Text = Notes();
     FNotes->setText(Text);
+    const bool Shown = plotLayout()->hasElement(plotLayout()->rowCount() - 1, 0) &&
+                       plotLayout()->element(plotLayout()->rowCount() - 1, 0) == FNotes;
+    if (!Text.isEmpty() && !Shown) {
+        plotLayout()->insertRow(plotLayout()->rowCount());
+        plotLayout()->addElement(plotLayout()->rowCount() - 1, 0, FNotes);
+        plotLayout()->setRowStretchFactor(plotLayout()->rowCount() - 1, 0.001);
+    } else if (Text.isEmpty() && Shown) {
+        plotLayout()->take(FNotes);
+        plotLayout()->simplify();
+    }
     FNotes->setVisible(!Text.isEmpty());
+}
+
+void TChart::resizeEvent(QResizeEvent* Event) {
+    QCustomPlot::resizeEvent(Event);
+    // The tick spacing follows the new size at once, not at the next data.
+    RequestReplot();
 }
 
 void TChart::ShowContextMenu(const QPoint& At) {

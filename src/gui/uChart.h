@@ -7,8 +7,9 @@
 // calibration: the two raw input channels against time. The legend sits in a
 // row above the plot; curves without a name have no entry.
 //
-// Notes in the plot's corner say what the curves do not show: points the
-// estimator left out, points beyond a fixed scale.
+// Notes in a row below the plot say what the curves do not show: points the
+// estimator left out, points beyond a fixed scale. The legend names the
+// curves of the view shown. A resize spaces the ticks anew.
 //
 // Points arrive in bursts (ten points once a second, a calibration block every
 // few milliseconds), so redrawing is gathered: at most 25 times a second.
@@ -58,7 +59,7 @@ class TChart : public QCustomPlot {
     // The points of this output the estimator did not show (below its
     // weight rule); 0 for none.
     void SetLeftOutPoints(int Count);
-    // The notes shown in the plot's corner, one per line; empty for none.
+    // The notes shown below the plot, one per line; empty for none.
     QString Notes() const;
 
     // Asks for a redraw within the next 40 ms.
@@ -78,11 +79,14 @@ class TChart : public QCustomPlot {
   protected:
     void keyPressEvent(QKeyEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
   private:
     QCPGraph* AddSeries(const QColor& Color, QCPAxis* ValueAxis);
     void ShowContextMenu(const QPoint& At);
     void RebuildImpedanceCurves();
+    // Series1 and Series2's legend names in the view chosen.
+    void NameImpedanceSeries();
     void ShowAxisTitles();
     void SpaceTicks();
     // Points of the curves on Axis outside its range.
@@ -96,5 +100,5 @@ class TChart : public QCustomPlot {
     std::map<double, TImpedancePoint> FPoints;
     int FLeftOut = 0;
     QSharedPointer<TLogTicker> FLogTicker;
-    QCPItemText* FNotes;
+    QCPTextElement* FNotes;
 };

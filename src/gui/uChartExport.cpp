@@ -1,9 +1,12 @@
 #include "uChartExport.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "uAtomicFile.h"
 #include "uChart.h"
 
 namespace {
@@ -41,17 +44,18 @@ std::optional<QString> ChartCsv(const TChart& Chart, const TMeasurementCondition
     return Text;
 }
 
-QImage ChartPicture(TChart& Chart, const QStringList& Lines) {
-    Chart.Refresh();
-    const QPixmap Plot = Chart.toPixmap(Chart.width(), Chart.height());
-    QFont Font = Chart.font();
+QImage PictureWithLines(const QPixmap& Plot, const QStringList& Lines, const QFont& Font) {
     QFont Headline = Font;
     Headline.setBold(true);
     Headline.setPointSizeF(Font.pointSizeF() * 1.6);
     const QFontMetrics Small(Font), Large(Headline);
     const int Band =
         Lines.isEmpty() ? 0 : 2 * BandMargin + Large.lineSpacing() + (Lines.size() - 1) * Small.lineSpacing();
-    QImage Picture(Plot.width(), Plot.height() + Band, QImage::Format_RGB32);
+    // As wide as the widest line needs: a picture never cuts its own text.
+    int Width = Plot.width();
+    for (int i = 0; i < Lines.size(); ++i)
+        Width = std::max(Width, 2 * BandMargin + (i == 0 ? Large : Small).horizontalAdvance(Lines[i]));
+    QImage Picture(Width, Plot.height() + Band, QImage::Format_RGB32);
     Picture.fill(Qt::white);
     QPainter Painter(&Picture);
     Painter.setPen(Qt::black);
@@ -64,4 +68,20 @@ QImage ChartPicture(TChart& Chart, const QStringList& Lines) {
     }
     Painter.drawPixmap(0, Band, Plot);
     return Picture;
+}
+
+QImage ChartPicture(TChart& Chart, const QStringList& Lines) {
+    Chart.Refresh();
+    return PictureWithLines(Chart.toPixmap(Chart.width(), Chart.height()), Lines, Chart.font());
+}
+
+bool WritePicture(const QImage& Picture, const QString& Path, std::string& Error) {
+    QByteArray Png;
+    QBuffer Buffer(&Png);
+    if (!Buffer.open(QIODevice::WriteOnly) || !Picture.save(&Buffer, "PNG")) {
+        Error = "the picture could not be made";
+        return false;
+    }
+    return platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()),
+                                         Error);
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 
 #include "uMeasurementConditions.h"
 
@@ -18,6 +19,14 @@ class TChart;
 // Empty when the chart has no point.
 std::optional<QString> ChartCsv(const TChart& Chart, const TMeasurementConditions& Conditions);
 
-// The chart as it is on screen, below a band with Lines (the reading first,
-// then the conditions), at least Width pixels wide.
+// Plot below a band with Lines (the first as a headline, then the
+// conditions), as wide as the plot or the widest line.
+QImage PictureWithLines(const QPixmap& Plot, const QStringList& Lines, const QFont& Font);
+
+// The chart as it is on screen below its Lines (the reading first, then the
+// conditions).
 QImage ChartPicture(TChart& Chart, const QStringList& Lines);
+
+// Picture as a PNG file written in one piece (a failed write leaves an older
+// file of that name whole); false with the reason in Error.
+bool WritePicture(const QImage& Picture, const QString& Path, std::string& Error);

@@ -13,6 +13,7 @@ QStringList ConditionLines(const TMeasurementConditions& Conditions) {
     };
     if (!Conditions.BenchPart.isEmpty()) Lines << "Bench part: " + Conditions.BenchPart;
     Lines << "Estimator: " + Conditions.Estimator << "Calibration: " + Conditions.Calibration;
+    if (!Conditions.Compensation.isEmpty()) Lines << "Compensation: " + Conditions.Compensation;
     return Lines;
 }
 

@@ -15,10 +15,11 @@ struct TMeasurementConditions {
     QString Input;
     std::uint32_t Sampling = 0;  // Hz
     std::uint16_t Bits = 0;
-    double Resistor = 0;  // ohms
-    QString BenchPart;    // the virtual bench's component; empty off the bench
-    QString Estimator;    // "described" or "precise"
-    QString Calibration;  // "Not calibrated", "Calibration of 44100 Hz, 16 bits (5 min)", ...
+    double Resistor = 0;   // ohms
+    QString BenchPart;     // the virtual bench's component; empty off the bench
+    QString Estimator;     // "described" or "precise"
+    QString Calibration;   // "Not calibrated", "Calibration of 44100 Hz, 16 bits (5 min)", ...
+    QString Compensation;  // the steps in use: "open+short", "none"
 };
 
 // "Date: 2026-12-25 20:41:23", "Output: ...", "Input: ...", "Sampling: 44100 Hz",

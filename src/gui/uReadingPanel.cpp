@@ -70,6 +70,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblModel = Make("lblModel");
     lblStability = Make("lblStability");
     lblCalibration = Make("lblCalibration");
+    lblCompensation = Make("lblCompensation");
     QFont Bold = lblMain->font();
     Bold.setBold(true);
     lblMain->setFont(Bold);
@@ -98,6 +99,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
     Column->addWidget(lblCalibration);
+    Column->addWidget(lblCompensation);
 
     FAgeTimer.setInterval(AgeRefreshMs);
     connect(&FAgeTimer, &QTimer::timeout, this, &TReadingPanel::ShowCalibration);
@@ -237,6 +239,10 @@ QString TReadingPanel::CalibrationText() const {
         Line += " (" + Age(FCalibration->When.secsTo(QDateTime::currentDateTime())) + ")";
     if (!FCalibration->Matches) Line += ": not the chosen format";
     return Line;
+}
+
+void TReadingPanel::SetCompensation(const QString& Steps) {
+    lblCompensation->setText("Compensation: " + Steps);
 }
 
 void TReadingPanel::ShowCalibration() {

@@ -51,6 +51,8 @@ class TReadingPanel : public QWidget {
     void SetCalibration(const std::optional<TCalibrationState>& State);
     // "Not calibrated", "Calibration of 44100 Hz, 16 bits (5 min)", ...
     QString CalibrationText() const;
+    // The compensation steps the readings use ("open+short", "none").
+    void SetCompensation(const QString& Steps);
 
     // The texts shown, for the export of the reading and the PNG.
     QString MainText() const;         // "Ls= 1.00010 mH ± 0.00020 mH"
@@ -64,6 +66,7 @@ class TReadingPanel : public QWidget {
     QLabel* lblModel;
     QLabel* lblStability;
     QLabel* lblCalibration;
+    QLabel* lblCompensation;
 
   protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -5,21 +5,25 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
+#include "uLegendRow.h"
+#include "uLogTicker.h"
 
 TSweepChart::TSweepChart(QWidget* Parent) : QCustomPlot(Parent) {
-    QSharedPointer<QCPAxisTickerLog> Frequencies(new QCPAxisTickerLog);
+    // Both logarithmic axes labelled 1-2-5 in every decade where there is
+    // room (the |Z| axis of a driver spans little more than a decade), with
+    // short engineering numbers.
+    FFrequencyTicker = QSharedPointer<TLogTicker>::create();
     xAxis->setScaleType(QCPAxis::stLogarithmic);
-    xAxis->setTicker(Frequencies);
+    xAxis->setTicker(FFrequencyTicker);
     xAxis->setLabel("f, Hz");
-    QSharedPointer<QCPAxisTickerLog> Ohms(new QCPAxisTickerLog);
+    FMagnitudeTicker = QSharedPointer<TLogTicker>::create();
     yAxis->setScaleType(QCPAxis::stLogarithmic);
-    yAxis->setTicker(Ohms);
+    yAxis->setTicker(FMagnitudeTicker);
     yAxis->setLabel("|Z|, \u03a9");
     yAxis2->setVisible(true);
     yAxis2->setLabel("phase, \u00b0");
     yAxis2->setRange(-90, 90);
-    legend->setVisible(true);
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    PutLegendInRowAbove(*this);
     FTracer = new QCPItemTracer(this);
     FTracer->setStyle(QCPItemTracer::tsCircle);
     FTracer->setSize(8);
@@ -102,7 +106,7 @@ void TSweepChart::SetCurves(const std::vector<TChartCurve>& Curves, bool Ratio) 
     } else {
         FReadout->setText("");
     }
-    replot();
+    Redraw();
 }
 
 void TSweepChart::ShowBand(double From, double To) {
@@ -112,7 +116,34 @@ void TSweepChart::ShowBand(double From, double To) {
     xAxis->setRange(From / 1.1, To * 1.1);
     yAxis->setRange(1, 100);
     yAxis2->setRange(-90, 90);
+    Redraw();
+}
+
+namespace {
+
+// The ticks of a logarithmic axis spaced for Pixels along it and labels of
+// LabelPixels.
+void SpaceLogTicks(TLogTicker& Ticker, const QCPRange& Range, double Pixels, double LabelPixels) {
+    const double Decades = Range.lower > 0 ? std::log10(Range.upper / Range.lower) : 0;
+    Ticker.SetDensity(TLogTicker::DensityFor(Decades > 0 ? Pixels / Decades : Pixels, LabelPixels));
+}
+
+}  // namespace
+
+void TSweepChart::Redraw() {
+    // The layout of a first replot gives the axes' lengths; the second
+    // draws the ticks spaced for them.
     replot();
+    const QFontMetrics Metrics(xAxis->tickLabelFont());
+    SpaceLogTicks(*FFrequencyTicker, xAxis->range(), axisRect()->width(), Metrics.horizontalAdvance("20k"));
+    // Vertical labels need their height and a gap of half of it.
+    SpaceLogTicks(*FMagnitudeTicker, yAxis->range(), axisRect()->height(), 1.5 * Metrics.height());
+    replot();
+}
+
+void TSweepChart::resizeEvent(QResizeEvent* Event) {
+    QCustomPlot::resizeEvent(Event);
+    Redraw();
 }
 
 void TSweepChart::ShowCursorAt(double Hz) {
@@ -147,6 +178,6 @@ void TSweepChart::mouseMoveEvent(QMouseEvent* Event) {
 }
 
 bool TSweepChart::SavePng(const QString& Path, int Width, int Height) {
-    replot();
+    Redraw();
     return savePng(Path, Width, Height);
 }

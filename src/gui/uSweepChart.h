@@ -5,6 +5,8 @@
 // phase and uncertainty; several are overlaid each in its colour (|Z| solid,
 // phase dashed) and read a line each at the cursor's frequency. A ratio view
 // (curves over a reference) labels the axes as ratio and phase difference.
+// The legend sits in a row above the plot; both logarithmic axes carry 1-2-5
+// labels where their length has room, spaced anew at every resize.
 #pragma once
 
 #include <qcustomplot.h>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "uSweepEstimator.h"
+
+class TLogTicker;
 
 struct TChartCurve {
     QString Name;
@@ -39,11 +43,16 @@ class TSweepChart : public QCustomPlot {
     // A PNG of Width × Height pixels; false when it cannot be written.
     bool SavePng(const QString& Path, int Width, int Height);
 
+    // Spaces the ticks for the chart's size and redraws now.
+    void Redraw();
+
   private:
     void mouseMoveEvent(QMouseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
 
     std::vector<TChartCurve> FCurves;
     bool FRatio = false;
     QCPItemTracer* FTracer;
     QCPItemText* FReadout;
+    QSharedPointer<TLogTicker> FFrequencyTicker, FMagnitudeTicker;
 };

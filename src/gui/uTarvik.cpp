@@ -22,6 +22,7 @@
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
+#include "uCompensationSummary.h"
 #include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
 #include "uEchoText.h"
@@ -668,12 +669,25 @@ void TfmLCR::LoadKeptCalibration() {
     if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
                            CalibrationSink()))
         CheckCalibrationFormat();
+    ShowCompensation();
 }
 
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
         ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+}
+
+void TfmLCR::SwitchToSetUp() {
+    if (!FChainsOk || !cbPrecise->isChecked()) return;
+    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    gbCompensation->Refresh();
+    CheckCalibrationFormat();
+    ShowCompensation();
+}
+
+void TfmLCR::ShowCompensation() {
+    ReadingPanel->SetCompensation(QString::fromStdString(CompensationName(FRunControl->Compensation())));
 }
 
 // The field belongs to the bench only when the bench both plays and records.
@@ -704,7 +718,9 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
 }
 
 void TfmLCR::cbBenchFixtureClick() {
-    if (FBenchCard) FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
+    if (!FBenchCard) return;
+    FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
+    SwitchToSetUp();
 }
 
 void TfmLCR::AddMessage(const std::string& Text, bool Ok) {
@@ -747,6 +763,7 @@ std::int32_t TfmLCR::PlotCalibrData(const TDataMatrix& Block, std::uint32_t Samp
 }
 
 void TfmLCR::OnReading(const TReadingRecord& Reading) {
+    ShowCompensation();
     Chart1->ClearCurves();
     for (const TImpedancePoint& P : Reading.Points) Chart1->AddImpedancePoint(P.Freq, P.Re, P.Im);
     for (const TFitPoint& P : Reading.Fit) Chart1->AddFitPoint(P.Freq, P.X);
@@ -824,6 +841,7 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
         Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
     Conditions.Estimator = FPreciseReadings ? "precise" : "described";
     Conditions.Calibration = ReadingPanel->CalibrationText();
+    Conditions.Compensation = QString::fromStdString(CompensationName(FRunControl->Compensation()));
     return Conditions;
 }
 
@@ -875,14 +893,8 @@ bool TfmLCR::SaveChartImage(const QString& Path) {
     // The conditions in two lines: the run, then the circuit and calibration.
     const int Half = static_cast<int>((Conditions.size() + 1) / 2);
     Lines << Conditions.mid(0, Half).join("; ") << Conditions.mid(Half).join("; ");
-    // Written in one piece: a failed write leaves an older file of that name
-    // whole.
-    QByteArray Png;
-    QBuffer Buffer(&Png);
-    std::string Error = "the picture could not be made";
-    const bool Ok = Buffer.open(QIODevice::WriteOnly) && ChartPicture(*Chart1, Lines).save(&Buffer, "PNG") &&
-                    platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Png.constData(), Png.size()), Error);
+    std::string Error;
+    const bool Ok = WritePicture(ChartPicture(*Chart1, Lines), Path, Error);
     AddMessage(Ok ? ("Chart saved to " + Path).toStdString() : "Can not save the chart: " + Error, Ok);
     return Ok;
 }
@@ -955,14 +967,24 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         return false;
     }
     const QString Suffix = QFileInfo(Path).suffix().toLower();
-    std::string Error = "the image cannot be written";
+    // Every file says what it shows: the conditions, the sweep and, when
+    // fitted, the loudspeaker parameters.
+    QStringList Lines = ConditionLines(MeasurementConditions());
+    Lines << SweepPanel->lblStatus->text();
+    if (!SweepPanel->ParametersText().isEmpty()) Lines << SweepPanel->ParametersText().split('\n');
+    std::string Error;
     bool Ok = false;
     if (Suffix == "png") {
-        Ok = SweepChart->SavePng(Path, SweepImageWidth, SweepImageHeight);
+        Ok = WritePicture(PictureWithLines(SweepChart->toPixmap(SweepImageWidth, SweepImageHeight),
+                                           QStringList("Impedance curve") + Lines, SweepChart->font()),
+                          Path, Error);
     } else {
         // Anything but CSV is written as .zma, the curve format speaker
-        // programs read.
-        const std::string Text = Suffix == "csv" ? CurveCsv(FSweepCurve) : ZmaText(FSweepCurve);
+        // programs read, with the lines as its comments.
+        std::vector<std::string> Comments;
+        for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
+        const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
+                                                 : ZmaText(FSweepCurve, Comments);
         Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
@@ -1018,6 +1040,7 @@ void TfmLCR::btnStartClick() {
 void TfmLCR::OnState(const TRunState& State) {
     const TRunState Was = FRunState;
     FRunState = State;
+    ShowCompensation();
     shLED->SetBrushColor(State.Capturing ? QColor(Qt::red) : palette().color(QPalette::Button));
     if (Was.Capturing && !State.Capturing) MarkReadingStale("measuring stopped");
     btnStart->setText(State.Capturing ? "Stop" : "Start");
@@ -1049,8 +1072,6 @@ void TfmLCR::ShowChartFor(TRunActivity Activity) {
     } else if (Activity == TRunActivity::Measuring || Activity == TRunActivity::Compensating) {
         Chart1->SetBottomAxisLogarithmic(true);
         Chart1->xAxis->setLabel("Hz");
-        Chart1->Series1->setName("Re(Z), \u03a9");
-        Chart1->Series2->setName("Im(Z), \u03a9");
     }
     Chart1->RequestReplot();
 }
@@ -1129,9 +1150,11 @@ void TfmLCR::edRChange() {
     if (Value) {
         FRejectedResistorText.reset();
         MarkField(*edR, true);
-        if (*Value != FEstimator->RefResistor) MarkReadingStale("the resistor changed");
+        const bool Changed = *Value != FEstimator->RefResistor;
+        if (Changed) MarkReadingStale("the resistor changed");
         FEstimator->RefResistor = *Value;
         if (FBenchCard) FBenchCard->Bench().SetRefResistor(*Value);
+        if (Changed) SwitchToSetUp();
         return;
     }
     // Enter and leaving the field both end the editing: one line per text.

@@ -260,6 +260,11 @@ class TfmLCR : public QWidget, public TRunControlView {
     TCalibrationMessage CalibrationSink();
     void LoadKeptCalibration();
     void KeepCalibration();
+    // The resistor or the bench's fixture changed: the compensation of the
+    // new set-up takes over (SwitchSetUp).
+    void SwitchToSetUp();
+    // The panel's line of the compensation steps in use.
+    void ShowCompensation();
     bool IsOnBench() const;
     // False, with the reason in Error, when the settings file could not be
     // written; the old file is then as it was.

@@ -25,6 +25,12 @@ TEST(CurveFiles, ZmaRoundTripsAndReadsTheUsualVariants) {
         EXPECT_NEAR(static_cast<double>(Back[i].Z.Im), static_cast<double>(Curve[i].Z.Im), 1e-13);
         EXPECT_TRUE(std::isnan(Back[i].U));
     }
+    // Comment lines first, a line break inside one a comment line of its own;
+    // the reader skips them.
+    const std::string Commented = ZmaText(Curve, {"Date: 2027-01-02", "Re  = 6.2\nfs  = 38"});
+    EXPECT_TRUE(Commented.starts_with("* Date: 2027-01-02\n* Re  = 6.2\n* fs  = 38\n")) << Commented;
+    ASSERT_TRUE(ReadZma(Commented, Back, Error)) << Error;
+    EXPECT_EQ(Back.size(), Curve.size());
     // Commas alone between the fields separate them, decimal points or not.
     ASSERT_TRUE(ReadZma("10,6,0\n20,7.5,-2\n", Back, Error)) << Error;
     ASSERT_EQ(Back.size(), 2u);

@@ -43,6 +43,31 @@ class TSweepChartTest : public QObject {
         QTRY_VERIFY2(Chart.CursorText().startsWith("f = 101 Hz"), qPrintable(Chart.CursorText()));
     }
 
+    // A driver's |Z| spans little more than a decade: its axis is labelled
+    // 1-2-5 down to the lowest decade it shows, and the legend stands
+    // above the plot, clear of the curves; a resize spaces the ticks anew.
+    void logAxesAreLabelledAndTheLegendStaysClear() {
+        TSweepChart Chart;
+        Chart.resize(640, 400);
+        std::vector<TSweepPoint> Driver;
+        for (long double Hz = 10; Hz <= 20000; Hz *= std::exp2(1.0L / 12))
+            Driver.push_back({Hz, {6.6L + 40 / (1 + std::pow(std::log(Hz / 38) * 3, 2)), 0}, 0});
+        Chart.SetCurves({{"driver", Driver, Qt::red}});
+        int Labels = 0;
+        for (double Tick : Chart.yAxis->tickVector()) Labels += Chart.yAxis->range().contains(Tick) ? 1 : 0;
+        // 4.4 … 70 Ω: 5, 10, 20, 50.
+        QVERIFY2(Labels >= 4, qPrintable(Chart.yAxis->tickVectorLabels().join(' ')));
+        QVERIFY(Chart.yAxis->tickVector().contains(5));
+        QVERIFY(!Chart.axisRect()->outerRect().intersects(Chart.legend->outerRect()));
+        Chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Chart));
+        Chart.resize(640, 140);
+        QTRY_VERIFY(Chart.height() == 140);
+        int Fewer = 0;
+        for (double Tick : Chart.yAxis->tickVector()) Fewer += Chart.yAxis->range().contains(Tick) ? 1 : 0;
+        QVERIFY2(Fewer < Labels, "the ticks follow the chart's height");
+    }
+
     void savesAPng() {
         QTemporaryDir Folder;
         TSweepChart Chart;

@@ -557,6 +557,89 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
     }
 
+    // Compensation belongs to the set-up it was made in: steps taken at
+    // R = 1000 with the fixture neither follow the change back to R = 10
+    // nor are filed under it, the panel says which steps the readings use,
+    // and a restart finds each set-up's own.
+    void compensationStaysWithItsSetUp() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        fm().edBench->setText("15uH");
+        fm().edBenchChange();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        TCompensationPanel& Panel = *fm().gbCompensation;
+        QVERIFY(RunUntil([&] { return Panel.btnShort->isEnabled(); }, 2s));
+        const auto EntryOfTenOhms = [this] {
+            // The entry of 10 ohm without the fixture, line by line.
+            const std::string Kept = ReadFile(CalibrationsPath());
+            const std::size_t Key = Kept.find("Reference resistor=10\nBench=realistic\n");
+            if (Key == std::string::npos) return std::string();
+            const std::size_t Begin = Kept.rfind("Output device=", Key);
+            return Kept.substr(Begin, Kept.find("\n[", Key) - Begin);
+        };
+        const std::string TenOhms = EntryOfTenOhms();
+        QVERIFY(!TenOhms.empty());
+
+        const auto SetResistor = [this](const char* Text) {
+            fm().edR->setText(Text);
+            fm().edRChange();
+        };
+        const auto ToggleFixture = [this] {
+            QTest::mouseClick(fm().cbBenchFixture, Qt::LeftButton, {},
+                              QPoint(4, fm().cbBenchFixture->height() / 2));
+        };
+        ToggleFixture();
+        QVERIFY(Logged("No compensation for this set-up."));
+        SetResistor("1000");
+        fm().edBench->setText("4.7nF");
+        fm().edBenchChange();
+        const auto Step = [&](QPushButton* Button) {
+            Button->click();
+            QVERIFY(RunUntil([&] { return fm().btnStart->text() == "Start" && Panel.btnOpen->isEnabled(); }));
+        };
+        Step(Panel.btnOpen);
+        Step(Panel.btnShort);
+        QVERIFY(Logged(
+            "Short: use a reference resistor near the short's impedance (10 ohm) for a precise short."));
+        Panel.edLoad->setText("1000");
+        Step(Panel.btnLoad);
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: open+short+load"));
+
+        // Back to 10 ohm without the fixture: that set-up's own entry,
+        // which has no steps, and the part reads true.
+        SetResistor("10");
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        ToggleFixture();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        fm().edBench->setText("15uH");
+        fm().edBenchChange();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= 15"); }));
+        const QString Headline = fm().lblZ->text();  // "Ls= 15.003 µH"
+        const double Microhenries = Headline.mid(4, Headline.indexOf(' ', 4) - 4).toDouble();
+        QVERIFY2(Headline.endsWith("\u00b5H") && std::fabs(Microhenries / 15 - 1) < 5e-4,
+                 qPrintable(Headline));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        QCOMPARE(EntryOfTenOhms(), TenOhms);
+
+        // The steps are where they were made: back at 1000 ohm with the
+        // fixture they are in use again, also after a restart.
+        SetResistor("1000");
+        ToggleFixture();
+        QVERIFY(Logged("Compensation for this set-up: open+short+load."));
+        RestartWindow();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: open+short+load"));
+        SetResistor("10");
+        ToggleFixture();
+        QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        QCOMPARE(EntryOfTenOhms(), TenOhms);
+    }
+
     // A calibration made in the window is kept: the next start applies it
     // and says so.
     void aCalibrationIsKeptForTheNextStart() {
@@ -617,8 +700,14 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(QDir().mkpath(Folder.path()));
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.zma")));
         std::vector<TSweepPoint> Curve;
-        QVERIFY2(ReadZma(ReadFile(Folder.filePath("driver.zma").toStdString()), Curve, Error), Error.c_str());
+        const std::string Zma = ReadFile(Folder.filePath("driver.zma").toStdString());
+        QVERIFY2(ReadZma(Zma, Curve, Error), Error.c_str());
         QVERIFY(Curve.size() > 240);
+        // The file says what it holds, in comments its readers skip: the
+        // conditions, the sweep and the parameters.
+        QVERIFY2(Zma.starts_with("* Date: "), Zma.substr(0, 200).c_str());
+        QVERIFY(Zma.find("\n* Sweep: ") != std::string::npos);
+        QVERIFY(Zma.find("\n* Re  = 6.2") != std::string::npos);
         // The curve loaded back as a reference beside the sweep: both
         // overlaid, the readout a line each; over the reference the sweep
         // reads a ratio of 1; any curve exported.
@@ -645,9 +734,12 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY2(Curves.Export(1, Folder.filePath("again.csv"), Why), qPrintable(Why));
         QVERIFY(ReadFile(Folder.filePath("again.csv").toStdString()).starts_with("freq_hz,"));
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.csv")));
-        QVERIFY(ReadFile(Folder.filePath("driver.csv").toStdString()).find("phase") != std::string::npos);
+        const std::string Csv = ReadFile(Folder.filePath("driver.csv").toStdString());
+        QVERIFY(Csv.starts_with("# Date: ") && Csv.find("\n# Re  = 6.2") != std::string::npos);
+        QVERIFY(Csv.find("\nfreq_hz,re_ohm,") != std::string::npos);
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
-        QVERIFY(QImage(Folder.filePath("driver.png")).width() == 1200);
+        QVERIFY(QImage(Folder.filePath("driver.png")).width() >= 1200);
+        QVERIFY(QImage(Folder.filePath("driver.png")).height() > 800);  // the lines above the chart
         QVERIFY(!fm().SaveSweepCurve(Folder.filePath("missing/driver.zma")));
         QVERIFY(LineIndex(Log(), "Can not save the curve to ") >= 0);
         Folder.removeRecursively();

@@ -373,6 +373,12 @@ class TTarvikTest : public QObject {
         QCOMPARE(fm().Chart1->Notes(), QString("2 points below the noise are not shown"));
         Output(8);
         QCOMPARE(fm().Chart1->Notes(), QString("1 point below the noise is not shown"));
+        // The note stands below the plot, never over its points.
+        const QCPLayoutGrid& Layout = *fm().Chart1->plotLayout();
+        QCOMPARE(Layout.rowCount(), 3);  // legend, plot, notes
+        QVERIFY(!fm().Chart1->axisRect()->outerRect().intersects(Layout.element(2, 0)->outerRect()));
+        Output(9);
+        QCOMPARE(fm().Chart1->plotLayout()->rowCount(), 2);
 
         Output(9);
         QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
@@ -397,12 +403,17 @@ class TTarvikTest : public QObject {
         QVERIFY(fm().Chart1->Series3->data()->isEmpty());
         QCOMPARE(fm().Chart1->yAxis->label(), QString("|Z|, \u03a9"));
         QCOMPARE(fm().Chart1->yAxis2->label(), QString("Phase, \u00b0"));
+        // The legend names the curves of this view, and the fit is not one.
+        QCOMPARE(fm().Chart1->Series1->name(), QString("|Z|, \u03a9"));
+        QCOMPARE(fm().Chart1->Series2->name(), QString("Phase, \u00b0"));
+        QCOMPARE(fm().Chart1->legend->itemCount(), 2);
         emit fm().cbChartView->activated(0);
         fm().cbChartView->setCurrentIndex(0);
         emit fm().cbChartView->activated(0);
         fm().Chart1->Refresh();
         QCOMPARE(fm().Chart1->Series2->data()->at(0)->value, 4.0);
         QCOMPARE(fm().Chart1->Series3->data()->size(), 1);
+        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
     }
 
     void tabFollowsTheVisualOrderToStart() {
@@ -530,7 +541,7 @@ class TTarvikTest : public QObject {
                  qPrintable(Lines[0]));
         for (const char* Condition :
              {"# Output: ", "# Input: ", "# Sampling: 44100 Hz", "# Bits: 16", "# Resistor: 10 ohm",
-              "# Estimator: described", "# Calibration: Not calibrated"})
+              "# Estimator: described", "# Calibration: Not calibrated", "# Compensation: none"})
             QVERIFY2(Lines.filter(Condition).size() == 1, Condition);
         QVERIFY(Lines.filter("# Bench part").isEmpty());
         const int Head = static_cast<int>(Lines.indexOf("f_hz,re_ohm,im_ohm,z_abs_ohm,phase_deg,fit_x_ohm"));
@@ -544,7 +555,12 @@ class TTarvikTest : public QObject {
         QVERIFY(!Picture.isNull());
         // The reading and the conditions in a band above the chart.
         QVERIFY(Picture.height() > fm().Chart1->height() + 30);
-        QCOMPARE(Picture.width(), fm().Chart1->width());
+        // As wide as its longest line needs (the chart is 360 px here): the
+        // band's last column is blank, no text runs off the picture.
+        QVERIFY(Picture.width() >= fm().Chart1->width());
+        const int Band = Picture.height() - fm().Chart1->height();
+        for (int y = 0; y < Band; ++y)
+            QCOMPARE(Picture.pixelColor(Picture.width() - 1, y), QColor(Qt::white));
         QCOMPARE(LogLines(fm().reMes).size(), 2);
 
         QVERIFY(!fm().SaveChartCsv(Folder.filePath("missing/points.csv")));
