@@ -40,6 +40,8 @@ class TSweepCurveList : public QWidget {
     // begins), nullopt for none.
     std::optional<int> Selected() const;
     std::optional<int> Reference() const { return FReference; }
+    // The latest sweep's entry (nullopt before the first sweep).
+    std::optional<int> Measured() const { return FMeasured; }
     void SetShown(int Index, bool Shown);
     void SetColour(int Index, const QColor& Colour);
     // The entry the difference view divides by (nullopt: none).

@@ -270,6 +270,7 @@ void TSweepPanel::ShowParameters() {
     FParameters.clear();
     FReadReference = CurveList->Reference();
     const auto Selected = CurveList->Selected();
+    FParametersOfSweep = !Selected || Selected == CurveList->Measured();
     const std::vector<TSweepPoint>& Curve = Selected ? CurveList->Points(*Selected) : FCurve;
     if (!cbSpeaker->isChecked() || Curve.empty()) {
         lblParameters->clear();

@@ -46,6 +46,9 @@ class TSweepPanel : public QWidget {
     void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods);
     // The parameters shown as plain text, a figure a line ("" for none).
     const QString& ParametersText() const { return FParameters; }
+    // True when they are of the latest sweep's curve (none selected, or the
+    // sweep's entry), not of another curve of the list.
+    bool ParametersOfSweep() const { return FParametersOfSweep; }
 
     QLineEdit* edFrom;
     QLineEdit* edTo;
@@ -85,4 +88,5 @@ class TSweepPanel : public QWidget {
     // The list's reference when the parameters were last read: a new one is
     // read again.
     std::optional<int> FReadReference;
+    bool FParametersOfSweep = true;
 };

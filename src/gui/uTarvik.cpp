@@ -971,7 +971,8 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
     // fitted, the loudspeaker parameters.
     QStringList Lines = ConditionLines(MeasurementConditions());
     Lines << SweepPanel->lblStatus->text();
-    if (!SweepPanel->ParametersText().isEmpty()) Lines << SweepPanel->ParametersText().split('\n');
+    if (SweepPanel->ParametersOfSweep() && !SweepPanel->ParametersText().isEmpty())
+        Lines << SweepPanel->ParametersText().split('\n');
     std::string Error;
     bool Ok = false;
     if (Suffix == "png") {

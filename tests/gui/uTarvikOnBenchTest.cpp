@@ -740,6 +740,14 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
         QVERIFY(QImage(Folder.filePath("driver.png")).width() >= 1200);
         QVERIFY(QImage(Folder.filePath("driver.png")).height() > 800);  // the lines above the chart
+        // With the loaded curve selected the panel reads that one, and the
+        // sweep's file carries no parameters but its own.
+        Curves.lwCurves->setCurrentRow(1);
+        QVERIFY(fm().SweepPanel->ParametersText().startsWith("Re  = 6.2"));
+        QVERIFY(!fm().SweepPanel->ParametersOfSweep());
+        QVERIFY(fm().SaveSweepCurve(Folder.filePath("other.zma")));
+        QVERIFY(ReadFile(Folder.filePath("other.zma").toStdString()).find("\n* Re  = ") == std::string::npos);
+        Curves.lwCurves->setCurrentRow(0);
         QVERIFY(!fm().SaveSweepCurve(Folder.filePath("missing/driver.zma")));
         QVERIFY(LineIndex(Log(), "Can not save the curve to ") >= 0);
         Folder.removeRecursively();
