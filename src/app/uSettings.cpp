@@ -32,6 +32,7 @@ constexpr const char* KeySweepFrom = "From";
 constexpr const char* KeySweepTo = "To";
 constexpr const char* KeySweepDensity = "Density";
 constexpr const char* KeySweepLoudspeaker = "Loudspeaker";
+constexpr const char* KeySweepParameters = "Parameters";
 constexpr const char* KeyWidth = "Width";
 constexpr const char* KeyHeight = "Height";
 constexpr const char* KeyMaximized = "Maximized";
@@ -159,6 +160,7 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
     Entries.push_back({SweepSection, KeySweepDensity, TIniFile::IntegerText(Values.Sweep.Density)});
     Entries.push_back({SweepSection, KeySweepLoudspeaker, TIniFile::BoolText(Values.Sweep.Loudspeaker)});
+    Entries.push_back({SweepSection, KeySweepParameters, TIniFile::IntegerText(Values.Sweep.Parameters)});
     Entries.push_back({WindowSection, KeyWidth, TIniFile::IntegerText(Values.Window.Width)});
     Entries.push_back({WindowSection, KeyHeight, TIniFile::IntegerText(Values.Window.Height)});
     Entries.push_back({WindowSection, KeyMaximized, TIniFile::BoolText(Values.Window.Maximized)});
@@ -209,6 +211,8 @@ TSweepFields TSettingsFile::ReadSweep(const TSweepFields& Default) const {
     Fields.Density = ReadWhole(SweepSection, KeySweepDensity, Default.Density,
                                [](std::int32_t Density) { return Density >= 12 && Density <= 48; });
     Fields.Loudspeaker = ReadFlag(SweepSection, KeySweepLoudspeaker, Default.Loudspeaker);
+    Fields.Parameters = ReadWhole(SweepSection, KeySweepParameters, Default.Parameters,
+                                  [](std::int32_t Item) { return Item == 0 || Item == 1; });
     return Fields;
 }
 

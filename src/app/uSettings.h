@@ -26,6 +26,9 @@ struct TSweepFields {
     double To = 20000;          // Hz
     std::int32_t Density = 24;  // tones per octave
     bool Loudspeaker = false;   // fit the loudspeaker parameters
+    // What the parameters describe: the item of the panel's choice,
+    // 0 a driver in free air, 1 a driver in a vented box.
+    std::int32_t Parameters = 0;
 };
 
 // The window's size when it is not maximized, and whether it is.

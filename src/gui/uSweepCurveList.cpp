@@ -88,6 +88,7 @@ void TSweepCurveList::BeginMeasured() {
     if (FMeasured && FCurves[static_cast<std::size_t>(*FMeasured)].Points.empty()) return;
     Add({QString("Sweep %1").arg(++FSweeps), {}, {}});
     FMeasured = Count() - 1;
+    lwCurves->setCurrentRow(*FMeasured);
     emit Changed();
 }
 

@@ -33,6 +33,15 @@ class TSweepCurveList : public QWidget {
 
     int Count() const { return static_cast<int>(FCurves.size()); }
     QString Name(int Index) const { return FCurves[static_cast<std::size_t>(Index)].Name; }
+    const std::vector<TSweepPoint>& Points(int Index) const {
+        return FCurves[static_cast<std::size_t>(Index)].Points;
+    }
+    // The entry selected in the list (a new sweep's entry is selected as it
+    // begins), nullopt for none.
+    std::optional<int> Selected() const;
+    std::optional<int> Reference() const { return FReference; }
+    // The latest sweep's entry (nullopt before the first sweep).
+    std::optional<int> Measured() const { return FMeasured; }
     void SetShown(int Index, bool Shown);
     void SetColour(int Index, const QColor& Colour);
     // The entry the difference view divides by (nullopt: none).
@@ -63,7 +72,6 @@ class TSweepCurveList : public QWidget {
     };
     void Add(TListedCurve Curve);
     void ShowItem(int Index);
-    std::optional<int> Selected() const;
     void AskAndLoad();
     void AskAndExport();
     void AskColour();

@@ -12,6 +12,8 @@
 #include "uNumberText.h"
 #include "uSpeakerFit.h"
 #include "uSpeakerText.h"
+#include "uVentedBox.h"
+#include "uVentedBoxText.h"
 
 namespace {
 
@@ -68,6 +70,34 @@ bool LimitsInOrder(double From, double To, QString& Error) {
     return false;
 }
 
+// The parameters' text as the label shows it: the figures in two columns,
+// the model's line and any warnings under them.
+QString FiguresHtml(const QString& Text) {
+    QStringList Lines = Text.split('\n');
+    QString Model;
+    while (!Lines.isEmpty() && !Lines.back().contains(" = ")) Model.prepend(Lines.takeLast() + '\n');
+    const auto Half = (Lines.size() + 1) / 2;
+    QString Html = "<table cellspacing=0 cellpadding=0>";
+    for (qsizetype Row = 0; Row < Half; ++Row) {
+        const auto Cell = [&](qsizetype i) {
+            return i < Lines.size() ? Lines[i].toHtmlEscaped().replace(' ', "&nbsp;") : QString();
+        };
+        Html +=
+            "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
+    }
+    return Html + "</table>" + Model.trimmed().toHtmlEscaped().replace('\n', "<br>");
+}
+
+// The volume field: litres as m³, 0 when empty; nullopt when it holds
+// anything but a volume above 0.
+std::optional<double> ReadVolume(const QLineEdit& Field) {
+    const QString Text = Field.text().trimmed();
+    if (Text.isEmpty()) return 0.0;
+    const auto Litres = TryParseReal(Text.toStdString());
+    if (!Litres || !(*Litres > 0) || *Litres > std::numeric_limits<double>::max()) return std::nullopt;
+    return static_cast<double>(*Litres) / 1000;
+}
+
 }  // namespace
 
 TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
@@ -87,7 +117,24 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     sbDensity->setToolTip("Tones per octave");
     cbSpeaker = new QCheckBox("Loudspeaker parameters", this);
     cbSpeaker->setObjectName("cbSpeaker");
-    cbSpeaker->setToolTip("Fit the parameters of a driver in free air to the curve");
+    cbSpeaker->setToolTip("Fit the loudspeaker parameters to the curve selected in the list");
+    cbParameters = new QComboBox(this);
+    cbParameters->setObjectName("cbParameters");
+    cbParameters->addItems({"Free air", "Vented box"});
+    cbParameters->setToolTip("What the parameters describe: a driver in free air or in a vented box");
+    VentedFields = new QWidget(this);
+    cbFreeAirReference = new QCheckBox("Free-air curve: the reference", VentedFields);
+    cbFreeAirReference->setObjectName("cbFreeAirReference");
+    cbFreeAirReference->setToolTip(
+        "The curve list's reference is the same driver in free air: the box's fit starts from its figures");
+    cbVolumeKind = new QComboBox(VentedFields);
+    cbVolumeKind->setObjectName("cbVolumeKind");
+    cbVolumeKind->addItems({"Box volume", "Vas"});
+    cbVolumeKind->setToolTip("The box's net volume gives Vas, the driver's Vas gives the box's volume");
+    edVolume = new QLineEdit(VentedFields);
+    edVolume->setObjectName("edVolume");
+    edVolume->setFixedWidth(edVolume->fontMetrics().horizontalAdvance("1000.5") + 12);
+    edVolume->setToolTip("Litres; empty when not known");
     btnSaveCurve = new QPushButton("Save curve...", this);
     btnSaveCurve->setObjectName("btnSaveCurve");
     btnSaveCurve->setToolTip("The curve as .zma, CSV or PNG");
@@ -118,18 +165,40 @@ TSweepPanel::TSweepPanel(QWidget* Parent) : QWidget(Parent) {
     Fields->addStretch(1);
     auto* Actions = new QHBoxLayout;
     Actions->addWidget(cbSpeaker);
+    Actions->addWidget(cbParameters);
     Actions->addStretch(1);
     Actions->addWidget(btnSaveCurve);
+    auto* Vented = new QHBoxLayout(VentedFields);
+    Vented->setContentsMargins(0, 0, 0, 0);
+    Vented->addWidget(cbFreeAirReference);
+    Vented->addWidget(cbVolumeKind);
+    Vented->addWidget(edVolume);
+    Vented->addWidget(new QLabel("l", VentedFields));
+    Vented->addStretch(1);
+    VentedFields->setVisible(false);
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
     Column->setSpacing(2);
     Column->addLayout(Fields);
     Column->addLayout(Actions);
+    Column->addWidget(VentedFields);
     Column->addWidget(lblStatus);
     Column->addWidget(lblParameters, 1);
     Column->addWidget(CurveList, 1);
 
-    connect(cbSpeaker, &QCheckBox::clicked, this, [this] { ShowParameters(); });
+    connect(cbSpeaker, &QCheckBox::toggled, this, [this] { ShowParameters(); });
+    connect(cbParameters, &QComboBox::currentIndexChanged, this, [this](int Item) {
+        VentedFields->setVisible(Item == 1);
+        ShowParameters();
+    });
+    connect(cbFreeAirReference, &QCheckBox::toggled, this, [this] { ShowParameters(); });
+    connect(cbVolumeKind, &QComboBox::currentIndexChanged, this, [this] { ShowParameters(); });
+    connect(edVolume, &QLineEdit::editingFinished, this, [this] { ShowParameters(); });
+    // Another curve selected, or the reference changed.
+    connect(CurveList->lwCurves, &QListWidget::currentRowChanged, this, [this] { ShowParameters(); });
+    connect(CurveList, &TSweepCurveList::Changed, this, [this] {
+        if (CurveList->Reference() != FReadReference) ShowParameters();
+    });
     for (QLineEdit* Field : {edFrom, edTo})
         connect(Field, &QLineEdit::editingFinished, this, [this, Field] { LimitEdited(Field); });
     SetSettings(TSweepSettings());
@@ -199,32 +268,52 @@ void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoin
 
 void TSweepPanel::ShowParameters() {
     FParameters.clear();
-    if (!cbSpeaker->isChecked() || FCurve.empty()) {
+    FReadReference = CurveList->Reference();
+    const auto Selected = CurveList->Selected();
+    FParametersOfSweep = !Selected || Selected == CurveList->Measured();
+    const std::vector<TSweepPoint>& Curve = Selected ? CurveList->Points(*Selected) : FCurve;
+    if (!cbSpeaker->isChecked() || Curve.empty()) {
         lblParameters->clear();
+        return;
+    }
+    if (cbParameters->currentIndex() == 1) {
+        ReadVentedBox(Curve);
         return;
     }
     TSpeakerParameters Parameters;
     std::string Error;
-    if (!FitSpeaker(FCurve, Parameters, Error)) {
+    if (!FitSpeaker(Curve, Parameters, Error)) {
         FParameters = QString::fromStdString("No loudspeaker parameters: " + Error + ".");
         lblParameters->setText(FParameters.toHtmlEscaped());
         return;
     }
     FParameters = QString::fromStdString(SpeakerParametersText(Parameters, std::nullopt)).trimmed();
-    // The figures in two columns, the model's line and any warnings under
-    // them.
-    QStringList Lines = FParameters.split('\n');
-    QString Model;
-    while (!Lines.isEmpty() && !Lines.back().contains(" = ")) Model.prepend(Lines.takeLast() + '\n');
-    const auto Half = (Lines.size() + 1) / 2;
-    QString Html = "<table cellspacing=0 cellpadding=0>";
-    for (qsizetype Row = 0; Row < Half; ++Row) {
-        const auto Cell = [&](qsizetype i) {
-            return i < Lines.size() ? Lines[i].toHtmlEscaped().replace(' ', "&nbsp;") : QString();
-        };
-        Html +=
-            "<tr><td>" + Cell(Row) + "</td><td>&nbsp;&nbsp;&nbsp;&nbsp;" + Cell(Row + Half) + "</td></tr>";
+    lblParameters->setText(FiguresHtml(FParameters));
+}
+
+void TSweepPanel::ReadVentedBox(const std::vector<TSweepPoint>& Curve) {
+    const auto Refused = [this](const QString& Why) {
+        FParameters = "No vented-box reading: " + Why + ".";
+        lblParameters->setText(FParameters.toHtmlEscaped());
+    };
+    const auto Volume = ReadVolume(*edVolume);
+    MarkField(*edVolume, Volume.has_value());
+    if (!Volume)
+        return Refused(QString("'%1' is not a volume in litres above 0").arg(edVolume->text().trimmed()));
+    TVentedBoxKnown Known;
+    (cbVolumeKind->currentIndex() == 0 ? Known.BoxVolume : Known.Vas) = *Volume;
+    TSpeakerParameters FreeAir;
+    std::string Error;
+    const auto Reference = CurveList->Reference();
+    if (cbFreeAirReference->isChecked()) {
+        if (!Reference) return Refused("no reference is chosen in the curve list as the free-air curve");
+        if (!FitSpeaker(CurveList->Points(*Reference), FreeAir, Error))
+            return Refused(QString("the free-air curve %1 has no loudspeaker parameters: %2")
+                               .arg(CurveList->Name(*Reference), QString::fromStdString(Error)));
+        Known.FreeAir = &FreeAir;
     }
-    Html += "</table>" + Model.trimmed().toHtmlEscaped().replace('\n', "<br>");
-    lblParameters->setText(Html);
+    TVentedBox Box;
+    if (!FitVentedBox(Curve, Known, Box, Error)) return Refused(QString::fromStdString(Error));
+    FParameters = QString::fromStdString(VentedBoxText(Box)).trimmed();
+    lblParameters->setText(FParameters.toHtmlEscaped().replace(' ', "&nbsp;").replace('\n', "<br>"));
 }

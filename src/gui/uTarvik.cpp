@@ -528,6 +528,7 @@ void TfmLCR::LoadSettings() {
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
     SweepPanel->cbSpeaker->setChecked(Sweep.Loudspeaker);
+    SweepPanel->cbParameters->setCurrentIndex(Sweep.Parameters);
     gbCompensation->edLoad->setText(QString::fromStdString(
         FormatReal(Settings.ReadLoadValue(LoadFieldOhms(*gbCompensation->edLoad).value_or(10)))));
     ApplyWindowGeometry(
@@ -592,7 +593,8 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
                   .Density = static_cast<std::int32_t>(std::lround(Sweep.Density)),
-                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked()},
+                  .Loudspeaker = SweepPanel->cbSpeaker->isChecked(),
+                  .Parameters = SweepPanel->cbParameters->currentIndex()},
         .Window = {.Width = normalGeometry().width(),
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
@@ -1040,7 +1042,8 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
     // fitted, the loudspeaker parameters.
     QStringList Lines = ConditionLines(MeasurementConditions());
     Lines << SweepPanel->lblStatus->text();
-    if (!SweepPanel->ParametersText().isEmpty()) Lines << SweepPanel->ParametersText().split('\n');
+    if (SweepPanel->ParametersOfSweep() && !SweepPanel->ParametersText().isEmpty())
+        Lines << SweepPanel->ParametersText().split('\n');
     std::string Error;
     bool Ok = false;
     if (Suffix == "png") {

@@ -72,7 +72,7 @@ TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     EXPECT_EQ(Stored(),
               "[Tarvik]\nOutput=0\nSourceOut=2\nInput=1\nSourceIn=0\nIdBits=1\nIdSampling=2\n"
               "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\nSpeed=slow\n\n"
-              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n"
+              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
               "[Window]\nWidth=960\nHeight=640\nMaximized=0\n");
 }
 
@@ -188,20 +188,24 @@ TEST_F(SettingsFile, TheSweepFieldsHaveASectionOfTheirOwn) {
     TSettingsFile Settings(Path());
     const TSweepFields Default;
     TSettingsValues Values = Example;
-    Values.Sweep = {.From = 15.5, .To = 2500, .Density = 48, .Loudspeaker = true};
+    Values.Sweep = {.From = 15.5, .To = 2500, .Density = 48, .Loudspeaker = true, .Parameters = 1};
     ASSERT_TRUE(Write(Settings, Values));
     const TSweepFields Read = Settings.ReadSweep(Default);
     EXPECT_EQ(Read.From, 15.5);
     EXPECT_EQ(Read.To, 2500);
     EXPECT_EQ(Read.Density, 48);
     EXPECT_TRUE(Read.Loudspeaker);
+    EXPECT_EQ(Read.Parameters, 1);
     // Each unreadable key reads as the default, the others as stored.
-    Store("[Sweep]\nFrom=-3\nTo=lots\nDensity=6\nLoudspeaker=1\n");
+    Store("[Sweep]\nFrom=-3\nTo=lots\nDensity=6\nLoudspeaker=1\nParameters=2\n");
     const TSweepFields Bad = Settings.ReadSweep(Default);
     EXPECT_EQ(Bad.From, Default.From);
     EXPECT_EQ(Bad.To, Default.To);
     EXPECT_EQ(Bad.Density, Default.Density);
     EXPECT_TRUE(Bad.Loudspeaker);
+    EXPECT_EQ(Bad.Parameters, Default.Parameters);
+    Store("[Sweep]\nParameters=vented\n");
+    EXPECT_EQ(Settings.ReadSweep(Default).Parameters, Default.Parameters);
 }
 
 TEST_F(SettingsFile, TheSpeedIsKeptWithTheEstimator) {
@@ -299,7 +303,7 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "Swap L<->R=0\r\nRun mode=1\r\n\r\n"
               "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
               "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=10uF\n\n"
-              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n"
+              "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
               "[Window]\nWidth=960\nHeight=640\nMaximized=0\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);

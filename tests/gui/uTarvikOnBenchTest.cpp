@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../core/uVentedBoxModel.h"
 #include "uApplication.h"
 #include "uCurveFiles.h"
 #include "uDecimalSeparator.h"
@@ -217,7 +218,7 @@ class TTarvikOnBenchTest : public QObject {
                      "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
                      "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
-                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\n\n" +
+                     "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n" +
                      "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
                      "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
                      "\nMaximized=0\n\n[Compensation]\nLoad value=10\n");
@@ -801,6 +802,14 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().SaveSweepCurve(Folder.filePath("driver.png")));
         QVERIFY(QImage(Folder.filePath("driver.png")).width() >= 1200);
         QVERIFY(QImage(Folder.filePath("driver.png")).height() > 800);  // the lines above the chart
+        // With the loaded curve selected the panel reads that one, and the
+        // sweep's file carries no parameters but its own.
+        Curves.lwCurves->setCurrentRow(1);
+        QVERIFY(fm().SweepPanel->ParametersText().startsWith("Re  = 6.2"));
+        QVERIFY(!fm().SweepPanel->ParametersOfSweep());
+        QVERIFY(fm().SaveSweepCurve(Folder.filePath("other.zma")));
+        QVERIFY(ReadFile(Folder.filePath("other.zma").toStdString()).find("\n* Re  = ") == std::string::npos);
+        Curves.lwCurves->setCurrentRow(0);
         QVERIFY(!fm().SaveSweepCurve(Folder.filePath("missing/driver.zma")));
         QVERIFY(LineIndex(Log(), "Can not save the curve to ") >= 0);
         Folder.removeRecursively();
@@ -824,6 +833,88 @@ class TTarvikOnBenchTest : public QObject {
         ClickStart();
         QVERIFY(Logged("Sweep: the highest tone 'loud' is not a frequency (\"10\", \"20k\", \"1.5 kHz\")."));
         QCOMPARE(fm().btnStart->text(), QString("Start"));
+    }
+
+    // The vented-box reading in the Sweep panel, of analytic curves loaded
+    // into the curve list (a driver in a 30 l box tuned to 35 Hz and the same
+    // driver in free air): the two peaks and fb, with the free-air curve as
+    // the list's reference and the box's volume Vas; a curve with one peak
+    // says why; the choice is there at the next start.
+    void aVentedBoxReadFromLoadedCurves() {
+        StartWindow();
+        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QDir Folder(QDir::temp().filePath("tarvik-vented-window"));
+        Folder.removeRecursively();
+        QVERIFY(QDir().mkpath(Folder.path()));
+        const TBox Box;
+        TBox Free = Box;
+        Free.Boxed = false;
+        std::ofstream(Folder.filePath("box.zma").toStdString()) << ZmaText(Box.Curve(0.0005, 1));
+        std::ofstream(Folder.filePath("free.zma").toStdString()) << ZmaText(Free.Curve(0.0005, 2));
+        TSweepPanel& Panel = *fm().SweepPanel;
+        TSweepCurveList& Curves = *Panel.CurveList;
+        QString Why;
+        QVERIFY2(Curves.Load(Folder.filePath("box.zma"), Why), qPrintable(Why));
+        QVERIFY2(Curves.Load(Folder.filePath("free.zma"), Why), qPrintable(Why));
+        Folder.removeRecursively();
+
+        // The figure after "Name = " on the reading's line that starts so.
+        const auto Figure = [&Panel](const QString& Name) {
+            for (const QString& Line : Panel.ParametersText().split('\n'))
+                if (Line.startsWith(Name + " = "))
+                    return Line.mid(Name.size() + 3).section(' ', 0, 0).toDouble();
+            return 0.0;
+        };
+        QTest::mouseClick(Panel.cbSpeaker, Qt::LeftButton);
+        Curves.lwCurves->setCurrentRow(0);
+        QVERIFY2(Panel.ParametersText().startsWith("Re  = "), qPrintable(Panel.ParametersText()));
+        QVERIFY(!Panel.VentedFields->isVisible());
+        Panel.cbParameters->setFocus();
+        QTest::keyClick(Panel.cbParameters, Qt::Key_Down);
+        QCOMPARE(Panel.cbParameters->currentText(), QString("Vented box"));
+        QVERIFY(Panel.VentedFields->isVisible());
+        QVERIFY2(Panel.ParametersText().startsWith("Peaks: Fl = "), qPrintable(Panel.ParametersText()));
+        const std::vector<double> Peaks = Box.Peaks();
+        QCOMPARE(Peaks.size(), 2u);
+        QVERIFY2(std::fabs(Figure("fb ") / Box.Fb - 1) < 0.01, qPrintable(Panel.ParametersText()));
+        QVERIFY(!Panel.ParametersText().contains("Vas = "));
+
+        // The free-air curve as the reference and the box's volume: Vas.
+        QTest::mouseClick(Panel.cbFreeAirReference, Qt::LeftButton);
+        QCOMPARE(Panel.ParametersText(),
+                 QString("No vented-box reading: no reference is chosen in the curve list as the free-air "
+                         "curve."));
+        Curves.SetReference(1);
+        QTest::keyClicks(Panel.edVolume, "30");
+        QTest::keyClick(Panel.edVolume, Qt::Key_Return);
+        QVERIFY2(Panel.ParametersText().contains("Model: Re + ") &&
+                     Panel.ParametersText().contains(", from the free-air fit"),
+                 qPrintable(Panel.ParametersText()));
+        QVERIFY2(std::fabs(Figure("Vas") / (1000 * Box.Vas()) - 1) < 0.03,
+                 qPrintable(Panel.ParametersText()));
+        QVERIFY2(Panel.ParametersText().contains("Vb  = 30 l (given)"), qPrintable(Panel.ParametersText()));
+        // Or the driver's Vas: the box's volume.
+        Panel.cbVolumeKind->setCurrentIndex(1);
+        Panel.edVolume->setText(QString::number(1000 * Box.Vas()));
+        Panel.edVolume->setFocus();
+        QTest::keyClick(Panel.edVolume, Qt::Key_Return);
+        QVERIFY2(std::fabs(Figure("Vb ") / (1000 * Box.Vb) - 1) < 0.03, qPrintable(Panel.ParametersText()));
+        Panel.edVolume->setText("lots");
+        QTest::keyClick(Panel.edVolume, Qt::Key_Return);
+        QCOMPARE(Panel.ParametersText(),
+                 QString("No vented-box reading: 'lots' is not a volume in litres above 0."));
+        Panel.edVolume->clear();
+        QTest::keyClick(Panel.edVolume, Qt::Key_Return);
+
+        // The free-air curve read as a box: one peak.
+        Curves.lwCurves->setCurrentRow(1);
+        QCOMPARE(Panel.ParametersText(),
+                 QString("No vented-box reading: not a vented box's curve: the curve has 1 resonance "
+                         "peak(s); 2 expected."));
+
+        RestartWindow();
+        QCOMPARE(fm().SweepPanel->cbParameters->currentText(), QString("Vented box"));
+        QVERIFY(fm().SweepPanel->cbSpeaker->isChecked());
     }
 
     void F5StartsAndStops() {
