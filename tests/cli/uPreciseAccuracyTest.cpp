@@ -29,14 +29,17 @@ const TPart Parts[] = {
     {"10mF", "Rs+Cs", 10e-3},
 };
 
-// The last reading of a JSON measurement.
-nlohmann::json LastReading(const std::string& Out) {
+// Every reading of a JSON measurement, in order.
+std::vector<nlohmann::json> JsonReadings(const std::string& Out) {
+    std::vector<nlohmann::json> Readings;
     std::istringstream Lines(Out);
-    std::string Line, Last;
-    while (std::getline(Lines, Line))
-        if (!Line.empty()) Last = Line;
-    return nlohmann::json::parse(Last);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
+    return Readings;
 }
+
+// The last reading of a JSON measurement.
+nlohmann::json LastReading(const std::string& Out) { return JsonReadings(Out).back(); }
 
 double MainValue(const nlohmann::json& Reading) {
     const auto& R = Reading["reading"];
@@ -96,19 +99,14 @@ TEST(PreciseAccuracy, ResistancesAndParallelPartsOnTheRealisticBench) {
         Options.Format = TOutputFormat::Json;
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        std::istringstream Lines(Result.Out);
-        std::string Line;
-        int Count = 0;
-        while (std::getline(Lines, Line)) {
-            const nlohmann::json Reading = nlohmann::json::parse(Line);
-            // The first reading comes from a partial window; every later
-            // one must hold.
-            if (Count++ == 0) continue;
+        // Every reading is of a whole window, the first included.
+        const std::vector<nlohmann::json> Readings = JsonReadings(Result.Out);
+        for (const nlohmann::json& Reading : Readings) {
             EXPECT_EQ(Reading["reading"]["model"], Case.Model) << Reading["result"];
             EXPECT_NEAR(MainValue(Reading) / Case.Main - 1, 0, Case.MainTolerance) << Reading["result"];
             EXPECT_NEAR(Reading["reading"]["r"].get<double>(), Case.R, Case.RTolerance);
         }
-        EXPECT_GE(Count, 3);
+        EXPECT_GE(Readings.size(), 3u);
     }
 }
 
@@ -138,20 +136,17 @@ TEST(PreciseAccuracy, WhatIsNotThereIsNotShown) {
         Options.Format = TOutputFormat::Json;
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        std::istringstream Lines(Result.Out);
-        std::string Line;
-        int Count = 0;
-        while (std::getline(Lines, Line)) {
-            const nlohmann::json Reading = nlohmann::json::parse(Line)["reading"];
-            ++Count;
+        const std::vector<nlohmann::json> Readings = JsonReadings(Result.Out);
+        for (const nlohmann::json& Whole : Readings) {
+            const nlohmann::json& Reading = Whole["reading"];
             ASSERT_FALSE(Reading.is_null());
-            EXPECT_EQ(Reading["model"], Case.Model) << Line;
+            EXPECT_EQ(Reading["model"], Case.Model) << Whole["result"];
             if (std::string(Case.Model) == "R") continue;
-            EXPECT_GE(Reading["r"].get<double>(), 0) << Line;
-            EXPECT_GT(Reading["u_r"].get<double>(), 0) << Line;
-            EXPECT_TRUE(Reading["q"].is_null() || Reading["q"].get<double>() > 0) << Line;
+            EXPECT_GE(Reading["r"].get<double>(), 0) << Reading.dump();
+            EXPECT_GT(Reading["u_r"].get<double>(), 0) << Reading.dump();
+            EXPECT_TRUE(Reading["q"].is_null() || Reading["q"].get<double>() > 0) << Reading.dump();
         }
-        EXPECT_GE(Count, 3);
+        EXPECT_GE(Readings.size(), 3u);
     }
 }
 
