@@ -10,6 +10,11 @@ const char* const Wiring =
     "Connect: bridge the component terminals (Zx shorted), no reference resistor needed. "
     "Keep the wiring until the last step is done.";
 
+// After a complete calibration: the measuring circuit.
+const char* const NextAfterCalibration =
+    "Next: remove the bridge, put the reference resistor back and connect the part, then choose "
+    "Measurement (or Sweep) and press Start.";
+
 // What the results of each stage are called.
 const char* const ResultNames[] = {"Offsets", "Gains", "Tone ratios", "Sweep ratios"};
 // The stages' short names, in their order.
@@ -73,6 +78,7 @@ void TCalibrationGuide::SetStageCount(int Count) {
 
 void TCalibrationGuide::ShowReady() {
     FRunning = false;
+    lblConnect->setText(Wiring);
     FResults.fill(QString());
     pbStages->setValue(0);
     QStringList Stages;
@@ -84,6 +90,7 @@ void TCalibrationGuide::ShowReady() {
 
 void TCalibrationGuide::ShowStage(TCalibrationStage Stage) {
     if (Stage == TCalibrationStage::Offset) FResults.fill(QString());
+    lblConnect->setText(Wiring);
     FRunning = true;
     const int Index = static_cast<int>(IndexOf(Stage));
     pbStages->setValue(Index);
@@ -101,6 +108,8 @@ void TCalibrationGuide::ShowEnd(bool Complete) {
     FRunning = false;
     if (Complete) pbStages->setValue(FStageCount);
     lblStep->setText(Complete ? "Calibration complete." : "Calibration incomplete.");
+    // What to do next: the measuring wiring, or the same wiring again.
+    lblConnect->setText(Complete ? NextAfterCalibration : Wiring);
     ShowResults();
 }
 

@@ -263,7 +263,16 @@ void TSweepPanel::ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoin
     Text += Periods == 0 ? QString("settling...")
                          : QString("%1 period%2 averaged").arg(Periods).arg(Periods == 1 ? "" : "s");
     lblStatus->setText(Text);
+    FStopped = false;
+    lblParameters->setEnabled(true);
     ShowParameters();
+}
+
+void TSweepPanel::MarkStopped() {
+    if (FStopped || FCurve.empty()) return;
+    FStopped = true;
+    lblStatus->setText(lblStatus->text() + "; stopped");
+    lblParameters->setEnabled(false);
 }
 
 void TSweepPanel::ShowParameters() {

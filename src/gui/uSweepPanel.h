@@ -44,6 +44,10 @@ class TSweepPanel : public QWidget {
     // are none) are shown too. The curve they are read from is the one
     // selected in the curve list, or the sweep's when none is.
     void ShowSweep(const TSweepPlan& Plan, const std::vector<TSweepPoint>& Curve, std::size_t Periods);
+    // The sweep stopped: the status says so and the parameters are greyed,
+    // being of the last curve taken, until the next sweep's first period.
+    void MarkStopped();
+    bool IsStopped() const { return FStopped; }
     // The parameters shown as plain text, a figure a line ("" for none).
     const QString& ParametersText() const { return FParameters; }
     // True when they are of the latest sweep's curve (none selected, or the
@@ -89,4 +93,5 @@ class TSweepPanel : public QWidget {
     // read again.
     std::optional<int> FReadReference;
     bool FParametersOfSweep = true;
+    bool FStopped = false;
 };

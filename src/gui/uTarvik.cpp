@@ -1115,6 +1115,8 @@ void TfmLCR::OnState(const TRunState& State) {
     ShowCompensation();
     shLED->SetBrushColor(State.Capturing ? QColor(Qt::red) : palette().color(QPalette::Button));
     if (Was.Capturing && !State.Capturing) MarkReadingStale("measuring stopped");
+    if (Was.Activity == TRunActivity::Sweeping && State.Activity != TRunActivity::Sweeping)
+        SweepPanel->MarkStopped();
     btnStart->setText(State.Capturing ? "Stop" : "Start");
     SetRunSelectorsEnabled(!State.Capturing);
     rgRunMode->SetItemIndex(static_cast<int>(State.Chosen));

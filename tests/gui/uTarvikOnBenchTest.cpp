@@ -482,6 +482,7 @@ class TTarvikOnBenchTest : public QObject {
         // The guide stays in front with what each stage found, also in the log.
         QCOMPARE(fm().ReadingStack->currentWidget(), fm().CalibrationGuide);
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
+        QVERIFY(fm().CalibrationGuide->lblConnect->text().startsWith("Next: remove the bridge"));
         const QStringList Results = fm().CalibrationGuide->Results();
         QCOMPARE(Results.size(), 2);
         QVERIFY2(Results[0].startsWith("Offsets: channel 1 ") && Results[0].contains(", channel 2 "),
@@ -756,6 +757,10 @@ class TTarvikOnBenchTest : public QObject {
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
         QVERIFY(Logged("Stop sweep."));
+        // What is shown is of the last curve taken, and says so.
+        QVERIFY(RunUntil([this] { return fm().SweepPanel->IsStopped(); }, 2s));
+        QVERIFY(fm().SweepPanel->lblStatus->text().endsWith("; stopped"));
+        QVERIFY(!fm().SweepPanel->lblParameters->isEnabled());
 
         QDir Folder(QDir::temp().filePath("tarvik-sweep-window"));
         Folder.removeRecursively();
