@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "uComplex.h"
 #include "uPrintfText.h"
 
 namespace {
@@ -23,7 +24,7 @@ long double CurveNoise(const std::vector<TSweepPoint>& Curve) {
     if (Curve.size() < 5) return 0;
     if (EveryPointHasItsUncertainty(Curve)) {
         long double Sum = 0;
-        for (const TSweepPoint& P : Curve) Sum += P.U * P.U / (P.Z.Re * P.Z.Re + P.Z.Im * P.Z.Im);
+        for (const TSweepPoint& P : Curve) Sum += P.U * P.U / CSqrAbs(P.Z);
         // U is of the complex value: half its variance in each part.
         return std::sqrt(Sum / static_cast<long double>(Curve.size()) / 2);
     }

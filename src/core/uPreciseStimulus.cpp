@@ -14,8 +14,6 @@ namespace {
 constexpr long double TargetDensity = 4;
 // A target takes the nearest free bin within this fraction of an octave.
 constexpr long double SearchOctaves = 1.0L / 8;
-constexpr std::uint32_t HumGuardTopHz = 1000;
-constexpr std::uint32_t HumFamiliesHz[] = {50, 60};
 
 // Calls Visit(order, cycles) for every product of order 2 and 3 that holds
 // tone B and otherwise only tones of Earlier (B not among them), each once;
@@ -175,21 +173,12 @@ TPrecisePlan PlanPreciseStimulus(std::uint32_t Sampling) {
     }
     Plan.Bins = Tones.Sorted();
     Plan.Phases = LowCrestPhases(Plan.Bins);
-    const TDataVector Signal = Synthesise(Plan);
-    long double Peak = 0, Power = 0;
-    for (const long double x : Signal) {
-        Peak = std::max(Peak, std::fabs(x));
-        Power += x * x;
-    }
-    Plan.CrestFactor = Power > 0 ? Peak / std::sqrt(Power / static_cast<long double>(Signal.size())) : 0;
+    Plan.CrestFactor = CrestFactor(Synthesise(Plan));
     return Plan;
 }
 
 TDataVector PreciseStimulusTable(const TPrecisePlan& Plan, long double Peak) {
     TDataVector Signal = Synthesise(Plan);
-    long double Max = 0;
-    for (const long double x : Signal) Max = std::max(Max, std::fabs(x));
-    if (Max > 0)
-        for (long double& x : Signal) x *= Peak / Max;
+    ScaleToPeak(Signal, Peak);
     return Signal;
 }

@@ -20,6 +20,11 @@
 
 #include "uDataTypes.h"
 
+// The mains hum's families (Hz) and the highest harmonic kept off the tones
+// and measured as hum.
+inline constexpr std::uint32_t HumFamiliesHz[] = {50, 60};
+inline constexpr std::uint32_t HumGuardTopHz = 1000;
+
 inline constexpr std::uint32_t PreciseBinHz = 10;
 
 struct TPrecisePlan {

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr long double TwoPi = 2 * std::numbers::pi_v<long double>;
-constexpr std::uint32_t HumFamiliesHz[] = {50, 60};
-constexpr std::uint32_t HumTopHz = 1000;
 // A pair of blocks is a dropout when the tones' shift differs from the
 // window's by more than this (samples; noise and a steady drift keep it to
 // thousandths) or the second block's fitted tones miss the first's, turned
@@ -47,7 +45,7 @@ TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double C
     if (FLength % 2 == 0) FLines[FLength / 2] = TLine::Unused;
     for (const std::size_t k : FTones) FLines[k] = TLine::Tone;
     for (std::size_t Family = 0; Family < 2; ++Family)
-        for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
+        for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
             for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})
                 if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
 }
@@ -178,7 +176,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
         // takes the neighbours in, where an off-nominal mains puts part of it.
         long double Own[2] = {0, 0}, Hum[2] = {0, 0};
         for (std::size_t Family = 0; Family < 2; ++Family) {
-            for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumTopHz; Hz += HumFamiliesHz[Family])
+            for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
                 if (FLines[Hz / PreciseBinHz] == TLine::Hum)
                     Own[Family] += Power[c][Hz / PreciseBinHz] / Blocks;
             for (const std::size_t k : FHum[Family]) Hum[Family] += Power[c][k] / Blocks;

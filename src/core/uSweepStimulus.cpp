@@ -37,15 +37,6 @@ TDataVector Synthesise(const std::vector<std::size_t>& Bins, const std::vector<l
     return TDataVector(Work.Signal(), Work.Signal() + Work.Length());
 }
 
-long double Crest(const TDataVector& Signal) {
-    long double Peak = 0, Power = 0;
-    for (const long double x : Signal) {
-        Peak = std::max(Peak, std::fabs(x));
-        Power += x * x;
-    }
-    return Power > 0 ? Peak / std::sqrt(Power / static_cast<long double>(Signal.size())) : 0;
-}
-
 // The plans made, by their settings: the most recently asked for last, at
 // most MaxKeptPlans of them (some 20 KB each).
 class TKeptPlans {
@@ -149,7 +140,7 @@ std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
     const std::size_t Tuning = K == 0 ? 2 : std::bit_ceil(2 * Bins.back() + 2);
     TRealTransform Work(Tuning);
     TDataVector Signal = Synthesise(Bins, Phases, Work);
-    long double Best = Crest(Signal);
+    long double Best = CrestFactor(Signal);
     std::vector<long double> Trial = Phases;
     for (int Round = 0; Round < ClipRounds && K > 1; ++Round) {
         long double Power = 0;
@@ -162,7 +153,7 @@ std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins) {
         // The forward transform (sign −1): bin b of cos(2πbn/N + φ) has phase φ.
         for (std::size_t k = 0; k < K; ++k) Trial[k] = std::arg(Work.Spectrum()[Bins[k]]);
         Signal = Synthesise(Bins, Trial, Work);
-        const long double Factor = Crest(Signal);
+        const long double Factor = CrestFactor(Signal);
         if (Factor < Best) {
             Best = Factor;
             Phases = Trial;
@@ -187,7 +178,7 @@ TSweepPlan MakeSweepPlan(const TSweepSettings& Settings) {
 
     Plan.Phases = LowCrestPhases(Plan.Bins);
     TRealTransform Table(Plan.Length);
-    Plan.CrestFactor = Crest(Synthesise(Plan.Bins, Plan.Phases, Table));
+    Plan.CrestFactor = CrestFactor(Synthesise(Plan.Bins, Plan.Phases, Table));
     return Plan;
 }
 
@@ -205,9 +196,22 @@ TSweepPlan PlanSweep(const TSweepSettings& Settings) {
 TDataVector SweepTable(const TSweepPlan& Plan, long double Peak) {
     TRealTransform Work(Plan.Length);
     TDataVector Signal = Synthesise(Plan.Bins, Plan.Phases, Work);
+    ScaleToPeak(Signal, Peak);
+    return Signal;
+}
+
+long double CrestFactor(const TDataVector& Signal) {
+    long double Peak = 0, Power = 0;
+    for (const long double x : Signal) {
+        Peak = std::max(Peak, std::fabs(x));
+        Power += x * x;
+    }
+    return Power > 0 ? Peak / std::sqrt(Power / static_cast<long double>(Signal.size())) : 0;
+}
+
+void ScaleToPeak(TDataVector& Signal, long double Peak) {
     long double Max = 0;
     for (const long double x : Signal) Max = std::max(Max, std::fabs(x));
     if (Max > 0)
         for (long double& x : Signal) x *= Peak / Max;
-    return Signal;
 }

@@ -56,6 +56,11 @@ TSweepSettings SweepCalibrationSettings(std::uint32_t Sampling);
 // once, of any table length): Schroeder's, refined by the clipping rounds.
 std::vector<long double> LowCrestPhases(const std::vector<std::size_t>& Bins);
 
+// The peak of Signal over its rms (0 for silence).
+long double CrestFactor(const TDataVector& Signal);
+// Signal scaled so that its largest magnitude is Peak (silence stays silent).
+void ScaleToPeak(TDataVector& Signal, long double Peak);
+
 // The plan for checked settings: bins, phases and the resulting crest factor,
 // made anew (some 35 ms at 48000 Hz, the sweep calibration's too; 0.2 s for
 // the sweep calibration at 192000 Hz).

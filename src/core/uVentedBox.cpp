@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "uCoilModelChoice.h"
+#include "uComplex.h"
 #include "uResonanceSearch.h"
 
 namespace {
@@ -52,8 +53,7 @@ bool FitVentedBox(const std::vector<TSweepPoint>& Curve, const TVentedBoxKnown& 
     const long double Fl = Peaks[0].Hz, Fh = Peaks[1].Hz;
     std::size_t Dip = Peaks[0].Index;
     for (std::size_t i = Peaks[0].Index; i <= Peaks[1].Index; ++i)
-        if (std::norm(TZ(Taken[i].Z.Re, Taken[i].Z.Im)) < std::norm(TZ(Taken[Dip].Z.Re, Taken[Dip].Z.Im)))
-            Dip = i;
+        if (CSqrAbs(Taken[i].Z) < CSqrAbs(Taken[Dip].Z)) Dip = i;
     const long double Fb = std::clamp<long double>(Taken[Dip].Freq, 1.001L * Fl, 0.999L * Fh);
     const long double Alpha =
         std::max<long double>((Fh * Fh - Fb * Fb) * (Fb * Fb - Fl * Fl) / (Fh * Fh * Fl * Fl), 0.05L);

@@ -31,20 +31,6 @@ const char* VoiceCoilName(TVoiceCoil Coil) {
     return "";
 }
 
-std::size_t VoiceCoilFigures(TVoiceCoil Coil) {
-    switch (Coil) {
-        case TVoiceCoil::Le:
-            return 1;
-        case TVoiceCoil::LeL2R2:
-            return 3;
-        case TVoiceCoil::Semi:
-            return 2;
-        case TVoiceCoil::LeSemi:
-            return 3;
-    }
-    return 0;
-}
-
 std::complex<long double> VoiceCoilImpedance(TVoiceCoil Coil, const std::vector<long double>& t,
                                              std::size_t First, long double Omega) {
     switch (Coil) {

@@ -21,7 +21,6 @@ inline constexpr std::array<TVoiceCoil, 4> VoiceCoils = {TVoiceCoil::Le, TVoiceC
 
 // "Le", "Le+L2||R2", "K(jw)^n", "Le+K(jw)^n": the name in text and JSON.
 const char* VoiceCoilName(TVoiceCoil Coil);
-std::size_t VoiceCoilFigures(TVoiceCoil Coil);
 
 // The coil's impedance at Omega (rad/s) from its figures Theta[First…].
 std::complex<long double> VoiceCoilImpedance(TVoiceCoil Coil, const std::vector<long double>& Theta,
