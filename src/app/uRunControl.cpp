@@ -81,6 +81,12 @@ void TRunControl::SetActivity(TRunActivity Activity) {
     SetState(State);
 }
 
+void TRunControl::SetCapturing(bool Capturing) {
+    TRunState State = FState;
+    State.Capturing = Capturing;
+    SetState(State);
+}
+
 void TRunControl::OnDeviceLost(void*) { platform::PostMessage(FDeferred, StopForLostDevice, 0, 0); }
 
 double TRunControl::MeasuredSeconds() const {
@@ -112,11 +118,7 @@ void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
     FSignalIn = &SignalIn;
     SignalOut.SetOnMixerChange([&SignalIn](void* Sender) { SignalIn.Invalidate(Sender); });
     SignalIn.AddProcessor([this](TDataMatrix& Block) { return ProcessBlock(Block); });
-    SignalIn.OnStart = [this](void*) {
-        TRunState State = FState;
-        State.Capturing = true;
-        SetState(State);
-    };
+    SignalIn.OnStart = [this](void*) { SetCapturing(true); };
     SignalIn.SetOnStop([this](void*) { OnCaptureStop(); });
     SignalIn.SetOnCalibrData([this](TDataMatrix& Block) { return TakeCalibrationBlock(Block); });
     SignalOut.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
@@ -266,9 +268,7 @@ void TRunControl::OnCaptureStop() {
         EndStage();
         return;
     }
-    TRunState State = FState;
-    State.Capturing = false;
-    SetState(State);
+    SetCapturing(false);
 }
 
 void TRunControl::BeginStage(TCalibrationStage Stage) {

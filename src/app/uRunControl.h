@@ -145,6 +145,7 @@ class TRunControl {
     bool Attached() const { return FSignalOut != nullptr && FSignalIn != nullptr; }
     void SetState(const TRunState& State);
     void SetActivity(TRunActivity Activity);
+    void SetCapturing(bool Capturing);
     void Log(TLogKind Kind, TSeverity Severity, const std::string& Text);
     // Applies the chosen format to the chains.
     void ApplyFormat();
