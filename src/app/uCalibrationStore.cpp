@@ -528,7 +528,7 @@ bool TCalibrationStore::Writable(std::string& Error) const {
         return false;
     }
     const fs::path Target = platform::LinkTarget(FPath);
-    const fs::path Folder = Target.has_parent_path() ? Target.parent_path() : fs::path(".");
+    const fs::path Folder = platform::FolderOf(Target);
     std::error_code Ec;
     if (fs::is_directory(Folder, Ec) || IsProgramsOwnFile(FPath)) return true;
     Error = "The folder " + Folder.string() + " of the calibration file " + FPath +

@@ -51,7 +51,7 @@ bool TAtomicFileWriter::Open(const std::filesystem::path& Path, std::string& Err
     // A file made read-only is left as it is, even where its folder would
     // let a rename replace it (and for root, whom no mode stops).
     if (Exists && IsReadOnlyFile(Target)) return Fail(EACCES, "Can not write", Error);
-    const std::filesystem::path Folder = Target.has_parent_path() ? Target.parent_path() : ".";
+    const std::filesystem::path Folder = FolderOf(Target);
     const std::string Template = (Folder / ("." + Target.filename().string() + ".XXXXXX")).string();
     std::vector<char> Name(Template.begin(), Template.end());
     Name.push_back('\0');
@@ -90,7 +90,7 @@ bool TAtomicFileWriter::Commit(std::string& Error) {
     FTemporary.clear();
     // The new name is on the disk only once the folder is: a power cut
     // before that may bring back the old file or none.
-    const std::filesystem::path Folder = FTarget.has_parent_path() ? FTarget.parent_path() : ".";
+    const std::filesystem::path Folder = FolderOf(FTarget);
     const int FolderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (FolderFd < 0) return Fail(errno, "Can not sync the folder of", Error);
     const int Synced = fsync(FolderFd) == 0 ? 0 : errno;

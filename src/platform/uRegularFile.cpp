@@ -30,6 +30,10 @@ bool IsReadOnlyFile(const std::filesystem::path& Path) {
     return stat(Path.c_str(), &St) == 0 && ((St.st_mode & 0222) == 0 || access(Path.c_str(), W_OK) != 0);
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& Path) {
+    return Path.has_parent_path() ? Path.parent_path() : std::filesystem::path(".");
+}
+
 std::filesystem::path LinkTarget(const std::filesystem::path& Path) {
     std::filesystem::path Target = Path;
     std::error_code Code;
@@ -101,7 +105,7 @@ bool IsRegularFileOrAbsent(const std::filesystem::path& Path, std::string& Error
     // Nothing at the path: its folder must be there (a dangling link's
     // target's folder, as a write goes there).
     const std::filesystem::path Target = LinkTarget(Path);
-    const std::filesystem::path Folder = Target.has_parent_path() ? Target.parent_path() : ".";
+    const std::filesystem::path Folder = FolderOf(Target);
     if (stat(Folder.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) return true;
     Error = "the folder " + Folder.string() + " does not exist";
     return false;

@@ -36,4 +36,7 @@ bool IsReadOnlyFile(const std::filesystem::path& Path);
 // end followed, to the file they name whether or not it exists.
 std::filesystem::path LinkTarget(const std::filesystem::path& Path);
 
+// The folder Path lies in: its parent, or "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& Path);
+
 }  // namespace platform
