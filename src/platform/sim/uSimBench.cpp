@@ -120,6 +120,8 @@ bool TSimBench::SetPart(TSimComponent& Part, const std::string& Text, std::strin
 void TSimBench::SetOutputLevel(long double Factor) {
     std::lock_guard Guard(FLock);
     FOutputLevel = Factor;
+    // A saturating part's impedance follows the current the level drives.
+    if (FComponent.Saturates()) Recompute();
 }
 
 void TSimBench::SetInputLevel(unsigned Channel, long double Factor) {
@@ -158,21 +160,62 @@ std::complex<long double> TSimBench::TransferLocked(unsigned Channel, long doubl
     return (AtJunction ? JunctionLocked(Hz) : TZ(1)) * InputStage(FImperfections, Channel, Hz, FDriveRate);
 }
 
-// The divider of the leads and the clips over the junction's load: the
-// reference resistor with the inputs' own impedance across it.
-std::complex<long double> TSimBench::JunctionLocked(long double Hz) const {
-    if (FRefResistor == 0) return 0;
-    const long double Omega = TwoPi * Hz;
-    const TFixtureParasitics None;
-    const TFixtureParasitics& F = FBenchFixture ? FImperfections.Fixture : None;
+const TFixtureParasitics& TSimBench::ParasiticsLocked() const {
+    static const TFixtureParasitics None;
+    return FBenchFixture ? FImperfections.Fixture : None;
+}
+
+// The reference resistor with the inputs' own impedance across it.
+std::complex<long double> TSimBench::LoadLocked(long double Hz) const {
+    const TFixtureParasitics& F = ParasiticsLocked();
     TZ Admittance = 1 / FRefResistor;
     if (FImperfections.InputImpedance > 0) Admittance += 1 / FImperfections.InputImpedance;
     if (F.InputResistance > 0) Admittance += 1 / F.InputResistance;
-    Admittance += TZ(0, Omega * F.InputCapacitance);
+    Admittance += TZ(0, TwoPi * Hz * F.InputCapacitance);
+    return 1.0L / Admittance;
+}
+
+// The divider of the leads and the clips over the junction's load.
+std::complex<long double> TSimBench::JunctionLocked(long double Hz) const {
+    if (FRefResistor == 0) return 0;
+    const TFixtureParasitics& F = ParasiticsLocked();
     const TZ Clips = ClipsLocked(Hz);
     if (TSimComponent::IsOpen(Clips)) return 0;
-    const TZ Load = 1.0L / Admittance;
-    return Load / (TZ(F.LeadResistance, Omega * F.LeadInductance) + Clips + Load);
+    const TZ Load = LoadLocked(Hz);
+    return Load / (TZ(F.LeadResistance, TwoPi * Hz * F.LeadInductance) + Clips + Load);
+}
+
+long double TSimBench::DrivenCurrentLocked(const std::vector<std::complex<long double>>& Drive) const {
+    const std::size_t N = Drive.size();
+    // Bin K of the unscaled transform holds N/2 times the line's peak in
+    // full-scale units; a full-scale sine is FullScaleVolts rms.
+    const long double VoltsPerBin = 2 * FOutputLevel * FullScaleVolts / static_cast<long double>(N);
+    long double Square = 0;
+    for (std::size_t K = 1; 2 * K < N; ++K) {
+        const long double Hz = static_cast<long double>(K) * FDriveRate / static_cast<long double>(N);
+        const long double Amperes =
+            std::abs(Drive[K]) * VoltsPerBin * std::abs(JunctionLocked(Hz) / LoadLocked(Hz));
+        Square += Amperes * Amperes;
+    }
+    return std::sqrt(Square);
+}
+
+void TSimBench::SolveCurrentLocked(const std::vector<std::complex<long double>>& Drive) {
+    FPartCurrent = 0;
+    if (!FComponent.Saturates() || FFixture != TFixture::Measurement || FClips != TBenchClips::Part ||
+        FRefResistor == 0)
+        return;
+    // The current the drive gives through the part at an assumed current
+    // rises with it (the core's inductance falls), so the one that gives
+    // itself lies between none and the current of a vanished inductance.
+    FPartCurrent = std::numeric_limits<long double>::infinity();
+    long double High = DrivenCurrentLocked(Drive);
+    long double Low = 0;
+    for (int Halving = 0; Halving < 80 && High - Low > 1e-15L * High; ++Halving) {
+        FPartCurrent = (Low + High) / 2;
+        (DrivenCurrentLocked(Drive) > FPartCurrent ? Low : High) = FPartCurrent;
+    }
+    FPartCurrent = (Low + High) / 2;
 }
 
 // What the clips hold, with the fixture's stray capacitance across them.
@@ -180,7 +223,7 @@ std::complex<long double> TSimBench::ClipsLocked(long double Hz) const {
     TZ Z = 0;
     switch (FClips) {
         case TBenchClips::Part:
-            Z = FComponent.Impedance(Hz);
+            Z = FComponent.Impedance(Hz, FPartCurrent);
             break;
         case TBenchClips::Load:
             Z = FLoadComponent.Impedance(Hz);
@@ -213,6 +256,7 @@ void TSimBench::Recompute() {
     }
     TSpectrum Drive(FDrive.begin(), FDrive.end());
     Dft(Drive, false);
+    SolveCurrentLocked(Drive);
     for (unsigned Channel = 0; Channel < 2; ++Channel) {
         TSpectrum Response(N);
         for (std::size_t K = 0; K <= N / 2; ++K) {

@@ -113,6 +113,11 @@ struct TImperfections {
 
 class TSimBench {
   public:
+    // The bench's output: a full-scale sine at an output level of 1 is this
+    // many volts rms at the driven end (the currents of a saturating part
+    // follow from it).
+    static constexpr long double FullScaleVolts = 1;
+
     TSimBench();
 
     void SetFixture(TFixture Fixture);
@@ -185,7 +190,15 @@ class TSimBench {
 
     // Under FLock:
     std::complex<long double> TransferLocked(unsigned Channel, long double Hz) const;
+    const TFixtureParasitics& ParasiticsLocked() const;
+    std::complex<long double> LoadLocked(long double Hz) const;
     std::complex<long double> JunctionLocked(long double Hz) const;
+    // The rms current through the clips that the drive (its unscaled
+    // transform) gives with the part at FPartCurrent.
+    long double DrivenCurrentLocked(const std::vector<std::complex<long double>>& Drive) const;
+    // FPartCurrent for a saturating part held in the measuring circuit: the
+    // current that gives itself; 0 otherwise.
+    void SolveCurrentLocked(const std::vector<std::complex<long double>>& Drive);
     std::complex<long double> ClipsLocked(long double Hz) const;
     void Recompute();
     // The response of both channels at Frames capture frames from Phase on,
@@ -202,6 +215,7 @@ class TSimBench {
     bool FBenchFixture = false;
     TBenchClips FClips = TBenchClips::Part;
     long double FOutputLevel = 1;
+    long double FPartCurrent = 0;  // amperes rms through a saturating part
     long double FInputLevel[2] = {1, 1};
     bool FInputSignal = true;
     std::vector<long double> FDrive;

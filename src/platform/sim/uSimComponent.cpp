@@ -1,8 +1,10 @@
 #include "uSimComponent.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -31,7 +33,7 @@ class TSimComponent::TParser {
             if (!Parallel(Part)) return false;
             Node.Parts.push_back(std::move(Part));
         }
-        if (Node.Parts.size() == 1) Node = std::move(Node.Parts.front());
+        if (Node.Parts.size() == 1) Node = TNode(std::move(Node.Parts.front()));
         return true;
     }
 
@@ -43,12 +45,13 @@ class TSimComponent::TParser {
             if (!Factor(Part)) return false;
             Node.Parts.push_back(std::move(Part));
         }
-        if (Node.Parts.size() == 1) Node = std::move(Node.Parts.front());
+        if (Node.Parts.size() == 1) Node = TNode(std::move(Node.Parts.front()));
         return true;
     }
 
     bool Factor(TNode& Node) {
         if (Accept("speaker(")) return Speaker(Node);
+        if (Accept("core(")) return Core(Node);
         if (Accept("(")) {
             if (++FDepth > MaxDepth) {
                 --FPos;  // at the parenthesis
@@ -116,27 +119,32 @@ class TSimComponent::TParser {
         return true;
     }
 
-    // speaker(re=…, le=…, fs=…, qms=…, qes=…[, l2=…, r2=…]): the driver's
-    // voice coil (Re in series with Le, and with L2 ∥ R2 when given) in
-    // series with its motional impedance, the parallel Res ∥ Lces ∥ Cmes of
-    // the electro-mechanical model: Res = Re·Qms/Qes, Lces = Res/(ωs·Qms),
-    // Cmes = Qms/(ωs·Res). Each value may carry its unit (ohm, H, Hz) and a
-    // prefix; re, fs, qms and qes are required and must be above 0, le, l2
-    // and r2 0 or above.
-    bool Speaker(TNode& Node) {
-        static const struct {
-            const char* Key;
-            const char* Unit;
-        } Keys[] = {{"re", "ohm"}, {"le", "H"}, {"fs", "Hz"}, {"qms", ""},
-                    {"qes", ""},   {"l2", "H"}, {"r2", "ohm"}};
-        constexpr std::size_t KeyCount = std::size(Keys);
-        long double Values[KeyCount] = {};
-        bool Given[KeyCount] = {};
+    // One key of a part written as name(key=value, ...): its name and the
+    // unit its value may carry ("" for none).
+    struct TKey {
+        const char* Key;
+        const char* Unit;
+    };
+
+    // The keys and values of Part, up to its ')': each key at most once,
+    // each value with its unit alone or after a prefix (both optional),
+    // above 0 for the keys in Required, otherwise 0 or above, and within what
+    // the bench computes with; then each key of Required given.
+    template <std::size_t Count>
+    bool KeyValues(const char* Part, const TKey (&Keys)[Count], std::initializer_list<std::size_t> Required,
+                   long double (&Values)[Count], bool (&Given)[Count]) {
+        const auto IsRequired = [&](std::size_t Key) {
+            return std::find(Required.begin(), Required.end(), Key) != Required.end();
+        };
         do {
             SkipSpaces();
             std::size_t Key = 0;
-            while (Key < KeyCount && !Accept(Keys[Key].Key)) ++Key;
-            if (Key == KeyCount) return Fail("a speaker key expected (re, le, fs, qms, qes, l2, r2)");
+            while (Key < Count && !Accept(Keys[Key].Key)) ++Key;
+            if (Key == Count) {
+                std::string List;
+                for (const TKey& Each : Keys) List += (List.empty() ? "" : ", ") + std::string(Each.Key);
+                return Fail(std::string("a ") + Part + " key expected (" + List + ")");
+            }
             if (Given[Key]) return Fail(std::string("\"") + Keys[Key].Key + "\" given twice");
             if (!Accept("=")) return Fail("'=' expected");
             SkipSpaces();
@@ -144,7 +152,6 @@ class TSimComponent::TParser {
             long double Magnitude = 0;
             if (!Number(Magnitude)) return false;
             SkipSpaces();
-            // The unit may follow alone or after a prefix; both are optional.
             long double Scale = 1;
             const auto AcceptUnit = [&] {
                 const std::string_view Unit = Keys[Key].Unit;
@@ -153,15 +160,30 @@ class TSimComponent::TParser {
             if (!AcceptUnit() && Prefix(Scale)) AcceptUnit();
             Values[Key] = Magnitude * Scale;
             Given[Key] = true;
-            const bool Required = Key == 0 || Key == 2 || Key == 3 || Key == 4;
-            if (Required && !(Values[Key] > 0))
+            if (IsRequired(Key) && !(Values[Key] > 0))
                 return FailAt(Start, std::string(Keys[Key].Key) + " must be above 0");
             if (Values[Key] < 0) return FailAt(Start, std::string(Keys[Key].Key) + " must be 0 or above");
             if (!InRange(Values[Key])) return FailAt(Start, "a value beyond what the bench computes with");
         } while (Accept(","));
         if (!Accept(")")) return Fail("',' or ')' expected");
-        for (std::size_t Key : {0, 2, 3, 4})
-            if (!Given[Key]) return Fail(std::string("the speaker needs \"") + Keys[Key].Key + "\"");
+        for (std::size_t Key : Required)
+            if (!Given[Key]) return Fail(std::string("the ") + Part + " needs \"" + Keys[Key].Key + "\"");
+        return true;
+    }
+
+    // speaker(re=…, le=…, fs=…, qms=…, qes=…[, l2=…, r2=…]): the driver's
+    // voice coil (Re in series with Le, and with L2 ∥ R2 when given) in
+    // series with its motional impedance, the parallel Res ∥ Lces ∥ Cmes of
+    // the electro-mechanical model: Res = Re·Qms/Qes, Lces = Res/(ωs·Qms),
+    // Cmes = Qms/(ωs·Res). Each value may carry its unit (ohm, H, Hz) and a
+    // prefix; re, fs, qms and qes are required and must be above 0, le, l2
+    // and r2 0 or above.
+    bool Speaker(TNode& Node) {
+        static const TKey Keys[] = {{"re", "ohm"}, {"le", "H"}, {"fs", "Hz"}, {"qms", ""},
+                                    {"qes", ""},   {"l2", "H"}, {"r2", "ohm"}};
+        long double Values[std::size(Keys)] = {};
+        bool Given[std::size(Keys)] = {};
+        if (!KeyValues("speaker", Keys, {0, 2, 3, 4}, Values, Given)) return false;
         if (Given[5] != Given[6]) return Fail("the speaker needs both l2 and r2, or neither");
         const long double Re = Values[0], Le = Values[1], Fs = Values[2], Qms = Values[3], Qes = Values[4];
         const long double OmegaS = 2 * std::numbers::pi_v<long double> * Fs;
@@ -176,6 +198,19 @@ class TSimComponent::TParser {
             Node.Parts.push_back(
                 {TKind::Parallel, 0, {{TKind::Inductor, Values[5], {}}, {TKind::Resistor, Values[6], {}}}});
         Node.Parts.push_back(Motional);
+        return true;
+    }
+
+    // core(l=…, isat=…): an inductor on a saturating core, l at no current,
+    // falling with the rms current I through the part as l / (1 + (I/isat)²).
+    // Both are required and must be above 0.
+    bool Core(TNode& Node) {
+        static const TKey Keys[] = {{"l", "H"}, {"isat", "A"}};
+        long double Values[std::size(Keys)] = {};
+        bool Given[std::size(Keys)] = {};
+        if (!KeyValues("core", Keys, {0, 1}, Values, Given)) return false;
+        Node = {TKind::Core, Values[0], {}};
+        Node.Saturation = Values[1];
         return true;
     }
 
@@ -260,9 +295,18 @@ bool TSimComponent::Parse(const std::string& Text, TSimComponent& Component, std
 
 bool TSimComponent::IsOpen(std::complex<long double> Z) { return std::isinf(Z.real()); }
 
-std::complex<long double> TSimComponent::Impedance(long double Hz) const { return Impedance(FRoot, Hz); }
+std::complex<long double> TSimComponent::Impedance(long double Hz, long double Current) const {
+    return Impedance(FRoot, Hz, Current);
+}
 
-std::complex<long double> TSimComponent::Impedance(const TNode& Node, long double Hz) {
+bool TSimComponent::Saturates() const { return Saturates(FRoot); }
+
+bool TSimComponent::Saturates(const TNode& Node) {
+    return Node.Kind == TKind::Core || std::any_of(Node.Parts.begin(), Node.Parts.end(),
+                                                   [](const TNode& Part) { return Saturates(Part); });
+}
+
+std::complex<long double> TSimComponent::Impedance(const TNode& Node, long double Hz, long double Current) {
     using TZ = std::complex<long double>;
     const long double Open = std::numeric_limits<long double>::infinity();
     const long double Omega = 2 * std::numbers::pi_v<long double> * Hz;
@@ -271,13 +315,16 @@ std::complex<long double> TSimComponent::Impedance(const TNode& Node, long doubl
             return Node.Value;
         case TKind::Inductor:
             return TZ(0, Omega * Node.Value);
+        case TKind::Core:
+            return TZ(0,
+                      Omega * Node.Value / (1 + (Current / Node.Saturation) * (Current / Node.Saturation)));
         case TKind::Capacitor:
             if (Omega * Node.Value == 0) return Open;
             return TZ(0, -1 / (Omega * Node.Value));
         case TKind::Series: {
             TZ Sum = 0;
             for (const TNode& Part : Node.Parts) {
-                const TZ Z = Impedance(Part, Hz);
+                const TZ Z = Impedance(Part, Hz, Current);
                 if (IsOpen(Z)) return Open;
                 Sum += Z;
             }
@@ -286,7 +333,7 @@ std::complex<long double> TSimComponent::Impedance(const TNode& Node, long doubl
         case TKind::Parallel: {
             TZ Admittance = 0;
             for (const TNode& Part : Node.Parts) {
-                const TZ Z = Impedance(Part, Hz);
+                const TZ Z = Impedance(Part, Hz, Current);
                 if (Z == TZ(0)) return 0;
                 if (!IsOpen(Z)) Admittance += 1.0L / Z;
             }
