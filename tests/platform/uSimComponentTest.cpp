@@ -122,3 +122,38 @@ TEST(SimComponent, NestingAndLengthAreBounded) {
                          " characters, more than 1000.");
     EXPECT_EQ(Component.Text().size(), Long.size() - 4) << "a refused text keeps the component";
 }
+
+// A core's inductance follows l / (1 + (I/isat)²) with the current through
+// the part; its keys are read like a speaker's.
+TEST(SimComponent, SaturatingCoreFallsWithItsCurrentAndReportsBadKeys) {
+    TSimComponent Component;
+    std::string Error;
+    ASSERT_TRUE(TSimComponent::Parse("2ohm+core(l=1mH, isat=20mA)", Component, Error)) << Error;
+    EXPECT_TRUE(Component.Saturates());
+    const struct {
+        long double Amperes;
+        long double Henries;
+    } Points[] = {{0, 1e-3L}, {0.02L, 0.5e-3L}, {0.01L, 0.8e-3L}, {0.06L, 0.1e-3L}};
+    for (const auto& Point : Points) {
+        const Z Expected = Z(2, 0) + L(Point.Henries, 1000);
+        EXPECT_LT(std::abs(Component.Impedance(1000, Point.Amperes) - Expected), 1e-15L * std::abs(Expected))
+            << Point.Amperes;
+    }
+    ASSERT_TRUE(TSimComponent::Parse("1mH||1kohm", Component, Error));
+    EXPECT_FALSE(Component.Saturates());
+
+    const struct {
+        const char* Text;
+        const char* Error;
+    } Bad[] = {
+        {"core(l=1mH)", "the core needs \"isat\" at character 12"},
+        {"core(l=0H,isat=1A)", "l must be above 0 at character 8"},
+        {"core(l=1mH,isat=-1A)", "isat must be above 0 at character 17"},
+        {"core(l=1mH,l=2mH)", "\"l\" given twice at character 13"},
+        {"core(q=1)", "a core key expected (l, isat) at character 6"},
+    };
+    for (const auto& Case : Bad) {
+        EXPECT_FALSE(TSimComponent::Parse(Case.Text, Component, Error)) << Case.Text;
+        EXPECT_EQ(Error, std::string("Can not read the component: ") + Case.Error + ".") << Case.Text;
+    }
+}
