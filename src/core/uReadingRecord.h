@@ -23,6 +23,13 @@ struct TFitPoint {
     double X = 0;     // the fitted reactance, ohms
 };
 
+// The test level of a reading: the voltage across the part and the current
+// through it (see uPartLevel.h).
+struct TPartLevel {
+    double VRms = 0;  // volts across the part
+    double IRms = 0;  // amperes through it
+};
+
 struct TReadingRecord {
     TEstimatorMode Mode = TEstimatorMode::Described;
     // Seconds of audio from the first block the estimator took (after its
@@ -46,6 +53,9 @@ struct TReadingRecord {
     // value is not finite.
     std::size_t LeftOut = 0;
     std::string LeftOutReason;  // "below the noise" when any was left out
+    // The voltage across the part and the current through it; none when the
+    // output's full-scale volts are not known.
+    std::optional<TPartLevel> Level;
 };
 
 // The text the records give for points below the noise.
