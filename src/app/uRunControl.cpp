@@ -43,7 +43,14 @@ TRunControl::TRunControl(TRunControlView& View, TImpedanceEstimator& Estimator)
     : FView(View), FEstimator(Estimator), FStepRun(FCompensation, [this](const std::string& Text, bool Ok) {
           Log(TLogKind::Compensation, Ok ? TSeverity::Info : TSeverity::Error, Text);
       }) {
-    FEstimator.OnReading = [this](const TReadingRecord& Reading) { FView.OnReading(Reading); };
+    FEstimator.OnReading = [this](const TReadingRecord& Reading) {
+        TReadingRecord WithLevel = Reading;
+        if (Attached() && FState.Activity == TRunActivity::Measuring)
+            if (const std::string Line = Level.TakeReading(WithLevel, *FSignalOut, FEstimator.RefResistor);
+                !Line.empty())
+                Log(TLogKind::Level, TSeverity::Error, Line);
+        FView.OnReading(WithLevel);
+    };
     FDeferred = platform::AllocateHWnd([this](const platform::TMessage& Message) {
         if (Message.Msg == StartStageMessage &&
             FPendingStage == static_cast<TCalibrationStage>(Message.WParam)) {
@@ -583,6 +590,7 @@ void TRunControl::StartMeasuring() {
     FEstimator.Correction = FCompensation.IsEmpty() ? nullptr : &FCompensation;
     FWindowSamples = 0;
     FMeasuredSamples = 0;
+    Level.Begin(*FSignalOut);
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
     FSignalIn->StartMeasurement();
@@ -666,6 +674,8 @@ std::int32_t TRunControl::OnLowLevelMeasure(std::int32_t Channel) {
         FSignalIn->SetStep(Channel, Step - 1);
         return 1;
     }
+    // A level asked for holds the output's volume.
+    if (Level.Target) return 0;
     const std::int32_t Other = OtherChannel(Channel);
     const std::int32_t OutStep = FSignalOut->GetVolumeStep(Channel);
     const std::int32_t OtherStep = FSignalOut->GetVolumeStep(Other);

@@ -27,6 +27,7 @@
 #include "uRunTexts.h"
 #include "uSweepEstimator.h"
 #include "uSweepStimulus.h"
+#include "uTestLevel.h"
 #include "uToneCalibrator.h"
 
 class TImpedanceEstimator;
@@ -127,6 +128,10 @@ class TRunControl {
     std::int32_t OnSaturationCalibr(std::int32_t Channel);
     std::int32_t OnSaturationMeasure(std::int32_t Channel);
     std::int32_t OnLowLevelMeasure(std::int32_t Channel);
+
+    // The card's full-scale output volts and the level asked for: every
+    // measurement reading gets its voltage and current from it.
+    TTestLevel Level;
 
     // The lines the run logs; a copy of DefaultRunTexts().
     TRunTexts Texts = DefaultRunTexts();

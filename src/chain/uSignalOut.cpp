@@ -67,6 +67,20 @@ void TSignalOut::SetVolumeStep(std::int32_t Channel, std::int32_t Step) {
     if (MixerOut) MixerOut->SetVolume(Channel, std::ldexp(1.0, -Step));
 }
 
+double TSignalOut::GetVolume(std::int32_t Channel) const {
+    return MixerOut ? MixerOut->GetVolume(Channel) : 1;
+}
+
+void TSignalOut::SetVolume(double Factor) {
+    if (!MixerOut) return;
+    for (std::int32_t c = 0; c < GetChannelCount(); ++c) MixerOut->SetVolume(c, Factor);
+}
+
+const TDataVector& TSignalOut::PlayedTable() const {
+    static const TDataVector None;
+    return WaveOut->Signal.empty() ? None : WaveOut->Signal.front();
+}
+
 std::uint32_t TSignalOut::GetSampling() const { return WaveOut->GetSampling(); }
 
 void TSignalOut::SetSampling(std::uint32_t Rate) { WaveOut->SetSampling(Rate); }

@@ -46,6 +46,11 @@ class TSignalOut {
     std::int32_t GetVolumeStep(std::int32_t Channel) const;
     void SetVolumeStep(std::int32_t Channel, std::int32_t Step);
 
+    // The output's volume as a factor of full level (1 without a mixer), and
+    // that volume set on every channel: the test level's fine setting.
+    double GetVolume(std::int32_t Channel) const;
+    void SetVolume(double Factor);
+
     std::uint32_t GetSampling() const;
     void SetSampling(std::uint32_t Rate);
     std::uint16_t GetBits() const;
@@ -57,6 +62,9 @@ class TSignalOut {
     // Plays a one-period table (the sweep) on every channel.
     void LoopTable(const TDataVector& Table);
     void Stop();
+    // One period of the table the output plays (channel 0, full-scale
+    // units); empty before the first table.
+    const TDataVector& PlayedTable() const;
     // One period of the table being played, in samples.
     std::uint32_t GetBufferLength() const;
     // The device is open: from its open notification until it has closed.

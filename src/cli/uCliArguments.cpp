@@ -214,6 +214,7 @@ int RunCli(int argc, char** argv) {
         ->type_name("DBC");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
+    AddLevelOptions(MeasureCmd, Measure.Level);
     std::string MeasureSpeed = ReadingSpeedName(Measure.Speed);
     CLI::Option* SpeedOption = MeasureCmd->add_option(
         "--speed", MeasureSpeed,
@@ -390,6 +391,7 @@ int RunCli(int argc, char** argv) {
             if (std::string Error; (*BenchHumOption && !ParseBenchHum(BenchHum, Measure.BenchFlaws, Error)) ||
                                    !CheckBenchFlaws(Measure.BenchFlaws, Error))
                 throw TBadArgument{Error};
+            if (std::string Error; !CheckLevelOptions(Measure.Level, Error)) throw TBadArgument{Error};
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);

@@ -12,6 +12,7 @@
 #include "uBenchFlaws.h"
 #include "uComponentReading.h"
 #include "uFixtureCompensation.h"
+#include "uLevelOptions.h"
 #include "uReadingSpeed.h"
 #include "uReadingWriter.h"
 #include "uSweepStimulus.h"
@@ -66,6 +67,7 @@ struct TMeasureOptions {
     std::optional<TCompensationStep> OnlyStep;
     double LoadValue = 0;        // ohms; 0 for no load step
     std::string InputImpedance;  // the junction input's impedance; "" for none
+    TLevelOptions Level;         // the output's volts and the test level
 };
 
 struct TAnalyzeOptions {

@@ -21,6 +21,7 @@
 #include "uEchoText.h"
 #include "uImpedanceEstimator.h"
 #include "uKeptCalibration.h"
+#include "uLevelDependence.h"
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
@@ -245,6 +246,10 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         !ChooseDevice(*SignalIn, Options.Input, "input"))
         return ExitNoDevice;
     OnBench = Cards.AreBench(SignalOut->GetDeviceIndex(), SignalIn->GetDeviceIndex());
+    Run.Level.OutputVolts = OutputVoltsInUse(Options.Level, OnBench);
+    if ((Options.Level.Level || !Options.Level.Levels.empty()) && !Run.Level.OutputVolts)
+        return ReportBadArguments(
+            "--level: the card's full-scale output is not known; give it with --output-volts VRMS");
 
     Run.AttachChains(*SignalOut, *SignalIn);
     // Each estimator output is printed right after the block that made it.
@@ -257,6 +262,8 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     std::size_t Readings = 0;
     std::optional<TReadingRecord> LastReading;
     View.OnMeasurementReading = [&](const TReadingRecord& Reading) {
+        // A level out of reach is refused, its reading not shown.
+        if (!Run.Level.OutOfReach().empty()) return;
         ++Readings;
         LastReading = Reading;
         LastReading->Time = Run.MeasuredSeconds();
@@ -376,52 +383,73 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
                              CompensationName(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
-        Run.Start(TRunMode::Measurement);
-        // The length is counted in the audio measured, not on a clock: the
-        // seconds asked for, and a reading for each whole one of them (a
-        // window is the whole blocks of a second, a little more than one).
-        const auto WholeSeconds = static_cast<std::size_t>(std::floor(Options.Seconds));
-        platform::RunUntil(
-            [&] {
-                return Out.Failed() ||
-                       (Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds) ||
-                       !LostDevice(*SignalOut, *SignalIn).empty();
-            },
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
-        // A device that failed to open or start, or stopped, is not running
-        // now: the output plays from its start to its stop, the input captures
-        // from its start (the run indicator) to its stop. Readings taken
-        // without the output's signal are noise.
-        if (Out.Failed()) {
-            Status = Out.ReportFailure();
-        } else if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
-            ReportError(Lost);
-            Status = ExitNoDevice;
-        } else if (!SignalOut->IsActive()) {
-            ReportError("the output device did not start or stopped (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (!View.State().Capturing) {
-            ReportError("the input device did not start or stopped (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds) {
-            ReportError("the input device stalled: " + FormatReal(Run.MeasuredSeconds()) +
-                        " s of audio came of " + FormatReal(Options.Seconds) +
-                        " (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (!Writer.HasWritten()) {
-            ReportError("no reading in " + FormatReal(Options.Seconds) +
-                        " s of measuring; give it more --seconds");
-            Status = ExitNoReading;
-        } else if (!AnyFinite) {
-            ReportError("no finite reading in " + FormatReal(Options.Seconds) + " s of measuring: \"" +
-                        LastReading->Result + "\"" +
-                        (LastReading->LeftOut > 0 ? ", " + std::to_string(LastReading->LeftOut) + " tones " +
-                                                        LastReading->LeftOutReason
-                                                  : std::string()) +
-                        "; check the part and the wiring");
-            Status = ExitNoReading;
+        // One measurement, or one at each level asked for.
+        std::vector<std::optional<double>> Targets{Options.Level.Level};
+        if (!Options.Level.Levels.empty())
+            Targets.assign(Options.Level.Levels.begin(), Options.Level.Levels.end());
+        std::vector<TLevelValue> AtLevels;
+        for (const std::optional<double>& Target : Targets) {
+            Run.Level.Target = Target;
+            Readings = 0;
+            LastReading.reset();
+            Run.Start(TRunMode::Measurement);
+            // The length is counted in the audio measured, not on a clock: the
+            // seconds asked for, and a reading for each whole one of them (a
+            // window is the whole blocks of a second, a little more than one).
+            const auto WholeSeconds = static_cast<std::size_t>(std::floor(Options.Seconds));
+            platform::RunUntil(
+                [&] {
+                    return Out.Failed() || !Run.Level.OutOfReach().empty() ||
+                           (Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds) ||
+                           !LostDevice(*SignalOut, *SignalIn).empty();
+                },
+                std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+            // A device that failed to open or start, or stopped, is not running
+            // now: the output plays from its start to its stop, the input captures
+            // from its start (the run indicator) to its stop. Readings taken
+            // without the output's signal are noise.
+            if (Out.Failed()) {
+                Status = Out.ReportFailure();
+            } else if (!Run.Level.OutOfReach().empty()) {
+                ReportError(Run.Level.OutOfReach());
+                Status = ExitBadArguments;
+            } else if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+                ReportError(Lost);
+                Status = ExitNoDevice;
+            } else if (!SignalOut->IsActive()) {
+                ReportError("the output device did not start or stopped (run with --log for details)");
+                Status = ExitNoDevice;
+            } else if (!View.State().Capturing) {
+                ReportError("the input device did not start or stopped (run with --log for details)");
+                Status = ExitNoDevice;
+            } else if (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds) {
+                ReportError("the input device stalled: " + FormatReal(Run.MeasuredSeconds()) +
+                            " s of audio came of " + FormatReal(Options.Seconds) +
+                            " (run with --log for details)");
+                Status = ExitNoDevice;
+            } else if (!LastReading) {
+                ReportError("no reading in " + FormatReal(Options.Seconds) +
+                            " s of measuring; give it more --seconds");
+                Status = ExitNoReading;
+            } else if (!AnyFinite) {
+                ReportError("no finite reading in " + FormatReal(Options.Seconds) + " s of measuring: \"" +
+                            LastReading->Result + "\"" +
+                            (LastReading->LeftOut > 0 ? ", " + std::to_string(LastReading->LeftOut) +
+                                                            " tones " + LastReading->LeftOutReason
+                                                      : std::string()) +
+                            "; check the part and the wiring");
+                Status = ExitNoReading;
+            }
+            if (Status != ExitDone) break;
+            if (Target && LastReading && LastReading->Value && LastReading->Level)
+                AtLevels.push_back({LastReading->Level->VRms, *LastReading->Value});
         }
+        const std::string Letter =
+            LastReading && LastReading->Model ? std::string(1, *LastReading->Model) : "";
+        // On stdout beside the text's readings; beside CSV or JSON, on stderr.
+        if (const auto Change = LevelDependenceText(Letter, AtLevels); Status == ExitDone && Change)
+            (Options.Format == TOutputFormat::Text ? Out.Stream() : std::cerr) << *Change << '\n';
     }
     if (Run.State().Activity != TRunActivity::Idle) Run.Stop();
     platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <ostream>
 
+#include "uPartLevel.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
 
@@ -80,6 +81,9 @@ nlohmann::ordered_json ToJson(const TReadingRecord& Reading, TEstimatorMode Mode
     Object["fit"] = std::move(Fit);
     Object["estimator"] = EstimatorName(Mode);
     Object["reading"] = Reading.Component ? ToJson(*Reading.Component) : nlohmann::ordered_json(nullptr);
+    Object["level"] =
+        Reading.Level ? nlohmann::ordered_json{{"v_rms", Reading.Level->VRms}, {"i_rms", Reading.Level->IRms}}
+                      : nlohmann::ordered_json(nullptr);
     return Object;
 }
 
@@ -103,7 +107,8 @@ void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensa
 bool TReadingWriter::Write(const TReadingRecord& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
-            FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
+            FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result
+                 << (Reading.Level ? "  " + PartLevelText(*Reading.Level) : std::string()) << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
             break;
         case TOutputFormat::Csv:

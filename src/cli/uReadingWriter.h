@@ -1,6 +1,7 @@
 // Prints readings as text, CSV or JSON lines.
 //
-// text: one line per reading with the time and the result text (a second
+// text: one line per reading with the time, the result text and the level
+//       ("0.300 V, 12.4 mA", when the output's volts are known) (a second
 //       line with the secondary values in the precise mode), and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
@@ -11,6 +12,7 @@
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
+//        "level":{"v_rms","i_rms"} (null without the output's volts),
 //        "calibration","compensation"}.
 // The calibration is named by the UTC time it was made
 // ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");

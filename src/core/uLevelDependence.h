@@ -9,7 +9,7 @@
 
 // The main value read at one test level.
 struct TLevelValue {
-    double Volts = 0;  // the level asked for, rms across the part
+    double Volts = 0;  // rms across the part
     double Value = 0;  // the main value there (henries, farads, ohms)
 };
 

@@ -60,8 +60,10 @@ std::optional<TPartLevel> PartLevel(const std::vector<TImpedancePoint>& Points,
     return Level;
 }
 
+std::string LevelVolts(double Volts) {
+    return Volts >= 0.1 ? FormatFixed(Volts, 3) + " V" : FormatReadingValue(Volts, "V", 3);
+}
+
 std::string PartLevelText(const TPartLevel& Level) {
-    const std::string Volts =
-        Level.VRms >= 0.1 ? FormatFixed(Level.VRms, 3) + " V" : FormatReadingValue(Level.VRms, "V", 3);
-    return Volts + ", " + FormatReadingValue(Level.IRms, "A", 3);
+    return LevelVolts(Level.VRms) + ", " + FormatReadingValue(Level.IRms, "A", 3);
 }

@@ -33,6 +33,8 @@ std::vector<TDriveLine> DriveLines(const TDataVector& Table, std::uint32_t Sampl
 std::optional<TPartLevel> PartLevel(const std::vector<TImpedancePoint>& Points,
                                     const std::vector<TDriveLine>& Drive, double RefOhms);
 
-// "0.300 V, 12.4 mA": volts with three decimals from 0.1 V up, below in three
-// significant digits ("12.3 mV"); the current in three significant digits.
+// Volts with three decimals from 0.1 V up ("0.300 V"), below in three
+// significant digits ("12.3 mV").
+std::string LevelVolts(double Volts);
+// "0.300 V, 12.4 mA": the volts, then the current in three significant digits.
 std::string PartLevelText(const TPartLevel& Level);

@@ -1,0 +1,28 @@
+// The test level's options of measure and compensate: --output-volts VRMS
+// (the card's full-scale output, a full-scale sine's volts rms; the virtual
+// bench knows its own), --level VRMS (the voltage across the part) and
+// --levels V1,V2,… (a measurement at each, with the change of the main value).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+struct TLevelOptions {
+    std::optional<double> OutputVolts;
+    std::optional<double> Level;
+    std::vector<double> Levels;  // in the order given; empty: one measurement
+};
+
+// Options read into Options, checked after parsing by CheckLevelOptions.
+void AddLevelOptions(CLI::App* Command, TLevelOptions& Options);
+// False with the error line in Error for options out of range or in conflict.
+bool CheckLevelOptions(const TLevelOptions& Options, std::string& Error);
+
+// The full-scale volts a measurement uses: those given, else the virtual
+// bench's own when both devices are the bench's; none otherwise.
+std::optional<double> OutputVoltsInUse(const TLevelOptions& Options, bool OnBench);
