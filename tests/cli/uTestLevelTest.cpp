@@ -1,0 +1,133 @@
+// The test level on the realistic bench, whose full-scale output is 1 V rms:
+// the voltage across the part follows the level asked for, V/I is the part's
+// impedance, a level beyond the full volume is refused, and a part on a
+// saturating core reads at each level what its own law gives for the current
+// through it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "uCliArguments.h"
+#include "uCliMeasureRun.h"
+
+namespace {
+
+std::vector<nlohmann::json> JsonLines(const std::string& Out) {
+    std::vector<nlohmann::json> Readings;
+    std::istringstream Lines(Out);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
+    return Readings;
+}
+
+TMeasureOptions JsonOnTheBench(const std::string& Part) {
+    TMeasureOptions Options = OnTheBench();
+    Options.Component = Part;
+    Options.Format = TOutputFormat::Json;
+    return Options;
+}
+
+}  // namespace
+
+TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
+    double Volts[2] = {};
+    const double Levels[2] = {0.1, 0.2};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(Levels[i]);
+        TSoundCards Cards(platform::sim::TClockMode::Virtual);
+        TMeasureOptions Options = JsonOnTheBench("47ohm");
+        Options.Level.Level = Levels[i];
+        const TMeasured Result = MeasureOn(Cards, Options);
+        ASSERT_EQ(Result.Status, 0) << Result.Err;
+        const nlohmann::json Level = JsonLines(Result.Out).back()["level"];
+        ASSERT_TRUE(Level.is_object()) << Result.Out;
+        Volts[i] = Level["v_rms"].get<double>();
+        EXPECT_NEAR(Volts[i] / Levels[i], 1, 0.01);
+        EXPECT_NEAR(Volts[i] / Level["i_rms"].get<double>() / 47, 1, 1e-3);
+    }
+    EXPECT_NEAR(Volts[1] / Volts[0], 2, 0.02);
+
+    // Without a level the output plays at full volume; the text gives the
+    // level after the headline.
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    TMeasureOptions Options = JsonOnTheBench("47ohm");
+    Options.Format = TOutputFormat::Text;
+    const TMeasured Text = MeasureOn(Cards, Options);
+    ASSERT_EQ(Text.Status, 0) << Text.Err;
+    EXPECT_TRUE(
+        std::regex_search(Text.Out, std::regex("s  Rx= 47.000 \u03A9  0\\.[0-9]{3} V, [0-9.]{4} mA\n")))
+        << Text.Out;
+}
+
+TEST(TestLevel, ALevelBeyondFullVolumeIsRefusedWithOneLine) {
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    TMeasureOptions Options = JsonOnTheBench("47ohm");
+    Options.Level.Level = 5;
+    const TMeasured Result = MeasureOn(Cards, Options);
+    EXPECT_EQ(Result.Status, ExitBadArguments);
+    EXPECT_EQ(Result.Out, "") << "no reading at a level other than the one asked for";
+    EXPECT_TRUE(std::regex_search(
+        Result.Err,
+        std::regex(
+            "\ntarvik-cli: Level 5\\.000 V out of reach: at most 0\\.[0-9]{3} V across this part\\.\n$")))
+        << Result.Err;
+}
+
+// The core: l = 1 mH at no current, l / (1 + (I/10 mA)²) at I rms.
+TEST(TestLevel, SaturatingCoreFollowsItsLawAtEachLevel) {
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    TMeasureOptions Options = JsonOnTheBench("core(l=1mH,isat=10mA)");
+    Options.Level.Levels = {0.02, 0.05, 0.1};
+    const TMeasured Result = MeasureOn(Cards, Options);
+    ASSERT_EQ(Result.Status, 0) << Result.Err;
+    const std::vector<nlohmann::json> Readings = JsonLines(Result.Out);
+    ASSERT_GE(Readings.size(), 9u);
+    double Lowest = 1, Highest = 0;
+    for (const nlohmann::json& Reading : Readings) {
+        const double Amperes = Reading["level"]["i_rms"].get<double>();
+        const double Law = 1e-3 / (1 + (Amperes / 0.01) * (Amperes / 0.01));
+        EXPECT_NEAR(Reading["reading"]["l"].get<double>() / Law, 1, 2e-3)
+            << Reading["result"] << " at " << Amperes;
+        Lowest = std::min(Lowest, Reading["level"]["v_rms"].get<double>());
+        Highest = std::max(Highest, Reading["level"]["v_rms"].get<double>());
+    }
+    // The last reading of each level is at it, within 2 %.
+    for (std::size_t Level = 0; Level < 3; ++Level) {
+        const double Volts = Readings[Readings.size() / 3 * (Level + 1) - 1]["level"]["v_rms"].get<double>();
+        EXPECT_NEAR(Volts / Options.Level.Levels[Level], 1, 0.02) << Level;
+    }
+    // The change is reported beside JSON on stderr, from the lowest level's
+    // last reading to the highest's.
+    EXPECT_NE(Result.Err.find("L falls 7"), std::string::npos) << Result.Err;
+    EXPECT_NE(Result.Err.find(" % from 0.02 V to 0.10 V\n"), std::string::npos) << Result.Err;
+}
+
+TEST(TestLevel, OptionsOutOfRangeOrInConflictAreRefused) {
+    const struct {
+        std::vector<std::string> Arguments;
+        const char* Line;
+    } Cases[] = {
+        {{"--output-volts", "0"}, "--output-volts: must be above 0 and at most 100 V rms"},
+        {{"--level", "-1"}, "--level: must be above 0 and at most 100 V rms"},
+        {{"--levels", "0.1,200"}, "--levels: must be above 0 and at most 100 V rms"},
+        {{"--levels", "0.1"}, "--levels: give two levels or more (one is --level)"},
+        {{"--level", "0.1", "--levels", "0.1,0.2"}, "--level and --levels exclude each other"},
+    };
+    for (const auto& Case : Cases) {
+        std::vector<std::string> Words = {"tarvik-cli", "measure", "--virtual-time"};
+        Words.insert(Words.end(), Case.Arguments.begin(), Case.Arguments.end());
+        std::vector<char*> Argv;
+        for (std::string& Word : Words) Argv.push_back(Word.data());
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const int Status = RunCli(static_cast<int>(Argv.size()), Argv.data());
+        ::testing::internal::GetCapturedStdout();
+        const std::string Err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Status, ExitBadArguments) << Case.Line;
+        EXPECT_NE(Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Err;
+    }
+}
