@@ -39,6 +39,14 @@ constexpr const char* KeyMaximized = "Maximized";
 constexpr const char* KeyLoadValue = "Load value";
 constexpr std::int32_t LargestWindowSide = 100000;  // pixels
 
+// A device's name as a key: the '=' that ends a key, and the '[' and ';' a
+// line may not start with, become '_'.
+std::string DeviceKey(std::string Device) {
+    for (char& C : Device)
+        if (C == '=' || C == '[' || C == ';') C = '_';
+    return Device;
+}
+
 // The stored values this process could not use, per file, section and key:
 // the text found and the text of the value used in its place. A write of
 // that same value leaves the stored text as it was, byte for byte, so that
@@ -166,6 +174,9 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({WindowSection, KeyMaximized, TIniFile::BoolText(Values.Window.Maximized)});
     if (Values.LoadValue)
         Entries.push_back({CompensationSection, KeyLoadValue, TIniFile::FloatText(*Values.LoadValue)});
+    if (Values.OutputVolts)
+        Entries.push_back({OutputVoltsSection, DeviceKey(Values.OutputVolts->Device),
+                           TIniFile::FloatText(Values.OutputVolts->Volts)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;
@@ -225,6 +236,13 @@ TWindowGeometry TSettingsFile::ReadWindow(const TWindowGeometry& Default) const 
 
 double TSettingsFile::ReadLoadValue(double Default) const {
     return ReadPositiveReal(CompensationSection, KeyLoadValue, Default);
+}
+
+std::optional<double> TSettingsFile::ReadOutputVolts(const std::string& Device) const {
+    const std::string Key = DeviceKey(Device);
+    const double Volts = ReadPositiveReal(OutputVoltsSection, Key.c_str(), 0);
+    if (Volts > 0) return Volts;
+    return std::nullopt;
 }
 
 double TSettingsFile::ReadPositiveReal(const char* SectionName, const char* Key, double Default) const {

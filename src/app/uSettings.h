@@ -40,6 +40,13 @@ struct TWindowGeometry {
     bool operator==(const TWindowGeometry& Other) const = default;
 };
 
+// The full-scale output of one output device: volts rms of a full-scale sine
+// at full volume.
+struct TDeviceVolts {
+    std::string Device;  // the output device's name
+    double Volts = 0;
+};
+
 // What SaveSettings writes, taken from the chains and the controls.
 struct TSettingsValues {
     std::int32_t Output = 0;      // output wave device index
@@ -65,6 +72,9 @@ struct TSettingsValues {
     // The compensation's load resistor in ohms; not written when its field
     // does not read as a resistance.
     std::optional<double> LoadValue;
+    // The output device's full-scale volts, kept beside those of the other
+    // devices; not written when not known.
+    std::optional<TDeviceVolts> OutputVolts;
 };
 
 // The reference resistor as the file gives it.
@@ -86,6 +96,7 @@ class TSettingsFile {
     static constexpr const char* SweepSection = "Sweep";
     static constexpr const char* WindowSection = "Window";
     static constexpr const char* CompensationSection = "Compensation";
+    static constexpr const char* OutputVoltsSection = "Output volts";
 
     explicit TSettingsFile(std::string Path);
 
@@ -106,8 +117,8 @@ class TSettingsFile {
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component and
-    // fixture, the last folder, the sweep's fields, the window's geometry and
-    // the load value, in one save. On failure the
+    // fixture, the last folder, the sweep's fields, the window's geometry,
+    // the load value and the output device's volts, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found
@@ -139,6 +150,9 @@ class TSettingsFile {
     // The load resistor of the compensation in ohms; Default when the key is
     // missing or holds no positive finite number.
     double ReadLoadValue(double Default) const;
+    // The full-scale volts kept for the output device named Device, each
+    // device under its name; none when missing or not a positive number.
+    std::optional<double> ReadOutputVolts(const std::string& Device) const;
 
   private:
     // A whole number for which Usable holds, or a flag; else Default, and a

@@ -64,7 +64,8 @@ const TSettingsValues Example{.Output = 0,
                               .LastFolder = std::nullopt,
                               .Sweep = {},
                               .Window = {},
-                              .LoadValue = std::nullopt};
+                              .LoadValue = std::nullopt,
+                              .OutputVolts = std::nullopt};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     TSettingsFile Settings(Path());
@@ -267,6 +268,33 @@ TEST_F(SettingsFile, TheWindowAndTheLoadValueHaveSectionsOfTheirOwn) {
     Store("");
     ASSERT_TRUE(Write(Settings, Example));
     EXPECT_EQ(Stored().find("Load value"), std::string::npos) << Stored();
+}
+
+// Each output device keeps its own full-scale volts: a write of one leaves
+// the others' as they were.
+TEST_F(SettingsFile, TheOutputVoltsAreKeptPerOutputDevice) {
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.OutputVolts = TDeviceVolts{"HDA Intel PCH: ALC3246 Analog (hw:0,0)", 1.23};
+    ASSERT_TRUE(Write(Settings, Values));
+    Values.OutputVolts = TDeviceVolts{"USB Audio = line out", 0.775};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(
+        Stored().find(
+            "[Output volts]\nHDA Intel PCH: ALC3246 Analog (hw:0,0)=1.23\nUSB Audio _ line out=0.775\n"),
+        std::string::npos)
+        << Stored();
+    EXPECT_EQ(Settings.ReadOutputVolts("HDA Intel PCH: ALC3246 Analog (hw:0,0)"), 1.23);
+    EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), 0.775);
+    EXPECT_EQ(Settings.ReadOutputVolts("Another card"), std::nullopt);
+    // Unknown volts write nothing; what is kept stays.
+    ASSERT_TRUE(Write(Settings, Example));
+    EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), 0.775);
+    for (const char* Stored :
+         {"[Output volts]\nCard=0\n", "[Output volts]\nCard=-1\n", "[Output volts]\nCard=x\n"}) {
+        Store(Stored);
+        EXPECT_EQ(Settings.ReadOutputVolts("Card"), std::nullopt) << Stored;
+    }
 }
 
 TEST_F(SettingsFile, AWriteTheFileRefusesFails) {
