@@ -174,9 +174,8 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({WindowSection, KeyMaximized, TIniFile::BoolText(Values.Window.Maximized)});
     if (Values.LoadValue)
         Entries.push_back({CompensationSection, KeyLoadValue, TIniFile::FloatText(*Values.LoadValue)});
-    if (Values.OutputVolts)
-        Entries.push_back({OutputVoltsSection, DeviceKey(Values.OutputVolts->Device),
-                           TIniFile::FloatText(Values.OutputVolts->Volts)});
+    for (const TDeviceVolts& Device : Values.OutputVolts)
+        Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), TIniFile::FloatText(Device.Volts)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uIniFile.h"
 #include "uReadingSpeed.h"
@@ -72,9 +73,9 @@ struct TSettingsValues {
     // The compensation's load resistor in ohms; not written when its field
     // does not read as a resistance.
     std::optional<double> LoadValue;
-    // The output device's full-scale volts, kept beside those of the other
-    // devices; not written when not known.
-    std::optional<TDeviceVolts> OutputVolts;
+    // Output devices' full-scale volts, each kept beside those of the other
+    // devices in the file.
+    std::vector<TDeviceVolts> OutputVolts;
 };
 
 // The reference resistor as the file gives it.
@@ -118,7 +119,7 @@ class TSettingsFile {
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component and
     // fixture, the last folder, the sweep's fields, the window's geometry,
-    // the load value and the output device's volts, in one save. On failure the
+    // the load value and the output devices' volts, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found

@@ -65,7 +65,7 @@ const TSettingsValues Example{.Output = 0,
                               .Sweep = {},
                               .Window = {},
                               .LoadValue = std::nullopt,
-                              .OutputVolts = std::nullopt};
+                              .OutputVolts = {}};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
     TSettingsFile Settings(Path());
@@ -275,9 +275,9 @@ TEST_F(SettingsFile, TheWindowAndTheLoadValueHaveSectionsOfTheirOwn) {
 TEST_F(SettingsFile, TheOutputVoltsAreKeptPerOutputDevice) {
     TSettingsFile Settings(Path());
     TSettingsValues Values = Example;
-    Values.OutputVolts = TDeviceVolts{"HDA Intel PCH: ALC3246 Analog (hw:0,0)", 1.23};
+    Values.OutputVolts = {{"HDA Intel PCH: ALC3246 Analog (hw:0,0)", 1.23}};
     ASSERT_TRUE(Write(Settings, Values));
-    Values.OutputVolts = TDeviceVolts{"USB Audio = line out", 0.775};
+    Values.OutputVolts = {{"USB Audio = line out", 0.775}};
     ASSERT_TRUE(Write(Settings, Values));
     EXPECT_NE(
         Stored().find(
