@@ -8,6 +8,7 @@
 
 #include "uCalibrationText.h"
 #include "uGeneralFormat.h"
+#include "uPartLevel.h"
 #include "uReadingFormat.h"
 #include "uReadingText.h"
 
@@ -69,6 +70,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblQD = Make("lblQD");
     lblSpot = Make("lblSpot");
     lblModel = Make("lblModel");
+    lblLevel = Make("lblLevel");
     lblStability = Make("lblStability");
     lblCalibration = Make("lblCalibration");
     lblCompensation = Make("lblCompensation");
@@ -99,6 +101,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addWidget(lblQD);
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
+    Column->addWidget(lblLevel);
     Column->addWidget(lblCalibration);
     Column->addWidget(lblCompensation);
 
@@ -119,8 +122,13 @@ void TReadingPanel::ShowReading(const TComponentReading& Reading) {
     ShowTexts();
 }
 
+void TReadingPanel::SetLevel(const std::optional<TPartLevel>& Level) {
+    lblLevel->setText(Level ? "Level " + QString::fromStdString(PartLevelText(*Level)) : QString());
+}
+
 void TReadingPanel::Clear() {
     FReading.reset();
+    lblLevel->clear();
     FRecent.clear();
     FStale = false;
     FStaleReason.clear();

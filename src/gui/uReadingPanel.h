@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "uComponentReading.h"
+#include "uReadingRecord.h"
 
 // The calibration the measurement uses.
 struct TCalibrationState {
@@ -54,6 +55,9 @@ class TReadingPanel : public QWidget {
     QString CalibrationText() const;
     // The compensation steps the readings use ("open+short", "none").
     void SetCompensation(const QString& Steps);
+    // The voltage across the part and the current through it ("Level 0.300
+    // V, 12.4 mA"); none: the line is empty.
+    void SetLevel(const std::optional<TPartLevel>& Level);
 
     // The texts shown, for the export of the reading and the PNG.
     QString MainText() const;         // "Ls= 1.00010 mH ± 0.00020 mH"
@@ -65,6 +69,7 @@ class TReadingPanel : public QWidget {
     QLabel* lblQD;
     QLabel* lblSpot;
     QLabel* lblModel;
+    QLabel* lblLevel;
     QLabel* lblStability;
     QLabel* lblCalibration;
     QLabel* lblCompensation;

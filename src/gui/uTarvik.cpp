@@ -360,6 +360,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(EstimatorRow);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
+    gbLevel = new TLevelPanel(Panel);
+    Column->addWidget(gbLevel);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
     Column->addWidget(CreateRecorderPanel(Panel), 1);
@@ -431,6 +433,7 @@ void TfmLCR::FormCreate() {
     FRunControl->CalibrateSweep = true;
     FRunControl->SetUpKey = [this] { return SetUpKey(); };
     gbCompensation->Bind(*FRunControl);
+    gbLevel->Bind(*FRunControl);
     setWindowTitle(QString::fromStdString(WindowCaption()));
     DelayTimer->setInterval(DelayIntervalMs);
     DelayTimer->start();
@@ -598,7 +601,8 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Window = {.Width = normalGeometry().width(),
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
-        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad)};
+        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad),
+        .OutputVolts = gbLevel->EnteredVolts()};
     return Settings.Write(Values, Error);
 }
 
@@ -656,6 +660,7 @@ void TfmLCR::cbOutChange() {
     if (!FSignalOut) return;
     ChooseDevice(*cbOut, *cbOutSrc, *FSignalOut);
     ShowBenchField();
+    ShowOutputVolts();
 }
 
 void TfmLCR::cbInChange() {
@@ -703,6 +708,15 @@ bool TfmLCR::CheckCalibrationFormat() {
     ReadingPanel->SetCalibration(State);
     FFormatMatched = State && State->Matches;
     return FFormatMatched;
+}
+
+void TfmLCR::ShowOutputVolts() {
+    const std::int32_t Device = FSignalOut->GetDeviceIndex();
+    std::optional<double> Volts =
+        TSettingsFile(ProgramFile(".ini")).ReadOutputVolts(FSignalOut->GetDeviceName(Device));
+    if (!Volts && FBenchCard && Device == FBenchCard->OutputDeviceId())
+        Volts = static_cast<double>(platform::sim::TSimBench::FullScaleVolts);
+    gbLevel->ShowDevice(FSignalOut->GetDeviceName(Device), Volts);
 }
 
 bool TfmLCR::IsOnBench() const {
@@ -838,6 +852,8 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
         lblZ->adjustSize();
         lblZ->setStyleSheet(QString());
     }
+    if (!btnHold->isChecked()) ReadingPanel->SetLevel(Reading.Level);
+    gbLevel->TakeReading(Reading);
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
         if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);

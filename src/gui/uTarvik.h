@@ -40,6 +40,7 @@
 #include "uHistoryPart.h"
 #include "uHistoryPlot.h"
 #include "uImpedanceEstimator.h"
+#include "uLevelPanel.h"
 #include "uMeasurementConditions.h"
 #include "uRadioGroup.h"
 #include "uReadingPanel.h"
@@ -231,6 +232,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     QLabel* lblSpeed;
     QComboBox* cbSpeed;
     TCompensationPanel* gbCompensation;
+    TLevelPanel* gbLevel;
     QLineEdit* edR;
     QLabel* lblZ;
     QLabel* lblR;
@@ -287,6 +289,9 @@ class TfmLCR : public QWidget, public TRunControlView {
     void FreeChains();
     TMessageCallback MessageSink();
     void ShowBenchField();
+    // The output device's full-scale volts into the level panel: those kept
+    // for it, else the virtual bench's own.
+    void ShowOutputVolts();
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
     // Compares the chosen format with the calibration's; true when they match.
