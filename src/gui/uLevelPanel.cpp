@@ -1,6 +1,6 @@
 #include "uLevelPanel.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,14 +55,24 @@ TLevelPanel::TLevelPanel(QWidget* Parent) : QGroupBox("Test level", Parent) {
     lblLevels->setWordWrap(true);
     lblLevels->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* Grid = new QGridLayout(this);
-    Grid->addWidget(new QLabel("Output full scale, V", this), 0, 0);
-    Grid->addWidget(edOutputVolts, 0, 1);
-    Grid->addWidget(new QLabel("Level, V", this), 1, 0);
-    Grid->addWidget(edLevel, 1, 1);
-    Grid->addWidget(edLevels, 2, 0);
-    Grid->addWidget(btnLevels, 2, 1);
-    Grid->addWidget(lblLevels, 3, 0, 1, 2);
+    // One row under the reading: the fields, the row of levels and what it found.
+    const int FieldWidth = edOutputVolts->fontMetrics().horizontalAdvance("0.7750") + 12;
+    edOutputVolts->setFixedWidth(FieldWidth);
+    edLevel->setFixedWidth(FieldWidth);
+    edLevels->setFixedWidth(edLevels->fontMetrics().horizontalAdvance("0.1, 0.3, 1.0") + 12);
+    // The sentence wraps within the room left; it sets no width of its own.
+    lblLevels->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* Row = new QHBoxLayout(this);
+    Row->setContentsMargins(6, 2, 6, 2);
+    Row->addWidget(new QLabel("Full scale V", this));
+    Row->addWidget(edOutputVolts);
+    Row->addSpacing(4);
+    Row->addWidget(new QLabel("Level V", this));
+    Row->addWidget(edLevel);
+    Row->addSpacing(4);
+    Row->addWidget(edLevels);
+    Row->addWidget(btnLevels);
+    Row->addWidget(lblLevels, 1);
 
     connect(edOutputVolts, &QLineEdit::editingFinished, this, [this] { ApplyOutputVolts(true); });
     connect(edLevel, &QLineEdit::editingFinished, this, &TLevelPanel::LevelEdited);

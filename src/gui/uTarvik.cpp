@@ -180,6 +180,8 @@ void TfmLCR::CreateControls() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    gbLevel = new TLevelPanel(this);
+    ChartColumn->addWidget(gbLevel);
     ChartColumn->addWidget(ChartStack, ChartStretch);
     auto* ChartOptions = new QHBoxLayout;
     ChartOptions->addWidget(cbChartView);
@@ -360,8 +362,6 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(EstimatorRow);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
-    gbLevel = new TLevelPanel(Panel);
-    Column->addWidget(gbLevel);
     Column->addSpacing(4);
     Column->addWidget(Circuit);
     Column->addWidget(CreateRecorderPanel(Panel), 1);

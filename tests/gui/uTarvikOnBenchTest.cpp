@@ -560,6 +560,42 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
     }
 
+    // The test level group: the bench's own full-scale volts, a row of levels
+    // on a saturating core started by its button, the level on the reading
+    // panel, and volts entered for the output kept for the next start.
+    void theTestLevelRowOnASaturatingCoreAndTheOutputVoltsKept() {
+        StartWindow();
+        TLevelPanel& Panel = *fm().gbLevel;
+        QCOMPARE(Panel.edOutputVolts->text(), QString("1"));
+        fm().edBench->setText("core(l=1mH,isat=10mA)");
+        fm().edBenchChange();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+        Panel.edLevels->setText("0.02, 0.05, 0.1");
+        QTest::mouseClick(Panel.btnLevels, Qt::LeftButton);
+        QVERIFY(Panel.MeasuringLevels());
+        QVERIFY(RunUntil([&] { return !Panel.MeasuringLevels(); }));
+        QVERIFY2(Panel.lblLevels->text().startsWith("L falls 7"), qPrintable(Panel.lblLevels->text()));
+        QVERIFY2(Panel.lblLevels->text().endsWith(" % from 0.02 V to 0.10 V"),
+                 qPrintable(Panel.lblLevels->text()));
+        QVERIFY2(fm().ReadingPanel->lblLevel->text().startsWith("Level "),
+                 qPrintable(fm().ReadingPanel->lblLevel->text()));
+        QVERIFY(fm().ReadingPanel->lblLevel->text().endsWith(" mA"));
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+
+        // A field that reads as no volts is marked and sets nothing.
+        Panel.edOutputVolts->setText("loud");
+        QMetaObject::invokeMethod(Panel.edOutputVolts, "editingFinished");
+        QCOMPARE(Panel.edOutputVolts->palette().color(QPalette::Base), QColor(255, 214, 214));
+        Panel.edOutputVolts->setText("1.5");
+        QMetaObject::invokeMethod(Panel.edOutputVolts, "editingFinished");
+        RestartWindow();
+        QCOMPARE(fm().gbLevel->edOutputVolts->text(), QString("1.5"));
+        QVERIFY(ReadFile(SettingsPath()).find("[Output volts]\nVirtual bench (simulated)=1.5\n") !=
+                std::string::npos);
+    }
+
     // The "Speed" choice beside the estimator: fast readings on the chart,
     // the display and the history, several a second of the bench's audio;
     // kept for the next start; off with the described reading.
