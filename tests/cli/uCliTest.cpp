@@ -288,7 +288,11 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         double Time = 0;
         EXPECT_EQ(std::sscanf(Lines[i].c_str(), "%lf", &Time), 1) << Lines[i];
         EXPECT_NE(Lines[i].find(" s  Lx= "), std::string::npos) << Lines[i];
-        EXPECT_TRUE(Lines[i].ends_with(" mH") || Lines[i].ends_with(" \u00b5H")) << Lines[i];
+        // The headline, then the bench's test level.
+        EXPECT_TRUE(Lines[i].find(" mH  ") != std::string::npos ||
+                    Lines[i].find(" \u00b5H  ") != std::string::npos)
+            << Lines[i];
+        EXPECT_TRUE(Lines[i].ends_with(" mA")) << Lines[i];
     }
     EXPECT_NE(Text.Out.find("phase/deg"), std::string::npos);
 
@@ -305,8 +309,9 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         const nlohmann::ordered_json Reading = nlohmann::ordered_json::parse(Line);
         std::vector<std::string> Keys;
         for (const auto& Item : Reading.items()) Keys.push_back(Item.key());
-        EXPECT_EQ(Keys, (std::vector<std::string>{"t", "result", "model", "value", "points", "fit",
-                                                  "estimator", "reading", "calibration", "compensation"}));
+        EXPECT_EQ(Keys,
+                  (std::vector<std::string>{"t", "result", "model", "value", "points", "fit", "estimator",
+                                            "reading", "level", "calibration", "compensation"}));
         EXPECT_EQ(Reading["estimator"], "described");
         EXPECT_TRUE(Reading["reading"].is_null());
         EXPECT_EQ(Reading["model"], "C");

@@ -103,7 +103,10 @@ class TTarvikScreenshotTest : public QObject {
         return Picture;
     }
 
-    QRect ChartArea() const { return Window->Chart1->geometry(); }
+    // The chart's place in the window's picture.
+    QRect ChartArea() const {
+        return {Window->Chart1->mapTo(Window.get(), QPoint(0, 0)), Window->Chart1->size()};
+    }
 
     // Every visible label shows its whole text, every button and box its
     // caption; the chart's tick labels are apart and inside it, its axis
