@@ -16,14 +16,6 @@
 
 namespace {
 
-std::vector<nlohmann::json> JsonLines(const std::string& Out) {
-    std::vector<nlohmann::json> Readings;
-    std::istringstream Lines(Out);
-    for (std::string Line; std::getline(Lines, Line);)
-        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
-    return Readings;
-}
-
 TMeasureOptions JsonOnTheBench(const std::string& Part) {
     TMeasureOptions Options = OnTheBench();
     Options.Component = Part;
@@ -43,7 +35,7 @@ TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
         Options.Level.Level = Levels[i];
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        const nlohmann::json Level = JsonLines(Result.Out).back()["level"];
+        const nlohmann::json Level = JsonReadings(Result.Out).back()["level"];
         ASSERT_TRUE(Level.is_object()) << Result.Out;
         Volts[i] = Level["v_rms"].get<double>();
         EXPECT_NEAR(Volts[i] / Levels[i], 1, 0.01);
@@ -84,7 +76,7 @@ TEST(TestLevel, SaturatingCoreFollowsItsLawAtEachLevel) {
     Options.Level.Levels = {0.02, 0.05, 0.1};
     const TMeasured Result = MeasureOn(Cards, Options);
     ASSERT_EQ(Result.Status, 0) << Result.Err;
-    const std::vector<nlohmann::json> Readings = JsonLines(Result.Out);
+    const std::vector<nlohmann::json> Readings = JsonReadings(Result.Out);
     ASSERT_GE(Readings.size(), 9u);
     double Lowest = 1, Highest = 0;
     for (const nlohmann::json& Reading : Readings) {
