@@ -8,16 +8,11 @@
 #include <cmath>
 
 #include "uCompensationSummary.h"
+#include "uNamedWidget.h"
 #include "uNumberText.h"
 #include "uRunControl.h"
 
 namespace {
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
 
 // The step's result, "measuring..." while it runs, or "not set".
 QString StepState(const TRunControl& Run, TCompensationStep Step, const char* Name,

@@ -17,6 +17,7 @@
 
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
+#include "uRunChart.h"
 #include "uRunRecords.h"
 #include "uTarvik.h"
 
@@ -84,10 +85,10 @@ class TTarvikScreenshotTest : public QObject {
 
     // The lists as the virtual bench fills them at start-up.
     void FillDeviceLists() {
-        Window->cbOut->addItem("Virtual bench (simulated)");
-        Window->cbIn->addItem("Virtual bench (simulated)");
-        Window->cbOutSrc->addItem("Wave");
-        Window->cbInSrc->addItem("Line In");
+        Window->Devices->cbOut->addItem("Virtual bench (simulated)");
+        Window->Devices->cbIn->addItem("Virtual bench (simulated)");
+        Window->Devices->cbOutSrc->addItem("Wave");
+        Window->Devices->cbInSrc->addItem("Line In");
     }
 
     QImage Render(const QString& Name, QSize Size) {
@@ -96,14 +97,14 @@ class TTarvikScreenshotTest : public QObject {
         Window->show();
         if (!QTest::qWaitForWindowExposed(Window.get())) return {};
         QCoreApplication::processEvents();
-        Window->Chart1->Refresh();
+        Window->Chart->Refresh();
         const QImage Picture = Window->grab().toImage();
         const QString Folder = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR", QDir::tempPath());
         if (!Picture.save(QDir(Folder).filePath(Name))) qWarning("could not save %s", qPrintable(Name));
         return Picture;
     }
 
-    QRect ChartArea() const { return Window->Chart1->geometry(); }
+    QRect ChartArea() const { return Window->Chart->geometry(); }
 
     // Every visible label shows its whole text, every button and box its
     // caption; the chart's tick labels are apart and inside it, its axis
@@ -143,7 +144,7 @@ class TTarvikScreenshotTest : public QObject {
             if (!Button->isVisibleTo(Window.get())) continue;
             QVERIFY2(Button->sizeHint().width() <= Button->width(), qPrintable(Button->text()));
         }
-        const TChart& Chart = *Window->Chart1;
+        const TChart& Chart = *Window->Chart;
         const QRect Whole = Chart.rect();
         for (const QCPAxis* Axis : {Chart.xAxis, Chart.yAxis, Chart.yAxis2}) {
             QList<QRect> Rects = TickLabelRects(Axis);
@@ -184,14 +185,14 @@ class TTarvikScreenshotTest : public QObject {
                                StageDone("channel 1 0.00012207, channel 2 -0.00018311"));
         fm.AddMessage("Amplitude calibration...", true);
         fm.OnState(CalibratingState(TCalibrationStage::Amplitude));
-        fm.PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling));
+        ShowCalibrationBlock(*fm.Chart, Block, static_cast<std::uint32_t>(Sampling));
     }
 
     // Points and the reading of a part of impedance Z(f).
     void Measurement(const std::function<std::complex<double>(double)>& Z, const TComponentReading& Reading) {
         TfmLCR& fm = *Window;
-        fm.rgRunMode->SetItemIndex(1);
-        fm.rgRunModeClick();
+        fm.RunButtons->rgRunMode->SetItemIndex(1);
+        fm.ChooseRunMode();
         fm.OnState(RunState(TRunActivity::Measuring, true));
         std::vector<TImpedancePoint> Points;
         std::vector<TFitPoint> Fit;
@@ -263,7 +264,7 @@ class TTarvikScreenshotTest : public QObject {
         if (Scene == "coil") CoilWithItsWinding();
         if (Scene == "resistor") Resistor();
         // A load of four digits in its field.
-        Window->gbCompensation->edLoad->setText("1000");
+        Window->Compensation->edLoad->setText("1000");
         const QString Name =
             QString("window-%1-%2.png")
                 .arg(Scene,
@@ -292,12 +293,12 @@ class TTarvikScreenshotTest : public QObject {
 
     void theLegendNamesWhatIsDrawn() {
         CalibrationInProgress();
-        Window->Chart1->Refresh();
-        QCOMPARE(Window->Chart1->legend->itemCount(), 2);  // no blank third entry
+        Window->Chart->Refresh();
+        QCOMPARE(Window->Chart->legend->itemCount(), 2);  // no blank third entry
         CoilWithItsWinding();
-        Window->Chart1->Refresh();
-        QCOMPARE(Window->Chart1->legend->itemCount(), 3);
-        QCOMPARE(Window->Chart1->yAxis2->label(), QString("Im(Z), X of the fit, \u03a9"));
+        Window->Chart->Refresh();
+        QCOMPARE(Window->Chart->legend->itemCount(), 3);
+        QCOMPARE(Window->Chart->yAxis2->label(), QString("Im(Z), X of the fit, \u03a9"));
     }
 };
 
