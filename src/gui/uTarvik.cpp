@@ -170,7 +170,6 @@ QWidget* TfmLCR::CreateControlColumn() {
     Layout->addWidget(Devices);
     Layout->addWidget(ReadingOptions);
     Layout->addWidget(Compensation);
-    Layout->addSpacing(4);
     Layout->addWidget(Circuit);
     Layout->addWidget(Recorder, 1);
     Layout->addWidget(RunButtons);

@@ -157,6 +157,8 @@ class TfmLCR : public QWidget, public TRunControlView {
 
     // For observers of the resistance and the channel roles in use.
     const TImpedanceEstimator& Estimator() const { return *FEstimator; }
+    // The run control the window's panels drive and show.
+    TRunControl& RunControl() { return *FRunControl; }
 
     // The panels, as the window composes them.
     QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel

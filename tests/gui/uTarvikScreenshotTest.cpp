@@ -1,8 +1,10 @@
-// Renders the window in three scenes (a calibration in progress, a coil with
-// its winding resistance, a resistor) at the smallest size the window allows,
-// at its start-up size and at 1600×1000, checks that the picture shows the
-// window and its curves, that no label of the window is cut and that the
-// chart's tick labels neither overlap nor leave the chart. The pictures are
+// Renders the window in four scenes (a calibration in progress, a coil with
+// its winding resistance, a resistor, a resistor read with all three
+// compensation steps set) at the smallest size the window allows, at its
+// start-up size, at 1600×1000 and at 1920×1200, checks that the picture
+// shows the window and its curves, that no label of the window is cut,
+// clipped or overlapped by another, and that the chart's tick labels
+// neither overlap nor leave the chart. The pictures are
 // kept in $TARVIK_SCREENSHOT_DIR (the build folder under CTest).
 #include <QDir>
 #include <QLineEdit>
@@ -106,6 +108,49 @@ class TTarvikScreenshotTest : public QObject {
 
     QRect ChartArea() const { return Window->Chart->geometry(); }
 
+    // The part of Widget's rectangle its parents leave visible, in the
+    // window's coordinates.
+    QRect ShownRect(const QWidget* Widget) const {
+        QRect Shown(Widget->mapTo(Window.get(), QPoint(0, 0)), Widget->size());
+        for (const QWidget* Parent = Widget->parentWidget(); Parent && Parent != Window.get();
+             Parent = Parent->parentWidget())
+            Shown &= QRect(Parent->mapTo(Window.get(), QPoint(0, 0)), Parent->size());
+        return Shown & Window->rect();
+    }
+
+    // The rectangle a label's text takes, in the window's coordinates.
+    QRect TextRect(const QLabel* Label) const {
+        const QRect Inside = Label->contentsRect();
+        const QRect Text =
+            QFontMetrics(Label->font())
+                .boundingRect(Inside, static_cast<int>(Label->alignment()) | Qt::TextWordWrap, Label->text());
+        return QRect(Label->mapTo(Window.get(), Text.topLeft()), Text.size()) &
+               QRect(Label->mapTo(Window.get(), QPoint(0, 0)), Label->size());
+    }
+
+    // Every visible label lies whole inside its parents (none clips it), and
+    // the texts of no two labels overlap.
+    void CheckLabelsApart() {
+        QList<const QLabel*> Labels;
+        for (const QLabel* Label : Window->findChildren<QLabel*>())
+            if (Label->isVisibleTo(Window.get()) && !Label->text().isEmpty() &&
+                Label->textFormat() != Qt::RichText)
+                Labels << Label;
+        for (const QLabel* Label : Labels) {
+            const QRect Whole(Label->mapTo(Window.get(), QPoint(0, 0)), Label->size());
+            QVERIFY2(
+                ShownRect(Label) == Whole,
+                qPrintable(
+                    QString("%1 \"%2\" is clipped by its parent").arg(Label->objectName(), Label->text())));
+        }
+        for (int i = 0; i < Labels.size(); ++i)
+            for (int j = i + 1; j < Labels.size(); ++j)
+                QVERIFY2(!TextRect(Labels[i]).intersects(TextRect(Labels[j])),
+                         qPrintable(QString("%1 \"%2\" overlaps %3 \"%4\"")
+                                        .arg(Labels[i]->objectName(), Labels[i]->text(),
+                                             Labels[j]->objectName(), Labels[j]->text())));
+    }
+
     // Every visible label shows its whole text, every button and box its
     // caption; the chart's tick labels are apart and inside it, its axis
     // titles and legend fit.
@@ -165,6 +210,7 @@ class TTarvikScreenshotTest : public QObject {
         }
         QVERIFY(Whole.contains(Chart.legend->outerRect()));
         QVERIFY(Chart.legend->minimumOuterSizeHint().width() <= Chart.legend->outerRect().width());
+        CheckLabelsApart();
     }
 
     void CalibrationInProgress() {
@@ -236,6 +282,30 @@ class TTarvikScreenshotTest : public QObject {
         Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading);
     }
 
+    // Open, short and load steps of a fixture at the tones: 4.7 pF across
+    // 1 MΩ, 40 mΩ in series with 25 nH, a 4.7 kΩ load read 10 % high and
+    // 0.2 rad off (the longest result line of the three); then the resistor
+    // read through them.
+    void CompensatedResistor() {
+        std::vector<TBinImpedance> Open, Short, Load;
+        for (int k = 1; k < 10; ++k) {
+            const double f = ToneFrequency(k), w = 2 * std::numbers::pi * f;
+            const std::complex<double> Y(1e-6, w * 4.7e-12);
+            const std::complex<double> ZOpen = 1.0 / Y;
+            const std::complex<double> ZShort(0.04, w * 25e-9);
+            const std::complex<double> ZLoad = std::polar(4700 * 1.1, 0.2);
+            Open.push_back({f, {ZOpen.real(), ZOpen.imag()}, true});
+            Short.push_back({f, {ZShort.real(), ZShort.imag()}, true});
+            Load.push_back({f, {ZLoad.real(), ZLoad.imag()}, true});
+        }
+        TFixtureCompensation& Steps = Window->RunControl().Compensation();
+        Steps.SetOpen(Open);
+        Steps.SetShort(Short);
+        Steps.SetLoad(Load, 4700);
+        Window->Compensation->Refresh();
+        Resistor();
+    }
+
   private slots:
     void init() {
         Window = std::make_unique<TfmLCR>();
@@ -250,7 +320,7 @@ class TTarvikScreenshotTest : public QObject {
     void theScenesAtEachSize_data() {
         QTest::addColumn<QString>("Scene");
         QTest::addColumn<QSize>("Size");  // empty: the window's minimum
-        for (const char* Scene : {"calibration", "coil", "resistor"}) {
+        for (const char* Scene : {"calibration", "coil", "resistor", "compensated"}) {
             QTest::newRow(qPrintable(QString("%1 at the minimum").arg(Scene))) << Scene << QSize();
             QTest::newRow(qPrintable(QString("%1 at 960x640").arg(Scene))) << Scene << QSize(960, 640);
             QTest::newRow(qPrintable(QString("%1 at 1600x1000").arg(Scene))) << Scene << QSize(1600, 1000);
@@ -263,6 +333,7 @@ class TTarvikScreenshotTest : public QObject {
         if (Scene == "calibration") CalibrationInProgress();
         if (Scene == "coil") CoilWithItsWinding();
         if (Scene == "resistor") Resistor();
+        if (Scene == "compensated") CompensatedResistor();
         // A load of four digits in its field.
         Window->Compensation->edLoad->setText("1000");
         const QString Name =
