@@ -128,6 +128,28 @@ class TTarvikScreenshotTest : public QObject {
                QRect(Label->mapTo(Window.get(), QPoint(0, 0)), Label->size());
     }
 
+    // The tick labels of every axis of Plot that shows them are apart and
+    // inside the plot; each axis's title fits its length.
+    void CheckTickLabels(const QCustomPlot& Plot) {
+        const QRect Whole = Plot.rect();
+        for (const QCPAxis* Axis : Plot.axisRect()->axes()) {
+            if (!Axis->visible()) continue;
+            QList<QRect> Rects = Axis->tickLabels() ? TickLabelRects(Axis) : QList<QRect>();
+            std::sort(Rects.begin(), Rects.end(),
+                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
+            const QString Labels = Plot.objectName() + ": " + Axis->tickVectorLabels().toList().join(' ');
+            for (int i = 0; i < Rects.size(); ++i) {
+                QVERIFY2(Whole.contains(Rects[i]), qPrintable(Labels));
+                if (i > 0)
+                    QVERIFY2(!Rects[i].adjusted(-2, -1, 2, 1).intersects(Rects[i - 1]), qPrintable(Labels));
+            }
+            const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
+            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
+                                                                     : Axis->axisRect()->height();
+            QVERIFY2(Title <= Length, qPrintable(Axis->label()));
+        }
+    }
+
     // Every visible label lies whole inside its parents (none clips it), and
     // the texts of no two labels overlap.
     void CheckLabelsApart() {
@@ -189,26 +211,16 @@ class TTarvikScreenshotTest : public QObject {
             if (!Button->isVisibleTo(Window.get())) continue;
             QVERIFY2(Button->sizeHint().width() <= Button->width(), qPrintable(Button->text()));
         }
+        // The ten-tone chart has at least two labels on each axis.
+        for (const QCPAxis* Axis : {Window->Chart->xAxis, Window->Chart->yAxis, Window->Chart->yAxis2})
+            QVERIFY2(
+                TickLabelRects(Axis).size() >= 2,
+                qPrintable(
+                    QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(TickLabelRects(Axis).size())));
+        for (const QCustomPlot* Plot : Window->findChildren<QCustomPlot*>())
+            if (Plot->isVisibleTo(Window.get())) CheckTickLabels(*Plot);
         const TChart& Chart = *Window->Chart;
-        const QRect Whole = Chart.rect();
-        for (const QCPAxis* Axis : {Chart.xAxis, Chart.yAxis, Chart.yAxis2}) {
-            QList<QRect> Rects = TickLabelRects(Axis);
-            QVERIFY2(Rects.size() >= 2,
-                     qPrintable(QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(Rects.size())));
-            std::sort(Rects.begin(), Rects.end(),
-                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
-            for (int i = 0; i < Rects.size(); ++i) {
-                QVERIFY2(Whole.contains(Rects[i]), qPrintable(Axis->tickVectorLabels().toList().join(' ')));
-                if (i > 0)
-                    QVERIFY2(!Rects[i].adjusted(-2, -1, 2, 1).intersects(Rects[i - 1]),
-                             qPrintable(Axis->tickVectorLabels().toList().join(' ')));
-            }
-            const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
-            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
-                                                                     : Axis->axisRect()->height();
-            QVERIFY2(Title <= Length, qPrintable(Axis->label()));
-        }
-        QVERIFY(Whole.contains(Chart.legend->outerRect()));
+        QVERIFY(Chart.rect().contains(Chart.legend->outerRect()));
         QVERIFY(Chart.legend->minimumOuterSizeHint().width() <= Chart.legend->outerRect().width());
         CheckLabelsApart();
     }
