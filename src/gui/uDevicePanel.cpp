@@ -43,6 +43,21 @@ void ChooseSource(QComboBox& Sources, TChain& Chain) {
     Sources.setCurrentIndex(Chain.GetSource());
 }
 
+// The settings' device or line, as the chain takes it, then as chosen.
+template <class TChain>
+void SelectDevice(QComboBox& Devices, QComboBox& Sources, TChain& Chain, std::int32_t Device) {
+    Chain.SetDeviceIndex(Device);
+    Devices.setCurrentIndex(Chain.GetDeviceIndex());
+    ChooseDevice(Devices, Sources, Chain);
+}
+
+template <class TChain>
+void SelectSource(QComboBox& Sources, TChain& Chain, std::int32_t Source) {
+    Chain.SetSource(Source);
+    Sources.setCurrentIndex(Chain.GetSource());
+    ChooseSource(Sources, Chain);
+}
+
 template <class TItems>
 std::optional<typename TItems::value_type> ChosenItem(const QComboBox& List, const TItems& Items) {
     const int Item = List.currentIndex();
@@ -152,30 +167,22 @@ void TDevicePanel::ChooseInputSource() {
 
 void TDevicePanel::SelectOutput(std::int32_t Device) {
     if (!FOutput) return;
-    FOutput->SetDeviceIndex(Device);
-    cbOut->setCurrentIndex(FOutput->GetDeviceIndex());
-    ChooseOutput();
+    SelectDevice(*cbOut, *cbOutSrc, *FOutput, Device);
+    emit DeviceChosen();
 }
 
 void TDevicePanel::SelectInput(std::int32_t Device) {
     if (!FInput) return;
-    FInput->SetDeviceIndex(Device);
-    cbIn->setCurrentIndex(FInput->GetDeviceIndex());
-    ChooseInput();
+    SelectDevice(*cbIn, *cbInSrc, *FInput, Device);
+    emit DeviceChosen();
 }
 
 void TDevicePanel::SelectOutputSource(std::int32_t Source) {
-    if (!FOutput) return;
-    FOutput->SetSource(Source);
-    cbOutSrc->setCurrentIndex(FOutput->GetSource());
-    ChooseOutputSource();
+    if (FOutput) SelectSource(*cbOutSrc, *FOutput, Source);
 }
 
 void TDevicePanel::SelectInputSource(std::int32_t Source) {
-    if (!FInput) return;
-    FInput->SetSource(Source);
-    cbInSrc->setCurrentIndex(FInput->GetSource());
-    ChooseInputSource();
+    if (FInput) SelectSource(*cbInSrc, *FInput, Source);
 }
 
 std::optional<std::uint16_t> TDevicePanel::ChosenBits() const {
