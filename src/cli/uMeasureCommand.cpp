@@ -381,7 +381,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         Status = SweepPhase(Options, *Sweep, Run, View, Log, *SignalOut, *SignalIn, *Result);
     } else if (Status == ExitDone && !Options.OnlyStep) {
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
-                             CompensationName(Run.Compensation()));
+                             CompensationSteps(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         // One measurement, or one at each level asked for.
         std::vector<std::optional<double>> Targets{Options.Level.Level};
