@@ -28,7 +28,7 @@ void AddLevelOptions(CLI::App* Command, TLevelOptions& Text) {
         ->add_option("--levels", Text.Levels,
                      "Measure at each voltage across the part and report the change of the main value")
         ->delimiter(',')
-        ->type_name("V1,V2,...");
+        ->type_name("V1,V2");
 }
 
 bool CheckLevelOptions(const TLevelOptions& Text, std::string& Error) {

@@ -388,6 +388,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         if (!Options.Level.Levels.empty())
             Targets.assign(Options.Level.Levels.begin(), Options.Level.Levels.end());
         std::vector<TLevelValue> AtLevels;
+        std::string Letter;
         for (const std::optional<double>& Target : Targets) {
             Run.Level.Target = Target;
             Readings = 0;
@@ -442,11 +443,11 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
                 Status = ExitNoReading;
             }
             if (Status != ExitDone) break;
-            if (Target && LastReading && LastReading->Value && LastReading->Level)
-                AtLevels.push_back({LastReading->Level->VRms, *LastReading->Value});
+            if (const auto At = LastReading ? LevelReading(*LastReading) : std::nullopt; Target && At) {
+                AtLevels.push_back(At->At);
+                Letter = At->Letter;
+            }
         }
-        const std::string Letter =
-            LastReading && LastReading->Model ? std::string(1, *LastReading->Model) : "";
         // On stdout beside the text's readings; beside CSV or JSON, on stderr.
         if (const auto Change = LevelDependenceText(Letter, AtLevels); Status == ExitDone && Change)
             (Options.Format == TOutputFormat::Text ? Out.Stream() : std::cerr) << *Change << '\n';

@@ -4,10 +4,21 @@
 #include <cmath>
 
 #include "uReadingFormat.h"
+#include "uReadingText.h"
 
 std::string LevelVoltsText(double Volts) {
     const int Leading = Volts > 0 ? static_cast<int>(std::floor(std::log10(Volts))) : 0;
     return FormatFixed(Volts, std::clamp(-Leading, 1, 12));
+}
+
+std::optional<TLevelReading> LevelReading(const TReadingRecord& Reading) {
+    if (!Reading.Level) return std::nullopt;
+    if (Reading.Component)
+        return TLevelReading{MainSymbol(Reading.Component->Model).substr(0, 1),
+                             {Reading.Level->VRms, static_cast<double>(MainValue(*Reading.Component))}};
+    if (Reading.Model && Reading.Value)
+        return TLevelReading{std::string(1, *Reading.Model), {Reading.Level->VRms, *Reading.Value}};
+    return std::nullopt;
 }
 
 std::optional<std::string> LevelDependenceText(const std::string& Symbol, std::vector<TLevelValue> Values) {

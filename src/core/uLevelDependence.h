@@ -7,11 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "uReadingRecord.h"
+
 // The main value read at one test level.
 struct TLevelValue {
     double Volts = 0;  // rms across the part
     double Value = 0;  // the main value there (henries, farads, ohms)
 };
+
+// A reading's main value at its level, and the letter naming it ("L", "C",
+// "R"): the whole reading's when precise, else the L or C of the described
+// one; none without a level or a main value.
+struct TLevelReading {
+    std::string Letter;
+    TLevelValue At;
+};
+std::optional<TLevelReading> LevelReading(const TReadingRecord& Reading);
 
 // Symbol ("L", "C", "R") and the values at two or more levels: "L falls 2.4
 // % from 0.1 V to 1.0 V", "C rises 0.3 % …", and "L stays within 0.05 % …"

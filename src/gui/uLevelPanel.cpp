@@ -141,8 +141,10 @@ void TLevelPanel::TakeReading(const TReadingRecord& Reading) {
         return;
     }
     if (++FRow->Readings < ReadingsPerLevel) return;
-    if (Reading.Value && Reading.Level) FRow->Values.push_back({Reading.Level->VRms, *Reading.Value});
-    if (Reading.Model) FRow->Letter = std::string(1, *Reading.Model);
+    if (const auto At = LevelReading(Reading)) {
+        FRow->Values.push_back(At->At);
+        FRow->Letter = At->Letter;
+    }
     if (++FRow->Index < FRow->Levels.size()) {
         FRow->Readings = 0;
         FRun->Level.Target = FRow->Levels[FRow->Index];
@@ -152,7 +154,7 @@ void TLevelPanel::TakeReading(const TReadingRecord& Reading) {
     }
     const std::optional<std::string> Change = LevelDependenceText(FRow->Letter, FRow->Values);
     lblLevels->setText(Change ? QString::fromStdString(*Change)
-                              : "No change to tell: the part reads no L or C.");
+                              : "No change to tell: no main value at the levels.");
     FRow.reset();
     FRun->Level.Target = LevelField();
 }

@@ -84,3 +84,23 @@ TEST(LevelDependence, ChangeFromTheLowestLevelToTheHighest) {
     EXPECT_FALSE(LevelDependenceText("L", {{0.1, 0}, {1, 1e-3}}));
     EXPECT_FALSE(LevelDependenceText("L", {{0.1, 1e-3}, {1, std::nan("")}}));
 }
+
+TEST(LevelDependence, AReadingsMainValueAtItsLevel) {
+    TReadingRecord Reading;
+    EXPECT_FALSE(LevelReading(Reading)) << "no level";
+    Reading.Level = TPartLevel{0.1, 0.002};
+    EXPECT_FALSE(LevelReading(Reading)) << "no main value";
+    Reading.Model = 'L';
+    Reading.Value = 1e-3;
+    ASSERT_TRUE(LevelReading(Reading));
+    EXPECT_EQ(LevelReading(Reading)->Letter, "L");
+    EXPECT_EQ(LevelReading(Reading)->At.Value, 1e-3);
+    // The precise reading's own main value, a resistor's too.
+    Reading.Component = TComponentReading{};
+    Reading.Component->Model = TCircuitModel::R;
+    Reading.Component->R = 47;
+    ASSERT_TRUE(LevelReading(Reading));
+    EXPECT_EQ(LevelReading(Reading)->Letter, "R");
+    EXPECT_EQ(LevelReading(Reading)->At.Value, 47);
+    EXPECT_EQ(LevelReading(Reading)->At.Volts, 0.1);
+}
