@@ -23,6 +23,10 @@ std::string OutOfReachText(double Target, double Reachable) {
            " across this part.";
 }
 
+std::string NoVolumeText(double Volts) {
+    return "Level: the output has no volume control to set; the part sees " + LevelVolts(Volts) + ".";
+}
+
 void TTestLevel::Begin(TSignalOut& Out) {
     FOutOfReach.clear();
     FPrevious.reset();
@@ -36,6 +40,12 @@ std::string TTestLevel::TakeReading(TReadingRecord& Reading, TSignalOut& Out, do
     Reading.Level = PartLevel(
         Reading.Points, DriveLines(Out.PlayedTable(), Out.GetSampling(), *OutputVolts * Volume), RefOhms);
     if (!Target || !Reading.Level || !(Reading.Level->VRms > 0) || !(Volume > 0)) return "";
+    if (Out.GetChannelCount() == 0) {
+        // No volume control to set: the level stays where the card plays.
+        if (!FOutOfReach.empty()) return "";
+        FOutOfReach = NoVolumeText(Reading.Level->VRms);
+        return FOutOfReach;
+    }
     const TPoint Now{Volume, Reading.Level->VRms};
     double Power = 1;
     const double Span = FPrevious ? std::fabs(std::log(Now.Volume / FPrevious->Volume)) : 0;

@@ -32,11 +32,13 @@ class TTestLevel {
     // volume for the next reading: the ratio of the target to the voltage
     // read, taken to the power that the last two readings' volumes and
     // voltages show when they lie within a factor of 2 (a part whose
-    // impedance changes with the level), else to the power 1. Returns the line to log once when the target is
-    // beyond the full volume for this part (the output then stays at full volume), "" otherwise.
+    // impedance changes with the level), else to the power 1. Returns the
+    // line to log once when the target is beyond the full volume for this
+    // part (the output then stays at full volume) or the output has no
+    // volume control, "" otherwise.
     std::string TakeReading(TReadingRecord& Reading, TSignalOut& Out, double RefOhms);
-    // The line saying the target is beyond reach, from the reading that
-    // found it on; "" while it is not.
+    // The line saying the target is beyond reach (or that the output has no
+    // volume to set), from the reading that found it on; "" while it is not.
     const std::string& OutOfReach() const { return FOutOfReach; }
 
   private:
@@ -53,3 +55,5 @@ class TTestLevel {
 // "Level 2.000 V out of reach: at most 0.583 V across this part." (the volts
 // as the reading shows them).
 std::string OutOfReachText(double Target, double Reachable);
+// "Level: the output has no volume control to set; the part sees 0.254 V."
+std::string NoVolumeText(double Volts);
