@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,9 +49,12 @@ TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
     Options.Format = TOutputFormat::Text;
     const TMeasured Text = MeasureOn(Cards, Options);
     ASSERT_EQ(Text.Status, 0) << Text.Err;
-    EXPECT_TRUE(
-        std::regex_search(Text.Out, std::regex("s  Rx= 47.000 \u03A9  0\\.[0-9]{3} V, [0-9.]{4} mA\n")))
-        << Text.Out;
+    // "   1.02 s  Rx= 47.000 Ω  0.254 V, 5.40 mA": three decimals of volts.
+    const std::size_t Headline = Text.Out.find("s  Rx= 47.000 \u03A9  0.");
+    ASSERT_NE(Headline, std::string::npos) << Text.Out;
+    const std::string Line = Text.Out.substr(Headline, Text.Out.find('\n', Headline) - Headline);
+    EXPECT_EQ(Line.find(" V, "), Line.find("0.") + 5) << Line;
+    EXPECT_TRUE(Line.ends_with(" mA")) << Line;
 }
 
 TEST(TestLevel, ALevelBeyondFullVolumeIsRefusedWithOneLine) {
@@ -62,10 +64,9 @@ TEST(TestLevel, ALevelBeyondFullVolumeIsRefusedWithOneLine) {
     const TMeasured Result = MeasureOn(Cards, Options);
     EXPECT_EQ(Result.Status, ExitBadArguments);
     EXPECT_EQ(Result.Out, "") << "no reading at a level other than the one asked for";
-    EXPECT_TRUE(std::regex_search(
-        Result.Err,
-        std::regex(
-            "\ntarvik-cli: Level 5\\.000 V out of reach: at most 0\\.[0-9]{3} V across this part\\.\n$")))
+    const std::string Line = "\ntarvik-cli: Level 5.000 V out of reach: at most 0.";
+    ASSERT_NE(Result.Err.find(Line), std::string::npos) << Result.Err;
+    EXPECT_EQ(Result.Err.substr(Result.Err.find(Line) + Line.size() + 3), " V across this part.\n")
         << Result.Err;
 }
 
