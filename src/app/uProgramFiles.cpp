@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "uSystem.h"
 #include "uXdgFolder.h"
 
 namespace fs = std::filesystem;
@@ -84,3 +85,5 @@ std::string CalibrationFilePath(const std::string& ExecutablePath) {
     const fs::path Executable(ExecutablePath);
     return ChooseFile(Executable, Executable.parent_path() / Name, DataFolder(ProjectName) / Name).string();
 }
+
+std::string CalibrationFilePath() { return CalibrationFilePath(platform::ExecutablePath()); }

@@ -27,3 +27,5 @@ std::string ProgramFilePath(const std::string& ExecutablePath, const std::string
 // executable. The same for every program of the project. The folder is not
 // created: only a write needs it.
 std::string CalibrationFilePath(const std::string& ExecutablePath);
+// The same for the running program.
+std::string CalibrationFilePath();

@@ -1,7 +1,7 @@
 #include "uBridgedCalibration.h"
 
+#include <array>
 #include <cmath>
-#include <vector>
 
 #include "uComplex.h"
 #include "uToneCalibrator.h"
@@ -57,15 +57,4 @@ TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampl
     Result.Tones = std::move(Ratios);
     Calibration = std::move(Result);
     return TBridgedResult::Done;
-}
-
-void SetUpCalibratedInput(TCalibrIn& Input, const std::optional<TOfflineCalibration>& Calibration) {
-    Input.SetChannelCount(2);
-    Input.SetStepCount(1);
-    std::vector<TChannelCalibr> Tables(2);
-    for (std::size_t c = 0; c < Tables.size(); ++c)
-        Tables[c].Entries = {Calibration ? TCalibrEntry{Calibration->Offset[c], Calibration->Gain[c]}
-                                         : TCalibrEntry{}};
-    Input.RestoreEntries(Tables);
-    for (std::int32_t c = 0; c < 2; ++c) Input.SetStep(c, 0);
 }

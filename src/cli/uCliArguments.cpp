@@ -11,7 +11,6 @@
 #include "uPreciseStimulus.h"
 #include "uProgramFiles.h"
 #include "uResistanceText.h"
-#include "uSystem.h"
 #include "uVersion.h"
 
 namespace {
@@ -369,7 +368,7 @@ int RunCli(int argc, char** argv) {
         if (*Mixers) return RunMixers(MixerFile);
         if (*Calibrations)
             return RunCalibrations(
-                CalibrationsFile.empty() ? CalibrationFilePath(platform::ExecutablePath()) : CalibrationsFile,
+                CalibrationsFile.empty() ? CalibrationFilePath() : CalibrationsFile,
                 ClearCalibrations);
         if (*MeasureCmd) {
             if (*RateOption) {
@@ -432,7 +431,7 @@ int RunCli(int argc, char** argv) {
             if (!Precise && (Measure.Compensate || Measure.OnlyStep || !Measure.InputImpedance.empty()))
                 throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
             if (!*CalibrationFileOption)
-                Measure.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
+                Measure.CalibrationFile = CalibrationFilePath();
             return RunMeasure(Measure);
         }
         if (*Stimulus) {
@@ -471,7 +470,7 @@ int RunCli(int argc, char** argv) {
                 throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
             Sweep.SetUp.VirtualTime = !SweepRealTime;
             if (!*SweepCalibrationFileOption)
-                Sweep.SetUp.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
+                Sweep.SetUp.CalibrationFile = CalibrationFilePath();
             return RunSweep(Sweep);
         }
         if (*TsCmd) {
