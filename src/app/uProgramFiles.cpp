@@ -87,3 +87,7 @@ std::string CalibrationFilePath(const std::string& ExecutablePath) {
 }
 
 std::string CalibrationFilePath() { return CalibrationFilePath(platform::ExecutablePath()); }
+
+std::string ProgramFilePath(const std::string& Extension) {
+    return ProgramFilePath(platform::ExecutablePath(), Extension);
+}

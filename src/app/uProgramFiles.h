@@ -21,6 +21,8 @@
 // ("/opt/tarvik/tarvik.ini" when that file exists: a portable copy). The
 // folder is created.
 std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension);
+// The same for the running program.
+std::string ProgramFilePath(const std::string& Extension);
 
 // "$XDG_DATA_HOME/tarvik/tarvik-calibrations.ini" (~/.local/share when the
 // variable is unset or relative), or the portable copy beside the

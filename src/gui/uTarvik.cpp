@@ -18,7 +18,6 @@
 #include <cstdio>
 
 #include "uAboutBox.h"
-#include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
@@ -38,7 +37,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSimCard.h"
-#include "uSystem.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -93,11 +92,6 @@ T* Named(T* Widget, const char* Name) {
 int ItemOf(const auto& Items, std::uint32_t Value) {
     const auto Found = std::find(Items.begin(), Items.end(), Value);
     return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
-}
-
-// The settings file (".ini") and the mixer description (".txt").
-std::string ProgramFile(const char* Extension) {
-    return ProgramFilePath(platform::ExecutablePath(), Extension);
 }
 
 template <class TChain>
@@ -257,8 +251,7 @@ void TfmLCR::CreateControls() {
 }
 
 void TfmLCR::btnAboutClick() {
-    ShowAboutBox(this,
-                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
+    ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
 QWidget* TfmLCR::CreateDevicePanel() {
@@ -457,7 +450,7 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFile(".txt"), MessageSink());
+    SaveMixerToFile(ProgramFilePath(".txt"), MessageSink());
 
     bool Ok = false;
     FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
@@ -487,14 +480,14 @@ bool TfmLCR::RunStartup() {
     return true;
 }
 
-TMessageCallback TfmLCR::MessageSink() {
+std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
     return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
 }
 
 // Each read is applied at once: the defaults of the later keys are what the
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
-    const TSettingsFile Settings(ProgramFile(".ini"));
+    const TSettingsFile Settings(ProgramFilePath(".ini"));
     FSignalOut->SetDeviceIndex(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
     cbOut->setCurrentIndex(FSignalOut->GetDeviceIndex());
     cbOutChange();
@@ -571,7 +564,7 @@ void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
 }
 
 bool TfmLCR::SaveSettings(std::string& Error) {
-    TSettingsFile Settings(ProgramFile(".ini"));
+    TSettingsFile Settings(ProgramFilePath(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
@@ -723,8 +716,7 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
-    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
-                           CalibrationSink()))
+    if (UseKeptCalibration(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink()))
         CheckCalibrationFormat();
     ShowCompensation();
 }
@@ -732,12 +724,12 @@ void TfmLCR::LoadKeptCalibration() {
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
-        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+        ::KeepCalibration(CalibrationFilePath(), *InUse, CalibrationSink());
 }
 
 void TfmLCR::SwitchToSetUp() {
     if (!FChainsOk || !cbPrecise->isChecked()) return;
-    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    SwitchSetUp(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink());
     gbCompensation->Refresh();
     CheckCalibrationFormat();
     ShowCompensation();
@@ -945,8 +937,8 @@ bool TfmLCR::SaveChartCsv(const QString& Path) {
     }
     std::string Error;
     const QByteArray Bytes = Text->toUtf8();
-    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
+    const bool Ok =
+        WriteFileAtomically(Path.toStdString(), std::string_view(Bytes.constData(), Bytes.size()), Error);
     AddMessage(Ok ? ("Points saved to " + Path).toStdString()
                   : ("Can not save the points to " + Path).toStdString() + ": " + Error,
                Ok);
@@ -1057,7 +1049,7 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
         const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
                                                  : ZmaText(FSweepCurve, Comments);
-        Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
+        Ok = WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
                   : ("Can not save the curve to " + Path).toStdString() + ": " + Error,

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -34,7 +35,6 @@
 #include "uChart.h"
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
-#include "uCommon.h"
 #include "uCompensationPanel.h"
 #include "uDataTypes.h"
 #include "uHistoryPart.h"
@@ -285,7 +285,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Puts Text on the virtual bench (see edBenchChange).
     void ApplyBenchText(const std::string& Text);
     void FreeChains();
-    TMessageCallback MessageSink();
+    std::function<void(const std::string& Text, bool Ok)> MessageSink();
     void ShowBenchField();
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
