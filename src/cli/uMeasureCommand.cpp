@@ -358,14 +358,7 @@ class TSetUpRun {
             std::chrono::duration<double>(2 * Period * static_cast<double>(Wanted + 1)) + CalibrationBound);
         TMeasuringSession::RunUntil([&] { return FView.SweepPeriods() >= Wanted || !LostDevice().empty(); },
                                     Bound);
-        if (const std::string Lost = LostDevice(); !Lost.empty()) {
-            ReportError(Lost);
-            return ExitNoDevice;
-        }
-        if (!FSession.IsActive(TChainSide::Output)) {
-            ReportError("the output device did not start or stopped (run with --log for details)");
-            return ExitNoDevice;
-        }
+        if (const int Status = CheckPlaying(); Status != ExitDone) return Status;
         if (FView.SweepPeriods() < Wanted || !FView.Sweep()) {
             ReportError("the sweep took " + std::to_string(FView.SweepPeriods()) + " of " +
                         std::to_string(Wanted) + " periods" + FLog.LastErrorSuffix());
@@ -398,14 +391,7 @@ class TSetUpRun {
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
         if (FOut.Failed()) return FOut.ReportFailure();
-        if (const std::string Lost = LostDevice(); !Lost.empty()) {
-            ReportError(Lost);
-            return ExitNoDevice;
-        }
-        if (!FSession.IsActive(TChainSide::Output)) {
-            ReportError("the output device did not start or stopped (run with --log for details)");
-            return ExitNoDevice;
-        }
+        if (const int Status = CheckPlaying(); Status != ExitDone) return Status;
         if (!FView.State().Capturing) {
             ReportError("the input device did not start or stopped (run with --log for details)");
             return ExitNoDevice;
@@ -442,6 +428,20 @@ class TSetUpRun {
             Status = FOut.ReportFailure();
         FSession.Close();
         return Status;
+    }
+
+    // Both devices there and the output playing: ExitDone; else the fault
+    // reported and ExitNoDevice.
+    int CheckPlaying() const {
+        if (const std::string Lost = LostDevice(); !Lost.empty()) {
+            ReportError(Lost);
+            return ExitNoDevice;
+        }
+        if (!FSession.IsActive(TChainSide::Output)) {
+            ReportError("the output device did not start or stopped (run with --log for details)");
+            return ExitNoDevice;
+        }
+        return ExitDone;
     }
 
     // Why a device of the run cannot serve it (gone, or its open refused),
