@@ -24,8 +24,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
