@@ -17,11 +17,10 @@ allowed() {
   return 1
 }
 # What the window still reaches itself: its own chains and the bench's card
-# (uTarvik.cpp) and the toolkit's turn of the message loop (uMessagePump.cpp).
+# (uTarvik.cpp), and the toolkit's turn of the message loop (uMessagePump.cpp).
 # The list only shrinks: strike an include from it once its file drops it.
 still_direct=(
   "src/gui/uMessagePump.cpp: uMessageLoop.h"
-  "src/gui/uTarvik.cpp: uMixerLog.h"
   "src/gui/uTarvik.cpp: uSignalIn.h"
   "src/gui/uTarvik.cpp: uSignalOut.h"
   "src/gui/uTarvik.cpp: uSimCard.h"

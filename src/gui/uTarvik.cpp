@@ -28,7 +28,7 @@
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
-#include "uMixerLog.h"
+#include "uMixerFile.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
 #include "uReadingText.h"
@@ -450,7 +450,7 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFilePath(".txt"), MessageSink());
+    SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
     bool Ok = false;
     FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
