@@ -14,7 +14,6 @@
 #include <cstdio>
 
 #include "uAboutBox.h"
-#include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
@@ -25,7 +24,7 @@
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
-#include "uMixerLog.h"
+#include "uMixerFile.h"
 #include "uNamedWidget.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
@@ -35,7 +34,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSimCard.h"
-#include "uSystem.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -71,11 +70,6 @@ QString FormatText(std::uint32_t Sampling, std::uint16_t Bits) {
 int ItemOf(const auto& Items, std::uint32_t Value) {
     const auto Found = std::find(Items.begin(), Items.end(), Value);
     return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
-}
-
-// The settings file (".ini") and the mixer description (".txt").
-std::string ProgramFile(const char* Extension) {
-    return ProgramFilePath(platform::ExecutablePath(), Extension);
 }
 
 }  // namespace
@@ -212,8 +206,7 @@ void TfmLCR::ConnectPanels() {
 }
 
 void TfmLCR::ShowAbout() {
-    ShowAboutBox(this,
-                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
+    ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
 // The visual order: the chart and its options, then the control column
@@ -281,7 +274,7 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFile(".txt"), MessageSink());
+    SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
     bool Ok = false;
     FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
@@ -307,14 +300,14 @@ bool TfmLCR::RunStartup() {
     return true;
 }
 
-TMessageCallback TfmLCR::MessageSink() {
+std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
     return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
 }
 
 // Each read is applied at once: the defaults of the later keys are what the
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
-    const TSettingsFile Settings(ProgramFile(".ini"));
+    const TSettingsFile Settings(ProgramFilePath(".ini"));
     Devices->SelectOutput(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
     Devices->SelectOutputSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
     Devices->SelectInput(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
@@ -387,7 +380,7 @@ void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
 }
 
 bool TfmLCR::SaveSettings(std::string& Error) {
-    TSettingsFile Settings(ProgramFile(".ini"));
+    TSettingsFile Settings(ProgramFilePath(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
@@ -520,8 +513,7 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
-                           CalibrationSink()))
+    if (UseKeptCalibration(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink()))
         CheckCalibrationFormat();
     ShowCompensation();
 }
@@ -529,12 +521,12 @@ void TfmLCR::LoadKeptCalibration() {
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
-        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+        ::KeepCalibration(CalibrationFilePath(), *InUse, CalibrationSink());
 }
 
 void TfmLCR::SwitchToSetUp() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    SwitchSetUp(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink());
     Compensation->Refresh();
     CheckCalibrationFormat();
     ShowCompensation();
@@ -659,8 +651,8 @@ bool TfmLCR::SaveChartCsv(const QString& Path) {
     }
     std::string Error;
     const QByteArray Bytes = Text->toUtf8();
-    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
+    const bool Ok =
+        WriteFileAtomically(Path.toStdString(), std::string_view(Bytes.constData(), Bytes.size()), Error);
     AddMessage(Ok ? ("Points saved to " + Path).toStdString()
                   : ("Can not save the points to " + Path).toStdString() + ": " + Error,
                Ok);
@@ -733,7 +725,7 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
         const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
                                                  : ZmaText(FSweepCurve, Comments);
-        Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
+        Ok = WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
                   : ("Can not save the curve to " + Path).toStdString() + ": " + Error,

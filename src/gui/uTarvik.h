@@ -21,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +33,6 @@
 #include "uChart.h"
 #include "uChartOptions.h"
 #include "uCircuitView.h"
-#include "uCommon.h"
 #include "uCompensationPanel.h"
 #include "uDevicePanel.h"
 #include "uHistoryPart.h"
@@ -224,7 +226,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Puts Text on the virtual bench (see ApplyBenchField).
     void ApplyBenchText(const std::string& Text);
     void FreeChains();
-    TMessageCallback MessageSink();
+    std::function<void(const std::string& Text, bool Ok)> MessageSink();
     void ShowBenchField();
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
