@@ -6,6 +6,7 @@
 
 #include "uCheckedOutput.h"
 #include "uCommands.h"
+#include "uCompareOptions.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
 #include "uPreciseStimulus.h"
@@ -214,6 +215,8 @@ int RunCli(int argc, char** argv) {
         ->type_name("DBC");
     TEstimatorOptionText MeasureEstimator;
     AddEstimatorOptions(MeasureCmd, MeasureEstimator);
+    TCompareOptionText MeasureCompare;
+    AddCompareOptions(MeasureCmd, MeasureCompare, true);
     std::string MeasureSpeed = ReadingSpeedName(Measure.Speed);
     CLI::Option* SpeedOption = MeasureCmd->add_option(
         "--speed", MeasureSpeed,
@@ -275,6 +278,8 @@ int RunCli(int argc, char** argv) {
                            "multi-sine, or the sweep with --sweep): its calibration is applied");
     TEstimatorOptionText AnalyzeEstimator;
     AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
+    TCompareOptionText AnalyzeCompare;
+    AddCompareOptions(AnalyzeCmd, AnalyzeCompare, false);
     AnalyzeCmd->add_option("--open", Analyze.Open, "A recording with the clips open: the open compensation");
     AnalyzeCmd->add_option("--short", Analyze.Short,
                            "A recording with the clips shorted: the short compensation");
@@ -393,6 +398,9 @@ int RunCli(int argc, char** argv) {
             Measure.Format = CheckFormat(MeasureFormat);
             Measure.Calibrate = !NoCalibrate;
             Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
+            if (std::string Error; !CheckCompareOptions(MeasureCompare, Measure.Compare, Error))
+                throw TBadArgument{Error};
+            Measure.Count = MeasureCompare.Count;
             if (NoCalibrate && Measure.Recalibrate)
                 throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
             if (!OnlyStep.empty()) {
@@ -513,6 +521,8 @@ int RunCli(int argc, char** argv) {
         }
         Analyze.Format = CheckFormat(AnalyzeFormat);
         Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
+        if (std::string Error; !CheckCompareOptions(AnalyzeCompare, Analyze.Compare, Error))
+            throw TBadArgument{Error};
         if (!Analyze.Load.empty() || *AnalyzeLoadValue) {
             if (Analyze.Load.empty() || !*AnalyzeLoadValue)
                 throw TBadArgument{"--load and --load-value go together"};

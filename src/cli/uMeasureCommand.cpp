@@ -251,6 +251,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // Output that cannot be written ends the measurement at once.
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    if (Options.Compare) Writer.WriteComparisons();
     // Only the measurement's readings are printed, not those of the
     // compensation steps' windows, each stamped with the audio measured.
     bool AnyFinite = false;
@@ -260,6 +261,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         ++Readings;
         LastReading = Reading;
         LastReading->Time = Run.MeasuredSeconds();
+        if (Options.Compare) LastReading->Compare = CompareReading(*LastReading, *Options.Compare);
         AnyFinite = AnyFinite || IsFiniteReading(Reading);
         Writer.Write(*LastReading);
     };

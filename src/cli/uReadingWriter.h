@@ -12,6 +12,8 @@
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
 //        "calibration","compensation"}.
+// A reading compared with a nominal adds its verdict: a text line, the CSV
+// columns of uCompareWriting (once WriteComparisons is called) and "compare".
 // The calibration is named by the UTC time it was made
 // ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");
 // "none" for either when there is none.
@@ -36,6 +38,8 @@ class TReadingWriter {
 
     // What corrects the readings written from now on (both "none" at first).
     void SetCorrection(std::string Calibration, std::string Compensation);
+    // The CSV rows carry the comparison's columns (call before the first row).
+    void WriteComparisons() { FComparing = true; }
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -51,6 +55,7 @@ class TReadingWriter {
     TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
+    bool FComparing = false;
     std::string FCalibration = "none";
     std::string FCompensation = "none";
     std::optional<TReadingRecord> FLast;
