@@ -54,8 +54,14 @@ std::optional<TNominal> ParseNominal(std::string_view Text, std::string& Fault) 
         return std::nullopt;
     }
     Nominal.Value = *Number * Multiplier / Divisor;
-    if (!(std::isfinite(Nominal.Value) && Nominal.Value > 0)) {
+    if (!(Nominal.Value > 0)) {
         Fault = "is not above 0";
+        return std::nullopt;
+    }
+    // The readings and the files carry doubles.
+    const auto Written = static_cast<double>(Nominal.Value);
+    if (!(std::isfinite(Written) && Written > 0)) {
+        Fault = "is out of range";
         return std::nullopt;
     }
     return Nominal;

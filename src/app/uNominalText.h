@@ -13,5 +13,6 @@
 
 // The nominal of Text, finite and greater than 0 after the prefix; otherwise
 // nullopt with a phrase for after the quoted text in Fault: "has no unit
-// (ohm, H or F)", "is not a value" or "is not above 0".
+// (ohm, H or F)", "is not a value", "is not above 0" or "is out of range"
+// (beyond a double's range).
 std::optional<TNominal> ParseNominal(std::string_view Text, std::string& Fault);
