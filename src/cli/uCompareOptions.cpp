@@ -10,19 +10,13 @@
 
 namespace {
 
-// A tolerance wider than this is no comparison: a part may be half or
-// double its nominal value.
-constexpr double MaxTolerancePct = 100;
-
-bool ValidPercent(long double X) { return std::isfinite(X) && X > 0 && X <= MaxTolerancePct; }
-
 // "1,2,5": ascending percentages, each above 0 and at most 100.
 bool ParseBins(const std::string& Text, std::vector<long double>& Bins, std::string& Error) {
     std::size_t Start = 0;
     while (true) {
         const std::size_t End = Text.find(',', Start);
         const auto Band = TryParseReal(std::string_view(Text).substr(Start, End - Start));
-        if (!Band || !ValidPercent(*Band) || (!Bins.empty() && *Band <= Bins.back())) {
+        if (!Band || !IsTolerancePct(*Band) || (!Bins.empty() && *Band <= Bins.back())) {
             Error = "--bins: \"" + EchoText(Text) +
                     "\" is not a list of ascending percentages above 0 and up to 100 (\"1,2,5\")";
             return false;
@@ -66,7 +60,7 @@ bool CheckCompareOptions(const TCompareOptionText& Text, std::optional<TCompareS
     Made.Nominal = *Nominal;
     if (*Text.BinsOption && !ParseBins(Text.Bins, Made.BinsPct, Error)) return false;
     if (*Text.ToleranceOption) {
-        if (!ValidPercent(Text.Tolerance)) {
+        if (!IsTolerancePct(Text.Tolerance)) {
             Error = "--tolerance: must be a percentage above 0 and up to 100";
             return false;
         }

@@ -18,6 +18,11 @@ struct TCompareSettings {
     std::vector<long double> BinsPct;
 };
 
+// A tolerance or sorting band in percent: above 0 and at most 100 (wider is
+// no comparison: a part may be half or double its nominal value).
+inline constexpr long double MaxTolerancePct = 100;
+inline bool IsTolerancePct(long double Pct) { return Pct > 0 && Pct <= MaxTolerancePct; }
+
 // The coverage factor of the uncertainty a verdict allows for: about 95 %
 // of the readings of a part lie within two standard uncertainties.
 inline constexpr long double CoverageFactor = 2;

@@ -223,6 +223,7 @@ void TfmLCR::CreateControls() {
     });
     connect(btnHold, &QPushButton::clicked, this, &TfmLCR::btnHoldClick);
     connect(btnRecord, &QPushButton::clicked, this, &TfmLCR::btnRecordClick);
+    connect(ComparePanel, &TComparePanel::Refused, this, &TfmLCR::ReportError);
     connect(rgRunMode, &TRadioGroup::Clicked, this, &TfmLCR::rgRunModeClick);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
@@ -377,6 +378,7 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
     btnRecord->setCheckable(true);
     btnRecord->setToolTip("Append every reading with its time and conditions to a CSV file");
     History = Named(new THistoryPlot(Panel), "History");
+    ComparePanel = new TComparePanel(Panel);
     auto* Buttons = new QHBoxLayout;
     Buttons->addWidget(btnHold);
     Buttons->addWidget(btnRecord);
@@ -385,6 +387,7 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(2);
     Column->addLayout(Buttons);
+    Column->addWidget(ComparePanel);
     Column->addWidget(History, 1);
     return Panel;
 }
@@ -418,6 +421,9 @@ void TfmLCR::SetTabOrder() {
                                 edR,
                                 btnHold,
                                 btnRecord,
+                                ComparePanel->edNominal,
+                                ComparePanel->edTolerance,
+                                ComparePanel->cbSound,
                                 rgRunMode->Button(0),
                                 rgRunMode->Button(1),
                                 rgRunMode->Button(2),
@@ -849,14 +855,16 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
                      QString::fromStdString(MainSymbol(Whole->Model)),
                      QString::fromStdString(MainUnit(Whole->Model)));
     }
-    RecordReading(Reading);
+    TReadingRecord Judged = Reading;
+    Judged.Compare = ComparePanel->Judge(Reading, !btnHold->isChecked());
+    RecordReading(Judged);
 }
 
 void TfmLCR::RecordReading(const TReadingRecord& Reading) {
     if (!FRecorder.IsRecording()) return;
     QString Error;
     if (FRecorder.Append(QDateTime::currentDateTime(), MeasurementConditions(), Reading.Component,
-                         QString::fromStdString(Reading.Result), Error))
+                         QString::fromStdString(Reading.Result), Error, Reading.Compare))
         return;
     ReportError("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
     btnRecord->setChecked(false);

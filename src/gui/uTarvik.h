@@ -35,6 +35,7 @@
 #include "uChoiceBox.h"
 #include "uCircuitView.h"
 #include "uCommon.h"
+#include "uComparePanel.h"
 #include "uCompensationPanel.h"
 #include "uDataTypes.h"
 #include "uHistoryPart.h"
@@ -231,6 +232,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     QLabel* lblSpeed;
     QComboBox* cbSpeed;
     TCompensationPanel* gbCompensation;
+    TComparePanel* ComparePanel;
     QLineEdit* edR;
     QLabel* lblZ;
     QLabel* lblR;
