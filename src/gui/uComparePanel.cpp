@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 #include "uFieldMark.h"
 #include "uNominalText.h"
@@ -15,7 +14,7 @@
 namespace {
 
 // The verdict's look: large and bold, white on its colour.
-constexpr int VerdictPoints = 20;
+constexpr int VerdictPoints = 14;
 
 const char* VerdictColour(TVerdict Verdict) {
     switch (Verdict) {
@@ -55,21 +54,24 @@ TComparePanel::TComparePanel(QWidget* Parent) : QWidget(Parent) {
     Large.setPointSize(VerdictPoints);
     Large.setBold(true);
     lblVerdict->setFont(Large);
+    lblVerdict->setMinimumWidth(0);
+    // Its room is kept while hidden: a verdict that comes moves nothing.
+    QSizePolicy Kept = lblVerdict->sizePolicy();
+    Kept.setRetainSizeWhenHidden(true);
+    Kept.setHorizontalPolicy(QSizePolicy::Ignored);
+    lblVerdict->setSizePolicy(Kept);
     lblVerdict->hide();
 
-    auto* Fields = new QHBoxLayout;
-    Fields->addWidget(lblNominal);
-    Fields->addWidget(edNominal);
-    Fields->addWidget(lblTolerance);
-    Fields->addWidget(edTolerance);
-    Fields->addWidget(lblPercent);
-    Fields->addStretch(1);
-    Fields->addWidget(cbSound);
-    auto* Column = new QVBoxLayout(this);
-    Column->setContentsMargins(0, 0, 0, 0);
-    Column->setSpacing(2);
-    Column->addLayout(Fields);
-    Column->addWidget(lblVerdict);
+    // One row: the fields, then the verdict in the room that is left.
+    auto* Row = new QHBoxLayout(this);
+    Row->setContentsMargins(0, 0, 0, 0);
+    Row->addWidget(lblNominal);
+    Row->addWidget(edNominal);
+    Row->addWidget(lblTolerance);
+    Row->addWidget(edTolerance);
+    Row->addWidget(lblPercent);
+    Row->addWidget(cbSound);
+    Row->addWidget(lblVerdict, 1);
 
     // Read when the user is done with the text, never a part of it.
     connect(edNominal, &QLineEdit::editingFinished, this, &TComparePanel::ReadFields);

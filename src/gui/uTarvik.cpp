@@ -180,6 +180,8 @@ void TfmLCR::CreateControls() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    ComparePanel = new TComparePanel(this);
+    ChartColumn->addWidget(ComparePanel);
     ChartColumn->addWidget(ChartStack, ChartStretch);
     auto* ChartOptions = new QHBoxLayout;
     ChartOptions->addWidget(cbChartView);
@@ -378,7 +380,6 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
     btnRecord->setCheckable(true);
     btnRecord->setToolTip("Append every reading with its time and conditions to a CSV file");
     History = Named(new THistoryPlot(Panel), "History");
-    ComparePanel = new TComparePanel(Panel);
     auto* Buttons = new QHBoxLayout;
     Buttons->addWidget(btnHold);
     Buttons->addWidget(btnRecord);
@@ -387,7 +388,6 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(2);
     Column->addLayout(Buttons);
-    Column->addWidget(ComparePanel);
     Column->addWidget(History, 1);
     return Panel;
 }
