@@ -24,6 +24,7 @@
 #include "uMeasurementSetup.h"
 #include "uMessageLoop.h"
 #include "uNumberText.h"
+#include "uPartCount.h"
 #include "uReadingRecord.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
@@ -195,8 +196,13 @@ bool CalibrationFileUsable(const TMeasureOptions& Options, std::string& Error) {
 int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep,
              TSweepResult* Result) {
     std::string Error;
-    if (!Cards.Bench().SetComponent(Options.Component, Error))
-        return ReportBadArguments("--component \"" + EchoText(Options.Component) + "\": " + Error);
+    const std::vector<std::string> Parts = BenchParts(Options.Component);
+    if (Parts.size() > 1 && Options.Count == 0)
+        return ReportBadArguments("--component: several parts (\";\") go with --count");
+    for (const std::string& Part : Parts)
+        if (!Cards.Bench().SetComponent(Part, Error))
+            return ReportBadArguments("--component \"" + EchoText(Part) + "\": " + Error);
+    Cards.Bench().SetComponent(Parts.front(), Error);
     Cards.Bench().SetRefResistor(Options.Resistor);
     platform::sim::TImperfections Flaws =
         Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
@@ -257,13 +263,17 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     bool AnyFinite = false;
     std::size_t Readings = 0;
     std::optional<TReadingRecord> LastReading;
+    std::optional<TPartCount> PartCount;
+    if (Options.Count > 0)
+        PartCount.emplace(Options.Count, Options.Resistor, OnBench ? &Cards.Bench() : nullptr, Parts);
     View.OnMeasurementReading = [&](const TReadingRecord& Reading) {
         ++Readings;
         LastReading = Reading;
         LastReading->Time = Run.MeasuredSeconds();
         if (Options.Compare) LastReading->Compare = CompareReading(*LastReading, *Options.Compare);
         AnyFinite = AnyFinite || IsFiniteReading(Reading);
-        Writer.Write(*LastReading);
+        // With --count only each part's settled reading.
+        if (!PartCount || PartCount->Add(*LastReading)) Writer.Write(*LastReading);
     };
 
     // The set-up in use: the rate and bits the chains take.
@@ -382,15 +392,17 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         // The length is counted in the audio measured, not on a clock: the
         // seconds asked for, and a reading for each whole one of them (a
         // window is the whole blocks of a second, a little more than one).
+        // With --count, until the parts are in, at most --seconds of audio for each.
         const auto WholeSeconds = static_cast<std::size_t>(std::floor(Options.Seconds));
+        const double Bound = Options.Seconds * static_cast<double>(std::max<std::size_t>(Options.Count, 1));
+        const auto Measured = [&] {
+            if (PartCount) return PartCount->Done() || Run.MeasuredSeconds() >= Bound;
+            return Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds;
+        };
         platform::RunUntil(
-            [&] {
-                return Out.Failed() ||
-                       (Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds) ||
-                       !LostDevice(*SignalOut, *SignalIn).empty();
-            },
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+            [&] { return Out.Failed() || Measured() || !LostDevice(*SignalOut, *SignalIn).empty(); },
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(Bound * 2) +
+                                                                  StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
@@ -406,7 +418,12 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         } else if (!View.State().Capturing) {
             ReportError("the input device did not start or stopped (run with --log for details)");
             Status = ExitNoDevice;
-        } else if (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds) {
+        } else if (PartCount && !PartCount->Done()) {
+            ReportError(std::to_string(PartCount->Judged()) + " of " + std::to_string(Options.Count) +
+                        " parts settled in " + FormatReal(Run.MeasuredSeconds()) +
+                        " s of measuring; give each more --seconds");
+            Status = ExitNoReading;
+        } else if (!PartCount && (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds)) {
             ReportError("the input device stalled: " + FormatReal(Run.MeasuredSeconds()) +
                         " s of audio came of " + FormatReal(Options.Seconds) +
                         " (run with --log for details)");

@@ -70,6 +70,40 @@ TEST_F(CompareCli, TheNominalPartPassesAndAnotherFails) {
     }
 }
 
+// Three parts in a row: each part's settled reading alone, its verdict on
+// stderr and the prompt for the next, which the bench puts in.
+TEST_F(CompareCli, CountMeasuresThePartsOneAfterAnother) {
+    TMeasureOptions Options = OnTheBench();
+    Options.Component = "4.7uF;5uF;4.68uF";
+    Options.Format = TOutputFormat::Json;
+    Options.CalibrationFile = (Folder / "calibrations.ini").string();
+    Options.Compare = TCompareSettings{{TQuantityKind::Capacitance, 4.7e-6L}, 1, {}};
+    Options.Count = 3;
+    TSoundCards Cards(platform::sim::TClockMode::Virtual);
+    const TMeasured Run = MeasureOn(Cards, Options);
+    ASSERT_EQ(Run.Status, ExitDone) << Run.Err;
+    std::vector<nlohmann::json> Parts;
+    std::istringstream Lines(Run.Out);
+    for (std::string Line; std::getline(Lines, Line);) Parts.push_back(nlohmann::json::parse(Line));
+    ASSERT_EQ(Parts.size(), 3u);
+    const double Truth[] = {4.7e-6, 5e-6, 4.68e-6};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(Parts[i].at("value").get<double>(), Truth[i], Truth[i] * 1e-4);
+        EXPECT_EQ(Parts[i].at("compare").at("pass"), i != 1);
+    }
+    const auto At = [&Run](const std::string& Text) { return Run.Err.find(Text); };
+    EXPECT_LT(At("Part 1 of 3: PASS\nPut in part 2 of 3.\n"), At("Part 2 of 3: FAIL\nPut in part 3 of 3.\n"));
+    EXPECT_LT(At("Part 2 of 3: FAIL"), At("Part 3 of 3: PASS\n"));
+    EXPECT_EQ(At("Put in part 4"), std::string::npos);
+
+    // The bench's list of parts goes with --count only.
+    Options.Count = 0;
+    const TMeasured Refused = MeasureOn(Cards, Options);
+    EXPECT_EQ(Refused.Status, ExitBadArguments);
+    EXPECT_NE(Refused.Err.find("--component: several parts (\";\") go with --count"), std::string::npos);
+}
+
 // The option errors, each with its line and status 2.
 TEST(CompareArguments, EachFaultIsRefusedWithItsLine) {
     const struct {
