@@ -138,6 +138,17 @@ class TTarvikOnBenchTest : public QObject {
 
     void ClickStart() { QTest::mouseClick(fm().btnStart, Qt::LeftButton); }
 
+    // Stops the run and the recording at Path; the recording's rows after its head.
+    QStringList StopAndReadRows(const QString& Path) {
+        ClickStart();
+        if (!RunUntil([this] { return fm().btnStart->text() == "Start"; })) return {};
+        fm().btnRecord->click();
+        QFile File(Path);
+        if (!File.open(QIODevice::ReadOnly)) return {};
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        return Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+    }
+
     // Asks for the window's close from the next round of Qt's events, which
     // is the one inside the next wait.
     bool CloseAsked = false;
@@ -595,20 +606,13 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(RunUntil([&] { return Compare.lblVerdict->text().startsWith("FAIL  +6.38"); }));
         QVERIFY(Compare.lblVerdict->styleSheet().contains("#c8281e"));
         QCOMPARE(Sounds, (QList<TVerdict>{TVerdict::Pass, TVerdict::Fail}));
-        ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
-        fm().btnRecord->click();
-
-        QFile File(Path);
-        QVERIFY(File.open(QIODevice::ReadOnly));
-        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList Rows = StopAndReadRows(Path);
         // The comparison's columns come last but the part's; a quoted text
         // before them may hold commas.
         const auto FromTheEnd = [](const QString& Row, int Back) {
             const QStringList Fields = Row.split(',');
             return Fields[Fields.size() - Back];
         };
-        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
         QVERIFY(QString(TReadingRecorder::Columns).endsWith(",nominal,deviation_pct,verdict,bin,part"));
         QVERIFY(Rows.size() >= 3);
         for (const QString& Row : Rows) {
@@ -1071,14 +1075,7 @@ class TTarvikOnBenchTest : public QObject {
             return Range.count("\u00b5H") == 2 && fm().History->Count() >= 2;
         };
         QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().History->Statistics()));
-        ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
-        fm().btnRecord->click();
-
-        QFile File(Path);
-        QVERIFY(File.open(QIODevice::ReadOnly));
-        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+        const QStringList Rows = StopAndReadRows(Path);
         QVERIFY(Rows.size() >= 5);
         QCOMPARE(Rows.first().split(',').last(), QString("1"));
         QVERIFY2(Rows.last().split(',').last().toInt() >= 2, qPrintable(Rows.last()));
