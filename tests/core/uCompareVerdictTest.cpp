@@ -86,9 +86,12 @@ TEST(CompareVerdict, ThePartGoesToTheFirstBandItPassesIn) {
         long double Value, URel;
         std::optional<std::size_t> Bin;
     } Cases[] = {
-        {1.005e-3L, 1e-4L, 1},  {0.99e-3L, 1e-3L, 2},  // −1 % ± 0.2 %: cut by the first band, inside the
-                                                       // second
-        {1.0199e-3L, 1e-5L, 2}, {1.049e-3L, 1e-4L, 3}, {1.06e-3L, 1e-4L, std::nullopt},
+        {1.005e-3L, 1e-4L, 1},
+        // −1 % ± 0.2 %: cut by the first band, inside the second.
+        {0.99e-3L, 1e-3L, 2},
+        {1.0199e-3L, 1e-5L, 2},
+        {1.049e-3L, 1e-4L, 3},
+        {1.06e-3L, 1e-4L, std::nullopt},
     };
     for (const auto& Case : Cases) {
         SCOPED_TRACE(static_cast<double>(Case.Value));
