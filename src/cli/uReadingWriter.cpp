@@ -7,6 +7,7 @@
 
 #include "uCompareVerdict.h"
 #include "uCompareWriting.h"
+#include "uCompensationSummary.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
 
@@ -97,7 +98,7 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
 TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
     : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
-void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensation) {
+void TReadingWriter::SetCorrection(std::string Calibration, std::vector<std::string> Compensation) {
     FCalibration = std::move(Calibration);
     FCompensation = std::move(Compensation);
 }
@@ -115,7 +116,8 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
                 FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
                      << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
                      << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
-                     << FCompensation << (FComparing ? CompareCsvFields(Reading.Compare) : "") << '\n';
+                     << CompensationName(FCompensation)
+                     << (FComparing ? CompareCsvFields(Reading.Compare) : "") << '\n';
             }
             break;
         case TOutputFormat::Json: {
