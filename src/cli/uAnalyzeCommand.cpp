@@ -59,6 +59,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationSteps(Compensation));
+    if (Options.Compare) Writer.WriteComparisons();
     // The blocks go through the calibrated input to the estimator, as a live
     // run's do.
     TRecordingInput Input(Calibration, Estimator);
@@ -69,6 +70,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         Signal.Add(Block);
         Checks.Add(Block);
         Input.Process(Block);
+        if (Reading && Options.Compare) Reading->Compare = CompareReading(*Reading, *Options.Compare);
         if (Reading && !Writer.Write(*Reading)) return Out.ReportFailure();
         Reading.reset();
     }

@@ -7,6 +7,7 @@
 
 #include "uCheckedOutput.h"
 #include "uCommands.h"
+#include "uCompareOptions.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
 #include "uPreciseStimulus.h"
@@ -313,6 +314,7 @@ class TMeasureLine : public TCommandLine {
         FCommand->add_flag("--yes", FOptions.Yes, "No prompts");
         AddBenchOptions(FCommand, FOptions, FBench);
         AddEstimatorOptions(FCommand, FEstimator);
+        AddCompareOptions(FCommand, FCompare, true);
         FSpeedOption = FCommand->add_option(
             "--speed", FSpeed,
             "Precise: fast, medium or slow (default slow; a reading about every 0.1, 0.5 or 1 s)");
@@ -338,6 +340,9 @@ class TMeasureLine : public TCommandLine {
         FOptions.Format = CheckFormat(FFormat);
         FOptions.Calibrate = !FNoCalibrate;
         FOptions.Estimator = CheckEstimatorOptions(FEstimator);
+        if (std::string Error; !CheckCompareOptions(FCompare, FOptions.Compare, Error))
+            throw TBadArgument{Error};
+        FOptions.Count = FCompare.Count;
         if (FNoCalibrate && FOptions.Recalibrate)
             throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
         CheckCompensationOptions(FCompensation, FOptions);
@@ -368,6 +373,7 @@ class TMeasureLine : public TCommandLine {
     std::string FFormat = "text";
     TBenchOptionText FBench;
     TEstimatorOptionText FEstimator;
+    TCompareOptionText FCompare;
     std::string FSpeed = ReadingSpeedName(FOptions.Speed);
     CLI::Option* FSpeedOption = nullptr;
     CLI::Option* FCalibrationFileOption = nullptr;
@@ -470,6 +476,7 @@ class TAnalyzeLine : public TCommandLine {
                              "A recording of the calibration wiring with the stimulus of the recording (the "
                              "multi-sine, or the sweep with --sweep): its calibration is applied");
         AddEstimatorOptions(FCommand, FEstimator);
+        AddCompareOptions(FCommand, FCompare, false);
         FCommand->add_option("--open", FOptions.Open,
                              "A recording with the clips open: the open compensation");
         FCommand->add_option("--short", FOptions.Short,
@@ -488,6 +495,8 @@ class TAnalyzeLine : public TCommandLine {
         }
         FOptions.Format = CheckFormat(FFormat);
         FOptions.Estimator = CheckEstimatorOptions(FEstimator);
+        if (std::string Error; !CheckCompareOptions(FCompare, FOptions.Compare, Error))
+            throw TBadArgument{Error};
         if (!FOptions.Load.empty() || *FLoadValueOption) {
             if (FOptions.Load.empty() || !*FLoadValueOption)
                 throw TBadArgument{"--load and --load-value go together"};
@@ -505,6 +514,7 @@ class TAnalyzeLine : public TCommandLine {
     std::string FResistor;
     const CLI::Option* FResistorOption = nullptr;
     TEstimatorOptionText FEstimator;
+    TCompareOptionText FCompare;
     CLI::Option* FLoadValueOption = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "uMeasurementSetup.h"
 #include "uMeasuringSession.h"
 #include "uNumberText.h"
+#include "uPartCount.h"
 #include "uReadingRecord.h"
 #include "uRunControl.h"
 #include "uSoundCards.h"
@@ -81,9 +82,10 @@ bool CalibrationFileUsable(const TMeasureOptions& Options, std::string& Error) {
     return Store.Writable(Error);
 }
 
-TBenchSetUp BenchOf(const TMeasureOptions& Options) {
-    return {Options.Component,    Options.Resistor,   Options.Ideal, Options.BenchSkew,
-            Options.BenchFixture, Options.BenchFlaws, Options.Swap};
+// The bench of Options with Component (the first of --count's parts).
+TBenchSetUp BenchOf(const TMeasureOptions& Options, const std::string& Component) {
+    return {Component,          Options.Resistor, Options.Ideal, Options.BenchSkew, Options.BenchFixture,
+            Options.BenchFlaws, Options.Swap};
 }
 
 const char* StepName(TCompensationStep Step) {
@@ -109,7 +111,9 @@ class TSetUpRun {
                 }),
           FRun(FView, FEstimator),
           FOut(TCheckedOutput::StandardOutput()),
-          FWriter(Options.Format, FOut, Options.Estimator.Mode) {
+          FWriter(Options.Format, FOut, Options.Estimator.Mode),
+          FParts(BenchParts(Options.Component)) {
+        if (Options.Compare) FWriter.WriteComparisons();
         FEstimator.RefResistor = Options.Resistor;
         FEstimator.Swap = Options.Swap;
         FEstimator.Mode = Options.Estimator.Mode;
@@ -141,8 +145,12 @@ class TSetUpRun {
     // take the calibration are refused before anything is measured.
     int CheckSetUp() {
         std::string Error;
-        if (!SetUpBench(FCards, BenchOf(FOptions), Error))
-            return ReportBadArguments("--component \"" + EchoText(FOptions.Component) + "\": " + Error);
+        if (FParts.size() > 1 && FOptions.Count == 0)
+            return ReportBadArguments("--component: several parts (\";\") go with --count");
+        for (const std::string& Part : FParts)
+            if (!SetUpBench(FCards, BenchOf(FOptions, Part), Error))
+                return ReportBadArguments("--component \"" + EchoText(Part) + "\": " + Error);
+        SetUpBench(FCards, BenchOf(FOptions, FParts.front()), Error);
         if (!FOptions.InputImpedance.empty()) {
             FInputImpedance = ParseInputImpedance(FOptions.InputImpedance, Error);
             if (!FInputImpedance)
@@ -172,15 +180,27 @@ class TSetUpRun {
         FOnBench = FCards.AreBench(FSession.DeviceIndex(TChainSide::Output),
                                    FSession.DeviceIndex(TChainSide::Input));
         FSession.Attach(FRun);
+        if (FOptions.Count > 0) {
+            std::function<void(const std::string&)> PutPart;
+            if (FOnBench)
+                PutPart = [this](const std::string& Part) {
+                    // The parts were read when the set-up was checked.
+                    std::string Error;
+                    FCards.Bench().SetComponent(Part, Error);
+                };
+            FPartCount.emplace(FOptions.Count, FOptions.Resistor, std::move(PutPart), FParts);
+        }
         // Only the measurement's readings are printed, not those of the
         // compensation steps' windows, each stamped with the audio measured;
-        // each right after the block that made it.
+        // each right after the block that made it; with --count only each
+        // part's settled reading.
         FView.OnMeasurementReading = [this](const TReadingRecord& Reading) {
             ++FReadings;
             FLastReading = Reading;
             FLastReading->Time = FRun.MeasuredSeconds();
+            if (FOptions.Compare) FLastReading->Compare = CompareReading(*FLastReading, *FOptions.Compare);
             FAnyFinite = FAnyFinite || IsFiniteReading(Reading);
-            FWriter.Write(*FLastReading);
+            if (!FPartCount || FPartCount->Add(*FLastReading)) FWriter.Write(*FLastReading);
         };
         return ExitDone;
     }
@@ -210,7 +230,8 @@ class TSetUpRun {
     // calibration when one fits; then the conditions.
     void ChooseCalibration() {
         FRun.ChooseFormat(FOptions.Bits, FOptions.Rate);
-        FSetUp = FSession.SetUpKey(FOptions.Resistor, FOnBench ? BenchSetUpText(BenchOf(FOptions)) : "");
+        FSetUp = FSession.SetUpKey(FOptions.Resistor,
+                                   FOnBench ? BenchSetUpText(BenchOf(FOptions, FParts.front())) : "");
         FRun.SetUpKey = [this] { return FSetUp; };
         if (FOptions.Calibrate && Keeps() && !FOptions.Recalibrate)
             FCalibrated = UseKeptCalibration(FOptions.CalibrationFile, FSetUp, FRun, Say);
@@ -376,15 +397,17 @@ class TSetUpRun {
         // The length is counted in the audio measured, not on a clock: the
         // seconds asked for, and a reading for each whole one of them (a
         // window is the whole blocks of a second, a little more than one).
+        // With --count, until the parts are in, at most --seconds of audio for each.
         const double Seconds = FOptions.Seconds;
         const auto WholeSeconds = static_cast<std::size_t>(std::floor(Seconds));
-        TMeasuringSession::RunUntil(
-            [&] {
-                return FOut.Failed() || (FRun.MeasuredSeconds() >= Seconds && FReadings >= WholeSeconds) ||
-                       !LostDevice().empty();
-            },
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(Seconds * 2) +
-                                                                  StopBound));
+        const double Bound = Seconds * static_cast<double>(std::max<std::size_t>(FOptions.Count, 1));
+        const auto Measured = [&] {
+            if (FPartCount) return FPartCount->Done() || FRun.MeasuredSeconds() >= Bound;
+            return FRun.MeasuredSeconds() >= Seconds && FReadings >= WholeSeconds;
+        };
+        TMeasuringSession::RunUntil([&] { return FOut.Failed() || Measured() || !LostDevice().empty(); },
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::duration<double>(Bound * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
@@ -395,7 +418,13 @@ class TSetUpRun {
             ReportError("the input device did not start or stopped (run with --log for details)");
             return ExitNoDevice;
         }
-        if (FRun.MeasuredSeconds() < Seconds || FReadings < WholeSeconds) {
+        if (FPartCount && !FPartCount->Done()) {
+            ReportError(std::to_string(FPartCount->Judged()) + " of " + std::to_string(FOptions.Count) +
+                        " parts settled in " + FormatReal(FRun.MeasuredSeconds()) +
+                        " s of measuring; give each more --seconds");
+            return ExitNoReading;
+        }
+        if (!FPartCount && (FRun.MeasuredSeconds() < Seconds || FReadings < WholeSeconds)) {
             ReportError("the input device stalled: " + FormatReal(FRun.MeasuredSeconds()) +
                         " s of audio came of " + FormatReal(Seconds) + " (run with --log for details)");
             return ExitNoDevice;
@@ -486,6 +515,9 @@ class TSetUpRun {
     bool FAnyFinite = false;
     std::size_t FReadings = 0;
     std::optional<TReadingRecord> FLastReading;
+    // --component's parts (one without --count) and --count's sequence.
+    std::vector<std::string> FParts;
+    std::optional<TPartCount> FPartCount;
 };
 
 }  // namespace

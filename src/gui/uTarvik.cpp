@@ -118,6 +118,8 @@ void TfmLCR::CreatePanels() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    ComparePanel = new TComparePanel(this);
+    ChartColumn->addWidget(ComparePanel);
     ChartColumn->addWidget(ChartStack, ChartStretch);
     ChartColumn->addWidget(ChartOptions);
 
@@ -189,6 +191,7 @@ void TfmLCR::ConnectPanels() {
     connect(Recorder, &TRecorderPanel::HoldClicked, ReadingPanel, &TReadingPanel::SetHeld);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
+    connect(ComparePanel, &TComparePanel::Refused, this, &TfmLCR::ReportError);
     SweepPanel->SetSampling([this] { return Devices->ChosenSampling().value_or(48000u); });
     connect(SweepPanel->CurveList, &TSweepCurveList::Changed, this, [this] {
         SweepChart->SetCurves(SweepPanel->CurveList->Shown(), SweepPanel->CurveList->RatioShown());
@@ -238,6 +241,9 @@ void TfmLCR::SetTabOrder() {
                                 Circuit->edR,
                                 Recorder->btnHold,
                                 Recorder->btnRecord,
+                                ComparePanel->edNominal,
+                                ComparePanel->edTolerance,
+                                ComparePanel->cbSound,
                                 RunButtons->rgRunMode->Button(0),
                                 RunButtons->rgRunMode->Button(1),
                                 RunButtons->rgRunMode->Button(2),
@@ -597,7 +603,9 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
         FPreciseReadings = true;
         if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole);
     }
-    Recorder->Add(Reading);
+    TReadingRecord Judged = Reading;
+    Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());
+    Recorder->Add(Judged);
 }
 TMeasurementConditions TfmLCR::MeasurementConditions() const {
     TMeasurementConditions Conditions;

@@ -33,6 +33,7 @@
 #include "uChart.h"
 #include "uChartOptions.h"
 #include "uCircuitView.h"
+#include "uComparePanel.h"
 #include "uCompensationPanel.h"
 #include "uDevicePanel.h"
 #include "uHistoryPart.h"
@@ -174,6 +175,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     TDevicePanel* Devices;
     TReadingOptions* ReadingOptions;
     TCompensationPanel* Compensation;
+    TComparePanel* ComparePanel;
     TCircuitView* Circuit;
     TRecorderPanel* Recorder;
     TRunButtons* RunButtons;
