@@ -5,6 +5,7 @@
 
 #include "uPartLevel.h"
 #include "uSignalOut.h"
+#include "uSimBench.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr double MinPower = 0.2;
 constexpr double MaxPower = 5;
 
 }  // namespace
+
+double BenchOutputVolts() { return static_cast<double>(platform::sim::TSimBench::FullScaleVolts); }
 
 std::string OutOfReachText(double Target, double Reachable) {
     return "Level " + LevelVolts(Target) + " out of reach: at most " + LevelVolts(Reachable) +

@@ -52,6 +52,9 @@ class TTestLevel {
     std::optional<TPoint> FPrevious;  // the one before it in this measurement
 };
 
+// The virtual bench's full-scale output volts (its own, known to it).
+double BenchOutputVolts();
+
 // "Level 2.000 V out of reach: at most 0.583 V across this part." (the volts
 // as the reading shows them).
 std::string OutOfReachText(double Target, double Reachable);

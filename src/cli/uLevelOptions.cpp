@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 
-#include "uSimBench.h"
+#include "uTestLevel.h"
 
 namespace {
 
@@ -31,13 +31,17 @@ void AddLevelOptions(CLI::App* Command, TLevelOptions& Text) {
         ->type_name("V1,V2");
 }
 
-bool CheckLevelOptions(const TLevelOptions& Text, std::string& Error) {
+bool CheckLevelOptions(const TLevelOptions& Text, std::size_t Count, std::string& Error) {
     if (Text.OutputVolts && !LevelInRange("--output-volts", *Text.OutputVolts, Error)) return false;
     if (Text.Level && !LevelInRange("--level", *Text.Level, Error)) return false;
     for (double Volts : Text.Levels)
         if (!LevelInRange("--levels", Volts, Error)) return false;
     if (Text.Level && !Text.Levels.empty()) {
         Error = "--level and --levels exclude each other";
+        return false;
+    }
+    if (!Text.Levels.empty() && Count > 0) {
+        Error = "--levels measures one part: not with --count";
         return false;
     }
     if (Text.Levels.size() == 1) {
@@ -49,6 +53,6 @@ bool CheckLevelOptions(const TLevelOptions& Text, std::string& Error) {
 
 std::optional<double> OutputVoltsInUse(const TLevelOptions& Options, bool OnBench) {
     if (Options.OutputVolts) return Options.OutputVolts;
-    if (OnBench) return static_cast<double>(platform::sim::TSimBench::FullScaleVolts);
+    if (OnBench) return BenchOutputVolts();
     return std::nullopt;
 }

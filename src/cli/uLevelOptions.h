@@ -4,6 +4,7 @@
 // --levels V1,V2,… (a measurement at each, with the change of the main value).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,9 @@ struct TLevelOptions {
 
 // Options read into Options, checked after parsing by CheckLevelOptions.
 void AddLevelOptions(CLI::App* Command, TLevelOptions& Options);
-// False with the error line in Error for options out of range or in conflict.
-bool CheckLevelOptions(const TLevelOptions& Options, std::string& Error);
+// False with the error line in Error for options out of range or in conflict
+// (--levels with a --count of parts in a row).
+bool CheckLevelOptions(const TLevelOptions& Options, std::size_t Count, std::string& Error);
 
 // The full-scale volts a measurement uses: those given, else the virtual
 // bench's own when both devices are the bench's; none otherwise.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "uCompareResult.h"
 #include "uComponentReading.h"
 
 struct TImpedancePoint {
@@ -53,6 +54,12 @@ struct TReadingRecord {
     // value is not finite.
     std::size_t LeftOut = 0;
     std::string LeftOutReason;  // "below the noise" when any was left out
+    // The precise window's blocks stepped from one part to another: the
+    // reading is of the blocks of one of them alone.
+    bool PartChanged = false;
+    // The reading against the part's nominal value, when one is given; the
+    // front end that has the nominal fills it in.
+    std::optional<TCompareResult> Compare;
     // The voltage across the part and the current through it; none when the
     // output's full-scale volts are not known.
     std::optional<TPartLevel> Level;

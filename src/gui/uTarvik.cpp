@@ -14,7 +14,6 @@
 #include <cstdio>
 
 #include "uAboutBox.h"
-#include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
@@ -25,7 +24,7 @@
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
-#include "uMixerLog.h"
+#include "uMixerFile.h"
 #include "uNamedWidget.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
@@ -35,7 +34,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSimCard.h"
-#include "uSystem.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -71,11 +70,6 @@ QString FormatText(std::uint32_t Sampling, std::uint16_t Bits) {
 int ItemOf(const auto& Items, std::uint32_t Value) {
     const auto Found = std::find(Items.begin(), Items.end(), Value);
     return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
-}
-
-// The settings file (".ini") and the mixer description (".txt").
-std::string ProgramFile(const char* Extension) {
-    return ProgramFilePath(platform::ExecutablePath(), Extension);
 }
 
 }  // namespace
@@ -124,6 +118,8 @@ void TfmLCR::CreatePanels() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    ComparePanel = new TComparePanel(this);
+    ChartColumn->addWidget(ComparePanel);
     Level = new TLevelPanel(this);
     ChartColumn->addWidget(Level);
     ChartColumn->addWidget(ChartStack, ChartStretch);
@@ -197,6 +193,7 @@ void TfmLCR::ConnectPanels() {
     connect(Recorder, &TRecorderPanel::HoldClicked, ReadingPanel, &TReadingPanel::SetHeld);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
+    connect(ComparePanel, &TComparePanel::Refused, this, &TfmLCR::ReportError);
     SweepPanel->SetSampling([this] { return Devices->ChosenSampling().value_or(48000u); });
     connect(SweepPanel->CurveList, &TSweepCurveList::Changed, this, [this] {
         SweepChart->SetCurves(SweepPanel->CurveList->Shown(), SweepPanel->CurveList->RatioShown());
@@ -215,8 +212,7 @@ void TfmLCR::ConnectPanels() {
 }
 
 void TfmLCR::ShowAbout() {
-    ShowAboutBox(this,
-                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
+    ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
 // The visual order: the chart and its options, then the control column
@@ -248,6 +244,9 @@ void TfmLCR::SetTabOrder() {
                                 Circuit->edR,
                                 Recorder->btnHold,
                                 Recorder->btnRecord,
+                                ComparePanel->edNominal,
+                                ComparePanel->edTolerance,
+                                ComparePanel->cbSound,
                                 RunButtons->rgRunMode->Button(0),
                                 RunButtons->rgRunMode->Button(1),
                                 RunButtons->rgRunMode->Button(2),
@@ -285,7 +284,7 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFile(".txt"), MessageSink());
+    SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
     bool Ok = false;
     FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
@@ -311,14 +310,14 @@ bool TfmLCR::RunStartup() {
     return true;
 }
 
-TMessageCallback TfmLCR::MessageSink() {
+std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
     return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
 }
 
 // Each read is applied at once: the defaults of the later keys are what the
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
-    const TSettingsFile Settings(ProgramFile(".ini"));
+    const TSettingsFile Settings(ProgramFilePath(".ini"));
     Devices->SelectOutput(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
     Devices->SelectOutputSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
     Devices->SelectInput(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
@@ -391,7 +390,7 @@ void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
 }
 
 bool TfmLCR::SaveSettings(std::string& Error) {
-    TSettingsFile Settings(ProgramFile(".ini"));
+    TSettingsFile Settings(ProgramFilePath(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
@@ -511,9 +510,8 @@ void TfmLCR::ShowOutputVolts() {
     if (!FSignalOut) return;
     const std::int32_t Device = FSignalOut->GetDeviceIndex();
     std::optional<double> Volts =
-        TSettingsFile(ProgramFile(".ini")).ReadOutputVolts(FSignalOut->GetDeviceName(Device));
-    if (!Volts && FBenchCard && Device == FBenchCard->OutputDeviceId())
-        Volts = static_cast<double>(platform::sim::TSimBench::FullScaleVolts);
+        TSettingsFile(ProgramFilePath(".ini")).ReadOutputVolts(FSignalOut->GetDeviceName(Device));
+    if (!Volts && FBenchCard && Device == FBenchCard->OutputDeviceId()) Volts = BenchOutputVolts();
     Level->ShowDevice(FSignalOut->GetDeviceName(Device), Volts);
 }
 
@@ -535,8 +533,7 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
-                           CalibrationSink()))
+    if (UseKeptCalibration(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink()))
         CheckCalibrationFormat();
     ShowCompensation();
 }
@@ -544,12 +541,12 @@ void TfmLCR::LoadKeptCalibration() {
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
-        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+        ::KeepCalibration(CalibrationFilePath(), *InUse, CalibrationSink());
 }
 
 void TfmLCR::SwitchToSetUp() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    SwitchSetUp(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink());
     Compensation->Refresh();
     CheckCalibrationFormat();
     ShowCompensation();
@@ -622,7 +619,9 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
         FPreciseReadings = true;
         if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole);
     }
-    Recorder->Add(Reading);
+    TReadingRecord Judged = Reading;
+    Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());
+    Recorder->Add(Judged);
 }
 TMeasurementConditions TfmLCR::MeasurementConditions() const {
     TMeasurementConditions Conditions;
@@ -676,8 +675,8 @@ bool TfmLCR::SaveChartCsv(const QString& Path) {
     }
     std::string Error;
     const QByteArray Bytes = Text->toUtf8();
-    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
+    const bool Ok =
+        WriteFileAtomically(Path.toStdString(), std::string_view(Bytes.constData(), Bytes.size()), Error);
     AddMessage(Ok ? ("Points saved to " + Path).toStdString()
                   : ("Can not save the points to " + Path).toStdString() + ": " + Error,
                Ok);
@@ -750,7 +749,7 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
         const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
                                                  : ZmaText(FSweepCurve, Comments);
-        Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
+        Ok = WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
                   : ("Can not save the curve to " + Path).toStdString() + ": " + Error,

@@ -21,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +33,7 @@
 #include "uChart.h"
 #include "uChartOptions.h"
 #include "uCircuitView.h"
-#include "uCommon.h"
+#include "uComparePanel.h"
 #include "uCompensationPanel.h"
 #include "uDevicePanel.h"
 #include "uHistoryPart.h"
@@ -173,6 +176,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     TDevicePanel* Devices;
     TReadingOptions* ReadingOptions;
     TCompensationPanel* Compensation;
+    TComparePanel* ComparePanel;
     TLevelPanel* Level;  // the test level row under the reading
     TCircuitView* Circuit;
     TRecorderPanel* Recorder;
@@ -226,7 +230,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Puts Text on the virtual bench (see ApplyBenchField).
     void ApplyBenchText(const std::string& Text);
     void FreeChains();
-    TMessageCallback MessageSink();
+    std::function<void(const std::string& Text, bool Ok)> MessageSink();
     void ShowBenchField();
     // The output device's full-scale volts into the level panel: those kept
     // for it, else the virtual bench's own.

@@ -109,6 +109,8 @@ TEST(TestLevel, OptionsOutOfRangeOrInConflictAreRefused) {
         {{"--levels", "0.1,200"}, "--levels: must be above 0 and at most 100 V rms"},
         {{"--levels", "0.1"}, "--levels: give two levels or more (one is --level)"},
         {{"--level", "0.1", "--levels", "0.1,0.2"}, "--level and --levels exclude each other"},
+        {{"--levels", "0.1,0.2", "--nominal", "1mH", "--tolerance", "1", "--count", "2"},
+         "--levels measures one part: not with --count"},
     };
     for (const auto& Case : Cases) {
         std::vector<std::string> Words = {"tarvik-cli", "measure", "--virtual-time"};
