@@ -36,6 +36,11 @@ void TTestLevel::Begin(TSignalOut& Out) {
     if (Target && FLast) Out.SetVolume(std::min(1.0, FLast->Volume * *Target / FLast->Volts));
 }
 
+bool TTestLevel::AtTarget(const TReadingRecord& Reading) const {
+    if (!Target) return true;
+    return Reading.Level && std::fabs(Reading.Level->VRms / *Target - 1) <= LevelTolerance;
+}
+
 std::string TTestLevel::TakeReading(TReadingRecord& Reading, TSignalOut& Out, double RefOhms) {
     Reading.Level.reset();
     if (!OutputVolts) return "";

@@ -37,6 +37,11 @@ class TTestLevel {
     // part (the output then stays at full volume) or the output has no
     // volume control, "" otherwise.
     std::string TakeReading(TReadingRecord& Reading, TSignalOut& Out, double RefOhms);
+    // The reading is at the target, within LevelTolerance (true without a
+    // target; false for a reading without a level when there is one).
+    bool AtTarget(const TReadingRecord& Reading) const;
+    static constexpr double LevelTolerance = 0.02;
+
     // The line saying the target is beyond reach (or that the output has no
     // volume to set), from the reading that found it on; "" while it is not.
     const std::string& OutOfReach() const { return FOutOfReach; }

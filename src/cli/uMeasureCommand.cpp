@@ -200,8 +200,10 @@ class TSetUpRun {
         // each right after the block that made it; with --count only each
         // part's settled reading.
         FView.OnMeasurementReading = [this](const TReadingRecord& Reading) {
-            // A level out of reach is refused, its reading not shown.
+            // A level out of reach is refused, its reading not shown; the
+            // readings on the way to a level asked for are left out, a few.
             if (!FRun.Level.OutOfReach().empty()) return;
+            if (!FRun.Level.AtTarget(Reading) && FSettling++ < MaxSettlingReadings) return;
             ++FReadings;
             FLastReading = Reading;
             FLastReading->Time = FRun.MeasuredSeconds();
@@ -409,6 +411,7 @@ class TSetUpRun {
         for (const std::optional<double>& Target : Targets) {
             FRun.Level.Target = Target;
             FReadings = 0;
+            FSettling = 0;
             FLastReading.reset();
             if (const int Status = MeasureOnce(); Status != ExitDone) return Status;
             if (const auto At = FLastReading ? LevelReading(*FLastReading) : std::nullopt; Target && At) {
@@ -553,6 +556,10 @@ class TSetUpRun {
     bool FUsedKept = false;
     bool FAnyFinite = false;
     std::size_t FReadings = 0;
+    // Readings left out on the way to the level asked for, in this level's
+    // measurement; at most MaxSettlingReadings, then each is taken as it is.
+    std::size_t FSettling = 0;
+    static constexpr std::size_t MaxSettlingReadings = 4;
     std::optional<TReadingRecord> FLastReading;
     // --component's parts (one without --count) and --count's sequence.
     std::vector<std::string> FParts;

@@ -34,11 +34,17 @@ TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
         Options.Level.Level = Levels[i];
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        const nlohmann::json Level = JsonReadings(Result.Out).back()["level"];
-        ASSERT_TRUE(Level.is_object()) << Result.Out;
-        Volts[i] = Level["v_rms"].get<double>();
-        EXPECT_NEAR(Volts[i] / Levels[i], 1, 0.01);
-        EXPECT_NEAR(Volts[i] / Level["i_rms"].get<double>() / 47, 1, 1e-3);
+        // The readings on the way to the level are left out: each one shown
+        // is at it.
+        const std::vector<nlohmann::json> Readings = JsonReadings(Result.Out);
+        ASSERT_EQ(Readings.size(), 3u) << Result.Out;
+        for (const nlohmann::json& Reading : Readings) {
+            const nlohmann::json Level = Reading["level"];
+            ASSERT_TRUE(Level.is_object()) << Result.Out;
+            EXPECT_NEAR(Level["v_rms"].get<double>() / Levels[i], 1, 0.01);
+            EXPECT_NEAR(Level["v_rms"].get<double>() / Level["i_rms"].get<double>() / 47, 1, 1e-3);
+        }
+        Volts[i] = Readings.back()["level"]["v_rms"].get<double>();
     }
     EXPECT_NEAR(Volts[1] / Volts[0], 2, 0.02);
 
@@ -78,21 +84,16 @@ TEST(TestLevel, SaturatingCoreFollowsItsLawAtEachLevel) {
     const TMeasured Result = MeasureOn(Cards, Options);
     ASSERT_EQ(Result.Status, 0) << Result.Err;
     const std::vector<nlohmann::json> Readings = JsonReadings(Result.Out);
-    ASSERT_GE(Readings.size(), 9u);
-    double Lowest = 1, Highest = 0;
     for (const nlohmann::json& Reading : Readings) {
         const double Amperes = Reading["level"]["i_rms"].get<double>();
         const double Law = 1e-3 / (1 + (Amperes / 0.01) * (Amperes / 0.01));
         EXPECT_NEAR(Reading["reading"]["l"].get<double>() / Law, 1, 2e-3)
             << Reading["result"] << " at " << Amperes;
-        Lowest = std::min(Lowest, Reading["level"]["v_rms"].get<double>());
-        Highest = std::max(Highest, Reading["level"]["v_rms"].get<double>());
     }
-    // The last reading of each level is at it, within 2 %.
-    for (std::size_t Level = 0; Level < 3; ++Level) {
-        const double Volts = Readings[Readings.size() / 3 * (Level + 1) - 1]["level"]["v_rms"].get<double>();
-        EXPECT_NEAR(Volts / Options.Level.Levels[Level], 1, 0.02) << Level;
-    }
+    // Each level's readings are at it, within 2 %.
+    ASSERT_EQ(Readings.size(), 9u);
+    for (std::size_t i = 0; i < Readings.size(); ++i)
+        EXPECT_NEAR(Readings[i]["level"]["v_rms"].get<double>() / Options.Level.Levels[i / 3], 1, 0.02) << i;
     // The change is reported beside JSON on stderr, from the lowest level's
     // last reading to the highest's.
     EXPECT_NE(Result.Err.find("L falls 7"), std::string::npos) << Result.Err;
