@@ -31,9 +31,9 @@
 #include "uResistanceText.h"
 #include "uRunChart.h"
 #include "uSettings.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
-#include "uSimCard.h"
+// The bench card the window is given is the program's sound cards' own
+// (TSoundCards::Card).
+#include "uSoundCards.h"
 #include "uWholeFile.h"
 
 namespace {
@@ -282,17 +282,12 @@ bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
     SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
-    bool Ok = false;
-    FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
-    if (!Ok) return false;
-    Devices->BindOutput(*FSignalOut);
-
-    FSignalIn = std::make_unique<TSignalIn>(this, MessageSink(), Ok);
-    if (!Ok) return false;
+    // A chain that could not be made has said why in the log.
+    TChainSide Failed = TChainSide::Output;
+    if (std::string Held; !FSession.Open(MessageSink(), Failed, Held)) return false;
     FChainsOk = true;
-    Devices->BindInput(*FSignalIn);
-
-    FRunControl->AttachChains(*FSignalOut, *FSignalIn);
+    Devices->Bind(FSession);
+    FSession.Attach(*FRunControl);
     if (Devices->cbIn->count() == 0 || Devices->cbOut->count() == 0) {
         RunButtons->btnStart->setEnabled(false);
         AddMessage("Sound card not found.", false);
@@ -314,10 +309,10 @@ std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
     const TSettingsFile Settings(ProgramFilePath(".ini"));
-    Devices->SelectOutput(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
-    Devices->SelectOutputSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
-    Devices->SelectInput(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
-    Devices->SelectInputSource(Settings.ReadSourceIn(FSignalIn->GetSource()));
+    Devices->SelectOutput(Settings.ReadOutput(FSession.DeviceIndex(TChainSide::Output)));
+    Devices->SelectOutputSource(Settings.ReadSourceOut(FSession.Source(TChainSide::Output)));
+    Devices->SelectInput(Settings.ReadInput(FSession.DeviceIndex(TChainSide::Input)));
+    Devices->SelectInputSource(Settings.ReadSourceIn(FSession.Source(TChainSide::Input)));
 
     const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
     FEstimator->RefResistor = Resistor.Value;
@@ -364,11 +359,10 @@ void TfmLCR::LoadFormat(const TSettingsFile& Settings) {
         TChoiceBox& Bits = *Devices->cbBits;
         TChoiceBox& Sampling = *Devices->cbSampling;
         const QSignalBlocker QuietBits(Bits), QuietSampling(Sampling);
-        if (const int Item = ItemOf(BitsItems, FSignalIn->GetBits()); Item >= 0) Bits.setCurrentIndex(Item);
-        FSignalOut->SetBits(FSignalIn->GetBits());
-        if (const int Item = ItemOf(SamplingItems, FSignalIn->GetSampling()); Item >= 0)
+        if (const int Item = ItemOf(BitsItems, FSession.Bits()); Item >= 0) Bits.setCurrentIndex(Item);
+        if (const int Item = ItemOf(SamplingItems, FSession.Sampling()); Item >= 0)
             Sampling.setCurrentIndex(Item);
-        FSignalOut->SetSampling(FSignalIn->GetSampling());
+        FSession.FollowInputFormat();
         Bits.setCurrentIndex(Settings.ReadIdBits(Bits.currentIndex()));
         Sampling.setCurrentIndex(Settings.ReadIdSampling(Sampling.currentIndex()));
     }
@@ -391,10 +385,10 @@ bool TfmLCR::SaveSettings(std::string& Error) {
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
     const TSettingsValues Values{
-        .Output = FSignalOut->GetDeviceIndex(),
-        .SourceOut = FSignalOut->GetSource(),
-        .Input = FSignalIn->GetDeviceIndex(),
-        .SourceIn = FSignalIn->GetSource(),
+        .Output = FSession.DeviceIndex(TChainSide::Output),
+        .SourceOut = FSession.Source(TChainSide::Output),
+        .Input = FSession.DeviceIndex(TChainSide::Input),
+        .SourceIn = FSession.Source(TChainSide::Input),
         .IdBits = Devices->cbBits->currentIndex(),
         .IdSampling = Devices->cbSampling->currentIndex(),
         .RefResistor = static_cast<double>(FEstimator->RefResistor),
@@ -461,11 +455,9 @@ void TfmLCR::SaveAndRelease() {
 }
 
 void TfmLCR::FreeChains() {
-    FRunControl->DetachChains();
     Devices->Release();
     FChainsOk = false;
-    FSignalIn.reset();
-    FSignalOut.reset();
+    FSession.Close();
 }
 
 // The chosen format reaches the chains only while their devices are closed
@@ -478,7 +470,7 @@ void TfmLCR::ApplyChosenFormat() {
     if (!Bits || !Sampling) return;
     const bool Matched = FFormatMatched;
     const bool Matches = CheckCalibrationFormat();
-    const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
+    const bool InUse = !FSession.IsOpen() || (FSession.Bits() == *Bits && FSession.Sampling() == *Sampling);
     if ((Matched && !Matches) || (!Calibration() && !InUse))
         AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
@@ -502,14 +494,14 @@ bool TfmLCR::CheckCalibrationFormat() {
 }
 
 bool TfmLCR::IsOnBench() const {
-    return FBenchCard && FSignalOut && FSignalIn &&
-           FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
-           FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+    return FBenchCard && FSession.IsOpen() &&
+           FSession.DeviceIndex(TChainSide::Output) == FBenchCard->OutputDeviceId() &&
+           FSession.DeviceIndex(TChainSide::Input) == FBenchCard->InputDeviceId();
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return ChainSetUp(
-        *FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+    return FSession.SetUpKey(
+        static_cast<double>(FEstimator->RefResistor),
         IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
 }
 
@@ -583,7 +575,7 @@ void TfmLCR::ReportError(const QString& Text) {
 }
 
 void TfmLCR::OnCalibrationBlock(const TDataMatrix& Block) {
-    ShowCalibrationBlock(*Chart, Block, FSignalIn ? FSignalIn->GetSampling() : 0);
+    ShowCalibrationBlock(*Chart, Block, FSession.IsOpen() ? FSession.Sampling() : 0);
 }
 
 void TfmLCR::OnReading(const TReadingRecord& Reading) {
@@ -612,8 +604,8 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
     Conditions.When = QDateTime::currentDateTime();
     Conditions.Output = Devices->cbOut->currentText();
     Conditions.Input = Devices->cbIn->currentText();
-    Conditions.Sampling = FSignalIn ? FSignalIn->GetSampling() : Devices->ChosenSampling().value_or(0);
-    Conditions.Bits = FSignalIn ? FSignalIn->GetBits() : Devices->ChosenBits().value_or(0);
+    Conditions.Sampling = FSession.IsOpen() ? FSession.Sampling() : Devices->ChosenSampling().value_or(0);
+    Conditions.Bits = FSession.IsOpen() ? FSession.Bits() : Devices->ChosenBits().value_or(0);
     Conditions.Resistor = static_cast<double>(FEstimator->RefResistor);
     if (FBenchCard && Circuit->edBench->isVisible())
         Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());

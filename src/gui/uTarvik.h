@@ -40,6 +40,7 @@
 #include "uImpedanceEstimator.h"
 #include "uLogPanel.h"
 #include "uMeasurementConditions.h"
+#include "uMeasuringSession.h"
 #include "uReadingOptions.h"
 #include "uReadingPanel.h"
 #include "uRecorderPanel.h"
@@ -51,8 +52,6 @@
 #include "uSweepPanel.h"
 
 class QCloseEvent;
-class TSignalIn;
-class TSignalOut;
 namespace platform::sim {
 class TSimCard;
 }
@@ -247,9 +246,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
     std::unique_ptr<TRunControl> FRunControl;
-    std::unique_ptr<TSignalOut> FSignalOut;
-    std::unique_ptr<TSignalIn> FSignalIn;  // created after FSignalOut, freed before it
-    bool FChainsOk = false;                // both chains were created with Ok true
+    TMeasuringSession FSession;  // the chains; closed before the run control goes
+    bool FChainsOk = false;      // both chains were made
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
     QWidget* FMainArea = nullptr;                  // everything above the log
