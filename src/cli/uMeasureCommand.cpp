@@ -230,6 +230,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     Estimator.Model = Options.Estimator.Model;
     Estimator.SpotFrequency = Options.Estimator.Spot;
     Estimator.Speed = Options.Speed;
+    Estimator.Average = Options.Estimator.Display.Average;
 
     bool OnBench = false;
     TCliView View(Log, [&](const TRunState& State) {
@@ -251,6 +252,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
     // Output that cannot be written ends the measurement at once.
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    Writer.SetDisplay(Options.Estimator.Display.Display);
     // Only the measurement's readings are printed, not those of the
     // compensation steps' windows, each stamped with the audio measured.
     bool AnyFinite = false;

@@ -1,7 +1,9 @@
 // Prints readings as text, CSV or JSON lines.
 //
-// text: one line per reading with the time and the result text (a second
-//       line with the secondary values in the precise mode), and at the end
+// text: one line per reading with the time and the result text (or the
+//       display pair chosen), a second line with the secondary values in the
+//       precise mode, a third with the value at the spot beside the model's
+//       when they differ, and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
@@ -10,7 +12,8 @@
 //       then calibration,compensation;
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
-//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
+//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
+//        "at_spot":{...}}, with a display pair "display":{...},
 //        "calibration","compensation":[...]}.
 // The calibration is named by the UTC time it was made
 // ("2026-12-25T19:40:00Z"), "none" without; the compensation by its steps,
@@ -23,6 +26,7 @@
 
 #include "uCheckedOutput.h"
 #include "uComponentReading.h"
+#include "uDisplayPair.h"
 #include "uReadingRecord.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -38,6 +42,8 @@ class TReadingWriter {
     // What corrects the readings written from now on (none at first): the
     // calibration's name and the compensation's steps (CompensationSteps).
     void SetCorrection(std::string Calibration, std::vector<std::string> CompensationSteps);
+    // The pair each reading shows (Auto at first: the record's own headline).
+    void SetDisplay(TDisplayChoice Choice) { FDisplay = Choice; }
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -56,4 +62,5 @@ class TReadingWriter {
     std::string FCalibration = "none";
     std::vector<std::string> FCompensation;
     std::optional<TReadingRecord> FLast;
+    TDisplayChoice FDisplay = TDisplayChoice::Auto;
 };
