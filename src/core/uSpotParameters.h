@@ -40,9 +40,9 @@ TSpotMainValue SpotMainValue(const TComponentReading& Reading);
 
 // Coverage factor for the comparison of the spot's value with the model's:
 // the two differ when they are further apart than this many combined
-// standard uncertainties (about 95 % of the readings of a part that follows
-// its model stay within).
-inline constexpr long double SpotCoverage = 2;
+// standard uncertainties. At two, one reading in twenty of a part that
+// follows its model would say both; at three, about one in four hundred.
+inline constexpr long double SpotCoverage = 3;
 
 // Whether the value at the spot and the model's differ by more than their
 // uncertainty.

@@ -102,8 +102,8 @@ TEST(SpotParameters, TheReadingSaysBothWhenTheSpotAndTheModelDifferBeyondTheirUn
     EXPECT_TRUE(SpotDiffersFromModel(*Differs.Component));
     EXPECT_EQ(SpotAndModelText(Differs).value_or("none"),
               "Ls= 1.0021 mH at 1 kHz; over 100 Hz\u202620 kHz: Rs+Ls");
-    // 0.02 % is within twice the combined 0.014 %.
-    const TReadingRecord Agrees = FittedCoil(1e-3L, 1e-4L, 1.0002e-3L, SpotVariance);
+    // 0.04 % is within three times the combined 0.014 %.
+    const TReadingRecord Agrees = FittedCoil(1e-3L, 1e-4L, 1.0004e-3L, SpotVariance);
     EXPECT_FALSE(SpotDiffersFromModel(*Agrees.Component));
     EXPECT_FALSE(SpotAndModelText(Agrees));
     // Without any uncertainty only the last digits may differ.
