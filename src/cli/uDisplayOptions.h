@@ -7,13 +7,11 @@
 
 #include "uComponentReading.h"
 #include "uDisplayPair.h"
+#include "uReadingSpeed.h"
 
 namespace CLI {
 class App;
 }
-
-// The most readings one shown reading pools (a hundred seconds at the slow speed).
-inline constexpr std::uint32_t MaxAverage = 100;
 
 struct TDisplayOptions {
     TDisplayChoice Display = TDisplayChoice::Auto;

@@ -38,6 +38,7 @@
 #include "uSignalIn.h"
 #include "uSignalOut.h"
 #include "uSimCard.h"
+#include "uSpotParameters.h"
 #include "uSystem.h"
 
 namespace {
@@ -358,6 +359,14 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(Devices);
     Column->addLayout(FormatRow);
     Column->addLayout(EstimatorRow);
+    ReadingChoices = Named(new TReadingChoicesPanel(Panel), "ReadingChoices");
+    connect(ReadingChoices, &TReadingChoicesPanel::ChoicesChanged, this, [this] {
+        const TReadingChoices Choices = ReadingChoices->Choices();
+        FEstimator->SpotFrequency = Choices.Frequency;
+        FEstimator->Average = static_cast<std::uint32_t>(Choices.Average);
+        ReadingPanel->SetDisplay(Choices.Display);
+    });
+    Column->addWidget(ReadingChoices);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
     Column->addSpacing(4);
@@ -405,6 +414,9 @@ void TfmLCR::SetTabOrder() {
                                 cbSampling,
                                 cbPrecise,
                                 cbSpeed,
+                                ReadingChoices->cbFrequency,
+                                ReadingChoices->seAverage,
+                                ReadingChoices->cbDisplay,
                                 gbCompensation->btnOpen,
                                 gbCompensation->btnClearOpen,
                                 gbCompensation->btnShort,
@@ -524,6 +536,7 @@ void TfmLCR::LoadSettings() {
     cbPreciseClick();
     cbSpeed->setCurrentIndex(static_cast<int>(Settings.ReadSpeed(FEstimator->Speed)));
     cbSpeedChange();
+    ReadingChoices->SetChoices(Settings.ReadReadingChoices(ReadingChoices->Choices()));
     const TSweepFields Sweep = Settings.ReadSweep({});
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
@@ -598,7 +611,8 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Window = {.Width = normalGeometry().width(),
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
-        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad)};
+        .LoadValue = LoadFieldOhms(*gbCompensation->edLoad),
+        .Reading = ReadingChoices->Choices()};
     return Settings.Write(Values, Error);
 }
 
@@ -840,7 +854,7 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     }
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
         if (FHistoryPart.StartsNewPart(HistorySetUp(), *Whole)) {
             History->Clear();
             FRecorder.StartNewPart();
@@ -1245,6 +1259,7 @@ void TfmLCR::cbPreciseClick() {
     // The described reading comes every second whatever the speed.
     lblSpeed->setEnabled(cbPrecise->isChecked());
     cbSpeed->setEnabled(cbPrecise->isChecked());
+    ReadingChoices->setEnabled(cbPrecise->isChecked());
 }
 
 void TfmLCR::cbSpeedChange() {

@@ -42,6 +42,7 @@
 #include "uImpedanceEstimator.h"
 #include "uMeasurementConditions.h"
 #include "uRadioGroup.h"
+#include "uReadingChoicesPanel.h"
 #include "uReadingPanel.h"
 #include "uReadingRecorder.h"
 #include "uRunControl.h"
@@ -196,6 +197,7 @@ class TfmLCR : public QWidget, public TRunControlView {
 
     QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel
     TReadingPanel* ReadingPanel;
+    TReadingChoicesPanel* ReadingChoices;  // test frequency, display pair, averaging
     TCalibrationGuide* CalibrationGuide;
     TSweepPanel* SweepPanel;
     QStackedWidget* ChartStack;  // Chart1, or the sweep's chart in the Sweep mode
