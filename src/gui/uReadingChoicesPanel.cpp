@@ -1,6 +1,6 @@
 #include "uReadingChoicesPanel.h"
 
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <cmath>
@@ -59,17 +59,18 @@ TReadingChoicesPanel::TReadingChoicesPanel(QWidget* Parent) : QWidget(Parent) {
     lblDisplay->setObjectName("lblDisplay");
     lblAverage->setObjectName("lblAverage");
 
-    auto* Grid = new QGridLayout(this);
-    Grid->setContentsMargins(0, 0, 0, 0);
-    Grid->setHorizontalSpacing(4);
-    Grid->setVerticalSpacing(2);
-    Grid->addWidget(lblFrequency, 0, 0);
-    Grid->addWidget(cbFrequency, 0, 1);
-    Grid->addWidget(lblAverage, 0, 2);
-    Grid->addWidget(seAverage, 0, 3);
-    Grid->addWidget(lblDisplay, 1, 0);
-    Grid->addWidget(cbDisplay, 1, 1, 1, 3);
-    Grid->setColumnStretch(1, 1);
+    // One row, to stand beside the chart's options.
+    auto* Row = new QHBoxLayout(this);
+    Row->setContentsMargins(0, 0, 0, 0);
+    Row->setSpacing(4);
+    Row->addWidget(lblFrequency);
+    Row->addWidget(cbFrequency);
+    Row->addSpacing(8);
+    Row->addWidget(lblDisplay);
+    Row->addWidget(cbDisplay);
+    Row->addSpacing(8);
+    Row->addWidget(lblAverage);
+    Row->addWidget(seAverage);
 
     connect(cbFrequency, &QComboBox::currentIndexChanged, this, &TReadingChoicesPanel::FrequencyEdited);
     connect(cbFrequency->lineEdit(), &QLineEdit::editingFinished, this,

@@ -97,6 +97,9 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
     Column->setSpacing(1);
+    FChoicesRow = new QHBoxLayout;
+    FChoicesRow->addStretch(1);
+    Column->addLayout(FChoicesRow);
     Column->addLayout(MainRow, 1);
     Column->addWidget(lblSecondary);
     Column->addWidget(lblQD);
@@ -129,6 +132,11 @@ void TReadingPanel::ShowReading(const TComponentReading& Reading,
 void TReadingPanel::SetDisplay(TDisplayChoice Choice) {
     FDisplay = Choice;
     ShowTexts();
+}
+
+void TReadingPanel::SetChoices(QWidget* Choices) {
+    Choices->setParent(this);
+    FChoicesRow->addWidget(Choices);
 }
 
 void TReadingPanel::Clear() {

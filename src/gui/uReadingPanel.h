@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +41,9 @@ class TReadingPanel : public QWidget {
     // The pair the main and the secondary line show: the fitted model's
     // (Auto, at first) or that of the choice at the test frequency.
     void SetDisplay(TDisplayChoice Choice);
+    // Puts the window's choices of the reading (taken over) in the panel's
+    // top row, on the right.
+    void SetChoices(QWidget* Choices);
     // No reading at all (a new measurement starts): the values show dashes.
     void Clear();
     // Greys the reading and says why ("measuring stopped"); nothing happens
@@ -82,6 +86,7 @@ class TReadingPanel : public QWidget {
 
   private:
     void ShowTexts();
+    QHBoxLayout* FChoicesRow;
     void ShowStability();
     void ShowCalibration();
     void FitMainFont();

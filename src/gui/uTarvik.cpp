@@ -168,6 +168,14 @@ void TfmLCR::CreateControls() {
     cbChartView = Named(new QComboBox(this), "cbChartView");
     cbChartView->addItems({"Re(Z), Im(Z)", "|Z|, phase"});
     cbChartView->setToolTip("What the chart shows during a measurement");
+    ReadingChoices = Named(new TReadingChoicesPanel(this), "ReadingChoices");
+    connect(ReadingChoices, &TReadingChoicesPanel::ChoicesChanged, this, [this] {
+        const TReadingChoices Choices = ReadingChoices->Choices();
+        FEstimator->SpotFrequency = Choices.Frequency;
+        FEstimator->Average = static_cast<std::uint32_t>(Choices.Average);
+        ReadingPanel->SetDisplay(Choices.Display);
+    });
+    ReadingPanel->SetChoices(ReadingChoices);
     PnlDeviceConnection = CreateDevicePanel();
 
     reMes = Named(new QTextEdit(this), "reMes");
@@ -359,14 +367,6 @@ QWidget* TfmLCR::CreateDevicePanel() {
     Column->addLayout(Devices);
     Column->addLayout(FormatRow);
     Column->addLayout(EstimatorRow);
-    ReadingChoices = Named(new TReadingChoicesPanel(Panel), "ReadingChoices");
-    connect(ReadingChoices, &TReadingChoicesPanel::ChoicesChanged, this, [this] {
-        const TReadingChoices Choices = ReadingChoices->Choices();
-        FEstimator->SpotFrequency = Choices.Frequency;
-        FEstimator->Average = static_cast<std::uint32_t>(Choices.Average);
-        ReadingPanel->SetDisplay(Choices.Display);
-    });
-    Column->addWidget(ReadingChoices);
     gbCompensation = new TCompensationPanel(Panel);
     Column->addWidget(gbCompensation);
     Column->addSpacing(4);
@@ -398,10 +398,13 @@ QWidget* TfmLCR::CreateRecorderPanel(QWidget* Parent) {
     return Panel;
 }
 
-// The visual order: the chart and its options, then the device panel from
-// top to bottom, ending at Start.
+// The visual order: the reading's choices, the chart and its options, then
+// the device panel from top to bottom, ending at Start.
 void TfmLCR::SetTabOrder() {
-    const QList<QWidget*> Order{Chart1,
+    const QList<QWidget*> Order{ReadingChoices->cbFrequency,
+                                ReadingChoices->cbDisplay,
+                                ReadingChoices->seAverage,
+                                Chart1,
                                 cbChartView,
                                 cbGraphScale,
                                 cbFixAxis,
@@ -414,9 +417,6 @@ void TfmLCR::SetTabOrder() {
                                 cbSampling,
                                 cbPrecise,
                                 cbSpeed,
-                                ReadingChoices->cbFrequency,
-                                ReadingChoices->seAverage,
-                                ReadingChoices->cbDisplay,
                                 gbCompensation->btnOpen,
                                 gbCompensation->btnClearOpen,
                                 gbCompensation->btnShort,
