@@ -19,14 +19,6 @@ namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-std::vector<nlohmann::json> JsonReadings(const std::string& Out) {
-    std::vector<nlohmann::json> Readings;
-    std::istringstream Lines(Out);
-    for (std::string Line; std::getline(Lines, Line);)
-        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
-    return Readings;
-}
-
 // The lines of a text measurement that carry a reading ("   1.02 s  …").
 std::vector<std::string> ReadingLines(const std::string& Out) {
     std::vector<std::string> Lines;
