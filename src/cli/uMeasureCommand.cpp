@@ -128,6 +128,7 @@ void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, cons
     Setup.Model = Options.Estimator.Model;
     Setup.Spot = Options.Estimator.Spot;
     Setup.Speed = Options.Speed;
+    Setup.Average = Options.Estimator.Display.Average;
     if (Options.OnlyStep)
         Setup.OnlyStep = *Options.OnlyStep == TCompensationStep::Open    ? "open"
                          : *Options.OnlyStep == TCompensationStep::Short ? "short"
