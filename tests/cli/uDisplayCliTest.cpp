@@ -189,6 +189,10 @@ TEST(Averaging, PooledReadingsComeNTimesAsSeldomWithTheirUncertaintyShrunk) {
         Options.Estimator.Display.Average = Average;
         const TMeasured Result = MeasureOnNewCards(Options);
         EXPECT_EQ(Result.Status, 0) << Result.Err;
+        // The conditions say how often a reading comes.
+        const std::string Speed = Average == 1 ? "speed fast (a reading about every 0.1 s)"
+                                               : "speed fast, 4 pooled (a reading about every 0.4 s)";
+        EXPECT_NE(Result.Err.find(Speed), std::string::npos) << Result.Err;
         return JsonReadings(Result.Out);
     };
     const std::vector<nlohmann::json> Fast = Readings(1), Pooled = Readings(4);
