@@ -12,6 +12,7 @@
 #include "uMeasurementSignal.h"
 #include "uReadingRecord.h"
 #include "uRecordingChecks.h"
+#include "uRecordingInput.h"
 #include "uRecordingSignal.h"
 #include "uWavFile.h"
 
@@ -61,9 +62,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
                          CompensationSteps(Compensation));
     // The blocks go through the calibrated input to the estimator, as a live
     // run's do.
-    TCalibrIn Input;
-    SetUpCalibratedInput(Input, Calibration);
-    Input.AddProcessor([&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
+    TRecordingInput Input(Calibration, Estimator);
     TRecordingSignal Signal;
     TRecordingChecks Checks;
     TDataMatrix Block;
