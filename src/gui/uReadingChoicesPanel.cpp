@@ -59,7 +59,12 @@ TReadingChoicesPanel::TReadingChoicesPanel(QWidget* Parent) : QWidget(Parent) {
     lblDisplay->setObjectName("lblDisplay");
     lblAverage->setObjectName("lblAverage");
 
-    // One row, to stand beside the chart's options.
+    // No taller than a line of text: the reading panel keeps its height for
+    // the value and the chart below it.
+    const int LineHeight = fontMetrics().height() + 4;
+    for (QWidget* Field : std::initializer_list<QWidget*>{cbFrequency, cbDisplay, seAverage})
+        Field->setMaximumHeight(LineHeight);
+    // One row.
     auto* Row = new QHBoxLayout(this);
     Row->setContentsMargins(0, 0, 0, 0);
     Row->setSpacing(4);
