@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "uDisplayPair.h"
 #include "uIniFile.h"
 #include "uReadingSpeed.h"
 
@@ -40,6 +41,14 @@ struct TWindowGeometry {
     bool operator==(const TWindowGeometry& Other) const = default;
 };
 
+// The window's test frequency, display pair and averaging.
+struct TReadingChoices {
+    double Frequency = 1000;  // Hz
+    TDisplayChoice Display = TDisplayChoice::Auto;
+    std::int32_t Average = 1;  // 1 … MaxAverage
+    bool operator==(const TReadingChoices& Other) const = default;
+};
+
 // What SaveSettings writes, taken from the chains and the controls.
 struct TSettingsValues {
     std::int32_t Output = 0;      // output wave device index
@@ -65,6 +74,7 @@ struct TSettingsValues {
     // The compensation's load resistor in ohms; not written when its field
     // does not read as a resistance.
     std::optional<double> LoadValue;
+    TReadingChoices Reading;
 };
 
 // The reference resistor as the file gives it.
@@ -86,6 +96,7 @@ class TSettingsFile {
     static constexpr const char* SweepSection = "Sweep";
     static constexpr const char* WindowSection = "Window";
     static constexpr const char* CompensationSection = "Compensation";
+    static constexpr const char* ReadingSection = "Reading";
 
     explicit TSettingsFile(std::string Path);
 
@@ -106,8 +117,8 @@ class TSettingsFile {
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component and
-    // fixture, the last folder, the sweep's fields, the window's geometry and
-    // the load value, in one save. On failure the
+    // fixture, the last folder, the sweep's fields, the window's geometry,
+    // the load value and the reading's choices, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found
@@ -139,6 +150,10 @@ class TSettingsFile {
     // The load resistor of the compensation in ohms; Default when the key is
     // missing or holds no positive finite number.
     double ReadLoadValue(double Default) const;
+    // The test frequency (a positive number of Hz), the display pair (a name
+    // of DisplayChoiceName) and the averaging (1 … MaxAverage); each one
+    // missing or unreadable is Default's.
+    TReadingChoices ReadReadingChoices(const TReadingChoices& Default) const;
 
   private:
     // A whole number for which Usable holds, or a flag; else Default, and a

@@ -8,8 +8,10 @@
 #include "uCompareVerdict.h"
 #include "uCompareWriting.h"
 #include "uCompensationSummary.h"
+#include "uDisplayJson.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
+#include "uSpotParameters.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ nlohmann::ordered_json ToJson(const TComponentReading& R) {
                       {"phase_deg", Number(R.Spot.PhaseDeg)},
                       {"re", Number(R.Spot.Re)},
                       {"im", Number(R.Spot.Im)}};
+    Object["at_spot"] = SpotParametersJson(R);
     return Object;
 }
 
@@ -106,8 +109,10 @@ void TReadingWriter::SetCorrection(std::string Calibration, std::vector<std::str
 bool TReadingWriter::Write(const TReadingRecord& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
-            FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
+            FOut << PrintfText("%7.2f s  ", Reading.Time) << DisplayedHeadline(Reading, FDisplay) << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
+            if (const auto SpotAndModel = SpotAndModelText(Reading))
+                FOut << "           " << *SpotAndModel << '\n';
             if (Reading.Compare) FOut << "           " << CompareText(*Reading.Compare) << '\n';
             break;
         case TOutputFormat::Csv:
@@ -122,6 +127,8 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
             break;
         case TOutputFormat::Json: {
             nlohmann::ordered_json Object = ToJson(Reading, FMode);
+            if (Reading.Component && FDisplay != TDisplayChoice::Auto)
+                Object["display"] = DisplayJson(*Reading.Component, FDisplay);
             Object["calibration"] = FCalibration;
             Object["compensation"] = FCompensation;
             if (Reading.Compare) Object["compare"] = CompareJson(*Reading.Compare);

@@ -10,6 +10,7 @@
 #include "uGeneralFormat.h"
 #include "uReadingFormat.h"
 #include "uReadingText.h"
+#include "uSpotParameters.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblQD = Make("lblQD");
     lblSpot = Make("lblSpot");
     lblModel = Make("lblModel");
+    lblSpotAndModel = Make("lblSpotAndModel");
+    lblSpotAndModel->hide();
     lblStability = Make("lblStability");
     lblCalibration = Make("lblCalibration");
     lblCompensation = Make("lblCompensation");
@@ -94,11 +97,15 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
     Column->setSpacing(1);
+    FChoicesRow = new QHBoxLayout;
+    FChoicesRow->addStretch(1);
+    Column->addLayout(FChoicesRow);
     Column->addLayout(MainRow, 1);
     Column->addWidget(lblSecondary);
     Column->addWidget(lblQD);
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
+    Column->addWidget(lblSpotAndModel);
     Column->addWidget(lblCalibration);
     Column->addWidget(lblCompensation);
 
@@ -109,7 +116,10 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     ShowCalibration();
 }
 
-void TReadingPanel::ShowReading(const TComponentReading& Reading) {
+void TReadingPanel::ShowReading(const TComponentReading& Reading,
+                                const std::optional<std::string>& SpotAndModel) {
+    lblSpotAndModel->setText(SpotAndModel ? Text(*SpotAndModel) : QString());
+    lblSpotAndModel->setVisible(SpotAndModel.has_value());
     if (FReading && FReading->Model != Reading.Model) FRecent.clear();
     FReading = Reading;
     FStale = false;
@@ -119,8 +129,19 @@ void TReadingPanel::ShowReading(const TComponentReading& Reading) {
     ShowTexts();
 }
 
+void TReadingPanel::SetDisplay(TDisplayChoice Choice) {
+    FDisplay = Choice;
+    ShowTexts();
+}
+
+void TReadingPanel::SetChoices(QWidget* Choices) {
+    Choices->setParent(this);
+    FChoicesRow->addWidget(Choices);
+}
+
 void TReadingPanel::Clear() {
     FReading.reset();
+    lblSpotAndModel->hide();
     FRecent.clear();
     FStale = false;
     FStaleReason.clear();
@@ -150,6 +171,7 @@ bool TReadingPanel::IsSettled() const {
 
 QString TReadingPanel::MainText() const {
     if (!FReading) return {};
+    if (const auto Pair = DisplayPair(*FReading, FDisplay)) return Text(Pair->Primary.Text);
     const TValueText Value = FormatWithUncertainty(MainValue(*FReading), FReading->URel);
     const std::string Unit = MainUnit(FReading->Model);
     QString Main = Text(MainSymbol(FReading->Model)) + "= " + WithUnit(Value, Unit);
@@ -195,9 +217,15 @@ void TReadingPanel::ShowTexts() {
         lblQD->setText(Lines[HasSecondary ? 1 : 0]);
         lblSpot->setText(Lines[HasSecondary ? 2 : 1]);
         lblModel->setText(Lines.last());
+        if (const auto Pair = DisplayPair(*FReading, FDisplay)) {
+            lblMain->setText(Text(Pair->Primary.Text));
+            lblUncertainty->clear();
+            lblSecondary->setText(
+                Text(Pair->Secondary.Text + " at " + CompactFrequencyText(FReading->Spot.Freq)));
+        }
     }
     const QColor Ink = FStale || !FReading ? StaleInk : palette().color(QPalette::WindowText);
-    for (QLabel* Line : {lblMain, lblUncertainty, lblSecondary, lblQD, lblSpot, lblModel}) {
+    for (QLabel* Line : {lblMain, lblUncertainty, lblSecondary, lblQD, lblSpot, lblModel, lblSpotAndModel}) {
         QPalette Colours = Line->palette();
         Colours.setColor(QPalette::WindowText, Ink);
         Line->setPalette(Colours);

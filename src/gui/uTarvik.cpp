@@ -34,6 +34,7 @@
 // The bench card the window is given is the program's sound cards' own
 // (TSoundCards::Card).
 #include "uSoundCards.h"
+#include "uSpotParameters.h"
 #include "uWholeFile.h"
 
 namespace {
@@ -98,6 +99,8 @@ void TfmLCR::CreatePanels() {
     setFont(Small);
 
     ReadingPanel = Named(new TReadingPanel(this), "ReadingPanel");
+    ReadingChoices = new TReadingChoicesPanel(this);
+    ReadingPanel->SetChoices(ReadingChoices);
     CalibrationGuide = Named(new TCalibrationGuide(this), "CalibrationGuide");
     SweepPanel = Named(new TSweepPanel(this), "SweepPanel");
     ReadingStack = Named(new QStackedWidget(this), "ReadingStack");
@@ -198,8 +201,16 @@ void TfmLCR::ConnectPanels() {
     });
     connect(Devices, &TDevicePanel::FormatChanged, this, &TfmLCR::ApplyChosenFormat);
     connect(Devices, &TDevicePanel::DeviceChosen, this, &TfmLCR::ShowBenchField);
-    connect(ReadingOptions, &TReadingOptions::PreciseChanged, this,
-            [this](bool Precise) { CalibrationGuide->SetStageCount(Precise ? 4 : 2); });
+    connect(ReadingOptions, &TReadingOptions::PreciseChanged, this, [this](bool Precise) {
+        CalibrationGuide->SetStageCount(Precise ? 4 : 2);
+        ReadingChoices->setEnabled(Precise);
+    });
+    connect(ReadingChoices, &TReadingChoicesPanel::ChoicesChanged, this, [this] {
+        const TReadingChoices Choices = ReadingChoices->Choices();
+        FEstimator->SpotFrequency = Choices.Frequency;
+        FEstimator->Average = static_cast<std::uint32_t>(Choices.Average);
+        ReadingPanel->SetDisplay(Choices.Display);
+    });
     // Read when the user is done with the text, never a part of it.
     connect(Circuit->edR, &QLineEdit::editingFinished, this, &TfmLCR::ApplyResistorField);
     connect(Circuit->cbSwap, &QCheckBox::clicked, this, &TfmLCR::ApplySwap);
@@ -212,10 +223,13 @@ void TfmLCR::ShowAbout() {
     ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
-// The visual order: the chart and its options, then the control column
-// from top to bottom, ending at Start.
+// The visual order: the reading's choices, the chart and its options, then
+// the control column from top to bottom, ending at Start.
 void TfmLCR::SetTabOrder() {
-    const QList<QWidget*> Order{Chart,
+    const QList<QWidget*> Order{ReadingChoices->cbFrequency,
+                                ReadingChoices->cbDisplay,
+                                ReadingChoices->seAverage,
+                                Chart,
                                 ChartOptions->cbChartView,
                                 ChartOptions->cbGraphScale,
                                 ChartOptions->cbFixAxis,
@@ -330,6 +344,7 @@ void TfmLCR::LoadSettings() {
     ReadingOptions->ApplyPrecise();
     ReadingOptions->cbSpeed->setCurrentIndex(static_cast<int>(Settings.ReadSpeed(FEstimator->Speed)));
     ReadingOptions->ApplySpeed();
+    ReadingChoices->SetChoices(Settings.ReadReadingChoices(ReadingChoices->Choices()));
     const TSweepFields Sweep = Settings.ReadSweep({});
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
@@ -407,7 +422,8 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Window = {.Width = normalGeometry().width(),
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
-        .LoadValue = LoadFieldOhms(*Compensation->edLoad)};
+        .LoadValue = LoadFieldOhms(*Compensation->edLoad),
+        .Reading = ReadingChoices->Choices()};
     return Settings.Write(Values, Error);
 }
 
@@ -593,7 +609,7 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     }
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole);
+        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
     }
     TReadingRecord Judged = Reading;
     Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());

@@ -41,6 +41,7 @@
 #include "uLogPanel.h"
 #include "uMeasurementConditions.h"
 #include "uMeasuringSession.h"
+#include "uReadingChoicesPanel.h"
 #include "uReadingOptions.h"
 #include "uReadingPanel.h"
 #include "uRecorderPanel.h"
@@ -165,6 +166,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // The panels, as the window composes them.
     QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel
     TReadingPanel* ReadingPanel;
+    TReadingChoicesPanel* ReadingChoices;  // test frequency, display pair, averaging
     TCalibrationGuide* CalibrationGuide;
     TSweepPanel* SweepPanel;
     QStackedWidget* ChartStack;  // the ten-tone chart, or the sweep's chart in the Sweep mode

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "uCommands.h"
 #include "uSoundCards.h"
@@ -31,4 +34,13 @@ inline TMeasureOptions OnTheBench() {
     Options.VirtualTime = true;
     Options.Yes = true;
     return Options;
+}
+
+// Every reading of a JSON measurement, in order.
+inline std::vector<nlohmann::json> JsonReadings(const std::string& Out) {
+    std::vector<nlohmann::json> Readings;
+    std::istringstream Lines(Out);
+    for (std::string Line; std::getline(Lines, Line);)
+        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
+    return Readings;
 }

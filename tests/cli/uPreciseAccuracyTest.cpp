@@ -29,15 +29,6 @@ const TPart Parts[] = {
     {"10mF", "Rs+Cs", 10e-3},
 };
 
-// Every reading of a JSON measurement, in order.
-std::vector<nlohmann::json> JsonReadings(const std::string& Out) {
-    std::vector<nlohmann::json> Readings;
-    std::istringstream Lines(Out);
-    for (std::string Line; std::getline(Lines, Line);)
-        if (!Line.empty()) Readings.push_back(nlohmann::json::parse(Line));
-    return Readings;
-}
-
 // The last reading of a JSON measurement.
 nlohmann::json LastReading(const std::string& Out) { return JsonReadings(Out).back(); }
 

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<nlohmann::json> Readings(const std::string& Out) {
-    std::vector<nlohmann::json> All;
-    std::istringstream Lines(Out);
-    for (std::string Line; std::getline(Lines, Line);)
-        if (!Line.empty()) All.push_back(nlohmann::json::parse(Line));
-    return All;
-}
-
 TMeasureOptions FastOnTheBench(const char* Part, double Seconds, TReadingSpeed Speed) {
     TMeasureOptions Options = OnTheBench();
     Options.Rate = 48000;
@@ -51,7 +43,7 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
         // 18 s of audio: more than 200 readings at eight a second.
         const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 18, TReadingSpeed::Fast));
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        const std::vector<nlohmann::json> All = Readings(Result.Out);
+        const std::vector<nlohmann::json> All = JsonReadings(Result.Out);
         ASSERT_GE(All.size(), 200u);
         EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 8.0);
         std::size_t PartHonest = 0, OtherModel = 0;
@@ -112,7 +104,7 @@ TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
         Options.Rate = Case.Rate;
         const TMeasured Result = MeasureOn(Cards, Options);
         ASSERT_EQ(Result.Status, 0) << Result.Err;
-        const std::vector<nlohmann::json> All = Readings(Result.Out);
+        const std::vector<nlohmann::json> All = JsonReadings(Result.Out);
         ASSERT_GE(All.size(), 2u);
         for (std::size_t i = 1; i < All.size(); ++i) {
             const double Interval = All[i]["t"].get<double>() - All[i - 1]["t"].get<double>();

@@ -106,7 +106,11 @@ class TTarvikScreenshotTest : public QObject {
         return Picture;
     }
 
-    QRect ChartArea() const { return Window->Chart->geometry(); }
+    // The chart's rectangle in the window's coordinates (its geometry is its
+    // parent's).
+    QRect ChartArea() const {
+        return {Window->Chart->mapTo(Window.get(), QPoint(0, 0)), Window->Chart->size()};
+    }
 
     // The part of Widget's rectangle its parents leave visible, in the
     // window's coordinates.
