@@ -125,6 +125,8 @@ void TSignalIn::FireStop() {
     if (OnStop) OnStop(this);
 }
 
+void TSignalIn::SetDiscardToLead(bool On) { WaveIn->FalseLengthFromLead = On; }
+
 void TSignalIn::StartMeasurement() {
     if (!CalibrIn) return;
     WaveIn->SetBufferLength(BlockSize);

@@ -81,6 +81,10 @@ class TSignalIn {
     // the next Stop.
     void SetOnStop(TNotifyEvent Handler);
 
+    // Captures behind a false buffer as long as the stream's lead instead of
+    // the fixed tenth of a second, from the next start on.
+    void SetDiscardToLead(bool On);
+
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table
     // that an earlier amplitude calibration cut short is restored to its
