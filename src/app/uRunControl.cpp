@@ -315,7 +315,9 @@ void TRunControl::StartStageCapture(TCalibrationStage Stage) {
             ResetOutputSteps();
             FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
             FSignalIn->BlockSize = FSignalOut->GetBufferLength();
-            FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
+            FToneCalibrator.Start(
+                FSignalIn->GetSampling(), FSignalIn->BlockSize,
+                WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize));
             FBlockUse = TBlockUse::ToneCalibrator;
             FSignalIn->SetStep(0, 0);
             FSignalIn->SetStep(1, 0);
