@@ -57,7 +57,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
-                         CompensationName(Compensation));
+                         CompensationSteps(Compensation));
     // The blocks go through the calibrated input to the estimator, as a live
     // run's do.
     TCalibrIn Input;

@@ -374,7 +374,7 @@ int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOpt
         Status = SweepPhase(Options, *Sweep, Run, View, Log, *SignalOut, *SignalIn, *Result);
     } else if (Status == ExitDone && !Options.OnlyStep) {
         Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
-                             CompensationName(Run.Compensation()));
+                             CompensationSteps(Run.Compensation()));
         if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
         Run.Start(TRunMode::Measurement);
         // The length is counted in the audio measured, not on a clock: the

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <ostream>
 
+#include "uCompensationSummary.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
 
@@ -95,7 +96,7 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
 TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
     : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
-void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensation) {
+void TReadingWriter::SetCorrection(std::string Calibration, std::vector<std::string> Compensation) {
     FCalibration = std::move(Calibration);
     FCompensation = std::move(Compensation);
 }
@@ -112,7 +113,7 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
                 FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
                      << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
                      << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
-                     << FCompensation << '\n';
+                     << CompensationName(FCompensation) << '\n';
             }
             break;
         case TOutputFormat::Json: {

@@ -11,14 +11,15 @@
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
-//        "calibration","compensation"}.
+//        "calibration","compensation":[...]}.
 // The calibration is named by the UTC time it was made
-// ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");
-// "none" for either when there is none.
+// ("2026-12-25T19:40:00Z"), "none" without; the compensation by its steps,
+// in CSV joined ("open+short", "none"), in JSON a list (["open","short"], []).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uCheckedOutput.h"
 #include "uComponentReading.h"
@@ -34,8 +35,9 @@ class TReadingWriter {
     TReadingWriter(TOutputFormat Format, TCheckedOutput& Out,
                    TEstimatorMode Mode = TEstimatorMode::Described);
 
-    // What corrects the readings written from now on (both "none" at first).
-    void SetCorrection(std::string Calibration, std::string Compensation);
+    // What corrects the readings written from now on (none at first): the
+    // calibration's name and the compensation's steps (CompensationSteps).
+    void SetCorrection(std::string Calibration, std::vector<std::string> CompensationSteps);
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -52,6 +54,6 @@ class TReadingWriter {
     std::ostream& FOut;
     bool FHeaderWritten = false;
     std::string FCalibration = "none";
-    std::string FCompensation = "none";
+    std::vector<std::string> FCompensation;
     std::optional<TReadingRecord> FLast;
 };

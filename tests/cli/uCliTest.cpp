@@ -543,7 +543,7 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
     EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 5e-4) << Compensated.Out;
     const auto Reading = nlohmann::json::parse(SplitLines(Compensated.Out).at(0));
-    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["compensation"], nlohmann::json::array({"open", "short", "load"}));
     EXPECT_EQ(Reading["calibration"], "none");
     const std::vector<std::string> Log = SplitLines(Compensated.Err);
     // The steps' results, then the conditions line of the uncalibrated analysis.
@@ -656,7 +656,7 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     const TRun Later = Run(With({"--format", "json"}));
     EXPECT_NE(Later.Err.find("Compensation: open+short+load."), std::string::npos) << Later.Err;
     const auto Reading = nlohmann::ordered_json::parse(SplitLines(Later.Out).at(0));
-    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["compensation"], nlohmann::json::array({"open", "short", "load"}));
     const std::string Made = Reading["calibration"];
     EXPECT_NE(ReadFile(PathOf("calibrations.ini")).find("Made=" + Made + "\n"), std::string::npos) << Made;
     // Uncalibrated readings say so: among the conditions, on stderr beside
