@@ -52,7 +52,7 @@ class TTarvikTimingTest : public QObject {
     TfmLCR& fm() { return *Window; }
 
     bool Logged(const QString& Text) {
-        for (QTextBlock Block = fm().reMes->document()->begin(); Block.isValid(); Block = Block.next())
+        for (QTextBlock Block = fm().Log->document()->begin(); Block.isValid(); Block = Block.next())
             if (Block.text() == Text) return true;
         return false;
     }
@@ -67,22 +67,23 @@ class TTarvikTimingTest : public QObject {
         Window = std::make_unique<TfmLCR>(Card.get());
         fm().show();
         QVERIFY(platform::RunUntil([this] { return !fm().DelayTimer->isActive(); }, 5s));
-        QVERIFY(fm().btnStart->isEnabled());
+        QVERIFY(fm().RunButtons->btnStart->isEnabled());
         Card->Bench().SetImperfections(platform::sim::TImperfections::Realistic());
-        fm().edBench->setText("1mH");
-        fm().edBenchChange();
-        fm().cbSpeed->setCurrentIndex(static_cast<int>(TReadingSpeed::Fast));
-        QCOMPARE(fm().cbSampling->currentText(), QString("48000"));
+        fm().Circuit->edBench->setText("1mH");
+        emit fm().Circuit->edBench->editingFinished();
+        fm().ReadingOptions->cbSpeed->setCurrentIndex(static_cast<int>(TReadingSpeed::Fast));
+        QCOMPARE(fm().Devices->cbSampling->currentText(), QString("48000"));
     }
 
     // Clicks Start and waits for the first reading; its time from the click.
     double FirstReading() {
         const TClock::time_point Click = TClock::now();
-        fm().btnStart->click();
-        if (!platform::RunUntil([this] { return fm().lblZ->text().startsWith("Ls= "); }, 10s)) return -1;
+        fm().RunButtons->btnStart->click();
+        if (!platform::RunUntil([this] { return fm().Circuit->lblZ->text().startsWith("Ls= "); }, 10s))
+            return -1;
         const double Time = Seconds(Click);
-        fm().btnStart->click();
-        platform::RunUntil([this] { return fm().btnStart->text() == "Start"; }, 5s);
+        fm().RunButtons->btnStart->click();
+        platform::RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }, 5s);
         return Time;
     }
 
@@ -100,17 +101,17 @@ class TTarvikTimingTest : public QObject {
         for (int Run = 0; Run < Runs; ++Run) {
             StartWindow();
             const TClock::time_point Click = TClock::now();
-            fm().btnStart->click();
+            fm().RunButtons->btnStart->click();
             QVERIFY(platform::RunUntil([this] { return Logged("Calibration done."); }, 20s));
             Calibrations.push_back(Seconds(Click));
-            QVERIFY(platform::RunUntil([this] { return fm().btnStart->text() == "Start"; }, 5s));
+            QVERIFY(platform::RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }, 5s));
             FreshReadings.push_back(FirstReading());
             QVERIFY(FreshReadings.back() > 0);
         }
         for (int Run = 0; Run < Runs; ++Run) {
             StartWindow();
             QVERIFY(fm().Calibration().has_value());
-            QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+            QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
             KeptReadings.push_back(FirstReading());
             QVERIFY(KeptReadings.back() > 0);
         }
