@@ -191,9 +191,10 @@ void TRunControl::Start(TRunMode Mode) {
     if (FState.Activity != TRunActivity::Idle) Stop();
     if (!StopAndWait()) return;
     ChooseMode(Mode);
-    // The precise reading captures as soon as the stream holds the signal;
-    // the described one behind its fixed tenth of a second.
-    FSignalIn->SetDiscardToLead(FEstimator.Mode == TEstimatorMode::Precise);
+    // The precise reading captures as soon as the stream holds the signal
+    // and ends an amplitude step once its gains are known; the described
+    // one keeps its fixed lengths.
+    FSignalIn->SetPreciseTiming(FEstimator.Mode == TEstimatorMode::Precise);
     switch (Mode) {
         case TRunMode::Calibration:
             // The input's tables are made anew; the ratios of the old
@@ -617,7 +618,7 @@ void TRunControl::StartCompensation(TCompensationStep Step, long double LoadOhms
             "Short: use a reference resistor near the short's impedance (10 ohm) for a precise short.");
     if (FState.Activity == TRunActivity::Measuring) SetActivity(TRunActivity::Idle);
     if (!StopAndWait()) return;
-    FSignalIn->SetDiscardToLead(true);
+    FSignalIn->SetPreciseTiming(true);
     FStepRun.SpotHz = FEstimator.SpotFrequency;
     if (!FStepRun.Start(Step, LoadOhms)) return;
     TRunState State = FState;
