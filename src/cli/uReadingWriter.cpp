@@ -5,6 +5,8 @@
 #include <numbers>
 #include <ostream>
 
+#include "uCompareVerdict.h"
+#include "uCompareWriting.h"
 #include "uCompensationSummary.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
@@ -106,6 +108,7 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
         case TOutputFormat::Text:
             FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
+            if (Reading.Compare) FOut << "           " << CompareText(*Reading.Compare) << '\n';
             break;
         case TOutputFormat::Csv:
             WriteCsvHeader();
@@ -113,13 +116,15 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
                 FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
                      << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
                      << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
-                     << CompensationName(FCompensation) << '\n';
+                     << CompensationName(FCompensation)
+                     << (FComparing ? CompareCsvFields(Reading.Compare) : "") << '\n';
             }
             break;
         case TOutputFormat::Json: {
             nlohmann::ordered_json Object = ToJson(Reading, FMode);
             Object["calibration"] = FCalibration;
             Object["compensation"] = FCompensation;
+            if (Reading.Compare) Object["compare"] = CompareJson(*Reading.Compare);
             FOut << Object.dump() << '\n';
         } break;
     }
@@ -130,7 +135,8 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
 void TReadingWriter::WriteCsvHeader() {
     if (FHeaderWritten) return;
     FOut << "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation\n";
+            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation"
+         << (FComparing ? CompareCsvColumns : "") << '\n';
     FHeaderWritten = true;
 }
 

@@ -12,6 +12,8 @@
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
 //        "calibration","compensation":[...]}.
+// A reading compared with a nominal adds its verdict: a text line, the CSV
+// columns of uCompareWriting (once WriteComparisons is called) and "compare".
 // The calibration is named by the UTC time it was made
 // ("2026-12-25T19:40:00Z"), "none" without; the compensation by its steps,
 // in CSV joined ("open+short", "none"), in JSON a list (["open","short"], []).
@@ -38,6 +40,8 @@ class TReadingWriter {
     // What corrects the readings written from now on (none at first): the
     // calibration's name and the compensation's steps (CompensationSteps).
     void SetCorrection(std::string Calibration, std::vector<std::string> CompensationSteps);
+    // The CSV rows carry the comparison's columns (call before the first row).
+    void WriteComparisons() { FComparing = true; }
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -53,6 +57,7 @@ class TReadingWriter {
     TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
+    bool FComparing = false;
     std::string FCalibration = "none";
     std::vector<std::string> FCompensation;
     std::optional<TReadingRecord> FLast;

@@ -72,11 +72,14 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     TReadingRecord Record;
     Record.Mode = Mode;
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
+    bool Made = true;
     if (Precise)
-        FPrecise.Output(PreciseSettings(), Record);
+        Made = FPrecise.Output(PreciseSettings(), Record);
     else
         Output(Record);
     FWindowBlocks = 0;
+    // A window too short on either side of a change of part gives no reading.
+    if (!Made) return 0;
     ++FOutputCount;
     if (OnReading) OnReading(Record);
     return 0;

@@ -48,7 +48,7 @@ void TRecorderPanel::Record(const TReadingRecord& Reading) {
     if (!FRecorder.IsRecording()) return;
     QString Error;
     if (FRecorder.Append(QDateTime::currentDateTime(), FContext.Conditions(), Reading.Component,
-                         QString::fromStdString(Reading.Result), Error))
+                         QString::fromStdString(Reading.Result), Error, Reading.Compare))
         return;
     FContext.Report("Recording stopped: can not write to " + FRecorder.Path() + ": " + Error);
     btnRecord->setChecked(false);

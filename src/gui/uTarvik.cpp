@@ -14,7 +14,6 @@
 #include <cstdio>
 
 #include "uAboutBox.h"
-#include "uAtomicFile.h"
 #include "uBenchClips.h"
 #include "uChainCalibration.h"
 #include "uChartExport.h"
@@ -25,17 +24,17 @@
 #include "uFieldMark.h"
 #include "uKeptCalibration.h"
 #include "uMessagePump.h"
-#include "uMixerLog.h"
+#include "uMixerFile.h"
 #include "uNamedWidget.h"
 #include "uNumberText.h"
 #include "uProgramFiles.h"
 #include "uResistanceText.h"
 #include "uRunChart.h"
 #include "uSettings.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
-#include "uSimCard.h"
-#include "uSystem.h"
+// The bench card the window is given is the program's sound cards' own
+// (TSoundCards::Card).
+#include "uSoundCards.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -71,11 +70,6 @@ QString FormatText(std::uint32_t Sampling, std::uint16_t Bits) {
 int ItemOf(const auto& Items, std::uint32_t Value) {
     const auto Found = std::find(Items.begin(), Items.end(), Value);
     return Found == Items.end() ? -1 : static_cast<int>(Found - Items.begin());
-}
-
-// The settings file (".ini") and the mixer description (".txt").
-std::string ProgramFile(const char* Extension) {
-    return ProgramFilePath(platform::ExecutablePath(), Extension);
 }
 
 }  // namespace
@@ -124,6 +118,8 @@ void TfmLCR::CreatePanels() {
     auto* ChartColumn = new QVBoxLayout;
     ChartColumn->setContentsMargins(0, 0, 0, 0);
     ChartColumn->addWidget(ReadingStack, ReadingStretch);
+    ComparePanel = new TComparePanel(this);
+    ChartColumn->addWidget(ComparePanel);
     ChartColumn->addWidget(ChartStack, ChartStretch);
     ChartColumn->addWidget(ChartOptions);
 
@@ -195,6 +191,7 @@ void TfmLCR::ConnectPanels() {
     connect(Recorder, &TRecorderPanel::HoldClicked, ReadingPanel, &TReadingPanel::SetHeld);
     connect(SweepPanel->btnSaveCurve, &QPushButton::clicked, this, &TfmLCR::AskAndSaveSweep);
     connect(SweepPanel, &TSweepPanel::LimitRefused, this, &TfmLCR::ReportError);
+    connect(ComparePanel, &TComparePanel::Refused, this, &TfmLCR::ReportError);
     SweepPanel->SetSampling([this] { return Devices->ChosenSampling().value_or(48000u); });
     connect(SweepPanel->CurveList, &TSweepCurveList::Changed, this, [this] {
         SweepChart->SetCurves(SweepPanel->CurveList->Shown(), SweepPanel->CurveList->RatioShown());
@@ -212,8 +209,7 @@ void TfmLCR::ConnectPanels() {
 }
 
 void TfmLCR::ShowAbout() {
-    ShowAboutBox(this,
-                 {ProgramFile(".ini"), ProgramFile(".txt"), CalibrationFilePath(platform::ExecutablePath())});
+    ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
 // The visual order: the chart and its options, then the control column
@@ -245,6 +241,9 @@ void TfmLCR::SetTabOrder() {
                                 Circuit->edR,
                                 Recorder->btnHold,
                                 Recorder->btnRecord,
+                                ComparePanel->edNominal,
+                                ComparePanel->edTolerance,
+                                ComparePanel->cbSound,
                                 RunButtons->rgRunMode->Button(0),
                                 RunButtons->rgRunMode->Button(1),
                                 RunButtons->rgRunMode->Button(2),
@@ -281,19 +280,14 @@ void TfmLCR::OnDelayTimer() {
 
 bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
-    SaveMixerToFile(ProgramFile(".txt"), MessageSink());
+    SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
-    bool Ok = false;
-    FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
-    if (!Ok) return false;
-    Devices->BindOutput(*FSignalOut);
-
-    FSignalIn = std::make_unique<TSignalIn>(this, MessageSink(), Ok);
-    if (!Ok) return false;
+    // A chain that could not be made has said why in the log.
+    TChainSide Failed = TChainSide::Output;
+    if (std::string Held; !FSession.Open(MessageSink(), Failed, Held)) return false;
     FChainsOk = true;
-    Devices->BindInput(*FSignalIn);
-
-    FRunControl->AttachChains(*FSignalOut, *FSignalIn);
+    Devices->Bind(FSession);
+    FSession.Attach(*FRunControl);
     if (Devices->cbIn->count() == 0 || Devices->cbOut->count() == 0) {
         RunButtons->btnStart->setEnabled(false);
         AddMessage("Sound card not found.", false);
@@ -307,18 +301,18 @@ bool TfmLCR::RunStartup() {
     return true;
 }
 
-TMessageCallback TfmLCR::MessageSink() {
+std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
     return [this](const std::string& Text, bool Ok) { AddMessage(Text, Ok); };
 }
 
 // Each read is applied at once: the defaults of the later keys are what the
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
-    const TSettingsFile Settings(ProgramFile(".ini"));
-    Devices->SelectOutput(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
-    Devices->SelectOutputSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
-    Devices->SelectInput(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
-    Devices->SelectInputSource(Settings.ReadSourceIn(FSignalIn->GetSource()));
+    const TSettingsFile Settings(ProgramFilePath(".ini"));
+    Devices->SelectOutput(Settings.ReadOutput(FSession.DeviceIndex(TChainSide::Output)));
+    Devices->SelectOutputSource(Settings.ReadSourceOut(FSession.Source(TChainSide::Output)));
+    Devices->SelectInput(Settings.ReadInput(FSession.DeviceIndex(TChainSide::Input)));
+    Devices->SelectInputSource(Settings.ReadSourceIn(FSession.Source(TChainSide::Input)));
 
     const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
     FEstimator->RefResistor = Resistor.Value;
@@ -365,11 +359,10 @@ void TfmLCR::LoadFormat(const TSettingsFile& Settings) {
         TChoiceBox& Bits = *Devices->cbBits;
         TChoiceBox& Sampling = *Devices->cbSampling;
         const QSignalBlocker QuietBits(Bits), QuietSampling(Sampling);
-        if (const int Item = ItemOf(BitsItems, FSignalIn->GetBits()); Item >= 0) Bits.setCurrentIndex(Item);
-        FSignalOut->SetBits(FSignalIn->GetBits());
-        if (const int Item = ItemOf(SamplingItems, FSignalIn->GetSampling()); Item >= 0)
+        if (const int Item = ItemOf(BitsItems, FSession.Bits()); Item >= 0) Bits.setCurrentIndex(Item);
+        if (const int Item = ItemOf(SamplingItems, FSession.Sampling()); Item >= 0)
             Sampling.setCurrentIndex(Item);
-        FSignalOut->SetSampling(FSignalIn->GetSampling());
+        FSession.FollowInputFormat();
         Bits.setCurrentIndex(Settings.ReadIdBits(Bits.currentIndex()));
         Sampling.setCurrentIndex(Settings.ReadIdSampling(Sampling.currentIndex()));
     }
@@ -387,15 +380,15 @@ void TfmLCR::ApplyWindowGeometry(const TWindowGeometry& Geometry) {
 }
 
 bool TfmLCR::SaveSettings(std::string& Error) {
-    TSettingsFile Settings(ProgramFile(".ini"));
+    TSettingsFile Settings(ProgramFilePath(".ini"));
     // Fields that do not read as frequencies keep the last sweep's.
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
     const TSettingsValues Values{
-        .Output = FSignalOut->GetDeviceIndex(),
-        .SourceOut = FSignalOut->GetSource(),
-        .Input = FSignalIn->GetDeviceIndex(),
-        .SourceIn = FSignalIn->GetSource(),
+        .Output = FSession.DeviceIndex(TChainSide::Output),
+        .SourceOut = FSession.Source(TChainSide::Output),
+        .Input = FSession.DeviceIndex(TChainSide::Input),
+        .SourceIn = FSession.Source(TChainSide::Input),
         .IdBits = Devices->cbBits->currentIndex(),
         .IdSampling = Devices->cbSampling->currentIndex(),
         .RefResistor = static_cast<double>(FEstimator->RefResistor),
@@ -462,11 +455,9 @@ void TfmLCR::SaveAndRelease() {
 }
 
 void TfmLCR::FreeChains() {
-    FRunControl->DetachChains();
     Devices->Release();
     FChainsOk = false;
-    FSignalIn.reset();
-    FSignalOut.reset();
+    FSession.Close();
 }
 
 // The chosen format reaches the chains only while their devices are closed
@@ -479,7 +470,7 @@ void TfmLCR::ApplyChosenFormat() {
     if (!Bits || !Sampling) return;
     const bool Matched = FFormatMatched;
     const bool Matches = CheckCalibrationFormat();
-    const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
+    const bool InUse = !FSession.IsOpen() || (FSession.Bits() == *Bits && FSession.Sampling() == *Sampling);
     if ((Matched && !Matches) || (!Calibration() && !InUse))
         AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
@@ -503,14 +494,14 @@ bool TfmLCR::CheckCalibrationFormat() {
 }
 
 bool TfmLCR::IsOnBench() const {
-    return FBenchCard && FSignalOut && FSignalIn &&
-           FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
-           FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+    return FBenchCard && FSession.IsOpen() &&
+           FSession.DeviceIndex(TChainSide::Output) == FBenchCard->OutputDeviceId() &&
+           FSession.DeviceIndex(TChainSide::Input) == FBenchCard->InputDeviceId();
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return ChainSetUp(
-        *FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+    return FSession.SetUpKey(
+        static_cast<double>(FEstimator->RefResistor),
         IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
 }
 
@@ -520,8 +511,7 @@ TCalibrationMessage TfmLCR::CalibrationSink() {
 
 void TfmLCR::LoadKeptCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    if (UseKeptCalibration(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl,
-                           CalibrationSink()))
+    if (UseKeptCalibration(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink()))
         CheckCalibrationFormat();
     ShowCompensation();
 }
@@ -529,12 +519,12 @@ void TfmLCR::LoadKeptCalibration() {
 void TfmLCR::KeepCalibration() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
     if (const std::optional<TCalibration> InUse = FRunControl->Calibration())
-        ::KeepCalibration(CalibrationFilePath(platform::ExecutablePath()), *InUse, CalibrationSink());
+        ::KeepCalibration(CalibrationFilePath(), *InUse, CalibrationSink());
 }
 
 void TfmLCR::SwitchToSetUp() {
     if (!FChainsOk || !ReadingOptions->IsPrecise()) return;
-    SwitchSetUp(CalibrationFilePath(platform::ExecutablePath()), SetUpKey(), *FRunControl, CalibrationSink());
+    SwitchSetUp(CalibrationFilePath(), SetUpKey(), *FRunControl, CalibrationSink());
     Compensation->Refresh();
     CheckCalibrationFormat();
     ShowCompensation();
@@ -585,7 +575,7 @@ void TfmLCR::ReportError(const QString& Text) {
 }
 
 void TfmLCR::OnCalibrationBlock(const TDataMatrix& Block) {
-    ShowCalibrationBlock(*Chart, Block, FSignalIn ? FSignalIn->GetSampling() : 0);
+    ShowCalibrationBlock(*Chart, Block, FSession.IsOpen() ? FSession.Sampling() : 0);
 }
 
 void TfmLCR::OnReading(const TReadingRecord& Reading) {
@@ -605,15 +595,17 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
         FPreciseReadings = true;
         if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole);
     }
-    Recorder->Add(Reading);
+    TReadingRecord Judged = Reading;
+    Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());
+    Recorder->Add(Judged);
 }
 TMeasurementConditions TfmLCR::MeasurementConditions() const {
     TMeasurementConditions Conditions;
     Conditions.When = QDateTime::currentDateTime();
     Conditions.Output = Devices->cbOut->currentText();
     Conditions.Input = Devices->cbIn->currentText();
-    Conditions.Sampling = FSignalIn ? FSignalIn->GetSampling() : Devices->ChosenSampling().value_or(0);
-    Conditions.Bits = FSignalIn ? FSignalIn->GetBits() : Devices->ChosenBits().value_or(0);
+    Conditions.Sampling = FSession.IsOpen() ? FSession.Sampling() : Devices->ChosenSampling().value_or(0);
+    Conditions.Bits = FSession.IsOpen() ? FSession.Bits() : Devices->ChosenBits().value_or(0);
     Conditions.Resistor = static_cast<double>(FEstimator->RefResistor);
     if (FBenchCard && Circuit->edBench->isVisible())
         Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());
@@ -659,8 +651,8 @@ bool TfmLCR::SaveChartCsv(const QString& Path) {
     }
     std::string Error;
     const QByteArray Bytes = Text->toUtf8();
-    const bool Ok = platform::WriteFileAtomically(Path.toStdString(),
-                                                  std::string_view(Bytes.constData(), Bytes.size()), Error);
+    const bool Ok =
+        WriteFileAtomically(Path.toStdString(), std::string_view(Bytes.constData(), Bytes.size()), Error);
     AddMessage(Ok ? ("Points saved to " + Path).toStdString()
                   : ("Can not save the points to " + Path).toStdString() + ": " + Error,
                Ok);
@@ -733,7 +725,7 @@ bool TfmLCR::SaveSweepCurve(const QString& Path) {
         for (const QString& Line : Lines) Comments.push_back(Line.toStdString());
         const std::string Text = Suffix == "csv" ? CommentLines("# ", Comments) + CurveCsv(FSweepCurve)
                                                  : ZmaText(FSweepCurve, Comments);
-        Ok = platform::WriteFileAtomically(Path.toStdString(), Text, Error);
+        Ok = WriteFileAtomically(Path.toStdString(), Text, Error);
     }
     AddMessage(Ok ? ("Curve saved to " + Path).toStdString()
                   : ("Can not save the curve to " + Path).toStdString() + ": " + Error,

@@ -21,6 +21,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
+#include <cstdint>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,13 +33,14 @@
 #include "uChart.h"
 #include "uChartOptions.h"
 #include "uCircuitView.h"
-#include "uCommon.h"
+#include "uComparePanel.h"
 #include "uCompensationPanel.h"
 #include "uDevicePanel.h"
 #include "uHistoryPart.h"
 #include "uImpedanceEstimator.h"
 #include "uLogPanel.h"
 #include "uMeasurementConditions.h"
+#include "uMeasuringSession.h"
 #include "uReadingOptions.h"
 #include "uReadingPanel.h"
 #include "uRecorderPanel.h"
@@ -48,8 +52,6 @@
 #include "uSweepPanel.h"
 
 class QCloseEvent;
-class TSignalIn;
-class TSignalOut;
 namespace platform::sim {
 class TSimCard;
 }
@@ -172,6 +174,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     TDevicePanel* Devices;
     TReadingOptions* ReadingOptions;
     TCompensationPanel* Compensation;
+    TComparePanel* ComparePanel;
     TCircuitView* Circuit;
     TRecorderPanel* Recorder;
     TRunButtons* RunButtons;
@@ -224,7 +227,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Puts Text on the virtual bench (see ApplyBenchField).
     void ApplyBenchText(const std::string& Text);
     void FreeChains();
-    TMessageCallback MessageSink();
+    std::function<void(const std::string& Text, bool Ok)> MessageSink();
     void ShowBenchField();
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
@@ -243,9 +246,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
     std::unique_ptr<TRunControl> FRunControl;
-    std::unique_ptr<TSignalOut> FSignalOut;
-    std::unique_ptr<TSignalIn> FSignalIn;  // created after FSignalOut, freed before it
-    bool FChainsOk = false;                // both chains were created with Ok true
+    TMeasuringSession FSession;  // the chains; closed before the run control goes
+    bool FChainsOk = false;      // both chains were made
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
     QWidget* FMainArea = nullptr;                  // everything above the log

@@ -423,6 +423,19 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
         EXPECT_NEAR(Reading["reading"]["l"].get<double>(), 4.7e-3, 4.7e-3 * 2e-4);
         EXPECT_NEAR(Reading["reading"]["r"].get<double>(), 2, 2 * 1e-3);
     }
+    // Compared with its nominal inductance, or with its winding's 2 ohm:
+    // every CSV row passes, the comparison's columns last.
+    for (const char* Nominal : {"4.7mH", "2ohm"}) {
+        SCOPED_TRACE(Nominal);
+        const TRun Compared = Run(
+            {"analyze", PathOf("recorded.wav"), "--nominal", Nominal, "--tolerance", "1", "--format", "csv"});
+        ASSERT_EQ(Compared.Status, 0) << Compared.Err;
+        const std::vector<std::string> Rows = SplitLines(Compared.Out);
+        ASSERT_GT(Rows.size(), 1u);
+        EXPECT_TRUE(Rows.front().ends_with(",compensation,nominal,deviation_pct,verdict,bin"))
+            << Rows.front();
+        for (std::size_t i = 1; i < Rows.size(); ++i) EXPECT_TRUE(Rows[i].ends_with(",pass,")) << Rows[i];
+    }
     // With the roles swapped the same file reads as a different circuit.
     const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap", "--estimator", "described"});
     EXPECT_EQ(Swapped.Status, 0);

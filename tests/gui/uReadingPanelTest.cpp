@@ -311,12 +311,12 @@ class TReadingPanelTest : public QObject {
         QStringList Lines = ReadAll(Path).split('\n');
         QCOMPARE(Lines.size(), Head.size() + 1);
         QStringList Row = Lines[Lines.size() - 2].split(',');
-        QCOMPARE(Row.size(), 19);
+        QCOMPARE(Row.size(), 23);
         QCOMPARE(Row.mid(1, 3), QStringList({"10", "44100", "16"}));
         QCOMPARE(Row[5], QString("Not calibrated"));
         QCOMPARE(Row.mid(6),
                  QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
-                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45", "1"}));
+                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45", "", "", "", "", "1"}));
 
         // A described result alone.
         fm().OnReading(DescribedReading("Cx= 4.7 \u00b5F"));

@@ -138,6 +138,17 @@ class TTarvikOnBenchTest : public QObject {
 
     void ClickStart() { QTest::mouseClick(fm().RunButtons->btnStart, Qt::LeftButton); }
 
+    // Stops the run and the recording at Path; the recording's rows after its head.
+    QStringList StopAndReadRows(const QString& Path) {
+        ClickStart();
+        if (!RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; })) return {};
+        fm().Recorder->btnRecord->click();
+        QFile File(Path);
+        if (!File.open(QIODevice::ReadOnly)) return {};
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        return Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+    }
+
     // Asks for the window's close from the next round of Qt's events, which
     // is the one inside the next wait.
     bool CloseAsked = false;
@@ -563,6 +574,64 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
+    }
+
+    // A nominal and a tolerance: the bench's 4.7 µF passes, green, the 5 µF
+    // that replaces it fails, red, with one sound at each new verdict, and
+    // the recording has the verdict of every reading; a refused nominal is
+    // marked and said, and compares nothing.
+    void aNominalGivesEveryReadingItsVerdict() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        fm().Circuit->edBench->setText("4.7uF");
+        emit fm().Circuit->edBench->editingFinished();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+
+        TComparePanel& Compare = *fm().ComparePanel;
+        Compare.edNominal->setText("4.7uF");
+        emit Compare.edNominal->editingFinished();
+        Compare.edTolerance->setText("1");
+        emit Compare.edTolerance->editingFinished();
+        Compare.cbSound->setChecked(true);
+        QList<TVerdict> Sounds;
+        connect(&Compare, &TComparePanel::Sounded, this, [&Sounds](TVerdict Verdict) { Sounds << Verdict; });
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().Recorder->StartRecording(Path));
+        ClickStart();
+        QVERIFY(RunUntil([&] { return fm().Recorder->History->Count() >= 2; }));
+        QVERIFY(Compare.lblVerdict->isVisible());
+        QVERIFY2(Compare.lblVerdict->text().startsWith("PASS  "), qPrintable(Compare.lblVerdict->text()));
+        QVERIFY(std::fabs(Compare.lblVerdict->text().section(' ', 2, 2).toDouble()) < 0.02);
+        QVERIFY(Compare.lblVerdict->styleSheet().contains("#1e8c32"));
+
+        fm().Circuit->edBench->setText("5uF");
+        emit fm().Circuit->edBench->editingFinished();
+        QVERIFY(RunUntil([&] { return Compare.lblVerdict->text().startsWith("FAIL  +6.38"); }));
+        QVERIFY(Compare.lblVerdict->styleSheet().contains("#c8281e"));
+        QCOMPARE(Sounds, (QList<TVerdict>{TVerdict::Pass, TVerdict::Fail}));
+        const QStringList Rows = StopAndReadRows(Path);
+        // The comparison's columns come last but the part's; a quoted text
+        // before them may hold commas.
+        const auto FromTheEnd = [](const QString& Row, int Back) {
+            const QStringList Fields = Row.split(',');
+            return Fields[Fields.size() - Back];
+        };
+        QVERIFY(QString(TReadingRecorder::Columns).endsWith(",nominal,deviation_pct,verdict,bin,part"));
+        QVERIFY(Rows.size() >= 3);
+        for (const QString& Row : Rows) {
+            QCOMPARE(FromTheEnd(Row, 5).toDouble(), 4.7e-6);
+            QVERIFY2(QStringList({"pass", "fail"}).contains(FromTheEnd(Row, 3)), qPrintable(Row));
+        }
+        QCOMPARE(FromTheEnd(Rows.first(), 3), QString("pass"));
+        QCOMPARE(FromTheEnd(Rows.last(), 3), QString("fail"));
+
+        Compare.edNominal->setText("4.7u");
+        emit Compare.edNominal->editingFinished();
+        QVERIFY(Logged("Nominal: \"4.7u\" has no unit (ohm, H or F)."));
+        QVERIFY(!Compare.Settings());
+        QVERIFY(!Compare.lblVerdict->isVisible());
     }
 
     // The "Speed" choice beside the estimator: fast readings on the chart,
@@ -1015,14 +1084,7 @@ class TTarvikOnBenchTest : public QObject {
             return Range.count("\u00b5H") == 2 && fm().Recorder->History->Count() >= 2;
         };
         QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().Recorder->History->Statistics()));
-        ClickStart();
-        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
-        fm().Recorder->btnRecord->click();
-
-        QFile File(Path);
-        QVERIFY(File.open(QIODevice::ReadOnly));
-        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+        const QStringList Rows = StopAndReadRows(Path);
         QVERIFY(Rows.size() >= 5);
         QCOMPARE(Rows.first().split(',').last(), QString("1"));
         QVERIFY2(Rows.last().split(',').last().toInt() >= 2, qPrintable(Rows.last()));
