@@ -720,7 +720,9 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
 // The realistic bench with its fixture (leads, stray capacitance, inputs of
 // 10 kΩ || 100 pF): open + short + load, or open + short with the input
 // impedance entered, read the parts within 0.05 %; open + short alone leave
-// the input's scale.
+// the input's scale, to a tenth of it (the bench's noise moves a 6.8 µH
+// reading's scale by up to 8 % from one alignment of the captured frames to
+// the next).
 TEST_F(Cli, CompensationRemovesTheBenchFixture) {
     struct TCase {
         const char* Part;
@@ -748,7 +750,7 @@ TEST_F(Cli, CompensationRemovesTheBenchFixture) {
         // The input's scale: +R/Rin on an inductance, -R/(R + Rin) on a capacitance.
         const double Scale = std::string(P.Key) == "l" ? Ohms / 10e3 : -Ohms / (Ohms + 10e3);
         EXPECT_GT(std::fabs(Error({})), 0.0004);
-        EXPECT_NEAR(Error({"--compensate"}), Scale, std::fabs(Scale) * 0.05);
+        EXPECT_NEAR(Error({"--compensate"}), Scale, std::fabs(Scale) * 0.1);
         EXPECT_NEAR(Error({"--compensate", "--load-value", P.Resistor}), 0, 5e-4);
         EXPECT_NEAR(Error({"--compensate", "--input-impedance", "10kohm||100pF"}), 0, 5e-4);
     }
