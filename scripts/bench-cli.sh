@@ -4,10 +4,11 @@
 # reading within 0.1 % of the final one, counted from the start of measuring
 # and from the program's start, and the CPU time the meter uses per second
 # of measuring (the difference of a short and a long run, so start-up and
-# calibration drop out); then, with a kept calibration made once in a file
-# of its own, the time from the program's start to the first reading, five
-# runs and their median. Usage: bench-cli.sh [BUILD_DIR [measure options...]],
-# e.g. bench-cli.sh build --speed fast
+# calibration drop out); then the time from the program's start to the
+# first reading, five runs and their median, calibrating every time and with
+# a kept calibration made once in a file of its own. Each run is one process,
+# waited for before the next starts. Usage:
+# bench-cli.sh [BUILD_DIR [measure options...]], e.g. bench-cli.sh build --speed fast
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-$root/build}"
@@ -49,13 +50,20 @@ trap 'rm -rf "$kept"' EXIT
 with_kept=(measure --output "Virtual bench" --input "Virtual bench" --yes --format json
            --calibration-file "$kept/calibrations.ini" --seconds 1 "$@")
 "$cli" "${with_kept[@]}" >/dev/null 2>&1
-times=()
-for run in 1 2 3 4 5; do
-    start=$EPOCHREALTIME
-    # The first line is the first reading; the rest of the run is not waited for.
-    { IFS= read -r _; first=$EPOCHREALTIME; } < <("$cli" "${with_kept[@]}" 2>/dev/null)
-    times+=("$(awk -v a="$start" -v b="$first" 'BEGIN { printf "%.3f", b - a }')")
-done
-printf '%s\n' "${times[@]}" | sort -n | awk '
-    { all = all " " $1; t[NR] = $1 }
-    END { printf "kept calibration: first reading after the program started (5 runs, s):%s; median %.3f s\n", all, t[3] }'
+
+# Five runs of one command: the time from its start to its first line.
+first_readings() {
+    local label=$1 start first times=()
+    shift
+    for run in 1 2 3 4 5; do
+        start=$EPOCHREALTIME
+        # The first line is the first reading; the rest is read to the end.
+        first=$("$cli" "$@" 2>/dev/null | { IFS= read -r _; echo "$EPOCHREALTIME"; cat >/dev/null; })
+        times+=("$(awk -v a="$start" -v b="$first" 'BEGIN { printf "%.3f", b - a }')")
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk -v label="$label" '
+        { all = all " " $1; t[NR] = $1 }
+        END { printf "%s: first reading after the program started (5 runs, s):%s; median %.3f s\n", label, all, t[3] }'
+}
+first_readings "fresh calibration" "${with_kept[@]}" --calibrate
+first_readings "kept calibration" "${with_kept[@]}"

@@ -16,28 +16,12 @@ allowed() {
   done
   return 1
 }
-# What the window still reaches itself: its own chains and the bench's card
-# (uTarvik.cpp), and the toolkit's turn of the message loop (uMessagePump.cpp).
-# The list only shrinks: strike an include from it once its file drops it.
-still_direct=(
-  "src/gui/uDevicePanel.cpp: uSignalIn.h"
-  "src/gui/uDevicePanel.cpp: uSignalOut.h"
-  "src/gui/uMessagePump.cpp: uMessageLoop.h"
-  "src/gui/uTarvik.cpp: uSignalIn.h"
-  "src/gui/uTarvik.cpp: uSignalOut.h"
-  "src/gui/uTarvik.cpp: uSimCard.h"
-)
-known() {
-  local entry
-  for entry in "${still_direct[@]}"; do [ "$entry" = "$1" ] && return 0; done
-  return 1
-}
 off=()
 for front in src/cli src/gui; do
   [ -d "$front" ] || continue
   while IFS= read -r file; do
     while IFS= read -r header; do
-      allowed "$front" "$header" || known "$file: $header" || off+=("$file: $header")
+      allowed "$front" "$header" || off+=("$file: $header")
     done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
   done < <(find "$front" -name '*.cpp' -o -name '*.h' | sort)
 done
@@ -46,4 +30,4 @@ if [ ${#off[@]} -gt 0 ]; then
   printf '  %s\n' "${off[@]}" >&2
   exit 1
 fi
-echo "Front ends: src/cli and src/gui include src/app, src/core and their own headers only (the window's listed ones aside)" >&2
+echo "Front ends: src/cli and src/gui include src/app, src/core and their own headers only" >&2

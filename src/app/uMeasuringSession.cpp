@@ -57,6 +57,22 @@ bool TMeasuringSession::UseDevice(TChainSide Side, std::int32_t Index, std::stri
     });
 }
 
+std::int32_t TMeasuringSession::SourceCount(TChainSide Side) const {
+    return OnSide(Side, *FOut, *FIn, [](const auto& Chain) { return Chain.GetSourceCount(); });
+}
+
+std::string TMeasuringSession::SourceName(TChainSide Side, std::int32_t Index) const {
+    return OnSide(Side, *FOut, *FIn, [Index](const auto& Chain) { return Chain.GetSourceName(Index); });
+}
+
+std::int32_t TMeasuringSession::Source(TChainSide Side) const {
+    return OnSide(Side, *FOut, *FIn, [](const auto& Chain) { return Chain.GetSource(); });
+}
+
+void TMeasuringSession::UseSource(TChainSide Side, std::int32_t Index) {
+    OnSide(Side, *FOut, *FIn, [Index](auto& Chain) { Chain.SetSource(Index); });
+}
+
 std::string TMeasuringSession::LostNotice(TChainSide Side) const {
     return OnSide(Side, *FOut, *FIn, [](const auto& Chain) { return Chain.LostNotice(); });
 }
@@ -68,6 +84,11 @@ bool TMeasuringSession::IsActive(TChainSide Side) const {
 std::uint32_t TMeasuringSession::Sampling() const { return FIn->GetSampling(); }
 
 std::uint16_t TMeasuringSession::Bits() const { return FIn->GetBits(); }
+
+void TMeasuringSession::FollowInputFormat() {
+    FOut->SetBits(FIn->GetBits());
+    FOut->SetSampling(FIn->GetSampling());
+}
 
 TCalibrationKey TMeasuringSession::SetUpKey(double Resistor, const std::string& Bench) const {
     return ChainSetUp(*FOut, *FIn, Resistor, Bench);

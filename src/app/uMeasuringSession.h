@@ -40,6 +40,16 @@ class TMeasuringSession {
     // with the chain's held reason ("" when it gives none) in Reason.
     bool UseDevice(TChainSide Side, std::int32_t Index, std::string& Reason);
 
+    // The source lines of Side's mixer (the lines a device can play to or
+    // record from) and the one in use; UseSource moves to line Index (the
+    // chain keeps its line when it cannot).
+    std::int32_t SourceCount(TChainSide Side) const;
+    std::string SourceName(TChainSide Side, std::int32_t Index) const;
+    std::int32_t Source(TChainSide Side) const;
+    void UseSource(TChainSide Side, std::int32_t Index);
+    // The chains are made (Open succeeded) and not closed.
+    bool IsOpen() const { return FOut != nullptr && FIn != nullptr; }
+
     // Why Side's device cannot serve the run (gone, or its open refused);
     // "" while it is there.
     std::string LostNotice(TChainSide Side) const;
@@ -48,6 +58,8 @@ class TMeasuringSession {
     // The rate and bits the input runs at.
     std::uint32_t Sampling() const;
     std::uint16_t Bits() const;
+    // The output set to the input's rate and bits.
+    void FollowInputFormat();
 
     // The set-up of the chains as the calibration file tells entries apart
     // (see ChainSetUp).

@@ -198,6 +198,10 @@ void TRunControl::Start(TRunMode Mode) {
     if (FState.Activity != TRunActivity::Idle) Stop();
     if (!StopAndWait()) return;
     ChooseMode(Mode);
+    // The precise reading captures as soon as the stream holds the signal
+    // and ends an amplitude step once its gains are known; the described
+    // one keeps its fixed lengths.
+    FSignalIn->SetPreciseTiming(FEstimator.Mode == TEstimatorMode::Precise);
     switch (Mode) {
         case TRunMode::Calibration:
             // The input's tables are made anew; the ratios of the old
@@ -319,7 +323,9 @@ void TRunControl::StartStageCapture(TCalibrationStage Stage) {
             ResetOutputSteps();
             FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
             FSignalIn->BlockSize = FSignalOut->GetBufferLength();
-            FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
+            FToneCalibrator.Start(
+                FSignalIn->GetSampling(), FSignalIn->BlockSize,
+                WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize));
             FBlockUse = TBlockUse::ToneCalibrator;
             FSignalIn->SetStep(0, 0);
             FSignalIn->SetStep(1, 0);
@@ -620,6 +626,7 @@ void TRunControl::StartCompensation(TCompensationStep Step, long double LoadOhms
             "Short: use a reference resistor near the short's impedance (10 ohm) for a precise short.");
     if (FState.Activity == TRunActivity::Measuring) SetActivity(TRunActivity::Idle);
     if (!StopAndWait()) return;
+    FSignalIn->SetPreciseTiming(true);
     FStepRun.SpotHz = FEstimator.SpotFrequency;
     if (!FStepRun.Start(Step, LoadOhms)) return;
     TRunState State = FState;

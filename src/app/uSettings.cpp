@@ -37,6 +37,9 @@ constexpr const char* KeyWidth = "Width";
 constexpr const char* KeyHeight = "Height";
 constexpr const char* KeyMaximized = "Maximized";
 constexpr const char* KeyLoadValue = "Load value";
+constexpr const char* KeyTestFrequency = "Test frequency";
+constexpr const char* KeyDisplay = "Display";
+constexpr const char* KeyAverage = "Average";
 constexpr std::int32_t LargestWindowSide = 100000;  // pixels
 
 // A device's name as a key: the '=' that ends a key, and the '[' and ';' a
@@ -174,6 +177,9 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({WindowSection, KeyMaximized, TIniFile::BoolText(Values.Window.Maximized)});
     if (Values.LoadValue)
         Entries.push_back({CompensationSection, KeyLoadValue, TIniFile::FloatText(*Values.LoadValue)});
+    Entries.push_back({ReadingSection, KeyTestFrequency, TIniFile::FloatText(Values.Reading.Frequency)});
+    Entries.push_back({ReadingSection, KeyDisplay, DisplayChoiceName(Values.Reading.Display)});
+    Entries.push_back({ReadingSection, KeyAverage, TIniFile::IntegerText(Values.Reading.Average)});
     for (const TDeviceVolts& Device : Values.OutputVolts)
         Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), TIniFile::FloatText(Device.Volts)});
     if (platform::IsReadOnlyFile(Path())) {
@@ -235,6 +241,21 @@ TWindowGeometry TSettingsFile::ReadWindow(const TWindowGeometry& Default) const 
 
 double TSettingsFile::ReadLoadValue(double Default) const {
     return ReadPositiveReal(CompensationSection, KeyLoadValue, Default);
+}
+
+TReadingChoices TSettingsFile::ReadReadingChoices(const TReadingChoices& Default) const {
+    TReadingChoices Choices = Default;
+    Choices.Frequency = ReadPositiveReal(ReadingSection, KeyTestFrequency, Default.Frequency);
+    if (const auto Text = FIni.ReadString(ReadingSection, KeyDisplay); Text && !Text->empty()) {
+        if (const auto Display = ParseDisplayChoice(*Text))
+            Choices.Display = *Display;
+        else
+            NoteUnused(ReadingSection, KeyDisplay, *Text, DisplayChoiceName(Default.Display));
+    }
+    Choices.Average = ReadWhole(ReadingSection, KeyAverage, Default.Average, [](std::int32_t Average) {
+        return Average >= 1 && Average <= static_cast<std::int32_t>(MaxAverage);
+    });
+    return Choices;
 }
 
 std::optional<double> TSettingsFile::ReadOutputVolts(const std::string& Device) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "uDisplayPair.h"
 #include "uIniFile.h"
 #include "uReadingSpeed.h"
 
@@ -39,6 +40,14 @@ struct TWindowGeometry {
     bool Maximized = false;
 
     bool operator==(const TWindowGeometry& Other) const = default;
+};
+
+// The window's test frequency, display pair and averaging.
+struct TReadingChoices {
+    double Frequency = 1000;  // Hz
+    TDisplayChoice Display = TDisplayChoice::Auto;
+    std::int32_t Average = 1;  // 1 … MaxAverage
+    bool operator==(const TReadingChoices& Other) const = default;
 };
 
 // The full-scale output of one output device: volts rms of a full-scale sine
@@ -73,6 +82,7 @@ struct TSettingsValues {
     // The compensation's load resistor in ohms; not written when its field
     // does not read as a resistance.
     std::optional<double> LoadValue;
+    TReadingChoices Reading;
     // Output devices' full-scale volts, each kept beside those of the other
     // devices in the file.
     std::vector<TDeviceVolts> OutputVolts;
@@ -97,6 +107,7 @@ class TSettingsFile {
     static constexpr const char* SweepSection = "Sweep";
     static constexpr const char* WindowSection = "Window";
     static constexpr const char* CompensationSection = "Compensation";
+    static constexpr const char* ReadingSection = "Reading";
     static constexpr const char* OutputVoltsSection = "Output volts";
 
     explicit TSettingsFile(std::string Path);
@@ -119,7 +130,8 @@ class TSettingsFile {
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component and
     // fixture, the last folder, the sweep's fields, the window's geometry,
-    // the load value and the output devices' volts, in one save. On failure the
+    // the load value, the reading's choices and the output devices' volts, in
+    // one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found
@@ -151,6 +163,10 @@ class TSettingsFile {
     // The load resistor of the compensation in ohms; Default when the key is
     // missing or holds no positive finite number.
     double ReadLoadValue(double Default) const;
+    // The test frequency (a positive number of Hz), the display pair (a name
+    // of DisplayChoiceName) and the averaging (1 … MaxAverage); each one
+    // missing or unreadable is Default's.
+    TReadingChoices ReadReadingChoices(const TReadingChoices& Default) const;
     // The full-scale volts kept for the output device named Device, each
     // device under its name; none when missing or not a positive number.
     std::optional<double> ReadOutputVolts(const std::string& Device) const;

@@ -115,15 +115,69 @@ std::int32_t TCalibrIn::ProcessOffset(TDataMatrix& Data) {
 std::int32_t TCalibrIn::ProcessAmplitude(TDataMatrix& Data) {
     if (OnCalibrData) OnCalibrData(Data);
     const std::size_t Common = CommonChannels(Data);
-    const bool RefIsCommon = RefChannel >= 0 && static_cast<std::size_t>(RefChannel) < Common;
+    if (ReferenceMissing(Common)) return 1;
+    return ApplyAmplitudes(BlockAmplitudes(Data, Common));
+}
+
+std::int32_t TCalibrIn::ProcessAmplitudeUntilKnown(TDataMatrix& Data) {
+    if (OnCalibrData) OnCalibrData(Data);
+    const std::size_t Common = CommonChannels(Data);
+    if (ReferenceMissing(Common)) {
+        ClearAmplitudeBlocks();
+        return 1;
+    }
+    const std::vector<long double> Block = BlockAmplitudes(Data, Common);
+    FAmplitudeBlocks.resize(Common);
+    ++FAmplitudeBlockCount;
+    bool Known = FAmplitudeBlockCount >= MaxAmplitudeBlocks;
+    bool Silent = false;
+    for (std::size_t c = 0; c < Common; ++c) {
+        FAmplitudeBlocks[c].Sum += Block[c];
+        FAmplitudeBlocks[c].SumOfSquares += Block[c] * Block[c];
+        Silent = Silent || (CurrentEntry(c) != nullptr && !(Block[c] > 0));
+    }
+    if (!Known && !Silent && FAmplitudeBlockCount >= MinAmplitudeBlocks) {
+        const auto N = static_cast<long double>(FAmplitudeBlockCount);
+        Known = true;
+        for (std::size_t c = 0; c < Common; ++c) {
+            if (CurrentEntry(c) == nullptr) continue;
+            const TAmplitudeSums& Sums = FAmplitudeBlocks[c];
+            const long double Mean = Sums.Sum / N;
+            const long double Scatter = std::max(0.0L, Sums.SumOfSquares / N - Mean * Mean) * N / (N - 1);
+            // The mean's variance against the target, relative to the mean.
+            Known = Known && Scatter / N <= AmplitudeTarget * AmplitudeTarget * Mean * Mean;
+        }
+    }
+    // A channel without signal ends the step as a single block would.
+    if (Silent) return FinishAmplitudeBlocks(Block);
+    if (!Known) return 0;
+    std::vector<long double> Means(Common);
+    for (std::size_t c = 0; c < Common; ++c)
+        Means[c] = FAmplitudeBlocks[c].Sum / static_cast<long double>(FAmplitudeBlockCount);
+    return FinishAmplitudeBlocks(Means);
+}
+
+void TCalibrIn::ClearAmplitudeBlocks() {
+    FAmplitudeBlocks.clear();
+    FAmplitudeBlockCount = 0;
+}
+
+std::int32_t TCalibrIn::FinishAmplitudeBlocks(const std::vector<long double>& Amplitudes) {
+    ClearAmplitudeBlocks();
+    return ApplyAmplitudes(Amplitudes);
+}
+
+bool TCalibrIn::ReferenceMissing(std::size_t Common) {
     // Without an entry for the reference there is nothing to refer the
     // other gains to, so the block measures nothing.
-    if (RefIsCommon && CurrentEntry(static_cast<std::size_t>(RefChannel)) == nullptr) return 1;
+    const bool RefIsCommon = RefChannel >= 0 && static_cast<std::size_t>(RefChannel) < Common;
+    return RefIsCommon && CurrentEntry(static_cast<std::size_t>(RefChannel)) == nullptr;
+}
 
-    long double F = 1;
+std::vector<long double> TCalibrIn::BlockAmplitudes(TDataMatrix& Data, std::size_t Common) {
+    std::vector<long double> Amplitudes(Common, 0);
     for (std::size_t c = 0; c < Common; ++c) {
-        TCalibrEntry* Entry = CurrentEntry(c);
-        if (Entry == nullptr) continue;
+        if (CurrentEntry(c) == nullptr) continue;
         TDataVector& Samples = Data[c];
         if (!Samples.empty()) {
             const long double Centre = Mean(Samples);
@@ -140,7 +194,17 @@ std::int32_t TCalibrIn::ProcessAmplitude(TDataMatrix& Data) {
                 ++q;
             }
         }
-        const long double A = (p != 0 && q != 0) ? P / p - N / q : 0;
+        Amplitudes[c] = (p != 0 && q != 0) ? P / p - N / q : 0;
+    }
+    return Amplitudes;
+}
+
+std::int32_t TCalibrIn::ApplyAmplitudes(const std::vector<long double>& Amplitudes) {
+    long double F = 1;
+    for (std::size_t c = 0; c < Amplitudes.size(); ++c) {
+        TCalibrEntry* Entry = CurrentEntry(c);
+        if (Entry == nullptr) continue;
+        const long double A = Amplitudes[c];
         const bool IsRef = static_cast<std::int32_t>(c) == RefChannel;
         if (A > 0) {
             if (IsRef)
@@ -157,7 +221,7 @@ std::int32_t TCalibrIn::ProcessAmplitude(TDataMatrix& Data) {
         }
         return 1;
     }
-    for (std::size_t c = 0; c < Common; ++c) {
+    for (std::size_t c = 0; c < Amplitudes.size(); ++c) {
         if (static_cast<std::int32_t>(c) == RefChannel) continue;
         if (TCalibrEntry* Entry = CurrentEntry(c)) Entry->Gain *= F;
     }

@@ -61,13 +61,44 @@ class TCalibrIn : public TSignalProcessing {
     // every channel read the amplitude of RefChannel. Centres the block in
     // place. Returns 1 (the capture ends).
     std::int32_t ProcessAmplitude(TDataMatrix& Data);
+    // The same over as many blocks as the step needs: returns 0 while it
+    // listens, and sets the gains from the blocks' mean amplitudes (returning
+    // 1) once every channel's is known to AmplitudeTarget from the blocks'
+    // scatter (MinAmplitudeBlocks at least), after MaxAmplitudeBlocks, or at once
+    // from a block in which a channel has no signal.
+    std::int32_t ProcessAmplitudeUntilKnown(TDataMatrix& Data);
+    // Forgets the blocks of a step ProcessAmplitudeUntilKnown has not ended.
+    void ClearAmplitudeBlocks();
 
+    // The relative uncertainty of a step's amplitude that ends it: a third
+    // of a one-block reading's.
+    static constexpr long double AmplitudeTarget = 5e-6L;
+    // A scatter of three degrees of freedom: one of two blocks is too often
+    // small by chance.
+    static constexpr std::int32_t MinAmplitudeBlocks = 4;
+    std::int32_t MaxAmplitudeBlocks = 1;
     std::int32_t RefChannel = 0;
     // Receives every calibration block as captured; its result is ignored.
     TProcessorCallback OnCalibrData;
 
   private:
+    // One channel's block amplitudes of the step under way.
+    struct TAmplitudeSums {
+        long double Sum = 0;
+        long double SumOfSquares = 0;
+    };
+
     std::vector<TChannelCalibr> FChannels;
+    std::vector<TAmplitudeSums> FAmplitudeBlocks;
+    std::int32_t FAmplitudeBlockCount = 0;
+
+    bool ReferenceMissing(std::size_t Common);
+    // Each common channel's amplitude at its current step (0 without an
+    // entry, or without signal), the block centred in place.
+    std::vector<long double> BlockAmplitudes(TDataMatrix& Data, std::size_t Common);
+    // The gains of the current steps from the channels' amplitudes. Returns 1.
+    std::int32_t ApplyAmplitudes(const std::vector<long double>& Amplitudes);
+    std::int32_t FinishAmplitudeBlocks(const std::vector<long double>& Amplitudes);
 
     // The entry at the channel's current step, or nullptr when there is none.
     TCalibrEntry* CurrentEntry(std::size_t Channel);

@@ -125,6 +125,11 @@ void TSignalIn::FireStop() {
     if (OnStop) OnStop(this);
 }
 
+void TSignalIn::SetPreciseTiming(bool On) {
+    PreciseTiming = On;
+    WaveIn->FalseLengthFromLead = On;
+}
+
 void TSignalIn::StartMeasurement() {
     if (!CalibrIn) return;
     WaveIn->SetBufferLength(BlockSize);
@@ -155,6 +160,15 @@ void TSignalIn::OffsetStepDone(void*) {
     }
 }
 
+std::int64_t TSignalIn::WholePeriods(long double Frequency, long double Seconds) {
+    return std::max<std::int64_t>(1, std::llrint(Frequency * Seconds));
+}
+
+std::uint32_t TSignalIn::PeriodsLength(std::int64_t Periods, long double Frequency) const {
+    const std::int64_t Frames = Periods * static_cast<std::int64_t>(GetSampling());
+    return static_cast<std::uint32_t>(std::nearbyint(static_cast<long double>(Frames) / Frequency));
+}
+
 void TSignalIn::StartAmplitudeCalibration(long double Frequency) {
     if (!CalibrIn) return;
     // A table cut to nothing holds no step to capture at: the stage is over.
@@ -162,12 +176,20 @@ void TSignalIn::StartAmplitudeCalibration(long double Frequency) {
         FireStop();
         return;
     }
-    long double Periods = std::nearbyint(Frequency * 0.1L);
-    if (Periods < 1) Periods = 1;
-    const auto Frames = static_cast<std::int64_t>(Periods) * static_cast<std::int64_t>(GetSampling());
-    const long double Length = std::nearbyint(static_cast<long double>(Frames) / Frequency);
-    WaveIn->SetBufferLength(static_cast<std::uint32_t>(Length));
-    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessAmplitude(Block); };
+    const std::int64_t Periods = WholePeriods(Frequency, 0.1L);
+    if (PreciseTiming) {
+        // Blocks of some 10 ms, as many as the tenth of a second holds at most.
+        const std::int64_t BlockPeriods = WholePeriods(Frequency, 0.01L);
+        WaveIn->SetBufferLength(PeriodsLength(BlockPeriods, Frequency));
+        CalibrIn->MaxAmplitudeBlocks = static_cast<std::int32_t>((Periods + BlockPeriods - 1) / BlockPeriods);
+        CalibrIn->ClearAmplitudeBlocks();
+        WaveIn->Processor = [this](TDataMatrix& Block) {
+            return CalibrIn->ProcessAmplitudeUntilKnown(Block);
+        };
+    } else {
+        WaveIn->SetBufferLength(PeriodsLength(Periods, Frequency));
+        WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessAmplitude(Block); };
+    }
     SetAllSteps(0);
     WaveIn->OnStart = OnStart;
     WaveIn->OnStop = [this](void* Sender) { AmplitudeStepDone(Sender); };

@@ -81,6 +81,13 @@ class TSignalIn {
     // the next Stop.
     void SetOnStop(TNotifyEvent Handler);
 
+    // The precise reading's timing, from the next start on: the capture
+    // starts behind a false buffer as long as the stream's lead instead of
+    // the fixed tenth of a second, and each amplitude step captures blocks of
+    // some 10 ms until its gains are known (at most the tenth of a second of
+    // periods a step takes otherwise).
+    void SetPreciseTiming(bool On);
+
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table
     // that an earlier amplitude calibration cut short is restored to its
@@ -107,6 +114,10 @@ class TSignalIn {
     void FireStop();
     void OffsetStepDone(void* Sender);
     void AmplitudeStepDone(void* Sender);
+    // The whole periods of the calibration signal nearest Seconds, one at
+    // least, and the frames they span.
+    static std::int64_t WholePeriods(long double Frequency, long double Seconds);
+    std::uint32_t PeriodsLength(std::int64_t Periods, long double Frequency) const;
 
     std::unique_ptr<TWaveIn> WaveIn;
     std::unique_ptr<TMixer> MixerIn;      // absent when the wave input failed
@@ -115,4 +126,5 @@ class TSignalIn {
     TNotifyEvent OnStop;
     // The calibrator's step count as created; a calibration starts from it.
     std::int32_t FullStepCount = 0;
+    bool PreciseTiming = false;
 };

@@ -57,6 +57,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     if (!Calibration) TellConditions({NotCalibrated}, Options.Format);
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
+    Writer.SetDisplay(Options.Estimator.Display.Display);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
                          CompensationSteps(Compensation));
     if (Options.Compare) Writer.WriteComparisons();

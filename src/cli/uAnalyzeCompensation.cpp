@@ -16,6 +16,7 @@ void SetUpAnalyzeEstimator(TImpedanceEstimator& Estimator, const TAnalyzeOptions
     Estimator.Mode = Options.Estimator.Mode;
     Estimator.Model = Options.Estimator.Model;
     Estimator.SpotFrequency = Options.Estimator.Spot;
+    Estimator.Average = Options.Estimator.Display.Average;
     if (Calibration) Estimator.ToneRatios = Calibration->Tones;
 }
 

@@ -8,6 +8,7 @@
 #include "uCheckedOutput.h"
 #include "uCommands.h"
 #include "uCompareOptions.h"
+#include "uDisplayOptions.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
 #include "uPreciseStimulus.h"
@@ -99,12 +100,15 @@ struct TEstimatorOptionText {
     std::string Mode = "precise";
     std::string Model = "auto";
     double Spot = 1000;
+    TDisplayOptionText Display;
 };
 
 void AddEstimatorOptions(CLI::App* Command, TEstimatorOptionText& Text) {
     Command->add_option("--estimator", Text.Mode, "precise or described (default precise)");
     Command->add_option("--model", Text.Model, "Precise: auto, series or parallel (default auto)");
-    Command->add_option("--spot", Text.Spot, "Precise: the spot frequency in Hz (default 1000)");
+    Command->add_option("--frequency,--spot", Text.Spot,
+                        "Precise: the test frequency in Hz, where the spot values are read (default 1000)");
+    AddDisplayOptions(Command, Text.Display);
 }
 
 TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
@@ -123,8 +127,11 @@ TEstimatorOptions CheckEstimatorOptions(const TEstimatorOptionText& Text) {
         Options.Model = TModelChoice::Parallel;
     else
         throw TBadArgument{"--model: \"" + EchoText(Text.Model) + "\" is not one of auto, series, parallel"};
-    CheckPositive("--spot", Text.Spot);
+    CheckPositive("--frequency", Text.Spot);
     Options.Spot = Text.Spot;
+    if (const std::string Bad = CheckDisplayOptions(Text.Display, Options.Mode, Options.Display);
+        !Bad.empty())
+        throw TBadArgument{Bad};
     return Options;
 }
 

@@ -12,6 +12,7 @@
 #include "uBenchFlaws.h"
 #include "uCompareVerdict.h"
 #include "uComponentReading.h"
+#include "uDisplayOptions.h"
 #include "uFixtureCompensation.h"
 #include "uLevelOptions.h"
 #include "uReadingSpeed.h"
@@ -30,11 +31,13 @@ enum TExitCode : int {
     ExitPipeClosed = 141,  // the reader of standard output has gone (128 + SIGPIPE)
 };
 
-// How the estimator reads: --estimator, --model, --spot.
+// How the estimator reads and what it shows: --estimator, --model,
+// --frequency (--spot), --display, --average.
 struct TEstimatorOptions {
     TEstimatorMode Mode = TEstimatorMode::Precise;
     TModelChoice Model = TModelChoice::Auto;
     double Spot = 1000;  // Hz
+    TDisplayOptions Display;
 };
 
 struct TMeasureOptions {

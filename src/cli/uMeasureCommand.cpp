@@ -121,6 +121,8 @@ class TSetUpRun {
         FEstimator.Model = Options.Estimator.Model;
         FEstimator.SpotFrequency = Options.Estimator.Spot;
         FEstimator.Speed = Options.Speed;
+        FEstimator.Average = Options.Estimator.Display.Average;
+        FWriter.SetDisplay(Options.Estimator.Display.Display);
         FRun.CalibrateSweep = Sweep != nullptr;
     }
 
@@ -277,6 +279,7 @@ class TSetUpRun {
         Setup.Model = FOptions.Estimator.Model;
         Setup.Spot = FOptions.Estimator.Spot;
         Setup.Speed = FOptions.Speed;
+        Setup.Average = FOptions.Estimator.Display.Average;
         if (FOptions.OnlyStep) Setup.OnlyStep = StepName(*FOptions.OnlyStep);
         TellConditions(MeasurementSetupLines(Setup), FOptions.Format);
     }

@@ -25,10 +25,13 @@ std::string ModelChoiceText(TModelChoice Model) {
     return "model chosen by the fit";
 }
 
-// The reading's speed as the estimator line ends: ", speed fast (about every 0.1 s)".
-std::string SpeedText(TReadingSpeed Speed) {
-    const char* Every = Speed == TReadingSpeed::Fast ? "0.1" : Speed == TReadingSpeed::Medium ? "0.5" : "1";
-    return std::string(", speed ") + ReadingSpeedName(Speed) + " (a reading about every " + Every + " s)";
+// The reading's speed as the estimator line ends: ", speed fast (a reading
+// about every 0.1 s)", ", speed fast, 4 pooled (a reading about every 0.4 s)".
+std::string SpeedText(TReadingSpeed Speed, std::uint32_t Average) {
+    const double Every = Speed == TReadingSpeed::Fast ? 0.1 : Speed == TReadingSpeed::Medium ? 0.5 : 1;
+    return std::string(", speed ") + ReadingSpeedName(Speed) +
+           (Average > 1 ? ", " + std::to_string(Average) + " pooled" : "") + " (a reading about every " +
+           FormatReal(Every * Average) + " s)";
 }
 
 }  // namespace
@@ -49,10 +52,11 @@ std::vector<std::string> MeasurementSetupLines(const TMeasurementSetup& Setup) {
     Items.emplace_back("Format",
                        std::to_string(Setup.Sampling) + " Hz, " + std::to_string(Setup.Bits) + " bits");
     const bool Precise = Setup.Mode == TEstimatorMode::Precise;
-    Items.emplace_back(
-        "Estimator", Precise ? "precise (exact spectrum, tone calibration, " + ModelChoiceText(Setup.Model) +
-                                   ", spot " + FormatReal(Setup.Spot) + " Hz" + SpeedText(Setup.Speed) + ")"
-                             : "described (ten octave-spaced tones, series L or C fit)");
+    Items.emplace_back("Estimator", Precise ? "precise (exact spectrum, tone calibration, " +
+                                                  ModelChoiceText(Setup.Model) + ", spot " +
+                                                  FormatReal(Setup.Spot) + " Hz" +
+                                                  SpeedText(Setup.Speed, Setup.Average) + ")"
+                                            : "described (ten octave-spaced tones, series L or C fit)");
     Items.emplace_back("Calibration", !Setup.Calibrate ? "none (the calibrator's initial table)"
                                       : !Setup.KeptCalibration.empty() ? "kept, made " + Setup.KeptCalibration
                                       : Precise                        ? "offset, amplitude, then tones"

@@ -34,6 +34,7 @@ struct TMeasurementSetup {
     TModelChoice Model = TModelChoice::Auto;
     double Spot = 1000;                         // Hz
     TReadingSpeed Speed = TReadingSpeed::Slow;  // precise mode only
+    std::uint32_t Average = 1;                  // readings of the speed pooled into one
     // The one compensation step that takes the place of measuring ("open"),
     // or empty.
     std::string OnlyStep;

@@ -8,9 +8,11 @@
 #include "uCompareVerdict.h"
 #include "uCompareWriting.h"
 #include "uCompensationSummary.h"
+#include "uDisplayJson.h"
 #include "uPartLevel.h"
 #include "uPrintfText.h"
 #include "uReadingFormat.h"
+#include "uSpotParameters.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ nlohmann::ordered_json ToJson(const TComponentReading& R) {
                       {"phase_deg", Number(R.Spot.PhaseDeg)},
                       {"re", Number(R.Spot.Re)},
                       {"im", Number(R.Spot.Im)}};
+    Object["at_spot"] = SpotParametersJson(R);
     return Object;
 }
 
@@ -110,9 +113,11 @@ void TReadingWriter::SetCorrection(std::string Calibration, std::vector<std::str
 bool TReadingWriter::Write(const TReadingRecord& Reading) {
     switch (FFormat) {
         case TOutputFormat::Text:
-            FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result
+            FOut << PrintfText("%7.2f s  ", Reading.Time) << DisplayedHeadline(Reading, FDisplay)
                  << (Reading.Level ? "  " + PartLevelText(*Reading.Level) : std::string()) << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
+            if (const auto SpotAndModel = SpotAndModelText(Reading))
+                FOut << "           " << *SpotAndModel << '\n';
             if (Reading.Compare) FOut << "           " << CompareText(*Reading.Compare) << '\n';
             break;
         case TOutputFormat::Csv:
@@ -127,6 +132,8 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
             break;
         case TOutputFormat::Json: {
             nlohmann::ordered_json Object = ToJson(Reading, FMode);
+            if (Reading.Component && FDisplay != TDisplayChoice::Auto)
+                Object["display"] = DisplayJson(*Reading.Component, FDisplay);
             Object["calibration"] = FCalibration;
             Object["compensation"] = FCompensation;
             if (Reading.Compare) Object["compare"] = CompareJson(*Reading.Compare);

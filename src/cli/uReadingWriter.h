@@ -1,8 +1,10 @@
 // Prints readings as text, CSV or JSON lines.
 //
-// text: one line per reading with the time, the result text and the level
-//       ("0.300 V, 12.4 mA", when the output's volts are known) (a second
-//       line with the secondary values in the precise mode), and at the end
+// text: one line per reading with the time, the result text (or the display
+//       pair chosen) and the level ("0.300 V, 12.4 mA", when the output's
+//       volts are known), a second line with the secondary values in the
+//       precise mode, a third with the value at the spot beside the model's
+//       when they differ, and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
@@ -11,7 +13,8 @@
 //       then calibration,compensation;
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
-//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
+//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
+//        "at_spot":{...}}, with a display pair "display":{...},
 //        "level":{"v_rms","i_rms"} (null without the output's volts),
 //        "calibration","compensation":[...]}.
 // A reading compared with a nominal adds its verdict: a text line, the CSV
@@ -27,6 +30,7 @@
 
 #include "uCheckedOutput.h"
 #include "uComponentReading.h"
+#include "uDisplayPair.h"
 #include "uReadingRecord.h"
 
 enum class TOutputFormat { Text, Csv, Json };
@@ -44,6 +48,8 @@ class TReadingWriter {
     void SetCorrection(std::string Calibration, std::vector<std::string> CompensationSteps);
     // The CSV rows carry the comparison's columns (call before the first row).
     void WriteComparisons() { FComparing = true; }
+    // The pair each reading shows (Auto at first: the record's own headline).
+    void SetDisplay(TDisplayChoice Choice) { FDisplay = Choice; }
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -63,4 +69,5 @@ class TReadingWriter {
     std::string FCalibration = "none";
     std::vector<std::string> FCompensation;
     std::optional<TReadingRecord> FLast;
+    TDisplayChoice FDisplay = TDisplayChoice::Auto;
 };

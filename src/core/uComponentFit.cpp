@@ -236,6 +236,7 @@ std::optional<TComponentReading> FitComponent(const std::vector<TFitSample>& Sam
     R.Spot.Freq = Spot->Freq;
     R.Spot.Re = Spot->Z.Re;
     R.Spot.Im = Spot->Z.Im;
+    R.Spot.Variance = Spot->Variance;
     R.Spot.ZAbs = std::hypot(Spot->Z.Re, Spot->Z.Im);
     R.Spot.PhaseDeg = std::atan2(Spot->Z.Im, Spot->Z.Re) * 180 / std::numbers::pi_v<long double>;
     R.Headline = ReadingHeadline(R);

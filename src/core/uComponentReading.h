@@ -33,6 +33,8 @@ struct TSpotImpedance {
     long double PhaseDeg = 0;  // degrees, positive for an inductive part
     long double Re = 0;        // ohms
     long double Im = 0;        // ohms
+    // Variance of Z there (both parts together), ohms²; 0 when unknown.
+    long double Variance = 0;
 };
 
 struct TComponentReading {

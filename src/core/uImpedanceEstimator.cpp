@@ -67,7 +67,7 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     FSamplesTaken += Length;
 
     // The window is over once it holds its whole blocks at the rate.
-    if (FWindowBlocks < WindowBlocks(Precise ? Speed : TReadingSpeed::Slow, Sampling, Length)) return 0;
+    if (FWindowBlocks < BlocksPerWindow(Length)) return 0;
 
     TReadingRecord Record;
     Record.Mode = Mode;
@@ -88,12 +88,17 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
 TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
     // A window of a second has scatter enough of its own; a shorter one
     // pools that of the windows of the last ScatterSeconds.
-    const std::uint32_t Blocks = WindowBlocks(Speed, Sampling, FBlockLength);
+    const std::uint32_t Blocks = BlocksPerWindow(FBlockLength);
     const std::uint32_t Second = WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
     const std::size_t Windows =
         Blocks >= Second ? 1 : ScatterSeconds * ((Second + Blocks - 1) / std::max<std::uint32_t>(Blocks, 1));
     return {RefResistor, Swap,   Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
             Correction,  Windows};
+}
+
+std::uint32_t TImpedanceEstimator::BlocksPerWindow(std::uint32_t Length) const {
+    if (Mode != TEstimatorMode::Precise) return WindowBlocks(TReadingSpeed::Slow, Sampling, Length);
+    return WindowBlocks(Speed, Sampling, Length) * std::max<std::uint32_t>(Average, 1);
 }
 
 // Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²

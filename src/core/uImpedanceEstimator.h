@@ -54,6 +54,10 @@ class TImpedanceEstimator {
     // Precise mode: the window's length. The described mode's window is a
     // second whatever this says.
     TReadingSpeed Speed = TReadingSpeed::Slow;
+    // Precise mode: the readings of Speed pooled into each one output (at
+    // least 1): one window of as many blocks, its uncertainty from all of
+    // their scatter.
+    std::uint32_t Average = 1;
     // Precise mode: the models the fit may choose, the spot frequency, the
     // tone calibration (applied when made for the block length and rate in
     // use) and the fixture correction (not owned; nullptr for none).
@@ -84,6 +88,8 @@ class TImpedanceEstimator {
     void Accumulate(const TDataVector& A, const TDataVector& B);
     void Output(TReadingRecord& Record);
     TPreciseSettings PreciseSettings() const;
+    // The blocks of a window of the mode, the speed and the averaging.
+    std::uint32_t BlocksPerWindow(std::uint32_t Length) const;
 
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;

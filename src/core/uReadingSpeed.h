@@ -9,6 +9,10 @@
 
 enum class TReadingSpeed { Fast, Medium, Slow };
 
+// The most readings of a speed one shown reading pools (a hundred seconds
+// at the slow speed).
+inline constexpr std::uint32_t MaxAverage = 100;
+
 // "fast", "medium", "slow".
 const char* ReadingSpeedName(TReadingSpeed Speed);
 // The speed of a name ReadingSpeedName gives; none for any other text.

@@ -9,9 +9,10 @@
 #include "uReadBins.h"
 #include "uReadingFormat.h"
 
-void TToneCalibrator::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {
+void TToneCalibrator::Start(std::uint32_t Sampling, std::uint32_t BlockSize, std::uint32_t ReadingBlocks) {
     FSampling = Sampling;
     FBlockSize = BlockSize;
+    FReadingBlocks = ReadingBlocks;
     FBins = PreciseReadBins(BlockSize);
     FMeans.assign(FBins.size(), {});
     FFrames = 0;
@@ -23,7 +24,17 @@ std::int32_t TToneCalibrator::ProcessBlock(TDataMatrix& Block) {
     // Least squares of V = r·U over the blocks: the ratio weighted by |U|².
     for (std::size_t b = 0; b < FBins.size(); ++b) FMeans[b].Add(CDiv(FV[b], FU[b]), CSqrAbs(FU[b]));
     FFrames += FBlockSize;
-    return FFrames >= FSampling ? 1 : 0;
+    return FFrames >= FSampling || KnownForTheReading() ? 1 : 0;
+}
+
+bool TToneCalibrator::KnownForTheReading() const {
+    if (FReadingBlocks == 0) return false;
+    const long double Needed = ReadingFactor * FReadingBlocks;
+    // To the nearest block: blocks of nearly equal weight count a little
+    // under their number.
+    return std::all_of(FMeans.begin(), FMeans.end(), [Needed](const TWeightedComplexMean& Mean) {
+        return Mean.EffectiveCount() + 0.5L >= Needed;
+    });
 }
 
 bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {

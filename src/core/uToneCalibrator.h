@@ -1,6 +1,7 @@
 // The tone calibration: with both inputs on the same signal (the bridged
 // wiring) and the measurement stimulus playing, the complex ratio of channel
-// 1 to channel 0 at every read bin, averaged over about one second. It holds
+// 1 to channel 0 at every read bin, averaged over about one second (or over
+// as many blocks as the reading it serves needs, see Start). It holds
 // each tone's gain, phase and skew difference of the two inputs; a precise
 // measurement divides the junction channel by it.
 #pragma once
@@ -19,12 +20,17 @@ std::string RatioRangeText(const std::vector<TComplex>& Ratios, long double Phas
 
 class TToneCalibrator {
   public:
-    // A new calibration at this rate and block length.
-    void Start(std::uint32_t Sampling, std::uint32_t BlockSize);
+    // A new calibration at this rate and block length. ReadingBlocks, when
+    // not 0, is the window of the reading the ratios serve: the ratios are
+    // then done as soon as every tone's ratio is known to half the scatter
+    // of such a window (its weight that of ReadingFactor windows), a second
+    // of blocks at the latest.
+    void Start(std::uint32_t Sampling, std::uint32_t BlockSize, std::uint32_t ReadingBlocks = 0);
 
     // The block processor: transforms Block in place and accumulates the
-    // ratios. Returns 1 (the capture ends) once a second of blocks is in, 0
-    // before; a block of another shape than Start announced is ignored.
+    // ratios. Returns 1 (the capture ends) once a second of blocks is in, or
+    // the ratios are known as Start asked, 0 before; a block of another
+    // shape than Start announced is ignored.
     std::int32_t ProcessBlock(TDataMatrix& Block);
 
     // The ratios, or false with Error saying what is missing ("no signal at
@@ -39,10 +45,17 @@ class TToneCalibrator {
     // The largest relative scatter of a bin's ratio over the blocks that
     // still counts as signal.
     static constexpr long double MaxScatter = 0.01L;
+    // The ratios' weight in reading windows: four windows halve a window's
+    // scatter.
+    static constexpr long double ReadingFactor = 4;
 
   private:
+    // Every tone's ratio holds the weight of ReadingFactor reading windows.
+    bool KnownForTheReading() const;
+
     std::uint32_t FSampling = 0;
     std::uint32_t FBlockSize = 0;
+    std::uint32_t FReadingBlocks = 0;
     std::vector<std::size_t> FBins;
     std::vector<TWeightedComplexMean> FMeans;
     std::vector<TComplex> FU, FV;

@@ -1,5 +1,6 @@
 #include "uWaveIn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -38,8 +39,16 @@ void TWaveIn::SetBufferLength(std::uint32_t Frames) {
     if (!Active) BufferLength = static_cast<std::int32_t>(Frames);
 }
 
+std::int32_t TWaveIn::ChooseFalseLength() {
+    const auto Fixed = static_cast<std::int32_t>(GetSampling() / 10 + 100);
+    DWORD Lead = 0;
+    if (!FalseLengthFromLead || waveInGetLead(DeviceHandle, &Lead) != MMSYSERR_NOERROR) return Fixed;
+    // A queued header holds one frame at least.
+    return static_cast<std::int32_t>(std::clamp<DWORD>(Lead, 1, 0x7FFFFFFF / Format.nBlockAlign));
+}
+
 bool TWaveIn::AllocateBuffers() {
-    FalseLength = static_cast<std::int32_t>(GetSampling() / 10 + 100);
+    FalseLength = ChooseFalseLength();
     FalseBuffer = {};
     FalseBuffer.dwBufferLength = Format.nBlockAlign * static_cast<DWORD>(FalseLength);
     FalseBuffer.lpData = static_cast<char*>(GlobalAlloc(BlockFlags, FalseBuffer.dwBufferLength));

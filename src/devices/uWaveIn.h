@@ -35,6 +35,10 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
 
     platform::MMTIME Position{.wType = platform::TIME_SAMPLES, .u = {}};
     std::int32_t FalseLength = 0;
+    // The false buffer as long as the stream's lead (waveInGetLead, at least
+    // one frame) instead of Sampling div 10 + 100 frames; a backend that
+    // cannot tell its lead gets the latter. Taken at the next open.
+    bool FalseLengthFromLead = false;
     platform::WAVEHDR& FalseBuffer = FFalseHeader.front();
     std::int32_t BufferCount = 2;
     std::uint32_t ExpectedPosition = 0;
@@ -61,6 +65,7 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
   private:
     // Rate and bits are kept as they are while no usable device is selected.
     bool CanSetFormat() override;
+    std::int32_t ChooseFalseLength();
     bool AllocateBuffers();
     bool AddBuffers();
     bool Start();

@@ -5,10 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "uMeasuringSession.h"
 #include "uNamedWidget.h"
 #include "uSettings.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
 
 namespace {
 
@@ -18,44 +17,33 @@ QStringList NumberItems(const auto& Numbers) {
     return Items;
 }
 
-template <class TChain>
-void FillDeviceList(QComboBox& Devices, const TChain& Chain) {
+void FillDeviceList(QComboBox& Devices, const TMeasuringSession& Session, TChainSide Side) {
     Devices.clear();
-    for (std::int32_t i = 0; i < Chain.GetDeviceCount(); ++i)
-        Devices.addItem(QString::fromStdString(Chain.GetDeviceName(i)));
+    for (std::int32_t i = 0; i < Session.DeviceCount(Side); ++i)
+        Devices.addItem(QString::fromStdString(Session.DeviceName(Side, i)));
 }
 
-// The device chosen in Devices, or the one the chain kept or chose instead;
-// then the source lines of that device's mixer, with the one in use chosen.
-template <class TChain>
-void ChooseDevice(QComboBox& Devices, QComboBox& Sources, TChain& Chain) {
-    if (Devices.currentIndex() >= 0) Chain.SetDeviceIndex(Devices.currentIndex());
-    if (Chain.GetDeviceIndex() != Devices.currentIndex()) Devices.setCurrentIndex(Chain.GetDeviceIndex());
+void ShowSources(QComboBox& Sources, const TMeasuringSession& Session, TChainSide Side) {
     Sources.clear();
-    for (std::int32_t i = 0; i < Chain.GetSourceCount(); ++i)
-        Sources.addItem(QString::fromStdString(Chain.GetSourceName(i)));
-    Sources.setCurrentIndex(Chain.GetSource());
+    for (std::int32_t i = 0; i < Session.SourceCount(Side); ++i)
+        Sources.addItem(QString::fromStdString(Session.SourceName(Side, i)));
+    Sources.setCurrentIndex(Session.Source(Side));
 }
 
-template <class TChain>
-void ChooseSource(QComboBox& Sources, TChain& Chain) {
-    Chain.SetSource(Sources.currentIndex());
-    Sources.setCurrentIndex(Chain.GetSource());
+// Side moved to Device; the list shows the device the chain kept or chose
+// instead, then the source lines of that device's mixer, with the one in use
+// chosen. A refusal is the chain's own log line.
+void UseDevice(QComboBox& Devices, QComboBox& Sources, TMeasuringSession& Session, TChainSide Side,
+               std::int32_t Device) {
+    if (std::string Reason; Device >= 0) Session.UseDevice(Side, Device, Reason);
+    if (Session.DeviceIndex(Side) != Devices.currentIndex())
+        Devices.setCurrentIndex(Session.DeviceIndex(Side));
+    ShowSources(Sources, Session, Side);
 }
 
-// The settings' device or line, as the chain takes it, then as chosen.
-template <class TChain>
-void SelectDevice(QComboBox& Devices, QComboBox& Sources, TChain& Chain, std::int32_t Device) {
-    Chain.SetDeviceIndex(Device);
-    Devices.setCurrentIndex(Chain.GetDeviceIndex());
-    ChooseDevice(Devices, Sources, Chain);
-}
-
-template <class TChain>
-void SelectSource(QComboBox& Sources, TChain& Chain, std::int32_t Source) {
-    Chain.SetSource(Source);
-    Sources.setCurrentIndex(Chain.GetSource());
-    ChooseSource(Sources, Chain);
+void UseSource(QComboBox& Sources, TMeasuringSession& Session, TChainSide Side, std::int32_t Source) {
+    Session.UseSource(Side, Source);
+    Sources.setCurrentIndex(Session.Source(Side));
 }
 
 template <class TItems>
@@ -126,63 +114,44 @@ TDevicePanel::TDevicePanel(QWidget* Parent) : QWidget(Parent) {
     connect(cbInSrc, &QComboBox::activated, this, &TDevicePanel::ChooseInputSource);
 }
 
-void TDevicePanel::BindOutput(TSignalOut& Output) {
-    FOutput = &Output;
-    FillDeviceList(*cbOut, Output);
-    cbOut->setCurrentIndex(Output.GetDeviceIndex());
+void TDevicePanel::Bind(TMeasuringSession& Session) {
+    FSession = &Session;
+    FillDeviceList(*cbOut, Session, TChainSide::Output);
+    cbOut->setCurrentIndex(Session.DeviceIndex(TChainSide::Output));
     ChooseOutput();
-}
-
-void TDevicePanel::BindInput(TSignalIn& Input) {
-    FInput = &Input;
-    FillDeviceList(*cbIn, Input);
-    cbIn->setCurrentIndex(Input.GetDeviceIndex());
+    FillDeviceList(*cbIn, Session, TChainSide::Input);
+    cbIn->setCurrentIndex(Session.DeviceIndex(TChainSide::Input));
     ChooseInput();
 }
 
-void TDevicePanel::Release() {
-    FOutput = nullptr;
-    FInput = nullptr;
-}
+void TDevicePanel::Release() { FSession = nullptr; }
 
-void TDevicePanel::ChooseOutput() {
-    if (!FOutput) return;
-    ChooseDevice(*cbOut, *cbOutSrc, *FOutput);
-    emit DeviceChosen();
-}
+void TDevicePanel::ChooseOutput() { SelectOutput(cbOut->currentIndex()); }
 
-void TDevicePanel::ChooseInput() {
-    if (!FInput) return;
-    ChooseDevice(*cbIn, *cbInSrc, *FInput);
-    emit DeviceChosen();
-}
+void TDevicePanel::ChooseInput() { SelectInput(cbIn->currentIndex()); }
 
-void TDevicePanel::ChooseOutputSource() {
-    if (FOutput) ChooseSource(*cbOutSrc, *FOutput);
-}
+void TDevicePanel::ChooseOutputSource() { SelectOutputSource(cbOutSrc->currentIndex()); }
 
-void TDevicePanel::ChooseInputSource() {
-    if (FInput) ChooseSource(*cbInSrc, *FInput);
-}
+void TDevicePanel::ChooseInputSource() { SelectInputSource(cbInSrc->currentIndex()); }
 
 void TDevicePanel::SelectOutput(std::int32_t Device) {
-    if (!FOutput) return;
-    SelectDevice(*cbOut, *cbOutSrc, *FOutput, Device);
+    if (!FSession) return;
+    UseDevice(*cbOut, *cbOutSrc, *FSession, TChainSide::Output, Device);
     emit DeviceChosen();
 }
 
 void TDevicePanel::SelectInput(std::int32_t Device) {
-    if (!FInput) return;
-    SelectDevice(*cbIn, *cbInSrc, *FInput, Device);
+    if (!FSession) return;
+    UseDevice(*cbIn, *cbInSrc, *FSession, TChainSide::Input, Device);
     emit DeviceChosen();
 }
 
 void TDevicePanel::SelectOutputSource(std::int32_t Source) {
-    if (FOutput) SelectSource(*cbOutSrc, *FOutput, Source);
+    if (FSession) UseSource(*cbOutSrc, *FSession, TChainSide::Output, Source);
 }
 
 void TDevicePanel::SelectInputSource(std::int32_t Source) {
-    if (FInput) SelectSource(*cbInSrc, *FInput, Source);
+    if (FSession) UseSource(*cbInSrc, *FSession, TChainSide::Input, Source);
 }
 
 std::optional<std::uint16_t> TDevicePanel::ChosenBits() const {

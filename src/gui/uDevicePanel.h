@@ -13,8 +13,7 @@
 
 #include "uChoiceBox.h"
 
-class TSignalIn;
-class TSignalOut;
+class TMeasuringSession;
 
 class TDevicePanel : public QWidget {
     Q_OBJECT
@@ -24,8 +23,7 @@ class TDevicePanel : public QWidget {
     // The chains whose devices the lists choose: fills the device lists and
     // chooses the devices the chains use. Until then, and after Release,
     // the lists change nothing.
-    void BindOutput(TSignalOut& Output);
-    void BindInput(TSignalIn& Input);
+    void Bind(TMeasuringSession& Session);
     void Release();
 
     // The user's choices (the lists' activated items) and the settings':
@@ -65,6 +63,5 @@ class TDevicePanel : public QWidget {
     void FormatChanged();
 
   private:
-    TSignalOut* FOutput = nullptr;
-    TSignalIn* FInput = nullptr;
+    TMeasuringSession* FSession = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "uPartLevel.h"
 #include "uReadingFormat.h"
 #include "uReadingText.h"
+#include "uSpotParameters.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblQD = Make("lblQD");
     lblSpot = Make("lblSpot");
     lblModel = Make("lblModel");
+    lblSpotAndModel = Make("lblSpotAndModel");
+    lblSpotAndModel->hide();
     lblLevel = Make("lblLevel");
     lblStability = Make("lblStability");
     lblCalibration = Make("lblCalibration");
@@ -96,11 +99,15 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     auto* Column = new QVBoxLayout(this);
     Column->setContentsMargins(4, 2, 4, 2);
     Column->setSpacing(1);
+    FChoicesRow = new QHBoxLayout;
+    FChoicesRow->addStretch(1);
+    Column->addLayout(FChoicesRow);
     Column->addLayout(MainRow, 1);
     Column->addWidget(lblSecondary);
     Column->addWidget(lblQD);
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
+    Column->addWidget(lblSpotAndModel);
     Column->addWidget(lblLevel);
     Column->addWidget(lblCalibration);
     Column->addWidget(lblCompensation);
@@ -112,7 +119,10 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     ShowCalibration();
 }
 
-void TReadingPanel::ShowReading(const TComponentReading& Reading) {
+void TReadingPanel::ShowReading(const TComponentReading& Reading,
+                                const std::optional<std::string>& SpotAndModel) {
+    lblSpotAndModel->setText(SpotAndModel ? Text(*SpotAndModel) : QString());
+    lblSpotAndModel->setVisible(SpotAndModel.has_value());
     if (FReading && FReading->Model != Reading.Model) FRecent.clear();
     FReading = Reading;
     FStale = false;
@@ -126,8 +136,19 @@ void TReadingPanel::SetLevel(const std::optional<TPartLevel>& Level) {
     lblLevel->setText(Level ? "Level " + QString::fromStdString(PartLevelText(*Level)) : QString());
 }
 
+void TReadingPanel::SetDisplay(TDisplayChoice Choice) {
+    FDisplay = Choice;
+    ShowTexts();
+}
+
+void TReadingPanel::SetChoices(QWidget* Choices) {
+    Choices->setParent(this);
+    FChoicesRow->addWidget(Choices);
+}
+
 void TReadingPanel::Clear() {
     FReading.reset();
+    lblSpotAndModel->hide();
     lblLevel->clear();
     FRecent.clear();
     FStale = false;
@@ -158,6 +179,7 @@ bool TReadingPanel::IsSettled() const {
 
 QString TReadingPanel::MainText() const {
     if (!FReading) return {};
+    if (const auto Pair = DisplayPair(*FReading, FDisplay)) return Text(Pair->Primary.Text);
     const TValueText Value = FormatWithUncertainty(MainValue(*FReading), FReading->URel);
     const std::string Unit = MainUnit(FReading->Model);
     QString Main = Text(MainSymbol(FReading->Model)) + "= " + WithUnit(Value, Unit);
@@ -203,9 +225,15 @@ void TReadingPanel::ShowTexts() {
         lblQD->setText(Lines[HasSecondary ? 1 : 0]);
         lblSpot->setText(Lines[HasSecondary ? 2 : 1]);
         lblModel->setText(Lines.last());
+        if (const auto Pair = DisplayPair(*FReading, FDisplay)) {
+            lblMain->setText(Text(Pair->Primary.Text));
+            lblUncertainty->clear();
+            lblSecondary->setText(
+                Text(Pair->Secondary.Text + " at " + CompactFrequencyText(FReading->Spot.Freq)));
+        }
     }
     const QColor Ink = FStale || !FReading ? StaleInk : palette().color(QPalette::WindowText);
-    for (QLabel* Line : {lblMain, lblUncertainty, lblSecondary, lblQD, lblSpot, lblModel}) {
+    for (QLabel* Line : {lblMain, lblUncertainty, lblSecondary, lblQD, lblSpot, lblModel, lblSpotAndModel}) {
         QPalette Colours = Line->palette();
         Colours.setColor(QPalette::WindowText, Ink);
         Line->setPalette(Colours);

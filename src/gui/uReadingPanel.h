@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <optional>
 
 #include "uComponentReading.h"
+#include "uDisplayPair.h"
 #include "uReadingRecord.h"
 
 // The calibration the measurement uses.
@@ -33,8 +35,16 @@ class TReadingPanel : public QWidget {
   public:
     explicit TReadingPanel(QWidget* Parent = nullptr);
 
-    // A new reading: fresh, not stale; the stability mark takes its main value.
-    void ShowReading(const TComponentReading& Reading);
+    // A new reading: fresh, not stale; the stability mark takes its main
+    // value. SpotAndModel: the value at the test frequency beside the
+    // model's when they differ (SpotAndModelText), shown below the model.
+    void ShowReading(const TComponentReading& Reading, const std::optional<std::string>& SpotAndModel = {});
+    // The pair the main and the secondary line show: the fitted model's
+    // (Auto, at first) or that of the choice at the test frequency.
+    void SetDisplay(TDisplayChoice Choice);
+    // Puts the window's choices of the reading (taken over) in the panel's
+    // top row, on the right.
+    void SetChoices(QWidget* Choices);
     // No reading at all (a new measurement starts): the values show dashes.
     void Clear();
     // Greys the reading and says why ("measuring stopped"); nothing happens
@@ -60,7 +70,8 @@ class TReadingPanel : public QWidget {
     void SetLevel(const std::optional<TPartLevel>& Level);
 
     // The texts shown, for the export of the reading and the PNG.
-    QString MainText() const;         // "Ls= 1.00010 mH ± 0.00020 mH"
+    QString MainText() const;  // "Ls= 1.00010 mH ± 0.00020 mH", or the pair's first
+
     QStringList DetailLines() const;  // secondary, Q/D, spot, model
 
     QLabel* lblMain;
@@ -69,6 +80,7 @@ class TReadingPanel : public QWidget {
     QLabel* lblQD;
     QLabel* lblSpot;
     QLabel* lblModel;
+    QLabel* lblSpotAndModel;  // hidden unless the spot's value and the model's differ
     QLabel* lblLevel;
     QLabel* lblStability;
     QLabel* lblCalibration;
@@ -79,11 +91,13 @@ class TReadingPanel : public QWidget {
 
   private:
     void ShowTexts();
+    QHBoxLayout* FChoicesRow;
     void ShowStability();
     void ShowCalibration();
     void FitMainFont();
 
     std::optional<TComponentReading> FReading;
+    TDisplayChoice FDisplay = TDisplayChoice::Auto;
     bool FStale = false;
     bool FHeld = false;
     QString FStaleReason;

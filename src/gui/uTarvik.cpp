@@ -31,9 +31,10 @@
 #include "uResistanceText.h"
 #include "uRunChart.h"
 #include "uSettings.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
-#include "uSimCard.h"
+// The bench card the window is given is the program's sound cards' own
+// (TSoundCards::Card).
+#include "uSoundCards.h"
+#include "uSpotParameters.h"
 #include "uWholeFile.h"
 
 namespace {
@@ -98,6 +99,8 @@ void TfmLCR::CreatePanels() {
     setFont(Small);
 
     ReadingPanel = Named(new TReadingPanel(this), "ReadingPanel");
+    ReadingChoices = new TReadingChoicesPanel(this);
+    ReadingPanel->SetChoices(ReadingChoices);
     CalibrationGuide = Named(new TCalibrationGuide(this), "CalibrationGuide");
     SweepPanel = Named(new TSweepPanel(this), "SweepPanel");
     ReadingStack = Named(new QStackedWidget(this), "ReadingStack");
@@ -201,8 +204,16 @@ void TfmLCR::ConnectPanels() {
     connect(Devices, &TDevicePanel::FormatChanged, this, &TfmLCR::ApplyChosenFormat);
     connect(Devices, &TDevicePanel::DeviceChosen, this, &TfmLCR::ShowBenchField);
     connect(Devices, &TDevicePanel::DeviceChosen, this, &TfmLCR::ShowOutputVolts);
-    connect(ReadingOptions, &TReadingOptions::PreciseChanged, this,
-            [this](bool Precise) { CalibrationGuide->SetStageCount(Precise ? 4 : 2); });
+    connect(ReadingOptions, &TReadingOptions::PreciseChanged, this, [this](bool Precise) {
+        CalibrationGuide->SetStageCount(Precise ? 4 : 2);
+        ReadingChoices->setEnabled(Precise);
+    });
+    connect(ReadingChoices, &TReadingChoicesPanel::ChoicesChanged, this, [this] {
+        const TReadingChoices Choices = ReadingChoices->Choices();
+        FEstimator->SpotFrequency = Choices.Frequency;
+        FEstimator->Average = static_cast<std::uint32_t>(Choices.Average);
+        ReadingPanel->SetDisplay(Choices.Display);
+    });
     // Read when the user is done with the text, never a part of it.
     connect(Circuit->edR, &QLineEdit::editingFinished, this, &TfmLCR::ApplyResistorField);
     connect(Circuit->cbSwap, &QCheckBox::clicked, this, &TfmLCR::ApplySwap);
@@ -215,10 +226,13 @@ void TfmLCR::ShowAbout() {
     ShowAboutBox(this, {ProgramFilePath(".ini"), ProgramFilePath(".txt"), CalibrationFilePath()});
 }
 
-// The visual order: the chart and its options, then the control column
-// from top to bottom, ending at Start.
+// The visual order: the reading's choices, the chart and its options, then
+// the control column from top to bottom, ending at Start.
 void TfmLCR::SetTabOrder() {
-    const QList<QWidget*> Order{Chart,
+    const QList<QWidget*> Order{ReadingChoices->cbFrequency,
+                                ReadingChoices->cbDisplay,
+                                ReadingChoices->seAverage,
+                                Chart,
                                 ChartOptions->cbChartView,
                                 ChartOptions->cbGraphScale,
                                 ChartOptions->cbFixAxis,
@@ -286,17 +300,12 @@ bool TfmLCR::RunStartup() {
     AddMessage("SaveMixerToFile", true);
     SaveMixerDescription(ProgramFilePath(".txt"), MessageSink());
 
-    bool Ok = false;
-    FSignalOut = std::make_unique<TSignalOut>(this, MessageSink(), Ok);
-    if (!Ok) return false;
-    Devices->BindOutput(*FSignalOut);
-
-    FSignalIn = std::make_unique<TSignalIn>(this, MessageSink(), Ok);
-    if (!Ok) return false;
+    // A chain that could not be made has said why in the log.
+    TChainSide Failed = TChainSide::Output;
+    if (std::string Held; !FSession.Open(MessageSink(), Failed, Held)) return false;
     FChainsOk = true;
-    Devices->BindInput(*FSignalIn);
-
-    FRunControl->AttachChains(*FSignalOut, *FSignalIn);
+    Devices->Bind(FSession);
+    FSession.Attach(*FRunControl);
     if (Devices->cbIn->count() == 0 || Devices->cbOut->count() == 0) {
         RunButtons->btnStart->setEnabled(false);
         AddMessage("Sound card not found.", false);
@@ -318,10 +327,10 @@ std::function<void(const std::string& Text, bool Ok)> TfmLCR::MessageSink() {
 // earlier ones selected.
 void TfmLCR::LoadSettings() {
     const TSettingsFile Settings(ProgramFilePath(".ini"));
-    Devices->SelectOutput(Settings.ReadOutput(FSignalOut->GetDeviceIndex()));
-    Devices->SelectOutputSource(Settings.ReadSourceOut(FSignalOut->GetSource()));
-    Devices->SelectInput(Settings.ReadInput(FSignalIn->GetDeviceIndex()));
-    Devices->SelectInputSource(Settings.ReadSourceIn(FSignalIn->GetSource()));
+    Devices->SelectOutput(Settings.ReadOutput(FSession.DeviceIndex(TChainSide::Output)));
+    Devices->SelectOutputSource(Settings.ReadSourceOut(FSession.Source(TChainSide::Output)));
+    Devices->SelectInput(Settings.ReadInput(FSession.DeviceIndex(TChainSide::Input)));
+    Devices->SelectInputSource(Settings.ReadSourceIn(FSession.Source(TChainSide::Input)));
 
     const TStoredResistor Resistor = Settings.ReadRefResistor(static_cast<double>(FEstimator->RefResistor));
     FEstimator->RefResistor = Resistor.Value;
@@ -339,6 +348,7 @@ void TfmLCR::LoadSettings() {
     ReadingOptions->ApplyPrecise();
     ReadingOptions->cbSpeed->setCurrentIndex(static_cast<int>(Settings.ReadSpeed(FEstimator->Speed)));
     ReadingOptions->ApplySpeed();
+    ReadingChoices->SetChoices(Settings.ReadReadingChoices(ReadingChoices->Choices()));
     const TSweepFields Sweep = Settings.ReadSweep({});
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
@@ -368,11 +378,10 @@ void TfmLCR::LoadFormat(const TSettingsFile& Settings) {
         TChoiceBox& Bits = *Devices->cbBits;
         TChoiceBox& Sampling = *Devices->cbSampling;
         const QSignalBlocker QuietBits(Bits), QuietSampling(Sampling);
-        if (const int Item = ItemOf(BitsItems, FSignalIn->GetBits()); Item >= 0) Bits.setCurrentIndex(Item);
-        FSignalOut->SetBits(FSignalIn->GetBits());
-        if (const int Item = ItemOf(SamplingItems, FSignalIn->GetSampling()); Item >= 0)
+        if (const int Item = ItemOf(BitsItems, FSession.Bits()); Item >= 0) Bits.setCurrentIndex(Item);
+        if (const int Item = ItemOf(SamplingItems, FSession.Sampling()); Item >= 0)
             Sampling.setCurrentIndex(Item);
-        FSignalOut->SetSampling(FSignalIn->GetSampling());
+        FSession.FollowInputFormat();
         Bits.setCurrentIndex(Settings.ReadIdBits(Bits.currentIndex()));
         Sampling.setCurrentIndex(Settings.ReadIdSampling(Sampling.currentIndex()));
     }
@@ -395,10 +404,10 @@ bool TfmLCR::SaveSettings(std::string& Error) {
     QString FieldError;
     const TSweepSettings Sweep = SweepPanel->Settings(FieldError).value_or(FRunControl->SweepSettings);
     const TSettingsValues Values{
-        .Output = FSignalOut->GetDeviceIndex(),
-        .SourceOut = FSignalOut->GetSource(),
-        .Input = FSignalIn->GetDeviceIndex(),
-        .SourceIn = FSignalIn->GetSource(),
+        .Output = FSession.DeviceIndex(TChainSide::Output),
+        .SourceOut = FSession.Source(TChainSide::Output),
+        .Input = FSession.DeviceIndex(TChainSide::Input),
+        .SourceIn = FSession.Source(TChainSide::Input),
         .IdBits = Devices->cbBits->currentIndex(),
         .IdSampling = Devices->cbSampling->currentIndex(),
         .RefResistor = static_cast<double>(FEstimator->RefResistor),
@@ -418,6 +427,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
                    .Height = normalGeometry().height(),
                    .Maximized = isMaximized()},
         .LoadValue = LoadFieldOhms(*Compensation->edLoad),
+        .Reading = ReadingChoices->Choices(),
         .OutputVolts = Level->EnteredVolts()};
     return Settings.Write(Values, Error);
 }
@@ -466,11 +476,9 @@ void TfmLCR::SaveAndRelease() {
 }
 
 void TfmLCR::FreeChains() {
-    FRunControl->DetachChains();
     Devices->Release();
     FChainsOk = false;
-    FSignalIn.reset();
-    FSignalOut.reset();
+    FSession.Close();
 }
 
 // The chosen format reaches the chains only while their devices are closed
@@ -483,7 +491,7 @@ void TfmLCR::ApplyChosenFormat() {
     if (!Bits || !Sampling) return;
     const bool Matched = FFormatMatched;
     const bool Matches = CheckCalibrationFormat();
-    const bool InUse = !FSignalIn || (FSignalIn->GetBits() == *Bits && FSignalIn->GetSampling() == *Sampling);
+    const bool InUse = !FSession.IsOpen() || (FSession.Bits() == *Bits && FSession.Sampling() == *Sampling);
     if ((Matched && !Matches) || (!Calibration() && !InUse))
         AddMessage(("Recalibrate to use " + FormatText(*Sampling, *Bits) + ".").toStdString(), false);
 }
@@ -507,23 +515,23 @@ bool TfmLCR::CheckCalibrationFormat() {
 }
 
 void TfmLCR::ShowOutputVolts() {
-    if (!FSignalOut) return;
-    const std::int32_t Device = FSignalOut->GetDeviceIndex();
-    std::optional<double> Volts =
-        TSettingsFile(ProgramFilePath(".ini")).ReadOutputVolts(FSignalOut->GetDeviceName(Device));
+    if (!FSession.IsOpen()) return;
+    const std::int32_t Device = FSession.DeviceIndex(TChainSide::Output);
+    const std::string Name = FSession.DeviceName(TChainSide::Output, Device);
+    std::optional<double> Volts = TSettingsFile(ProgramFilePath(".ini")).ReadOutputVolts(Name);
     if (!Volts && FBenchCard && Device == FBenchCard->OutputDeviceId()) Volts = BenchOutputVolts();
-    Level->ShowDevice(FSignalOut->GetDeviceName(Device), Volts);
+    Level->ShowDevice(Name, Volts);
 }
 
 bool TfmLCR::IsOnBench() const {
-    return FBenchCard && FSignalOut && FSignalIn &&
-           FSignalOut->GetDeviceIndex() == FBenchCard->OutputDeviceId() &&
-           FSignalIn->GetDeviceIndex() == FBenchCard->InputDeviceId();
+    return FBenchCard && FSession.IsOpen() &&
+           FSession.DeviceIndex(TChainSide::Output) == FBenchCard->OutputDeviceId() &&
+           FSession.DeviceIndex(TChainSide::Input) == FBenchCard->InputDeviceId();
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return ChainSetUp(
-        *FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+    return FSession.SetUpKey(
+        static_cast<double>(FEstimator->RefResistor),
         IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
 }
 
@@ -597,7 +605,7 @@ void TfmLCR::ReportError(const QString& Text) {
 }
 
 void TfmLCR::OnCalibrationBlock(const TDataMatrix& Block) {
-    ShowCalibrationBlock(*Chart, Block, FSignalIn ? FSignalIn->GetSampling() : 0);
+    ShowCalibrationBlock(*Chart, Block, FSession.IsOpen() ? FSession.Sampling() : 0);
 }
 
 void TfmLCR::OnReading(const TReadingRecord& Reading) {
@@ -617,7 +625,7 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     Level->TakeReading(Reading);
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole);
+        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
     }
     TReadingRecord Judged = Reading;
     Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());
@@ -628,8 +636,8 @@ TMeasurementConditions TfmLCR::MeasurementConditions() const {
     Conditions.When = QDateTime::currentDateTime();
     Conditions.Output = Devices->cbOut->currentText();
     Conditions.Input = Devices->cbIn->currentText();
-    Conditions.Sampling = FSignalIn ? FSignalIn->GetSampling() : Devices->ChosenSampling().value_or(0);
-    Conditions.Bits = FSignalIn ? FSignalIn->GetBits() : Devices->ChosenBits().value_or(0);
+    Conditions.Sampling = FSession.IsOpen() ? FSession.Sampling() : Devices->ChosenSampling().value_or(0);
+    Conditions.Bits = FSession.IsOpen() ? FSession.Bits() : Devices->ChosenBits().value_or(0);
     Conditions.Resistor = static_cast<double>(FEstimator->RefResistor);
     if (FBenchCard && Circuit->edBench->isVisible())
         Conditions.BenchPart = QString::fromStdString(FBenchCard->Bench().GetComponentText());

@@ -41,6 +41,8 @@
 #include "uLevelPanel.h"
 #include "uLogPanel.h"
 #include "uMeasurementConditions.h"
+#include "uMeasuringSession.h"
+#include "uReadingChoicesPanel.h"
 #include "uReadingOptions.h"
 #include "uReadingPanel.h"
 #include "uRecorderPanel.h"
@@ -52,8 +54,6 @@
 #include "uSweepPanel.h"
 
 class QCloseEvent;
-class TSignalIn;
-class TSignalOut;
 namespace platform::sim {
 class TSimCard;
 }
@@ -167,6 +167,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     // The panels, as the window composes them.
     QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel
     TReadingPanel* ReadingPanel;
+    TReadingChoicesPanel* ReadingChoices;  // test frequency, display pair, averaging
     TCalibrationGuide* CalibrationGuide;
     TSweepPanel* SweepPanel;
     QStackedWidget* ChartStack;  // the ten-tone chart, or the sweep's chart in the Sweep mode
@@ -252,9 +253,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
     std::unique_ptr<TRunControl> FRunControl;
-    std::unique_ptr<TSignalOut> FSignalOut;
-    std::unique_ptr<TSignalIn> FSignalIn;  // created after FSignalOut, freed before it
-    bool FChainsOk = false;                // both chains were created with Ok true
+    TMeasuringSession FSession;  // the chains; closed before the run control goes
+    bool FChainsOk = false;      // both chains were made
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
     QWidget* FMainArea = nullptr;                  // everything above the log

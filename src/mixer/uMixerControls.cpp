@@ -121,6 +121,14 @@ std::int32_t TMixerControls::AddControl(const MIXERCONTROLA& Control, std::int32
     }
 }
 
+DWORD TMixerControls::AnswerTime() const {
+    // A real card's answer time when the mixer cannot tell its own.
+    constexpr DWORD RealCardAnswer = 10;
+    DWORD Milliseconds = 0;
+    return mixerGetAnswerTime(DeviceHandle, &Milliseconds) == MMSYSERR_NOERROR ? Milliseconds
+                                                                               : RealCardAnswer;
+}
+
 bool TMixerControls::IsCaptured(std::int32_t Index) {
     try {
         if (!CheckIndex(Index, "IsCaptured")) return false;
@@ -138,8 +146,9 @@ bool TMixerControls::IsCaptured(std::int32_t Index) {
                 return false;
             }
             // Whoever defends the control gets its notification and writes back
-            // in here.
-            Sleep(10);
+            // in here: another process within the mixer's answer time, a
+            // defender in this process inside the message pump.
+            Sleep(AnswerTime());
             ProcessMessages();
             // The handlers that ran may have added entries: look it up again.
             TControlEntry& Reading = FEntries.at(Index);

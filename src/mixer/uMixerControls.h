@@ -77,6 +77,9 @@ class TMixerControls : public TMMWinControl {
   private:
     bool ReadDetails(TControlEntry& Entry, TCtrlDataArray& Buffer);
     bool WriteDetails(TControlEntry& Entry, TCtrlDataArray& Buffer);
+    // What a capture test waits, in milliseconds, for another program's
+    // defence of a control to arrive.
+    platform::DWORD AnswerTime() const;
     void FireMixerChange();
 
     std::vector<TControlEntry> FEntries;

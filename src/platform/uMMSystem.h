@@ -200,6 +200,10 @@ MMRESULT waveInAddBuffer(HWAVEIN Handle, WAVEHDR* Header, UINT Size);
 MMRESULT waveInStart(HWAVEIN Handle);
 MMRESULT waveInReset(HWAVEIN Handle);
 MMRESULT waveInGetPosition(HWAVEIN Handle, MMTIME* Time, UINT Size);
+// The frames after a start before the capture holds what the card plays (this
+// platform layer's own call); MMSYSERR_NOTSUPPORTED when the backend cannot
+// tell.
+MMRESULT waveInGetLead(HWAVEIN Handle, DWORD* Frames);
 MMRESULT waveInClose(HWAVEIN Handle);
 MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
 MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices);
@@ -354,5 +358,9 @@ MMRESULT mixerGetLineInfoA(std::uintptr_t Mixer, MIXERLINEA* Line, DWORD Flags);
 MMRESULT mixerGetLineControlsA(std::uintptr_t Mixer, MIXERLINECONTROLSA* Controls, DWORD Flags);
 MMRESULT mixerGetControlDetailsA(std::uintptr_t Mixer, MIXERCONTROLDETAILS* Details, DWORD Flags);
 MMRESULT mixerSetControlDetails(std::uintptr_t Mixer, MIXERCONTROLDETAILS* Details, DWORD Flags);
+// How long another program that defends a control of the open mixer may take
+// to write it back after a change (this platform layer's own call): the
+// milliseconds a capture test waits for such an answer.
+MMRESULT mixerGetAnswerTime(HMIXER Handle, DWORD* Milliseconds);
 
 }  // namespace platform

@@ -151,6 +151,16 @@ class TMixerDriver {
     virtual MMRESULT SetControlValues(UINT Mixer, DWORD ControlID, const std::vector<DWORD>& Values) = 0;
     // The ValueItems() items of a multiple-item control.
     virtual MMRESULT GetControlItems(UINT Mixer, DWORD ControlID, std::vector<TMixerListItem>& Items) = 0;
+    // How long, in milliseconds, another program that defends a control of
+    // Mixer may take to write it back after a change reached it: what a
+    // capture test waits before it reads the control again. Another process
+    // on a real card answers through its own event loop; a backend whose
+    // changes and answers all travel through this process's message loop
+    // answers 0.
+    virtual DWORD GetAnswerTime(UINT Mixer) {
+        (void)Mixer;
+        return 10;
+    }
 };
 
 // The registered mixer backends.

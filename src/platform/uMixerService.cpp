@@ -314,6 +314,16 @@ MMRESULT mixerClose(HMIXER Handle) {
     });
 }
 
+MMRESULT mixerGetAnswerTime(HMIXER Handle, DWORD* Milliseconds) {
+    return Guarded([&] {
+        const auto Open = Handles().Find(Handle);
+        if (!Open) return MMSYSERR_INVALHANDLE;
+        if (Milliseconds == nullptr) return MMSYSERR_INVALPARAM;
+        *Milliseconds = Open->Ref.Driver->GetAnswerTime(Open->Ref.Mixer);
+        return MMSYSERR_NOERROR;
+    });
+}
+
 MMRESULT mixerGetLineInfoA(std::uintptr_t Mixer, MIXERLINEA* Line, DWORD Flags) {
     return Guarded([&] {
         if (Flags & ~(ObjectTypeMask | QueryMask)) return MMSYSERR_INVALFLAG;

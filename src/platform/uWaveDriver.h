@@ -119,6 +119,13 @@ class TWaveStream {
     virtual MMRESULT Reset() = 0;
     // Input frames since Start (modulo 2^32).
     virtual MMRESULT GetPosition(DWORD& Samples) = 0;
+    // Input streams: the frames after a Start before what they record holds
+    // what the card plays, the playback's latency included; a backend that
+    // cannot tell answers MMSYSERR_NOTSUPPORTED.
+    virtual MMRESULT GetLead(DWORD& Frames) {
+        (void)Frames;
+        return MMSYSERR_NOTSUPPORTED;
+    }
     virtual MMRESULT Close() = 0;
 };
 

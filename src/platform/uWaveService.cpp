@@ -362,6 +362,13 @@ MMRESULT waveInStart(HWAVEIN Handle) { return Start(TWaveDirection::Input, Handl
 
 MMRESULT waveInReset(HWAVEIN Handle) { return Reset(TWaveDirection::Input, Handle); }
 
+MMRESULT waveInGetLead(HWAVEIN Id, DWORD* Frames) {
+    auto Handle = Handles().Find(Id, TWaveDirection::Input);
+    if (!Handle) return MMSYSERR_INVALHANDLE;
+    if (Frames == nullptr) return MMSYSERR_INVALPARAM;
+    return Handle->Stream->GetLead(*Frames);
+}
+
 MMRESULT waveInGetPosition(HWAVEIN Id, MMTIME* Time, UINT Size) {
     auto Handle = Handles().Find(Id, TWaveDirection::Input);
     if (!Handle) return MMSYSERR_INVALHANDLE;

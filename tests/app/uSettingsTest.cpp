@@ -65,6 +65,7 @@ const TSettingsValues Example{.Output = 0,
                               .Sweep = {},
                               .Window = {},
                               .LoadValue = std::nullopt,
+                              .Reading = {},
                               .OutputVolts = {}};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
@@ -74,7 +75,8 @@ TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
               "[Tarvik]\nOutput=0\nSourceOut=2\nInput=1\nSourceIn=0\nIdBits=1\nIdSampling=2\n"
               "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\nSpeed=slow\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
-              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n");
+              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n\n"
+              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n");
 }
 
 TEST_F(SettingsFile, AMissingFileReadsTheValuesInUse) {
@@ -232,6 +234,37 @@ TEST_F(SettingsFile, TheSpeedIsKeptWithTheEstimator) {
     EXPECT_EQ(Settings.ReadSpeed(TReadingSpeed::Slow), TReadingSpeed::Fast);
 }
 
+// The test frequency, the display pair and the averaging come back as
+// written; a stored value that is no frequency, no choice or out of 1 … 100
+// reads as the value in use, each key on its own.
+TEST_F(SettingsFile, TheReadingChoicesHaveASectionOfTheirOwn) {
+    const TReadingChoices InUse{.Frequency = 120, .Display = TDisplayChoice::CsD, .Average = 2};
+    struct TCase {
+        const char* Stored;
+        TReadingChoices Read;
+    };
+    const TCase Cases[] = {
+        {"Test frequency=10000\nDisplay=z-theta\nAverage=100\n", {10000, TDisplayChoice::ZTheta, 100}},
+        {"Test frequency=2500.5\nDisplay=auto\nAverage=1\n", {2500.5, TDisplayChoice::Auto, 1}},
+        {"Test frequency=0\nDisplay=Ls-Q\nAverage=101\n", InUse},
+        {"Test frequency=-1\nDisplay=\nAverage=0\n", InUse},
+        {"Test frequency=1 kHz\nDisplay=r-x\nAverage=x\n", {120, TDisplayChoice::RX, 2}},
+        {"", InUse},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Stored);
+        Store(std::string("[Reading]\n") + Case.Stored);
+        EXPECT_EQ(TSettingsFile(Path()).ReadReadingChoices(InUse), Case.Read);
+    }
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.Reading = {.Frequency = 100, .Display = TDisplayChoice::CpRp, .Average = 7};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[Reading]\nTest frequency=100\nDisplay=cp-rp\nAverage=7\n"), std::string::npos)
+        << Stored();
+    EXPECT_EQ(Settings.ReadReadingChoices({}), Values.Reading);
+}
+
 // The window's geometry and the load value come back as written; what is no
 // size or no resistance reads as the value in use, each key on its own.
 TEST_F(SettingsFile, TheWindowAndTheLoadValueHaveSectionsOfTheirOwn) {
@@ -332,7 +365,8 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "[Binary]\r\nData=a\0b\r\n\0\0\n[After NUL]\nKey=kept\nlast line\n\n"
               "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=10uF\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
-              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n"s);
+              "[Window]\nWidth=960\nHeight=640\nMaximized=0\n\n"
+              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
     // Found by fuzzing: a line "=value" read as a key without a name, which

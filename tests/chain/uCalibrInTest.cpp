@@ -166,6 +166,51 @@ TEST_F(CalibrIn, AmplitudeGainsReferToTheReferenceChannel) {
     EXPECT_EQ(GainAt(Calibr, 1, 0), 1.0L);
 }
 
+// The precise reading's amplitude step: blocks until the gain is known.
+TEST_F(CalibrIn, AmplitudeUntilKnownListensAsLongAsTheScatterNeeds) {
+    struct TCase {
+        const char* Name;
+        std::vector<long double> Amplitudes;  // channel 1's, block by block
+        int Blocks;                           // the block that ends the step
+        long double Gain;                     // channel 1's gain at step 0; 0: the table is cut
+    };
+    const long double A = 0.25L;
+    const long double d = A * 1e-7L;  // far inside the target
+    const long double D = A * 1e-4L;  // far outside it
+    const TCase Cases[] = {
+        {"steady: the fewest blocks", {A + d, A - d, A + d, A - d, A}, 4, 0.5L / A},
+        {"scattered: the most blocks, their mean", {A + D, A - D, A + D, A - D, A + D, A - D}, 6, 0.5L / A},
+        {"silent: at once, the table cut below the step", {A, 0}, 2, 0},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        TCalibrIn Fresh;
+        Fresh.MaxAmplitudeBlocks = 6;
+        int Blocks = 0;
+        for (const long double Amplitude : Case.Amplitudes) {
+            TDataMatrix Block{Square(0.5L), Square(Amplitude)};
+            ++Blocks;
+            if (Fresh.ProcessAmplitudeUntilKnown(Block) == 1) break;
+        }
+        EXPECT_EQ(Blocks, Case.Blocks);
+        if (Case.Gain == 0) {
+            EXPECT_EQ(Fresh.StepCount(), 0);
+            continue;
+        }
+        EXPECT_NEAR(static_cast<double>(GainAt(Fresh, 1, 0)), static_cast<double>(Case.Gain), 1e-12);
+    }
+    // A step left unfinished is forgotten: the next one starts afresh.
+    Calibr.MaxAmplitudeBlocks = 2;
+    TDataMatrix Early{Square(0.5L), Square(0.1L)};
+    EXPECT_EQ(Calibr.ProcessAmplitudeUntilKnown(Early), 0);
+    Calibr.ClearAmplitudeBlocks();
+    for (int Block = 0; Block < 2; ++Block) {
+        TDataMatrix Late{Square(0.5L), Square(0.25L)};
+        EXPECT_EQ(Calibr.ProcessAmplitudeUntilKnown(Late), Block == 1 ? 1 : 0);
+    }
+    EXPECT_NEAR(static_cast<double>(GainAt(Calibr, 1, 0)), 2, 1e-15);
+}
+
 TEST_F(CalibrIn, SilentReferenceIsReportedAndGivesNoFactor) {
     Calibr.RefChannel = 1;
     Calibr.SetStep(0, 2);

@@ -36,7 +36,7 @@ inline TMeasureOptions OnTheBench() {
     return Options;
 }
 
-// Every object of a JSON-lines output, in order.
+// Every reading of a JSON measurement, in order.
 inline std::vector<nlohmann::json> JsonReadings(const std::string& Out) {
     std::vector<nlohmann::json> Readings;
     std::istringstream Lines(Out);

@@ -645,11 +645,12 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
     Step(TCompensationStep::Load, 10);
     ASSERT_EQ(View.Lines("Open: leave the clips open").size(), 1u);
     ASSERT_EQ(View.Lines("Open: ").size(), 2u);
-    // 300 pF to the bench's noise.
+    // 300 pF to the bench's noise, which moves the open step by some 2 pF
+    // from one alignment of the captured frames to the next.
     const std::string OpenLine = View.Lines("Open: ")[1];
-    EXPECT_TRUE(OpenLine.starts_with("Open: 299 pF, ") || OpenLine.starts_with("Open: 300 pF, ") ||
-                OpenLine.starts_with("Open: 301 pF, "))
-        << OpenLine;
+    ASSERT_TRUE(OpenLine.starts_with("Open: ")) << OpenLine;
+    EXPECT_NEAR(std::stod(OpenLine.substr(6)), 300, 5) << OpenLine;
+    EXPECT_NE(OpenLine.find(" pF, "), std::string::npos) << OpenLine;
     ASSERT_EQ(View.Lines("Short: ").size(), 2u);
     EXPECT_EQ(View.Lines("Short: ")[1], "Short: 40 m\u03A9 + 250 nH.");
     ASSERT_EQ(View.Lines("Load: ").size(), 2u);

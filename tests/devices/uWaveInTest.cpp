@@ -109,6 +109,31 @@ TEST_F(WaveIn, FalseBufferNeverReachesTheProcessor) {
     EXPECT_EQ(Log.size(), 1u);
 }
 
+// The simulated card's capture holds the loop from its first frame: behind
+// a one-frame false buffer the first block is whole and unbroken, and a
+// restart after an invalidation is as short.
+TEST_F(WaveIn, FalseBufferOfTheLeadIsOneFrameOnTheSimulatedCard) {
+    In->FalseLengthFromLead = true;
+    Start();
+    EXPECT_EQ(In->FalseLength, 1);
+    EXPECT_EQ(In->FalseBuffer.dwBufferLength, 4u);
+    DWORD Lead = 7;
+    EXPECT_EQ(waveInGetLead(In->DeviceHandle, &Lead), MMSYSERR_NOERROR);
+    EXPECT_EQ(Lead, 0u);
+    EXPECT_EQ(waveInGetLead(In->DeviceHandle, nullptr), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(waveInGetLead(In->DeviceHandle + 100, &Lead), MMSYSERR_INVALHANDLE);
+    Run(Length, 1);
+    EXPECT_EQ(Blocks, 0);
+    Run(1);
+    EXPECT_EQ(Blocks, 1);
+    In->Invalidate(nullptr);
+    Pump();
+    Run(Length + 1);
+    EXPECT_EQ(Blocks, 2);
+    EXPECT_EQ(BrokenBlocks, 0);
+    EXPECT_EQ(Log.size(), 1u);
+}
+
 TEST_F(WaveIn, BufferCountsAt44100) {
     In->SetSampling(44100);
     const std::pair<std::int32_t, std::int32_t> Cases[] = {{1024, 45}, {2048, 24}, {441, 102}, {4416, 12}};

@@ -6,6 +6,7 @@
 // whose decimal separator is a comma.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QScreen>
@@ -232,7 +233,8 @@ class TTarvikOnBenchTest : public QObject {
                      "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n" +
                      "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
                      "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
-                     "\nMaximized=0\n\n[Compensation]\nLoad value=10\n");
+                     "\nMaximized=0\n\n[Compensation]\nLoad value=10\n\n"
+                     "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
@@ -1090,6 +1092,65 @@ class TTarvikOnBenchTest : public QObject {
         emit fm().Devices->cbSampling->Changed();
         QVERIFY(fm().Calibration()->Matches);
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString());
+    }
+
+    // Every display choice shows its pair in the reading panel, at the test
+    // frequency; auto shows the fitted model's value with its uncertainty.
+    // The test frequency and the averaging reach the estimator, a frequency
+    // that does not read marks its field, and all three are kept.
+    void theReadingChoicesShowTheirPairAndAreKept() {
+        StartWindow();
+        TReadingChoicesPanel& Choices = *fm().ReadingChoices;
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
+        ClickStart();
+        QVERIFY(RunUntil([this] { return fm().Recorder->History->Count() >= 1; }));
+        TReadingPanel& Panel = *fm().ReadingPanel;
+        QVERIFY2(Panel.lblMain->text().startsWith("Ls= "), qPrintable(Panel.lblMain->text()));
+        QVERIFY(!Panel.lblUncertainty->text().isEmpty());
+        const struct {
+            TDisplayChoice Choice;
+            const char* Primary;
+            const char* Secondary;
+        } Cases[] = {
+            {TDisplayChoice::LsQ, "Ls= ", "Q"},
+            {TDisplayChoice::LsRs, "Ls= ", "Rs= "},
+            {TDisplayChoice::CsD, "Cs= ", "D"},
+            {TDisplayChoice::CsEsr, "Cs= ", "ESR= "},
+            {TDisplayChoice::CpD, "Cp= ", "D"},
+            {TDisplayChoice::CpRp, "Cp= ", "Rp= "},
+            {TDisplayChoice::ZTheta, "|Z|= ", "\u03b8= "},
+            {TDisplayChoice::RX, "R= ", "X= "},
+        };
+        for (const auto& Case : Cases) {
+            const auto Item = std::find(DisplayChoices().begin(), DisplayChoices().end(), Case.Choice);
+            Choices.cbDisplay->setCurrentIndex(static_cast<int>(Item - DisplayChoices().begin()));
+            const QString Main = Panel.lblMain->text(), Secondary = Panel.lblSecondary->text();
+            QVERIFY2(Main.startsWith(QString::fromUtf8(Case.Primary)), qPrintable(Main));
+            QVERIFY2(Secondary.startsWith(QString::fromUtf8(Case.Secondary)) && Secondary.contains(" at "),
+                     qPrintable(Secondary));
+            QVERIFY(Panel.lblUncertainty->text().isEmpty());
+            QCOMPARE(Panel.MainText(), Main);
+        }
+
+        Choices.cbFrequency->setCurrentText("2,5 kHz");
+        emit Choices.cbFrequency->lineEdit()->editingFinished();
+        QCOMPARE(fm().Estimator().SpotFrequency, 2500.0L);
+        Choices.cbFrequency->setCurrentText("loud");
+        emit Choices.cbFrequency->lineEdit()->editingFinished();
+        QCOMPARE(fm().Estimator().SpotFrequency, 2500.0L);
+        QVERIFY(Choices.cbFrequency->lineEdit()->palette().color(QPalette::Base) !=
+                QApplication::palette().color(QPalette::Base));
+        Choices.cbFrequency->setCurrentIndex(1);  // 120 Hz
+        QCOMPARE(fm().Estimator().SpotFrequency, 120.0L);
+        Choices.seAverage->setValue(3);
+        QCOMPARE(fm().Estimator().Average, 3u);
+        ClickStart();  // stop
+        RestartWindow();
+        const TReadingChoices Kept = fm().ReadingChoices->Choices();
+        QCOMPARE(Kept.Frequency, 120.0);
+        QVERIFY(Kept.Display == TDisplayChoice::RX);
+        QCOMPARE(Kept.Average, 3);
+        QCOMPARE(fm().Estimator().SpotFrequency, 120.0L);
     }
 
     // Without a calibration the readings come marked red; another part on

@@ -106,7 +106,8 @@ class TTarvikScreenshotTest : public QObject {
         return Picture;
     }
 
-    // The chart's place in the window's picture.
+    // The chart's rectangle in the window's coordinates (its geometry is its
+    // parent's).
     QRect ChartArea() const {
         return {Window->Chart->mapTo(Window.get(), QPoint(0, 0)), Window->Chart->size()};
     }

@@ -230,6 +230,12 @@ TEST(SimMixer, DefenderWritesItsValueBackFromTheMessageLoop) {
     ProcessMessages();
     EXPECT_EQ(Bench.Mixer.Values(Volume), (std::vector<DWORD>{1000, 2000}));
     EXPECT_EQ(Observer.Changes, (std::vector<DWORD>{Volume, Volume}));
+    // So a capture test on this card need not wait for the answer.
+    DWORD Wait = 7;
+    EXPECT_EQ(mixerGetAnswerTime(Observer.Handle, &Wait), 0u);
+    EXPECT_EQ(Wait, 0u);
+    EXPECT_EQ(mixerGetAnswerTime(Observer.Handle, nullptr), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(mixerGetAnswerTime(Observer.Handle + 100, &Wait), MMSYSERR_INVALHANDLE);
     Bench.Mixer.StopDefending(Volume);
     ASSERT_EQ(SetValues(Id, 0, Volume, {5, 5}, 2), 0u);
     ProcessMessages();

@@ -117,6 +117,10 @@ class TSimMixerDriver final : public TMixerDriver {
         return FState.GetItems(ControlID, Items);
     }
 
+    // Its defender answers through a message posted to this process's loop,
+    // which a capture test pumps before it reads back: nothing to wait for.
+    DWORD GetAnswerTime(UINT) override { return 0; }
+
   private:
     static constexpr UINT DefendMessage = 0x8001;
 

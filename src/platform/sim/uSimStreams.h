@@ -95,6 +95,9 @@ class TSimInStream final : public TSimStream {
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
     MMRESULT Close() override;
+    // None: the bench answers the loop in its steady state from the frame
+    // the loop reached the fixture on (Render).
+    MMRESULT GetLead(DWORD& Frames) override;
 
     void Run(std::int64_t Time);
     bool Started() const { return FStarted; }

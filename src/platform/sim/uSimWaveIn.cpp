@@ -39,6 +39,11 @@ MMRESULT TSimInStream::GetPosition(DWORD& Samples) {
     return CaughtUp(TWaveCall::GetPosition, [&] { Samples = static_cast<DWORD>(FPosition + FTaken); });
 }
 
+MMRESULT TSimInStream::GetLead(DWORD& Frames) {
+    Frames = 0;
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT TSimInStream::Close() {
     if (const MMRESULT Code = Fault(TWaveCall::Close)) return Code;
     std::lock_guard Guard(FCore->Lock());
