@@ -496,7 +496,12 @@ void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
 
 std::int32_t TRunControl::ProcessSweepBlock(TDataMatrix& Block) {
     if (!FSweep || Block.size() < 2) return 0;
-    if (FSweepBlocks++ == 0) return 0;
+    // The stimulus loops from the output's start and the impedance is the
+    // ratio of the two inputs, so a block of one period may begin anywhere in
+    // the period. A capture behind the stream's lead holds the looping signal
+    // from its first block (the bench's circuit answers in its steady state);
+    // one that cannot tell where the signal begins drops its first period.
+    if (FSweepBlocks++ == 0 && !FSignalIn->CapturesFromTheSignal()) return 0;
     const std::size_t Before = FSweep->Periods();
     FSweep->ProcessPeriod(Block[0], Block[1]);
     if (FBlockUse == TBlockUse::SweepCalibration)

@@ -191,8 +191,8 @@ class TRunControl {
     void EndCompensation();
     // A new sweep estimator of Plan in Stage (measuring: with the sweep
     // calibration) and Plan's table played at full level, whole periods as
-    // blocks; the first block after the start is dropped (the output may
-    // start late).
+    // blocks; the first block after the start is dropped when the capture
+    // cannot tell where the output's signal begins (see ProcessSweepBlock).
     void StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage);
     void StartSweep();
     // The sweep calibration for FSweep, or a red line saying why there is none.
