@@ -736,10 +736,19 @@ TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
         const std::complex<double> A(2, w * 1e-3), B(0, -1 / (w * 10e-6));
         return A * B / (A + B);
     };
+    // The bench's capture begins behind the stream's lead: every period it
+    // takes is in the curve, the first one included.
+    std::size_t SweepBlocks = 0;
+    In->AddProcessor([&SweepBlocks](TDataMatrix& Block) {
+        if (Block[0].size() == 65536) ++SweepBlocks;
+        return 0;
+    });
     for (const bool Swap : {false, true}) {
         Card.Bench().SetInputsSwapped(Swap);
         Estimator.Swap = Swap;
+        SweepBlocks = 0;
         ASSERT_TRUE(Sweep(3));
+        EXPECT_EQ(SweepBlocks, View.SweepPeriods);
         EXPECT_EQ(In->BlockSize, 65536u);
         EXPECT_EQ(View.Lines("Start sweep: ").size(), Swap ? 2u : 1u);
         EXPECT_TRUE(View.Lines("No sweep calibration").empty());
