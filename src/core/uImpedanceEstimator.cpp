@@ -57,9 +57,11 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         FWindowBlocks = 0;
         FBins.fill({});
         FPrecise.Clear(Sampling, Length);
+        FQuality.Start(Sampling, Length);
     }
 
     if (Precise) {
+        FQuality.Add(Block);
         FPrecise.Accumulate(Block, PreciseSettings());
     } else {
         for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
@@ -75,9 +77,10 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     TReadingRecord Record;
     Record.Mode = Mode;
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
-    if (Precise)
+    if (Precise) {
         FPrecise.Output(PreciseSettings(), Record);
-    else
+        Record.Quality = FQuality.Result();
+    } else
         Output(Record);
     FWindowBlocks = 0;
     ++FOutputCount;
