@@ -80,6 +80,10 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     if (Precise) {
         FPrecise.Output(PreciseSettings(), Record);
         Record.Quality = FQuality.Result();
+        if (Record.Quality) {
+            SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
+            if (Record.Quality->ClockKnown && !Record.Quality->Dropout) FClockPpm = Record.Quality->ClockPpm;
+        }
     } else
         Output(Record);
     FWindowBlocks = 0;
@@ -95,8 +99,8 @@ TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
     const std::uint32_t Second = WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
     const std::size_t Windows =
         Blocks >= Second ? 1 : ScatterSeconds * ((Second + Blocks - 1) / std::max<std::uint32_t>(Blocks, 1));
-    return {RefResistor, Swap,   Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
-            Correction,  Windows};
+    return {RefResistor, Swap,    Model,    SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
+            Correction,  Windows, FClockPpm};
 }
 
 // Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²

@@ -90,6 +90,9 @@ class TImpedanceEstimator {
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
     TWindowQuality FQuality;
+    // The clocks' offset the last window's quality found, for reading the
+    // next windows' tones at their drifted frequencies.
+    double FClockPpm = 0;
     std::uint32_t FBlockLength = 0;
     std::uint32_t FWindowBlocks = 0;  // blocks in the window under way
     std::uint64_t FSamplesTaken = 0;  // per channel, since construction

@@ -1,5 +1,8 @@
 #include "uWindowQuality.h"
 
+#include <cmath>
+
+#include "uPreciseEstimation.h"
 #include "uReadBins.h"
 
 TBlockSpectrum BlockSpectrum(TRealTransform& Transform, const TDataVector& Samples) {
@@ -12,6 +15,18 @@ TBlockSpectrum BlockSpectrum(TRealTransform& Transform, const TDataVector& Sampl
         Spectrum[k] = {Scale * X.real(), Scale * X.imag()};
     }
     return Spectrum;
+}
+
+void SayClockCorrection(TSignalQuality& Quality, bool Corrected) {
+    for (TQualityWarning& Warning : Quality.Warnings) {
+        if (Warning.Key != "clock") continue;
+        if (Corrected)
+            Warning.Text += ", corrected";
+        else if (std::fabs(Quality.ClockPpm) > MaxCorrectedPpm)
+            Warning.Text += ", beyond the \u00B1500 ppm the reading corrects";
+        else
+            Warning.Text += ", not yet corrected";
+    }
 }
 
 void TWindowQuality::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {

@@ -14,6 +14,12 @@
 // Bins 0 … N/2 of Samples (N of them), scaled as TBlockSpectrum is.
 TBlockSpectrum BlockSpectrum(TRealTransform& Transform, const TDataVector& Samples);
 
+// Adds to the clock's warning how the window's reading took the offset:
+// ", corrected" when its tones were read at their drifted frequencies, ",
+// beyond the ±500 ppm the reading corrects" when it is too large, ", not
+// yet corrected" for the first window that sees it.
+void SayClockCorrection(TSignalQuality& Quality, bool Corrected);
+
 class TWindowQuality {
   public:
     // A new window of BlockSize-sample blocks at Sampling; measured only
