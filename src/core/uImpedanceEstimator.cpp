@@ -6,6 +6,7 @@
 
 #include "uBlockTransform.h"
 #include "uComplex.h"
+#include "uDistortionUncertainty.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
 #include "uReadBins.h"
@@ -82,6 +83,7 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         Record.Quality = FQuality.Result();
         if (Record.Quality) {
             SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
+            if (Record.Component) CoverDistortion(*Record.Component, *Record.Quality, RefResistor);
             if (Record.Quality->ClockKnown && !Record.Quality->Dropout) FClockPpm = Record.Quality->ClockPpm;
         }
     } else
