@@ -3,7 +3,8 @@
 // text: one line per reading with the time and the result text (or the
 //       display pair chosen), a second line with the secondary values in the
 //       precise mode, a third with the value at the spot beside the model's
-//       when they differ, and at the end
+//       when they differ, a line with the quality's warnings when one is
+//       raised, and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
@@ -13,7 +14,8 @@
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
-//        "at_spot":{...}}, with a display pair "display":{...},
+//        "at_spot":{...}, "quality":{...} (the precise table's readings, see
+//        uQualityOutput.h)}, with a display pair "display":{...},
 //        "calibration","compensation":[...]}.
 // A reading compared with a nominal adds its verdict: a text line, the CSV
 // columns of uCompareWriting (once WriteComparisons is called) and "compare".

@@ -609,7 +609,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     }
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
+        if (!Recorder->IsHeld()) {
+            ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
+            ReadingPanel->ShowQuality(Reading.Quality);
+        }
     }
     TReadingRecord Judged = Reading;
     Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());
