@@ -138,8 +138,8 @@ class TRunControl {
 
     // How long a start waits for a device that is still closing.
     static constexpr std::chrono::milliseconds CloseWaitBound{2000};
-    // The measurement stimulus: tones 0 .. 9 an octave apart, the lowest with
-    // a period of 1023 samples.
+    // The octave table: tones 0 .. 9 an octave apart, the lowest with a
+    // period of 1023 samples.
     static constexpr std::int32_t MultiSinMaxTone = 9;
     static constexpr std::int32_t MultiSinToneStep = 1;
     static constexpr std::int32_t MultiSinBaseLength = 1024;
@@ -191,13 +191,17 @@ class TRunControl {
     // The measurement stimulus and the estimator started on the measuring
     // wiring's settings; for a measurement and a compensation step.
     void StartMeasuring();
+    // Loads the estimator mode's measurement table (MeasurementTable) into
+    // the output, and its period as the input's block; for the measurement,
+    // the tone stage and the compensation steps.
+    void LoadMeasurementTable();
     // Runs from the run control's own message once the step's last window
     // is in: stops the chains and goes idle.
     void EndCompensation();
     // A new sweep estimator of Plan in Stage (measuring: with the sweep
     // calibration) and Plan's table played at full level, whole periods as
-    // blocks; the first block after the start is dropped (the output may
-    // start late).
+    // blocks; the first block after the start is dropped when the capture
+    // cannot tell where the output's signal begins (see ProcessSweepBlock).
     void StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage);
     void StartSweep();
     // The sweep calibration for FSweep, or a red line saying why there is none.
@@ -228,6 +232,7 @@ class TRunControl {
     TToneCalibrator FToneCalibrator;
     TFixtureCompensation FCompensation;
     TCompensationStepRun FStepRun;
+    std::size_t FSettlingBlocks = 0;          // left out after the measurement table starts
     std::uint64_t FWindowSamples = 0;         // the estimator's window under way
     std::uint64_t FMeasuredSamples = 0;       // since the measurement or step started
     std::vector<long double> FSwings;         // per channel, over the amplitude stage's blocks

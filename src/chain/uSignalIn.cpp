@@ -130,6 +130,8 @@ void TSignalIn::SetPreciseTiming(bool On) {
     WaveIn->FalseLengthFromLead = On;
 }
 
+bool TSignalIn::CapturesFromTheSignal() const { return WaveIn->FalseLengthIsLead; }
+
 void TSignalIn::StartMeasurement() {
     if (!CalibrIn) return;
     WaveIn->SetBufferLength(BlockSize);

@@ -87,6 +87,9 @@ class TSignalIn {
     // some 10 ms until its gains are known (at most the tenth of a second of
     // periods a step takes otherwise).
     void SetPreciseTiming(bool On);
+    // The running capture began behind the stream's lead (precise timing on
+    // a backend that tells it): its first block holds the output's signal.
+    bool CapturesFromTheSignal() const;
 
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table

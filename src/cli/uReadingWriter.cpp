@@ -11,6 +11,7 @@
 #include "uDisplayJson.h"
 #include "uPartLevel.h"
 #include "uPrintfText.h"
+#include "uQualityOutput.h"
 #include "uReadingFormat.h"
 #include "uSpotParameters.h"
 
@@ -87,6 +88,7 @@ nlohmann::ordered_json ToJson(const TReadingRecord& Reading, TEstimatorMode Mode
     Object["fit"] = std::move(Fit);
     Object["estimator"] = EstimatorName(Mode);
     Object["reading"] = Reading.Component ? ToJson(*Reading.Component) : nlohmann::ordered_json(nullptr);
+    if (Reading.Component && Reading.Quality) Object["reading"]["quality"] = QualityJson(*Reading.Quality);
     Object["level"] =
         Reading.Level ? nlohmann::ordered_json{{"v_rms", Reading.Level->VRms}, {"i_rms", Reading.Level->IRms}}
                       : nlohmann::ordered_json(nullptr);
@@ -118,6 +120,9 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
             if (const auto SpotAndModel = SpotAndModelText(Reading))
                 FOut << "           " << *SpotAndModel << '\n';
+            if (Reading.Quality)
+                if (const std::string Line = QualityWarningLine(*Reading.Quality); !Line.empty())
+                    FOut << Line << '\n';
             if (Reading.Compare) FOut << "           " << CompareText(*Reading.Compare) << '\n';
             break;
         case TOutputFormat::Csv:

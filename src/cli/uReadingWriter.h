@@ -4,7 +4,8 @@
 //       pair chosen) and the level ("0.300 V, 12.4 mA", when the output's
 //       volts are known), a second line with the secondary values in the
 //       precise mode, a third with the value at the spot beside the model's
-//       when they differ, and at the end
+//       when they differ, a line with the quality's warnings when one is
+//       raised, and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
@@ -14,7 +15,8 @@
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
-//        "at_spot":{...}}, with a display pair "display":{...},
+//        "at_spot":{...}, "quality":{...} (the precise table's readings, see
+//        uQualityOutput.h)}, with a display pair "display":{...},
 //        "level":{"v_rms","i_rms"} (null without the output's volts),
 //        "calibration","compensation":[...]}.
 // A reading compared with a nominal adds its verdict: a text line, the CSV

@@ -6,8 +6,10 @@
 
 #include "uBlockTransform.h"
 #include "uComplex.h"
+#include "uDistortionUncertainty.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
+#include "uReadBins.h"
 
 namespace {
 
@@ -44,9 +46,11 @@ void TImpedanceEstimator::Reset() {
 }
 
 std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
-    if (!IsMeasurableBlock(Block)) return 0;
+    if (!IsMeasurableBlock(Block, Sampling)) return 0;
     const bool Precise = Mode == TEstimatorMode::Precise;
     const auto Length = static_cast<std::uint32_t>(Block[0].size());
+    // The described reading reads the octave table's packed transform alone.
+    if (!Precise && IsPreciseTableBlock(Sampling, Length)) return 0;
     // A block of another length than the window's begins a new window: the
     // bins and frequencies are those of the block.
     if (FWindowBlocks == 0 || Length != FBlockLength) {
@@ -54,9 +58,11 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         FWindowBlocks = 0;
         FBins.fill({});
         FPrecise.Clear(Sampling, Length);
+        FQuality.Start(Sampling, Length);
     }
 
     if (Precise) {
+        FQuality.Add(Block);
         FPrecise.Accumulate(Block, PreciseSettings());
     } else {
         for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
@@ -73,9 +79,15 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     Record.Mode = Mode;
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
     bool Made = true;
-    if (Precise)
+    if (Precise) {
         Made = FPrecise.Output(PreciseSettings(), Record);
-    else
+        Record.Quality = FQuality.Result();
+        if (Record.Quality) {
+            SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
+            if (Record.Component) CoverDistortion(*Record.Component, *Record.Quality, RefResistor);
+            if (Record.Quality->ClockKnown && !Record.Quality->Dropout) FClockPpm = Record.Quality->ClockPpm;
+        }
+    } else
         Output(Record);
     FWindowBlocks = 0;
     // A window too short on either side of a change of part gives no reading.
@@ -92,8 +104,8 @@ TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
     const std::uint32_t Second = WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
     const std::size_t Windows =
         Blocks >= Second ? 1 : ScatterSeconds * ((Second + Blocks - 1) / std::max<std::uint32_t>(Blocks, 1));
-    return {RefResistor, Swap,   Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
-            Correction,  Windows};
+    return {RefResistor, Swap,    Model,    SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
+            Correction,  Windows, FClockPpm};
 }
 
 std::uint32_t TImpedanceEstimator::BlocksPerWindow(std::uint32_t Length) const {

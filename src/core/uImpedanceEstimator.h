@@ -22,6 +22,7 @@
 #include "uPreciseEstimation.h"
 #include "uReadingRecord.h"
 #include "uReadingSpeed.h"
+#include "uWindowQuality.h"
 
 // Receives every output of the estimator, on the thread of ProcessBlock.
 using TReadingSink = std::function<void(const TReadingRecord& Record)>;
@@ -33,9 +34,10 @@ class TImpedanceEstimator {
     // The block processor. Transforms Block[0] and Block[1] in place,
     // accumulates the ten bins and, once the window holds its whole blocks
     // (those of a second of audio; in the precise mode those of Speed; see
-    // WindowBlocks), hands its record to OnReading. Always returns 0. Each channel must hold 2·2^p samples
-    // with 2^p ≥ 1024; a block of another shape is ignored. The frequencies and the bins read follow the
-    // length of the window's blocks.
+    // WindowBlocks), hands its record to OnReading. Always returns 0. Each channel must hold 2·2^p
+    // samples with 2^p ≥ 1024 (a period of the octave table) or, in the precise mode, one period of
+    // the precise table at Sampling; a block of another shape is ignored. The frequencies and the
+    // bins read follow the length of the window's blocks.
     std::int32_t ProcessBlock(TDataMatrix& Block);
 
     // The next block starts a new averaging window, whose uncertainty rests
@@ -93,6 +95,10 @@ class TImpedanceEstimator {
 
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
+    TWindowQuality FQuality;
+    // The clocks' offset the last window's quality found, for reading the
+    // next windows' tones at their drifted frequencies.
+    double FClockPpm = 0;
     std::uint32_t FBlockLength = 0;
     std::uint32_t FWindowBlocks = 0;  // blocks in the window under way
     std::uint64_t FSamplesTaken = 0;  // per channel, since construction

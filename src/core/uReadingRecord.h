@@ -12,6 +12,7 @@
 
 #include "uCompareResult.h"
 #include "uComponentReading.h"
+#include "uSignalQuality.h"
 
 struct TImpedancePoint {
     double Freq = 0;  // Hz
@@ -23,6 +24,10 @@ struct TFitPoint {
     double Freq = 0;  // Hz
     double X = 0;     // the fitted reactance, ohms
 };
+
+// How clean the window's signal was: distortion, hum, noise, the clocks'
+// offset and the warnings they raise.
+using TReadingQuality = TSignalQuality;
 
 // The test level of a reading: the voltage across the part and the current
 // through it (see uPartLevel.h).
@@ -60,6 +65,8 @@ struct TReadingRecord {
     // The reading against the part's nominal value, when one is given; the
     // front end that has the nominal fills it in.
     std::optional<TCompareResult> Compare;
+    // The precise table's windows only.
+    std::optional<TReadingQuality> Quality;
     // The voltage across the part and the current through it; none when the
     // output's full-scale volts are not known.
     std::optional<TPartLevel> Level;

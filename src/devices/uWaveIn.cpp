@@ -42,7 +42,8 @@ void TWaveIn::SetBufferLength(std::uint32_t Frames) {
 std::int32_t TWaveIn::ChooseFalseLength() {
     const auto Fixed = static_cast<std::int32_t>(GetSampling() / 10 + 100);
     DWORD Lead = 0;
-    if (!FalseLengthFromLead || waveInGetLead(DeviceHandle, &Lead) != MMSYSERR_NOERROR) return Fixed;
+    FalseLengthIsLead = FalseLengthFromLead && waveInGetLead(DeviceHandle, &Lead) == MMSYSERR_NOERROR;
+    if (!FalseLengthIsLead) return Fixed;
     // A queued header holds one frame at least.
     return static_cast<std::int32_t>(std::clamp<DWORD>(Lead, 1, 0x7FFFFFFF / Format.nBlockAlign));
 }

@@ -39,6 +39,9 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     // one frame) instead of Sampling div 10 + 100 frames; a backend that
     // cannot tell its lead gets the latter. Taken at the next open.
     bool FalseLengthFromLead = false;
+    // The last open's false buffer was the stream's lead: its first block
+    // holds what the output plays from the output's start on.
+    bool FalseLengthIsLead = false;
     platform::WAVEHDR& FalseBuffer = FFalseHeader.front();
     std::int32_t BufferCount = 2;
     std::uint32_t ExpectedPosition = 0;

@@ -75,6 +75,10 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblSpotAndModel->hide();
     lblLevel = Make("lblLevel");
     lblStability = Make("lblStability");
+    lblWarnings = Make("lblWarnings");
+    lblWarnings->setWordWrap(true);
+    lblWarnings->setStyleSheet("color: red;");
+    lblWarnings->hide();
     lblCalibration = Make("lblCalibration");
     lblCompensation = Make("lblCompensation");
     QFont Bold = lblMain->font();
@@ -108,6 +112,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
     Column->addWidget(lblSpotAndModel);
+    Column->addWidget(lblWarnings);
     Column->addWidget(lblLevel);
     Column->addWidget(lblCalibration);
     Column->addWidget(lblCompensation);
@@ -146,7 +151,19 @@ void TReadingPanel::SetChoices(QWidget* Choices) {
     FChoicesRow->addWidget(Choices);
 }
 
+void TReadingPanel::ShowQuality(const std::optional<TReadingQuality>& Quality) {
+    QStringList Lines;
+    if (Quality)
+        for (const TQualityWarning& Warning : Quality->Warnings) {
+            const QString Text = QString::fromStdString(Warning.Text);
+            Lines << Text.left(1).toUpper() + Text.mid(1) + ".";
+        }
+    lblWarnings->setText(Lines.join('\n'));
+    lblWarnings->setVisible(!Lines.isEmpty());
+}
+
 void TReadingPanel::Clear() {
+    ShowQuality(std::nullopt);
     FReading.reset();
     lblSpotAndModel->hide();
     lblLevel->clear();

@@ -625,7 +625,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     Level->TakeReading(Reading);
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!Recorder->IsHeld()) ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
+        if (!Recorder->IsHeld()) {
+            ReadingPanel->ShowReading(*Whole, SpotAndModelText(Reading));
+            ReadingPanel->ShowQuality(Reading.Quality);
+        }
     }
     TReadingRecord Judged = Reading;
     Judged.Compare = ComparePanel->Judge(Reading, !Recorder->IsHeld());

@@ -15,6 +15,7 @@
 #include "uCurveFiles.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
+#include "uPreciseStimulus.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -306,8 +307,10 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_TRUE(std::none_of(View.Log.begin(), View.Log.end(), [](const TLine& Line) { return !Line.Ok; }));
     ASSERT_EQ(View.Lines("Tone calibration: gain ").size(), 1u);
     EXPECT_TRUE(Run.CalibrationComplete());
+    // A ratio for every tone of the precise table at the card's rate.
+    const std::size_t Tones = PlanPreciseStimulus(In->GetSampling()).Bins.size();
     ASSERT_TRUE(Estimator.ToneRatios);
-    EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), 10u);
+    EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), Tones);
     // One sequence of states: the three stages, then idle with the
     // measurement chosen.
     EXPECT_EQ(View.Activities(),
@@ -320,7 +323,7 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_EQ(InUse->Key.Sampling, In->GetSampling());
     EXPECT_EQ(InUse->Key.InputDevice, In->GetDeviceName(In->GetDeviceIndex()));
     EXPECT_EQ(InUse->Channels.size(), 2u);
-    EXPECT_EQ(InUse->Tones.Ratio.size(), 10u);
+    EXPECT_EQ(InUse->Tones.Ratio.size(), Tones);
     EXPECT_EQ(InUse->Tones.Ratio[3].Re, Estimator.ToneRatios->Ratio[3].Re);
     EXPECT_TRUE(InUse->SweepTones.Freq.empty());
     EXPECT_FALSE(View.Running);
@@ -645,11 +648,12 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
     Step(TCompensationStep::Load, 10);
     ASSERT_EQ(View.Lines("Open: leave the clips open").size(), 1u);
     ASSERT_EQ(View.Lines("Open: ").size(), 2u);
-    // 300 pF to the bench's noise, which moves the open step by some 2 pF
-    // from one alignment of the captured frames to the next.
+    // 300 pF to the bench's noise: the open's junction signal is a few
+    // 16-bit steps at each tone, and the step moves by some 2 pF from one
+    // alignment of the captured frames to the next.
     const std::string OpenLine = View.Lines("Open: ")[1];
     ASSERT_TRUE(OpenLine.starts_with("Open: ")) << OpenLine;
-    EXPECT_NEAR(std::stod(OpenLine.substr(6)), 300, 5) << OpenLine;
+    EXPECT_NEAR(std::stod(OpenLine.substr(6)), 300, 6) << OpenLine;
     EXPECT_NE(OpenLine.find(" pF, "), std::string::npos) << OpenLine;
     ASSERT_EQ(View.Lines("Short: ").size(), 2u);
     EXPECT_EQ(View.Lines("Short: ")[1], "Short: 40 m\u03A9 + 250 nH.");
@@ -736,10 +740,19 @@ TEST_F(RunControl, ASweepAfterThePreciseCalibrationMatchesTheAnalyticCurve) {
         const std::complex<double> A(2, w * 1e-3), B(0, -1 / (w * 10e-6));
         return A * B / (A + B);
     };
+    // The bench's capture begins behind the stream's lead: every period it
+    // takes is in the curve, the first one included.
+    std::size_t SweepBlocks = 0;
+    In->AddProcessor([&SweepBlocks](TDataMatrix& Block) {
+        if (Block[0].size() == 65536) ++SweepBlocks;
+        return 0;
+    });
     for (const bool Swap : {false, true}) {
         Card.Bench().SetInputsSwapped(Swap);
         Estimator.Swap = Swap;
+        SweepBlocks = 0;
         ASSERT_TRUE(Sweep(3));
+        EXPECT_EQ(SweepBlocks, View.SweepPeriods);
         EXPECT_EQ(In->BlockSize, 65536u);
         EXPECT_EQ(View.Lines("Start sweep: ").size(), Swap ? 2u : 1u);
         EXPECT_TRUE(View.Lines("No sweep calibration").empty());

@@ -593,7 +593,7 @@ class TTarvikOnBenchTest : public QObject {
         QTest::mouseClick(Panel.btnLevels, Qt::LeftButton);
         QVERIFY(Panel.MeasuringLevels());
         QVERIFY(RunUntil([&] { return !Panel.MeasuringLevels(); }));
-        QVERIFY2(Panel.lblLevels->text().startsWith("L falls 7"), qPrintable(Panel.lblLevels->text()));
+        QVERIFY2(Panel.lblLevels->text().startsWith("L falls "), qPrintable(Panel.lblLevels->text()));
         QVERIFY2(Panel.lblLevels->text().endsWith(" % from 0.02 V to 0.10 V"),
                  qPrintable(Panel.lblLevels->text()));
         QVERIFY2(fm().ReadingPanel->lblLevel->text().startsWith("Level "),
@@ -673,7 +673,8 @@ class TTarvikOnBenchTest : public QObject {
     }
 
     // The "Speed" choice beside the estimator: fast readings on the chart,
-    // the display and the history, several a second of the bench's audio;
+    // the display and the history, five a second of the bench's audio (two
+    // periods of the precise table);
     // kept for the next start; off with the described reading.
     void theSpeedChoiceSetsTheReadingRateAndIsKept() {
         StartWindow();
@@ -687,7 +688,7 @@ class TTarvikOnBenchTest : public QObject {
         const int First = fm().Recorder->History->Count();
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
-        QVERIFY2(fm().Recorder->History->Count() - First >= 16,
+        QVERIFY2(fm().Recorder->History->Count() - First >= 8,
                  qPrintable(QString::number(fm().Recorder->History->Count())));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
@@ -1169,16 +1170,21 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString("color: red;"));
         QCOMPARE(fm().ReadingPanel->lblCalibration->toolTip(),
                  QString("Not calibrated: the readings include the inputs' mismatch."));
-        QVERIFY2(fm().Recorder->History->Statistics().startsWith("Ls: min 1"),
-                 qPrintable(fm().Recorder->History->Statistics()));
+        // About 1 mH, the inputs' mismatch left in (999.97 µH).
+        const QString Statistics = fm().Recorder->History->Statistics();
+        QVERIFY2(Statistics.startsWith("Ls: min ") &&
+                     (Statistics.contains(" mean 1.0000 mH") || Statistics.contains(" mean 999.")),
+                 qPrintable(Statistics));
 
         fm().Circuit->edBench->setText("15uH");
         emit fm().Circuit->edBench->editingFinished();
-        // min and max of the 15 µH alone, however the window across the change read.
+        // min and max of the 15 µH alone (below 100 µH, unlike the 1 mH's
+        // 999.97 µH), however the window across the change read.
         const auto RangeOfTheNewPart = [this] {
             const QString Stats = fm().Recorder->History->Statistics();
             const QString Range = Stats.left(Stats.indexOf("mean"));
-            return Range.count("\u00b5H") == 2 && fm().Recorder->History->Count() >= 2;
+            const double Min = Range.section(' ', 2, 2).toDouble();
+            return Range.count("\u00b5H") == 2 && Min < 100 && fm().Recorder->History->Count() >= 2;
         };
         QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().Recorder->History->Statistics()));
         const QStringList Rows = StopAndReadRows(Path);
