@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// What Decibels gives for nothing above the noise.
-constexpr double NothingDbc = -200;
-
-}  // namespace
-
 long double DistortionRatioError(const TSignalQuality& Quality) {
     const double Worse = std::max(Quality.DistortionDbc[0], Quality.DistortionDbc[1]);
-    if (!(Worse > NothingDbc)) return 0;
+    // Below the warning the lines hold what a linear converter's rounding of
+    // a periodic signal makes (some -84 dBc on a 16-bit card), which is no
+    // cubic and changes no tone's gain.
+    if (!(Worse > DistortionWarningDbc)) return 0;
     return std::sqrt(1.5L) * std::pow(10.0L, static_cast<long double>(Worse) / 20);
 }
 

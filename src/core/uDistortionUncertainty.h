@@ -18,8 +18,8 @@
 #include "uComponentReading.h"
 #include "uSignalQuality.h"
 
-// The ratio error ε the window's distortion allows; 0 when none stands above
-// the noise.
+// The ratio error ε the window's distortion allows; 0 when it stays below
+// the distortion warning (DistortionWarningDbc).
 long double DistortionRatioError(const TSignalQuality& Quality);
 
 // Raises Reading's uncertainties (URel, and UR of its resistance) by what a

@@ -110,6 +110,13 @@ TSignalQuality TSignalQualityMeter::Result() const {
     const TDriftedToneReader Reader(FTones, FLength, Ppm);
     std::array<std::vector<long double>, 2> Power;
     for (auto& P : Power) P.assign(FLines.size(), 0);
+    // The lines' values summed over the blocks, each block's turned back by
+    // the drift: distortion products are as steady as the tones they come
+    // from, the noise is not, so the lines' coherent power tells the
+    // products from the noise on each line itself.
+    std::array<std::vector<std::complex<long double>>, 2> Coherent;
+    for (auto& C : Coherent) C.assign(FLines.size(), 0);
+    const long double Ratio = 1 / (1 + static_cast<long double>(Ppm) * 1e-6L);
     std::array<long double, 2> TonePower = {0, 0};
     std::array<std::vector<std::complex<long double>>, 2> LastTones;
     for (std::size_t b = 0; b < FSamples.size(); ++b) {
@@ -119,8 +126,13 @@ TSignalQuality TSignalQualityMeter::Result() const {
             // Tones that an absurd offset made indistinct: the clock alone.
             if (Tones[c].size() != FTones.size()) return Q;
             const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
-            for (std::size_t k = 0; k < FLines.size(); ++k)
-                Power[c][k] += std::norm(FSpectra[b][c][k] - Leakage[k]);
+            for (std::size_t k = 0; k < FLines.size(); ++k) {
+                const std::complex<long double> Line = FSpectra[b][c][k] - Leakage[k];
+                Power[c][k] += std::norm(Line);
+                const long double Turn =
+                    TwoPi * static_cast<long double>(k) * Ratio * static_cast<long double>(b);
+                Coherent[c][k] += Line * std::polar(1.0L, -Turn);
+            }
             for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
         }
         if (b > 0) {
@@ -138,17 +150,25 @@ TSignalQuality TSignalQualityMeter::Result() const {
     }
     const auto Blocks = static_cast<long double>(FSamples.size());
     for (std::size_t c = 0; c < 2; ++c) {
-        long double Order2 = 0, Order3 = 0, Free = 0;
+        long double Order2 = 0, Order3 = 0, Free = 0, Scatter = 0;
         std::size_t Order2Lines = 0, Order3Lines = 0, FreeLines = 0;
+        // A line's coherent power, less what its noise leaves in a mean of the
+        // blocks; and that noise per line.
+        const auto Steady = [&](std::size_t k) {
+            const long double Mean = std::norm(Coherent[c][k] / Blocks);
+            const long double Noise = Blocks > 1 ? (Power[c][k] / Blocks - Mean) / (Blocks - 1) : 0;
+            Scatter += Noise;
+            return Mean - Noise;
+        };
         for (std::size_t k = 0; k < FLines.size(); ++k) {
             const long double P = Power[c][k] / Blocks;
             switch (FLines[k]) {
                 case TLine::Order2:
-                    Order2 += P;
+                    Order2 += Steady(k);
                     ++Order2Lines;
                     break;
                 case TLine::Order3:
-                    Order3 += P;
+                    Order3 += Steady(k);
                     ++Order3Lines;
                     break;
                 case TLine::Free:
@@ -164,12 +184,18 @@ TSignalQuality TSignalQualityMeter::Result() const {
         const long double Tones = TonePower[c] / Blocks;
         const long double Noise = FreeLines > 0 ? Free / static_cast<long double>(FreeLines) : 0;
         Q.NoiseDbfs[c] = Decibels(Noise);
-        const long double Net2 = Order2 - Noise * static_cast<long double>(Order2Lines);
-        const long double Net3 = Order3 - Noise * static_cast<long double>(Order3Lines);
+        // What is left of the noise in the lines' sum scatters by the noise
+        // of a mean of the blocks per line, √Lines times; less than three of
+        // that is no distortion the window can tell.
+        const long double Lines = static_cast<long double>(Order2Lines + Order3Lines);
+        const long double MeanNoise = Lines > 0 ? Scatter / Lines : 0;
+        const auto Told = [&](long double Net, std::size_t Count) {
+            return Net > 3 * MeanNoise * std::sqrt(static_cast<long double>(Count)) ? Net : 0.0L;
+        };
         if (Tones > 0) {
-            Q.Order2Dbc[c] = Decibels(Net2 / Tones);
-            Q.Order3Dbc[c] = Decibels(Net3 / Tones);
-            Q.DistortionDbc[c] = Decibels((std::max(0.0L, Net2) + std::max(0.0L, Net3)) / Tones);
+            Q.Order2Dbc[c] = Decibels(Order2 / Tones);
+            Q.Order3Dbc[c] = Decibels(Order3 / Tones);
+            Q.DistortionDbc[c] = Decibels((Told(Order2, Order2Lines) + Told(Order3, Order3Lines)) / Tones);
         }
         // The family is the one with the more power on its harmonics' own
         // bins (their neighbours overlap: 60 Hz is next to 50 Hz); its level

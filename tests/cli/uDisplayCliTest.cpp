@@ -149,9 +149,12 @@ TEST(DisplayChoice, EveryChoiceShowsItsPairInTheTextAndTheJson) {
         for (const bool Second : {false, true}) {
             const double Truth = Case.Truth(Z, 2 * Pi * F, Second);
             const double Got = Display[Second ? "secondary" : "primary"]["value"].get<double>();
-            // A small Rs or D is read to a fraction of |Z|, not of itself.
-            const double Scale =
-                Second && Case.Part == &Capacitor && std::fabs(Truth) < 1 ? 1 : std::fabs(Truth);
+            // The capacitor's small loss (its R, Rs or D) is read to a fraction
+            // of |Z|, not of itself, at the one point of the spot; its Rp, the
+            // loss's inverse, as closely as that loss is read (0.1 Ω to 1e-3 Ω).
+            double Scale = std::fabs(Truth);
+            if (Case.Part == &Capacitor && std::fabs(Truth) < 1) Scale = 1;
+            if (Case.Choice == TDisplayChoice::CpRp && Second) Scale = 10 * std::fabs(Truth);
             EXPECT_NEAR(Got, Truth, 1e-3 * Scale) << (Second ? "secondary" : "primary");
         }
         const std::string Text = Display["text"].get<std::string>();

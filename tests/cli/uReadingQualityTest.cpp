@@ -85,10 +85,13 @@ TEST(ReadingQuality, EachFlawIsMeasuredAndWarnedOf) {
                     EXPECT_LT(Quality["hum_dbfs"][c].get<double>(), -100);
                 EXPECT_LT(Quality["noise_dbfs"][c].get<double>(), -110);
             }
+            // Without converter distortion the lines hold only what the
+            // 16-bit rounding of a periodic signal makes (steady products
+            // some 84 dB below the junction's tones), below the warning.
             if (Case.Flaws.DistortionDbc)
                 EXPECT_GT(Quality["distortion_dbc"].get<double>(), -80);
             else
-                EXPECT_LT(Quality["distortion_dbc"].get<double>(), -85);
+                EXPECT_LT(Quality["distortion_dbc"].get<double>(), -82);
         }
     }
 }

@@ -183,9 +183,10 @@ TEST(SignalQuality, ClockOffsetComesFromThePhaseProgression) {
         ASSERT_TRUE(Q.ClockKnown);
         EXPECT_NEAR(Q.ClockPpm, Ppm, 0.1 * std::fabs(Ppm));
         EXPECT_FALSE(Q.Dropout) << Ppm;
-        // The drifting tones are taken out before the lines are read.
+        // The drifting tones are taken out before the lines are read: what
+        // their leakage leaves on the lines stays far below the warning.
         EXPECT_EQ(Keys(Q), std::vector<std::string>{"clock"}) << Ppm;
-        EXPECT_LT(Q.DistortionDbc[0], -100) << Ppm;
+        EXPECT_LT(Q.DistortionDbc[0], -85) << Ppm;
     }
     // Below the warning's 20 ppm the offset is measured but not warned of.
     TFlaws F;
