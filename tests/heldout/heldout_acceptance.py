@@ -1,0 +1,216 @@
+#!/usr/bin/python3
+"""Acceptance of the readings on held-out recordings (make_recording.py).
+
+For each case: `tarvik-cli stimulus` writes the stimulus at the case's rate,
+make_recording.py puts it through the measuring circuit with the case's
+flaws, and `tarvik-cli analyze --bridged ... --format json` reads it. Every
+reading must hold its part's main value (L, C, or R of a resistor) within
+0.02 % and 3 u of the truth, or carry a warning and lie within 3 u; the
+clock offset must be reported within 10 % of the truth (within 2 ppm when
+there is none); the "hum" and "distortion" warnings must be there when the
+recording's hum or distortion lies clearly above their limits, and absent
+when there is none.
+
+  heldout_acceptance.py --cli TARVIK-CLI --work DIR --case NAME
+  heldout_acceptance.py --list
+  heldout_acceptance.py --cli TARVIK-CLI --work DIR --report [--estimator described]
+
+--report prints every case's readings without judging them (with
+--estimator described the recordings are made of the octave table).
+"""
+
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_recording  # noqa: E402
+
+# name: rate, part, truth (key of the reading, value), flaws
+CASES = {
+    "clean_8m2": (48000, "ls=8.2e-3,rs=2.1", ("l", 8.2e-3), {}),
+    "resistor_27_distortion": (48000, "r=27", ("r", 27.0), {"distortion": -70}),
+    "inductor_57m3_distortion": (48000, "ls=57.3e-3,rs=9.5", ("l", 57.3e-3), {"distortion": -70}),
+    "inductor_390u_clock": (48000, "ls=390e-6,rs=0.35", ("l", 390e-6), {"clock_ppm": 80}),
+    "inductor_8m2_all": (48000, "ls=8.2e-3,rs=2.1", ("l", 8.2e-3), {"hum": "-35@50", "clock_ppm": 50, "distortion": -75}),
+    "inductor_1m2_hum": (48000, "ls=1.2e-3,rs=0.8", ("l", 1.2e-3), {"hum": "-35@50"}),
+    "capacitor_10u_clock_hum60": (48000, "cs=10e-6,rs=0.05", ("c", 10e-6), {"hum": "-40@60", "clock_ppm": -150}),
+    "inductor_1m2_all_44100": (44100, "ls=1.2e-3,rs=0.8", ("l", 1.2e-3), {"hum": "-35@60", "clock_ppm": -100, "distortion": -70}),
+    "capacitor_10u_all_96000": (96000, "cs=10e-6,rs=0.05", ("c", 10e-6), {"hum": "-35@50", "clock_ppm": 120, "distortion": -70}),
+}
+
+HUM_LIMIT_DBFS = -60
+DISTORTION_LIMIT_DBC = -80
+MARGIN_DB = 3  # figures this close to a limit may fall either side of it
+RESISTOR = 10.0  # analyze's default reference resistor
+
+
+def recording_distortion_dbc(stimulus, rate, part, resistor, distortion):
+    """The distortion each input's converter adds, from one noise-free
+    period: the power off the stimulus's bins against the power on them."""
+    if distortion is None:
+        return -math.inf
+    period, _ = make_recording.read_period(stimulus)
+    tones = np.abs(np.fft.rfft(period)) > 1e-3 * len(period)
+    tones[0] = False
+
+    def divider(f):
+        return resistor / (resistor + make_recording.part_impedance(part, f))
+
+    worst = -math.inf
+    v = make_recording.evaluate(
+        make_recording.series_coefficients(period, rate, divider), len(period), len(period), 0.0, 1.0
+    )
+    g = 10 ** (distortion / 20)
+    for channel in (0, 1):
+        y = v[:, channel] + 2 * g * v[:, channel] ** 2 + 4 * g * v[:, channel] ** 3
+        power = np.abs(np.fft.rfft(y)) ** 2
+        power[0] = 0
+        worst = max(worst, 10 * math.log10(power[~tones].sum() / power[tones].sum()))
+    return worst
+
+
+def run(command, **kwargs):
+    return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
+
+
+def make_case(name, cli, work, estimator):
+    rate, part_text, _, flaws = CASES[name]
+    folder = os.path.join(work, name + ("" if estimator == "precise" else "-" + estimator))
+    os.makedirs(folder, exist_ok=True)
+    stimulus = os.path.join(folder, "stimulus.wav")
+    command = [cli, "stimulus", "--rate", str(rate), stimulus, "--seconds", "1"]
+    if estimator != "precise":
+        command += ["--estimator", estimator]
+    run(command)
+    measurement = os.path.join(folder, "measurement.wav")
+    bridged = os.path.join(folder, "bridged.wav")
+    command = [sys.executable, os.path.join(HERE, "make_recording.py"), stimulus, "--part", part_text]
+    command += ["--resistor", str(RESISTOR), "--measurement", measurement, "--bridged", bridged, "--seed", str(sum(map(ord, name)))]
+    for key, value in flaws.items():
+        command.append(f"--{key.replace('_', '-')}={value}")
+    run(command)
+    output = subprocess.run(
+        [cli, "analyze", measurement, "--bridged", bridged, "--format", "json"], capture_output=True, text=True
+    )
+    if output.returncode != 0:
+        return stimulus, [], f"status {output.returncode}: {output.stderr.strip()}"
+    readings = [json.loads(line) for line in output.stdout.splitlines() if line.strip()]
+    return stimulus, readings, output.stderr
+
+
+def main_value(reading, key):
+    """The reading's main value and its uncertainty."""
+    if key == "r":
+        return reading["r"], reading["u_r"]
+    value = reading[key]
+    return value, abs(reading["u_rel"] * value)
+
+
+def figure(quality, key):
+    """A quality figure that is one number or one per input: the largest."""
+    value = quality[key]
+    if isinstance(value, list):
+        value = max(v for v in value if v is not None)
+    return value
+
+
+def warned(quality, name):
+    return name in json.dumps(quality["warnings"])
+
+
+def judge(name, cli, work):
+    rate, part_text, (key, truth), flaws = CASES[name]
+    stimulus, readings, stderr = make_case(name, cli, work, "precise")
+    faults = []
+    if not readings:
+        return [f"no readings; stderr: {stderr.strip()}"]
+    clock_truth = flaws.get("clock_ppm", 0.0)
+    distortion_truth = recording_distortion_dbc(
+        stimulus, rate, make_recording.parse_part(part_text), RESISTOR, flaws.get("distortion")
+    )
+    hum = flaws.get("hum")
+    for record in readings:
+        t = record["t"]
+        reading = record["reading"]
+        if reading is None or reading.get(key) is None:
+            faults.append(f"{t} s: no {key} in the reading {reading}")
+            continue
+        value, u = main_value(reading, key)
+        error = value - truth
+        quality = reading["quality"]
+        warnings = quality["warnings"]
+        if abs(error) > 3 * u:
+            faults.append(f"{t} s: {key} {value:.7g} off by {error / truth:+.4%}, more than 3 u ({u / truth:.4%})")
+        elif abs(error) > 2e-4 * truth and not warnings:
+            faults.append(f"{t} s: {key} {value:.7g} off by {error / truth:+.4%}, beyond 0.02 % without a warning")
+        clock = figure(quality, "clock_ppm")
+        if clock_truth == 0 and abs(clock) > 2:
+            faults.append(f"{t} s: clock {clock:+.2f} ppm reported, none made")
+        elif clock_truth != 0 and abs(clock - clock_truth) > 0.1 * abs(clock_truth):
+            faults.append(f"{t} s: clock {clock:+.2f} ppm reported, {clock_truth:+g} ppm made")
+        if hum is None and warned(quality, "hum"):
+            faults.append(f"{t} s: a hum warning without hum")
+        if hum is not None and float(hum.partition("@")[0]) > HUM_LIMIT_DBFS + MARGIN_DB and not warned(quality, "hum"):
+            faults.append(f"{t} s: hum of {hum} dBFS without a hum warning")
+        if distortion_truth == -math.inf and warned(quality, "distortion"):
+            faults.append(f"{t} s: a distortion warning without distortion")
+        if distortion_truth > DISTORTION_LIMIT_DBC + MARGIN_DB and not warned(quality, "distortion"):
+            faults.append(f"{t} s: distortion of {distortion_truth:.1f} dBc without a distortion warning")
+    return faults
+
+
+def report(cli, work, estimator):
+    print(f"{'case':28} {'t/s':>5} {'error':>10} {'u':>9} {'error/u':>8}  quality")
+    for name, (_, _, (key, truth), _) in CASES.items():
+        _, readings, stderr = make_case(name, cli, work, estimator)
+        for record in readings:
+            reading = record["reading"]
+            if reading is None or reading.get(key) is None:
+                print(f"{name:28} {record['t']:5.2f} {'none':>10}  {record['result']}")
+                continue
+            value, u = main_value(reading, key)
+            error = value / truth - 1
+            print(
+                f"{name:28} {record['t']:5.2f} {error:+10.4%} {u / truth:9.4%} {(value - truth) / u:+8.1f}  "
+                f"{json.dumps(reading.get('quality'))}"
+            )
+        if stderr.strip():
+            print(f"{'':28} {stderr.strip()}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli")
+    parser.add_argument("--work")
+    parser.add_argument("--case", choices=sorted(CASES))
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--report", action="store_true")
+    parser.add_argument("--estimator", default="precise", choices=("precise", "described"))
+    args = parser.parse_args()
+    if args.list:
+        print(";".join(CASES))
+        return 0
+    if not args.cli or not args.work:
+        parser.error("--cli and --work are needed")
+    if args.report:
+        report(args.cli, args.work, args.estimator)
+        return 0
+    if not args.case:
+        parser.error("--case, --report or --list is needed")
+    faults = judge(args.case, args.cli, args.work)
+    for fault in faults:
+        print(f"{args.case}: {fault}")
+    if not faults:
+        print(f"{args.case}: every reading holds")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
