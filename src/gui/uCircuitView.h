@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLine>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -56,11 +57,12 @@ class TCircuitView : public QWidget {
     QLabel* Label6;    // "Ohm"
     QCheckBox* cbSwap;
     // The component on the virtual bench, beside the terminals, and the
-    // switch of its fixture below it; hidden unless the bench is the device
-    // in use.
+    // switch of its fixture below it with the button of its signal flaws;
+    // hidden unless the bench is the device in use.
     QLabel* lblBench;
     QLineEdit* edBench;
     QCheckBox* cbBenchFixture;
+    QPushButton* btnBenchFlaws;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -246,6 +246,8 @@ void TfmLCR::CreateControls() {
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
     connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
+    connect(btnBenchFlaws, &QPushButton::clicked, dlgBenchFlaws, &QDialog::open);
+    connect(dlgBenchFlaws, &QDialog::accepted, this, &TfmLCR::BenchFlawsAccepted);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
     connect(btnAbout, &QPushButton::clicked, this, &TfmLCR::btnAboutClick);
     connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
@@ -302,6 +304,8 @@ QWidget* TfmLCR::CreateDevicePanel() {
     lblBench = Circuit->lblBench;
     edBench = Circuit->edBench;
     cbBenchFixture = Circuit->cbBenchFixture;
+    btnBenchFlaws = Circuit->btnBenchFlaws;
+    dlgBenchFlaws = new TBenchFlawsDialog(this);
     lblZ = Circuit->lblZ;
     lblR = Circuit->lblR;
     lblLeft = Circuit->lblLeft;
@@ -415,6 +419,7 @@ void TfmLCR::SetTabOrder() {
                                 cbSwap,
                                 edBench,
                                 cbBenchFixture,
+                                btnBenchFlaws,
                                 edR,
                                 btnHold,
                                 btnRecord,
@@ -555,6 +560,8 @@ void TfmLCR::LoadSettings() {
         const std::string Text = Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText());
         edBench->setText(QString::fromStdString(Text));
         ApplyBenchText(QString::fromStdString(Text).trimmed().toStdString());
+        dlgBenchFlaws->SetFlaws(Settings.ReadBenchFlaws({}));
+        PutBenchFlaws(dlgBenchFlaws->Flaws(), FBenchCard->Bench());
         cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
         cbBenchFixtureClick();
     }
@@ -589,6 +596,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Speed = FEstimator->Speed,
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
+        .BenchFlaws = FBenchCard ? std::optional(dlgBenchFlaws->Flaws()) : std::nullopt,
         .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString()),
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
@@ -712,9 +720,10 @@ bool TfmLCR::IsOnBench() const {
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return ChainSetUp(
-        *FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
-        IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
+    return ChainSetUp(*FSignalOut, *FSignalIn, static_cast<double>(FEstimator->RefResistor),
+                      IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) +
+                                        BenchFlawsText(dlgBenchFlaws->Flaws())
+                                  : std::string());
 }
 
 TCalibrationMessage TfmLCR::CalibrationSink() {
@@ -753,6 +762,7 @@ void TfmLCR::ShowBenchField() {
     lblBench->setVisible(OnBench);
     edBench->setVisible(OnBench);
     cbBenchFixture->setVisible(OnBench);
+    btnBenchFlaws->setVisible(OnBench);
 }
 
 void TfmLCR::edBenchChange() {
@@ -777,6 +787,12 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
 void TfmLCR::cbBenchFixtureClick() {
     if (!FBenchCard) return;
     FBenchCard->Bench().SetBenchFixture(cbBenchFixture->isChecked());
+    SwitchToSetUp();
+}
+
+void TfmLCR::BenchFlawsAccepted() {
+    if (!FBenchCard) return;
+    PutBenchFlaws(dlgBenchFlaws->Flaws(), FBenchCard->Bench());
     SwitchToSetUp();
 }
 

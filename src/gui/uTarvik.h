@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 
+#include "uBenchFlawsDialog.h"
 #include "uCalibrationGuide.h"
 #include "uChainCalibration.h"
 #include "uChart.h"
@@ -147,6 +148,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     void edBenchChange();
     // Switches the virtual bench's fixture as cbBenchFixture says.
     void cbBenchFixtureClick();
+    // Puts the flaws the dialog accepted on the virtual bench.
+    void BenchFlawsAccepted();
 
     // The About box: version, licence, where the files are kept (also F1).
     void btnAboutClick();
@@ -239,6 +242,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     QLabel* lblBench;
     QLineEdit* edBench;
     QCheckBox* cbBenchFixture;
+    QPushButton* btnBenchFlaws;
+    TBenchFlawsDialog* dlgBenchFlaws;
     QTextEdit* reMes;
     // Triggers the deferred start-up, once, 500 ms after creation.
     QTimer* DelayTimer;
