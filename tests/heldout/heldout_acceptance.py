@@ -67,9 +67,8 @@ def recording_distortion_dbc(stimulus, rate, part, resistor, distortion):
     v = make_recording.evaluate(
         make_recording.series_coefficients(period, rate, divider), len(period), len(period), 0.0, 1.0
     )
-    g = 10 ** (distortion / 20)
     for channel in (0, 1):
-        y = v[:, channel] + 2 * g * v[:, channel] ** 2 + 4 * g * v[:, channel] ** 3
+        y = make_recording.converter(v[:, channel], distortion)
         power = np.abs(np.fft.rfft(y)) ** 2
         power[0] = 0
         worst = max(worst, 10 * math.log10(power[~tones].sum() / power[tones].sum()))

@@ -143,6 +143,12 @@ def hum(frames, rate, ratio, level_dbfs, hz, rng):
     return out
 
 
+def converter(v, distortion_dbc):
+    """What a converter reads of v: its 2nd and 3rd harmonics of a full-scale sine lie DBC below it."""
+    g = 10 ** (distortion_dbc / 20)
+    return v + 2 * g * v**2 + 4 * g * v**3
+
+
 def recording(period, rate, divider, args, rng):
     frames = int(round(args.seconds * rate))
     ratio = 1 / (1 + args.clock_ppm * 1e-6)
@@ -153,8 +159,7 @@ def recording(period, rate, divider, args, rng):
         v += hum(frames, rate, ratio, float(level), float(hz or 50), rng)
     v += np.array([m[3] for m in MISMATCH])
     if args.distortion is not None:
-        g = 10 ** (args.distortion / 20)
-        v = v + 2 * g * v**2 + 4 * g * v**3
+        v = converter(v, args.distortion)
     codes = np.round(v * FULL_SCALE + rng.normal(0, 1, v.shape))
     if np.any(codes > 32767) or np.any(codes < -32768):
         sys.exit("the recording would clip")
