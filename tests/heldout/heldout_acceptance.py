@@ -15,8 +15,9 @@ when there is none.
   heldout_acceptance.py --list
   heldout_acceptance.py --cli TARVIK-CLI --work DIR --report [--estimator described]
 
---report prints every case's readings without judging them (with
---estimator described the recordings are made of the octave table).
+--report prints a Markdown table of the cases' readings without judging
+them (with --estimator described the recordings are made of the octave
+table).
 """
 
 import argparse
@@ -32,13 +33,27 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_recording  # noqa: E402
 
-# name: rate, part, truth (key of the reading, value), flaws
+# The stimulus's peak in full-scale units: converter harmonics given "at"
+# it are those of a card whose input is driven near its full scale.
+STIMULUS_PEAK = 0.45
+
+# name: rate, part, truth (key of the reading, value), flaws (make_recording's options)
 CASES = {
     "clean_8m2": (48000, "ls=8.2e-3,rs=2.1", ("l", 8.2e-3), {}),
-    "resistor_27_distortion": (48000, "r=27", ("r", 27.0), {"distortion": -70}),
-    "inductor_57m3_distortion": (48000, "ls=57.3e-3,rs=9.5", ("l", 57.3e-3), {"distortion": -70}),
+    "resistor_27_distortion": (48000, "r=27", ("r", 27.0), {"distortion": -70, "distortion_at": STIMULUS_PEAK}),
+    "inductor_57m3_distortion": (
+        48000,
+        "ls=57.3e-3,rs=9.5",
+        ("l", 57.3e-3),
+        {"distortion": -70, "distortion_at": STIMULUS_PEAK},
+    ),
     "inductor_390u_clock": (48000, "ls=390e-6,rs=0.35", ("l", 390e-6), {"clock_ppm": 80}),
-    "inductor_8m2_all": (48000, "ls=8.2e-3,rs=2.1", ("l", 8.2e-3), {"hum": "-35@50", "clock_ppm": 50, "distortion": -75}),
+    "inductor_8m2_all": (
+        48000,
+        "ls=8.2e-3,rs=2.1",
+        ("l", 8.2e-3),
+        {"hum": "-35@50", "clock_ppm": 50, "distortion": -75, "distortion_at": STIMULUS_PEAK},
+    ),
     "inductor_1m2_hum": (48000, "ls=1.2e-3,rs=0.8", ("l", 1.2e-3), {"hum": "-35@50"}),
     "capacitor_10u_clock_hum60": (48000, "cs=10e-6,rs=0.05", ("c", 10e-6), {"hum": "-40@60", "clock_ppm": -150}),
     "inductor_1m2_all_44100": (44100, "ls=1.2e-3,rs=0.8", ("l", 1.2e-3), {"hum": "-35@60", "clock_ppm": -100, "distortion": -70}),
@@ -51,7 +66,7 @@ MARGIN_DB = 3  # figures this close to a limit may fall either side of it
 RESISTOR = 10.0  # analyze's default reference resistor
 
 
-def recording_distortion_dbc(stimulus, rate, part, resistor, distortion):
+def recording_distortion_dbc(stimulus, rate, part, resistor, distortion, at):
     """The distortion each input's converter adds, from one noise-free
     period: the power off the stimulus's bins against the power on them."""
     if distortion is None:
@@ -68,7 +83,7 @@ def recording_distortion_dbc(stimulus, rate, part, resistor, distortion):
         make_recording.series_coefficients(period, rate, divider), len(period), len(period), 0.0, 1.0
     )
     for channel in (0, 1):
-        y = make_recording.converter(v[:, channel], distortion)
+        y = make_recording.converter(v[:, channel], distortion, at)
         power = np.abs(np.fft.rfft(y)) ** 2
         power[0] = 0
         worst = max(worst, 10 * math.log10(power[~tones].sum() / power[tones].sum()))
@@ -132,7 +147,12 @@ def judge(name, cli, work):
         return [f"no readings; stderr: {stderr.strip()}"]
     clock_truth = flaws.get("clock_ppm", 0.0)
     distortion_truth = recording_distortion_dbc(
-        stimulus, rate, make_recording.parse_part(part_text), RESISTOR, flaws.get("distortion")
+        stimulus,
+        rate,
+        make_recording.parse_part(part_text),
+        RESISTOR,
+        flaws.get("distortion"),
+        flaws.get("distortion_at", 1.0),
     )
     hum = flaws.get("hum")
     for record in readings:
@@ -165,23 +185,38 @@ def judge(name, cli, work):
     return faults
 
 
+def flaws_text(flaws):
+    parts = []
+    if "hum" in flaws:
+        level, _, hz = flaws["hum"].partition("@")
+        parts.append(f"hum {level} dBFS at {hz or 50} Hz")
+    if "clock_ppm" in flaws:
+        parts.append(f"clock {flaws['clock_ppm']:+g} ppm")
+    if "distortion" in flaws:
+        at = flaws.get("distortion_at", 1.0)
+        parts.append(f"distortion {flaws['distortion']:g} dBc" + ("" if at == 1.0 else f" at {at:g} FS"))
+    return ", ".join(parts) or "none"
+
+
 def report(cli, work, estimator):
-    print(f"{'case':28} {'t/s':>5} {'error':>10} {'u':>9} {'error/u':>8}  quality")
-    for name, (_, _, (key, truth), _) in CASES.items():
+    """A Markdown table: each case's last reading, the largest |error|/u of
+    its readings, its warnings and the clock offset it reports."""
+    print("| rate | part | flaws | error | u | worst error/u | warnings | clock |")
+    print("|---|---|---|---|---|---|---|---|")
+    for name, (rate, part_text, (key, truth), flaws) in CASES.items():
         _, readings, stderr = make_case(name, cli, work, estimator)
-        for record in readings:
-            reading = record["reading"]
-            if reading is None or reading.get(key) is None:
-                print(f"{name:28} {record['t']:5.2f} {'none':>10}  {record['result']}")
-                continue
-            value, u = main_value(reading, key)
-            error = value / truth - 1
-            print(
-                f"{name:28} {record['t']:5.2f} {error:+10.4%} {u / truth:9.4%} {(value - truth) / u:+8.1f}  "
-                f"{json.dumps(reading.get('quality'))}"
-            )
-        if stderr.strip():
-            print(f"{'':28} {stderr.strip()}")
+        row = f"| {rate} | {part_text} | {flaws_text(flaws)} |"
+        usable = [r["reading"] for r in readings if r["reading"] and r["reading"].get(key) is not None]
+        if not usable:
+            said = stderr.splitlines()[-1].replace(os.path.join(work, ""), "") if stderr else "none"
+            print(f"{row} no reading: {said} | | | | |")
+            continue
+        value, u = main_value(usable[-1], key)
+        worst = max(abs(main_value(r, key)[0] - truth) / main_value(r, key)[1] for r in usable)
+        quality = usable[-1].get("quality")
+        warnings = ", ".join(map(str, quality["warnings"])) if quality else "(none given)"
+        clock = f"{figure(quality, 'clock_ppm'):+.1f} ppm" if quality else ""
+        print(f"{row} {value / truth - 1:+.4%} | {u / truth:.4%} | {worst:.1f} | {warnings} | {clock} |")
 
 
 def main():

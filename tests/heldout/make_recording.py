@@ -18,14 +18,15 @@ the file each input gets what real benches add:
   playback, so capture frame n lies at (p0 + n/(1 + PPM 1e-6)) frames of the
   playback; the Fourier series of the period is evaluated there exactly
   (no resampler), p0 a fractional start;
-- converter distortion (--distortion DBC): each input reads
-  v + a2 v^2 + a3 v^3 with a2 = 2 g, a3 = 4 g, g = 10^(DBC/20), so a
-  full-scale sine has its 2nd and 3rd harmonics DBC below it;
+- converter distortion (--distortion DBC [--distortion-at A]): each input
+  reads v + a2 v^2 + a3 v^3 with a2 = 2 g/A, a3 = 4 g/A^2, g = 10^(DBC/20),
+  so a sine of amplitude A (default 1, full scale) has its 2nd and 3rd
+  harmonics DBC below it;
 - Gaussian noise of one LSB rms and rounding to 16 bits.
 
   make_recording.py STIMULUS.wav --part ls=8.2e-3,rs=2.1 --resistor 10 \
       --measurement M.wav --bridged B.wav [--seconds 4] [--hum -35@50] \
-      [--clock-ppm 80] [--distortion -70] [--seed 1]
+      [--clock-ppm 80] [--distortion -70 [--distortion-at 0.45]] [--seed 1]
 
 Part keys: r, rs, ls, cs (in series), rp, lp, cp (in parallel; with none of
 the series keys the part is the parallel set alone), in ohms, henries and
@@ -143,10 +144,11 @@ def hum(frames, rate, ratio, level_dbfs, hz, rng):
     return out
 
 
-def converter(v, distortion_dbc):
-    """What a converter reads of v: its 2nd and 3rd harmonics of a full-scale sine lie DBC below it."""
+def converter(v, distortion_dbc, at=1.0):
+    """What a converter reads of v: the 2nd and 3rd harmonics of a sine of
+    amplitude `at` (full-scale units) lie DBC below it."""
     g = 10 ** (distortion_dbc / 20)
-    return v + 2 * g * v**2 + 4 * g * v**3
+    return v + 2 * g / at * v**2 + 4 * g / at**2 * v**3
 
 
 def recording(period, rate, divider, args, rng):
@@ -159,7 +161,7 @@ def recording(period, rate, divider, args, rng):
         v += hum(frames, rate, ratio, float(level), float(hz or 50), rng)
     v += np.array([m[3] for m in MISMATCH])
     if args.distortion is not None:
-        v = converter(v, args.distortion)
+        v = converter(v, args.distortion, args.distortion_at)
     codes = np.round(v * FULL_SCALE + rng.normal(0, 1, v.shape))
     if np.any(codes > 32767) or np.any(codes < -32768):
         sys.exit("the recording would clip")
@@ -186,6 +188,7 @@ def main():
     parser.add_argument("--hum")
     parser.add_argument("--clock-ppm", type=float, default=0.0)
     parser.add_argument("--distortion", type=float)
+    parser.add_argument("--distortion-at", type=float, default=1.0)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
 

@@ -3,8 +3,8 @@
 the Fourier series of a period gives the period back on its own samples and
 a sine between them; a drifted capture of a sine is the sine at the drifted
 frequency; the divider of a part and R is the analytic one; a full-scale
-sine through the converter's polynomial has its 2nd and 3rd harmonics DBC
-below it."""
+sine (or one of the given amplitude) through the converter's polynomial has
+its 2nd and 3rd harmonics DBC below it."""
 
 import math
 import os
@@ -66,9 +66,9 @@ class Circuit(unittest.TestCase):
 
 
 class Converter(unittest.TestCase):
-    def test_a_full_scale_sine_has_its_harmonics_dbc_below_it(self):
-        for dbc in (-70, -90):
-            y = make_recording.converter(sine(100, amplitude=1.0, phase=0), dbc)
+    def test_a_sine_of_the_given_amplitude_has_its_harmonics_dbc_below_it(self):
+        for dbc, amplitude in ((-70, 1.0), (-90, 1.0), (-70, 0.45)):
+            y = make_recording.converter(sine(100, amplitude=amplitude, phase=0), dbc, amplitude)
             spectrum = np.abs(np.fft.rfft(y))
             for harmonic in (2, 3):
                 # The cubic term adds 3g to the fundamental: 0.01 dB at most.
