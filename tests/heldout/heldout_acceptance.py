@@ -7,9 +7,12 @@ flaws, and `tarvik-cli analyze --bridged ... --format json` reads it. Every
 reading must hold its part's main value (L, C, or R of a resistor) within
 0.02 % and 3 u of the truth, or carry a warning and lie within 3 u; the
 clock offset must be reported within 10 % of the truth (within 2 ppm when
-there is none); the "hum" and "distortion" warnings must be there when the
-recording's hum or distortion lies clearly above their limits, and absent
-when there is none.
+there is none); the hum within 3 dB of the recording's (all its harmonics
+as one sine) and the distortion within 3 dB of the power the converters
+put off the stimulus's bins when it lies above -80 dBc; the "hum" and
+"distortion" warnings must be there when the recording's hum or
+distortion lies clearly above their limits, and absent when there is
+none.
 
   heldout_acceptance.py --cli TARVIK-CLI --work DIR --case NAME
   heldout_acceptance.py --list
@@ -128,24 +131,74 @@ def main_value(reading, key):
 
 
 def figure(quality, key):
-    """A quality figure that is one number or one per input: the largest."""
-    value = quality[key]
+    """A quality figure that is one number or one per input: the largest;
+    None when there is none."""
+    value = quality.get(key)
     if isinstance(value, list):
-        value = max(v for v in value if v is not None)
+        value = max((v for v in value if v is not None), default=None)
     return value
 
 
 def warned(quality, name):
-    return name in json.dumps(quality["warnings"])
+    return name in json.dumps(quality.get("warnings"))
+
+
+def hum_truth_dbfs(hum):
+    """The recording's hum as the level of one sine (all its harmonics); None without hum."""
+    if hum is None:
+        return None
+    level = float(hum.partition("@")[0])
+    return level + 10 * math.log10(sum(10 ** (-below / 10) for _, below in make_recording.HUM_HARMONICS))
+
+
+def judge_value(reading, key, truth):
+    """The faults of the reading's main value."""
+    value, u = main_value(reading, key)
+    error = value - truth
+    warnings = (reading.get("quality") or {}).get("warnings")
+    if abs(error) > 3 * u:
+        return [f"{key} {value:.7g} off by {error / truth:+.4%}, more than 3 u ({u / truth:.4%})"]
+    if abs(error) > 2e-4 * truth and not warnings:
+        return [f"{key} {value:.7g} off by {error / truth:+.4%}, beyond 0.02 % without a warning"]
+    return []
+
+
+def judge_quality(quality, clock_truth, hum_truth, distortion_truth):
+    """The faults of the reading's quality figures against the recording's flaws."""
+    if quality is None:
+        return ["no quality figures in the reading"]
+    faults = []
+    clock = figure(quality, "clock_ppm")
+    if clock is None:
+        faults.append("no clock offset reported")
+    elif clock_truth == 0 and abs(clock) > 2:
+        faults.append(f"clock {clock:+.2f} ppm reported, none made")
+    elif clock_truth != 0 and abs(clock - clock_truth) > 0.1 * abs(clock_truth):
+        faults.append(f"clock {clock:+.2f} ppm reported, {clock_truth:+g} ppm made")
+    if hum_truth is None and warned(quality, "hum"):
+        faults.append("a hum warning without hum")
+    if hum_truth is not None:
+        hum = figure(quality, "hum_dbfs")
+        if hum_truth > HUM_LIMIT_DBFS + MARGIN_DB and not warned(quality, "hum"):
+            faults.append(f"hum of {hum_truth:.1f} dBFS without a hum warning")
+        if hum is None or abs(hum - hum_truth) > MARGIN_DB:
+            faults.append(f"hum {hum} dBFS reported, {hum_truth:.1f} dBFS made")
+    if distortion_truth == -math.inf and warned(quality, "distortion"):
+        faults.append("a distortion warning without distortion")
+    if distortion_truth > DISTORTION_LIMIT_DBC:
+        distortion = figure(quality, "distortion_dbc")
+        if distortion_truth > DISTORTION_LIMIT_DBC + MARGIN_DB and not warned(quality, "distortion"):
+            faults.append(f"distortion of {distortion_truth:.1f} dBc without a distortion warning")
+        if distortion is None or abs(distortion - distortion_truth) > MARGIN_DB:
+            faults.append(f"distortion {distortion} dBc reported, {distortion_truth:.1f} dBc made")
+    return faults
 
 
 def judge(name, cli, work):
     rate, part_text, (key, truth), flaws = CASES[name]
     stimulus, readings, stderr = make_case(name, cli, work, "precise")
-    faults = []
     if not readings:
         return [f"no readings; stderr: {stderr.strip()}"]
-    clock_truth = flaws.get("clock_ppm", 0.0)
     distortion_truth = recording_distortion_dbc(
         stimulus,
         rate,
@@ -154,34 +207,17 @@ def judge(name, cli, work):
         flaws.get("distortion"),
         flaws.get("distortion_at", 1.0),
     )
-    hum = flaws.get("hum")
+    faults = []
     for record in readings:
-        t = record["t"]
         reading = record["reading"]
         if reading is None or reading.get(key) is None:
-            faults.append(f"{t} s: no {key} in the reading {reading}")
+            faults.append(f"{record['t']} s: no {key} in the reading {reading}")
             continue
-        value, u = main_value(reading, key)
-        error = value - truth
-        quality = reading["quality"]
-        warnings = quality["warnings"]
-        if abs(error) > 3 * u:
-            faults.append(f"{t} s: {key} {value:.7g} off by {error / truth:+.4%}, more than 3 u ({u / truth:.4%})")
-        elif abs(error) > 2e-4 * truth and not warnings:
-            faults.append(f"{t} s: {key} {value:.7g} off by {error / truth:+.4%}, beyond 0.02 % without a warning")
-        clock = figure(quality, "clock_ppm")
-        if clock_truth == 0 and abs(clock) > 2:
-            faults.append(f"{t} s: clock {clock:+.2f} ppm reported, none made")
-        elif clock_truth != 0 and abs(clock - clock_truth) > 0.1 * abs(clock_truth):
-            faults.append(f"{t} s: clock {clock:+.2f} ppm reported, {clock_truth:+g} ppm made")
-        if hum is None and warned(quality, "hum"):
-            faults.append(f"{t} s: a hum warning without hum")
-        if hum is not None and float(hum.partition("@")[0]) > HUM_LIMIT_DBFS + MARGIN_DB and not warned(quality, "hum"):
-            faults.append(f"{t} s: hum of {hum} dBFS without a hum warning")
-        if distortion_truth == -math.inf and warned(quality, "distortion"):
-            faults.append(f"{t} s: a distortion warning without distortion")
-        if distortion_truth > DISTORTION_LIMIT_DBC + MARGIN_DB and not warned(quality, "distortion"):
-            faults.append(f"{t} s: distortion of {distortion_truth:.1f} dBc without a distortion warning")
+        found = judge_value(reading, key, truth)
+        found += judge_quality(
+            reading.get("quality"), flaws.get("clock_ppm", 0.0), hum_truth_dbfs(flaws.get("hum")), distortion_truth
+        )
+        faults += [f"{record['t']} s: {fault}" for fault in found]
     return faults
 
 

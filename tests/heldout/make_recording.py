@@ -132,12 +132,16 @@ def evaluate(coefficients, period_length, frames, start, ratio):
     return out
 
 
+# The hum's harmonics and how far each lies below the fundamental, dB.
+HUM_HARMONICS = ((1, 0), (2, 12), (3, 6), (5, 15))
+
+
 def hum(frames, rate, ratio, level_dbfs, hz, rng):
     """Mains hum on the true time of each capture frame, both inputs."""
     t = np.arange(frames) * ratio / rate
     out = np.zeros((frames, 2))
     amplitude = 10 ** (level_dbfs / 20)
-    for harmonic, below_db in ((1, 0), (2, 12), (3, 6), (5, 15)):
+    for harmonic, below_db in HUM_HARMONICS:
         for channel in (0, 1):
             phase = rng.uniform(0, 2 * np.pi)
             out[:, channel] += amplitude * 10 ** (-below_db / 20) * np.cos(2 * np.pi * harmonic * hz * t + phase)
