@@ -22,6 +22,7 @@
 #include "uAtomicFile.h"
 #include "uGeneralFormat.h"
 #include "uNumberText.h"
+#include "uPreciseStimulus.h"
 #include "uProgramFiles.h"
 #include "uRegularFile.h"
 #include "uStimulus.h"
@@ -315,10 +316,13 @@ std::string Implausible(const TCalibration& E, const TSection& Section) {
         return std::string();
     };
     if (!E.Tones.Freq.empty()) {
-        const auto Block = static_cast<std::uint32_t>(MultiSinLength(E.Key.Sampling));
-        if (!ToneRatiosMatch(E.Tones, E.Key.Sampling, Block))
-            return At("Tones", "the tones are not those of the measurement at " +
-                                   std::to_string(E.Key.Sampling) + " Hz");
+        // The tones of the octave table, or of the precise table where the
+        // rate has one.
+        const std::uint32_t Rate = E.Key.Sampling;
+        if (!ToneRatiosMatch(E.Tones, Rate, static_cast<std::uint32_t>(MultiSinLength(Rate))) &&
+            !ToneRatiosMatch(E.Tones, Rate, Rate / PreciseBinHz))
+            return At("Tones",
+                      "the tones are not those of the measurement at " + std::to_string(Rate) + " Hz");
         for (std::size_t i = 0; i < E.Tones.Freq.size(); ++i) {
             const std::string Key = "Tone " + std::to_string(i + 1);
             const long double Variance = i < E.Tones.Variance.size() ? E.Tones.Variance[i] : 0;

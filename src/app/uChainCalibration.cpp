@@ -3,9 +3,11 @@
 #include "uCalibrationStore.h"
 #include "uCalibrationText.h"
 #include "uCompensationSummary.h"
+#include "uMeasurementStimulus.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
+#include "uToneCalibrator.h"
 
 TCalibrationKey ChainSetUp(const TSignalOut& Out, const TSignalIn& In, double Resistor,
                            const std::string& Bench) {
@@ -28,6 +30,16 @@ std::optional<std::time_t> UseKeptCalibration(const std::string& Path, const TCa
             false);
     const TCalibration* Entry = Store.Find(Key);
     if (Entry == nullptr) return std::nullopt;
+    // An entry of the octave table's tones is of no use where the precise
+    // reading plays the precise table.
+    if (!Entry->Tones.Freq.empty() &&
+        !ToneRatiosMatch(Entry->Tones, Key.Sampling,
+                         MeasurementBlockLength(TEstimatorMode::Precise, Key.Sampling))) {
+        Say("The kept calibration for " + CalibrationSetUpText(Key) +
+                " was made on the octave table, not on the precise one; calibrating.",
+            true);
+        return std::nullopt;
+    }
     std::string Error;
     if (!Run.UseCalibration(*Entry, Error)) {
         Say(Error, false);

@@ -8,6 +8,7 @@
 #include "uChainCalibration.h"
 #include "uImpedanceEstimator.h"
 #include "uKeptCalibration.h"
+#include "uMeasurementStimulus.h"
 #include "uMessageLoop.h"
 #include "uReadingFormat.h"
 #include "uSignalIn.h"
@@ -95,6 +96,11 @@ double TRunControl::MeasuredSeconds() const {
 }
 
 std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
+    if (FSettlingBlocks > 0 &&
+        (FBlockUse == TBlockUse::ToneCalibrator || FBlockUse == TBlockUse::Estimator)) {
+        --FSettlingBlocks;
+        return 0;
+    }
     if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
     if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
     const std::uint64_t Outputs = FEstimator.OutputCount();
@@ -310,8 +316,7 @@ void TRunControl::StartStageCapture(TCalibrationStage Stage) {
             break;
         case TCalibrationStage::Tone:
             ResetOutputSteps();
-            FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
-            FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+            LoadMeasurementTable();
             FToneCalibrator.Start(FSignalIn->GetSampling(), FSignalIn->BlockSize);
             FBlockUse = TBlockUse::ToneCalibrator;
             FSignalIn->SetStep(0, 0);
@@ -568,8 +573,7 @@ void TRunControl::StartMeasuring() {
     FBlockUse = TBlockUse::Estimator;
     ResetOutputSteps();
     AlignRates();
-    FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
-    FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+    LoadMeasurementTable();
     FSignalIn->SetOnSaturation([this](std::int32_t Channel) { return OnSaturationMeasure(Channel); });
     FSignalIn->SetOnLowLevel([this](std::int32_t Channel) { return OnLowLevelMeasure(Channel); });
     FEstimator.Reset();
@@ -586,6 +590,20 @@ void TRunControl::StartMeasuring() {
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
     FSignalIn->StartMeasurement();
+}
+
+void TRunControl::LoadMeasurementTable() {
+    const std::uint32_t Rate = FSignalOut->GetSampling();
+    const bool Precise = PlaysPreciseTable(FEstimator.Mode, Rate);
+    if (Precise)
+        FSignalOut->LoopTable(MeasurementTable(Rate, 1, FEstimator.Mode).front());
+    else
+        FSignalOut->MultiSin(MultiSinMaxTone, MultiSinToneStep, MultiSinBaseLength);
+    FSignalIn->BlockSize = FSignalOut->GetBufferLength();
+    // The first period may hold the output's late start: a step whose
+    // leakage falls as 1/f, which the precise table's lowest tones (30 Hz)
+    // read well above the noise.
+    FSettlingBlocks = Precise ? 1 : 0;
 }
 
 bool TRunControl::CompensationAllowed() const {

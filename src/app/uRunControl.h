@@ -133,8 +133,8 @@ class TRunControl {
 
     // How long a start waits for a device that is still closing.
     static constexpr std::chrono::milliseconds CloseWaitBound{2000};
-    // The measurement stimulus: tones 0 .. 9 an octave apart, the lowest with
-    // a period of 1023 samples.
+    // The octave table: tones 0 .. 9 an octave apart, the lowest with a
+    // period of 1023 samples.
     static constexpr std::int32_t MultiSinMaxTone = 9;
     static constexpr std::int32_t MultiSinToneStep = 1;
     static constexpr std::int32_t MultiSinBaseLength = 1024;
@@ -186,6 +186,10 @@ class TRunControl {
     // The measurement stimulus and the estimator started on the measuring
     // wiring's settings; for a measurement and a compensation step.
     void StartMeasuring();
+    // Loads the estimator mode's measurement table (MeasurementTable) into
+    // the output, and its period as the input's block; for the measurement,
+    // the tone stage and the compensation steps.
+    void LoadMeasurementTable();
     // Runs from the run control's own message once the step's last window
     // is in: stops the chains and goes idle.
     void EndCompensation();
@@ -223,6 +227,7 @@ class TRunControl {
     TToneCalibrator FToneCalibrator;
     TFixtureCompensation FCompensation;
     TCompensationStepRun FStepRun;
+    std::size_t FSettlingBlocks = 0;          // left out after the measurement table starts
     std::uint64_t FWindowSamples = 0;         // the estimator's window under way
     std::uint64_t FMeasuredSamples = 0;       // since the measurement or step started
     std::vector<long double> FSwings;         // per channel, over the amplitude stage's blocks

@@ -23,7 +23,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         return ExitFileError;
     }
     const std::uint32_t Sampling = Recording.Sampling();
-    const std::size_t BlockSize = MeasurementTable(Sampling, 1).front().size();
+    const std::size_t BlockSize = MeasurementBlockLength(Options.Estimator.Mode, Sampling);
 
     std::optional<TOfflineCalibration> Calibration;
     if (!Options.Bridged.empty()) {

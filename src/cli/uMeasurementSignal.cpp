@@ -1,17 +1,7 @@
 #include "uMeasurementSignal.h"
 
 #include "uCommon.h"
-#include "uRunControl.h"
 #include "uStimulus.h"
-
-TDataMatrix MeasurementTable(std::uint32_t Sampling, std::uint16_t Channels) {
-    TDataMatrix Table;
-    std::int32_t Length = 0;
-    const TLogSource Log;
-    MultiSin({false, Channels, Sampling, Table, Length, Log, [] {}}, TRunControl::MultiSinMaxTone,
-             TRunControl::MultiSinToneStep, TRunControl::MultiSinBaseLength);
-    return Table;
-}
 
 std::vector<std::int16_t> PlayedPeriod16(const TDataMatrix& Table) {
     const std::size_t Channels = Table.size();

@@ -1,12 +1,16 @@
 #include "uBlockTransform.h"
 
 #include <bit>
+#include <cstdint>
 
+#include "uReadBins.h"
 #include "uRealTransform.h"
 
-bool IsMeasurableBlock(const TDataMatrix& Block) {
+bool IsMeasurableBlock(const TDataMatrix& Block, std::uint32_t Sampling) {
     if (Block.size() < 2 || Block[0].size() != Block[1].size()) return false;
     const std::size_t length = Block[0].size();
+    if (length <= UINT32_MAX && IsPreciseTableBlock(Sampling, static_cast<std::uint32_t>(length)))
+        return true;
     return length % 2 == 0 && std::has_single_bit(length / 2) && length / 2 >= 1024;
 }
 

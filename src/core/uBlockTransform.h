@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "uDataTypes.h"
 
 // True when Block has two channels of equal length, a power of two of at
-// least 2048 samples: the blocks the estimator and the tone calibration read.
-bool IsMeasurableBlock(const TDataMatrix& Block);
+// least 2048 samples (a period of the octave table) or one period of the
+// precise table at Sampling: the blocks the estimator and the tone
+// calibration read.
+bool IsMeasurableBlock(const TDataMatrix& Block, std::uint32_t Sampling);
 
 // Returns the spectrum of channels 0 and 1 of Block (of any common length N)
 // at every bin of Bins (each in 0 … N/2), channel 0 first, with the exponent

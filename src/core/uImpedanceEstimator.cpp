@@ -8,6 +8,7 @@
 #include "uComplex.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
+#include "uReadBins.h"
 
 namespace {
 
@@ -44,9 +45,11 @@ void TImpedanceEstimator::Reset() {
 }
 
 std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
-    if (!IsMeasurableBlock(Block)) return 0;
+    if (!IsMeasurableBlock(Block, Sampling)) return 0;
     const bool Precise = Mode == TEstimatorMode::Precise;
     const auto Length = static_cast<std::uint32_t>(Block[0].size());
+    // The described reading reads the octave table's packed transform alone.
+    if (!Precise && IsPreciseTableBlock(Sampling, Length)) return 0;
     // A block of another length than the window's begins a new window: the
     // bins and frequencies are those of the block.
     if (FWindowBlocks == 0 || Length != FBlockLength) {

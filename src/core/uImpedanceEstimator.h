@@ -33,9 +33,10 @@ class TImpedanceEstimator {
     // The block processor. Transforms Block[0] and Block[1] in place,
     // accumulates the ten bins and, once the window holds its whole blocks
     // (those of a second of audio; in the precise mode those of Speed; see
-    // WindowBlocks), hands its record to OnReading. Always returns 0. Each channel must hold 2·2^p samples
-    // with 2^p ≥ 1024; a block of another shape is ignored. The frequencies and the bins read follow the
-    // length of the window's blocks.
+    // WindowBlocks), hands its record to OnReading. Always returns 0. Each channel must hold 2·2^p
+    // samples with 2^p ≥ 1024 (a period of the octave table) or, in the precise mode, one period of
+    // the precise table at Sampling; a block of another shape is ignored. The frequencies and the
+    // bins read follow the length of the window's blocks.
     std::int32_t ProcessBlock(TDataMatrix& Block);
 
     // The next block starts a new averaging window, whose uncertainty rests

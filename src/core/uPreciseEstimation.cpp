@@ -32,7 +32,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
     if (Sampling != FSampling || BlockSize != FBlockSize) {
         FSampling = Sampling;
         FBlockSize = BlockSize;
-        FBins = PreciseReadBins(BlockSize);
+        FBins = MeasurementReadBins(Sampling, BlockSize);
         FScatter.clear();
     }
     FMeans.assign(FBins.size(), {});
@@ -53,18 +53,24 @@ long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t 
     // tell it better. A scatter far above theirs (by more than chance gives
     // once in many thousand windows) is a new part or level: the windows
     // before no longer count.
-    const auto Pooled = [&Scatter] {
-        long double Sum = 0, Dof = 0;
+    const auto Pooled = [&Scatter](long double& Dof) {
+        long double Sum = 0;
+        Dof = 0;
         for (const TScatter& Window : Scatter) {
             Sum += Window.BlockVariance * Window.Dof;
             Dof += Window.Dof;
         }
         return Dof > 0 ? Sum / Dof : 0;
     };
-    if (!Scatter.empty() && Own.BlockVariance > NewScatterFactor * Pooled()) Scatter.clear();
+    long double Dof = 0;
+    if (!Scatter.empty() && Own.BlockVariance > NewScatterFactor * Pooled(Dof)) Scatter.clear();
     Scatter.push_back(Own);
     while (Scatter.size() > std::max<std::size_t>(Windows, 1)) Scatter.pop_front();
-    return Pooled() / N;
+    const long double Variance = Pooled(Dof) / N;
+    // A scatter told by few blocks is itself uncertain: the mean's error
+    // then follows Student's t, whose variance is ν/(ν − 2) times the
+    // estimate's (1.29 for the ten blocks of a second of the precise table).
+    return Dof > 2 ? Variance * Dof / (Dof - 2) : Variance;
 }
 
 void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings) {

@@ -1,6 +1,10 @@
 #include "uReadBins.h"
 
 #include <bit>
+#include <map>
+#include <mutex>
+
+#include "uPreciseStimulus.h"
 
 std::vector<std::size_t> PreciseReadBins(std::uint32_t BlockSize) {
     std::vector<std::size_t> Bins;
@@ -20,4 +24,19 @@ std::vector<std::size_t> PreciseReadBins(std::uint32_t BlockSize) {
 long double BinFrequency(std::size_t k, std::uint32_t BlockSize, std::uint32_t Sampling) {
     return static_cast<long double>(k) * static_cast<long double>(Sampling) /
            static_cast<long double>(BlockSize);
+}
+
+bool IsPreciseTableBlock(std::uint32_t Sampling, std::uint32_t BlockSize) {
+    return IsPreciseRate(Sampling) && BlockSize == Sampling / PreciseBinHz;
+}
+
+std::vector<std::size_t> MeasurementReadBins(std::uint32_t Sampling, std::uint32_t BlockSize) {
+    if (!IsPreciseTableBlock(Sampling, BlockSize)) return PreciseReadBins(BlockSize);
+    // Planning takes far longer than a block: each rate's bins are planned once.
+    static std::mutex Guard;
+    static std::map<std::uint32_t, std::vector<std::size_t>> Planned;
+    const std::lock_guard Lock(Guard);
+    auto It = Planned.find(Sampling);
+    if (It == Planned.end()) It = Planned.emplace(Sampling, PlanPreciseStimulus(Sampling).Bins).first;
+    return It->second;
 }

@@ -12,13 +12,13 @@
 void TToneCalibrator::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {
     FSampling = Sampling;
     FBlockSize = BlockSize;
-    FBins = PreciseReadBins(BlockSize);
+    FBins = MeasurementReadBins(Sampling, BlockSize);
     FMeans.assign(FBins.size(), {});
     FFrames = 0;
 }
 
 std::int32_t TToneCalibrator::ProcessBlock(TDataMatrix& Block) {
-    if (!IsMeasurableBlock(Block) || Block[0].size() != FBlockSize || FBins.empty()) return 0;
+    if (!IsMeasurableBlock(Block, FSampling) || Block[0].size() != FBlockSize || FBins.empty()) return 0;
     ReadBlockBins(Block, FBins, FU, FV);
     // Least squares of V = r·U over the blocks: the ratio weighted by |U|².
     for (std::size_t b = 0; b < FBins.size(); ++b) FMeans[b].Add(CDiv(FV[b], FU[b]), CSqrAbs(FU[b]));
@@ -81,7 +81,7 @@ std::string RatioRangeText(const std::vector<TComplex>& Ratios, long double Phas
 }
 
 bool ToneRatiosMatch(const TToneRatios& Ratios, std::uint32_t Sampling, std::uint32_t BlockSize) {
-    const std::vector<std::size_t> Bins = PreciseReadBins(BlockSize);
+    const std::vector<std::size_t> Bins = MeasurementReadBins(Sampling, BlockSize);
     if (Ratios.Freq.size() != Bins.size() || Ratios.Ratio.size() != Bins.size()) return false;
     for (std::size_t b = 0; b < Bins.size(); ++b) {
         const long double Want = BinFrequency(Bins[b], BlockSize, Sampling);

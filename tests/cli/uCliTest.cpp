@@ -53,8 +53,8 @@ std::string ReadFile(const fs::path& Path) {
     return Text.str();
 }
 
-// Frames of a period of the drive (by default the measurement signal at
-// Rate) played through the bench's measuring circuit with Component, as the
+// Frames of a period of the drive (by default the precise reading's
+// measurement signal at Rate) played through the bench's measuring circuit with Component, as the
 // bench records them in 16 bits.
 std::vector<std::int16_t> RecordThroughBench(
     const std::string& Component, std::uint32_t Rate, std::size_t Frames, const TDataVector& Drive = {},
@@ -65,7 +65,7 @@ std::vector<std::int16_t> RecordThroughBench(
     EXPECT_TRUE(Bench.SetComponent(Component, Error)) << Error;
     Bench.SetFixture(Fixture);
     Bench.SetImperfections(Imperfections);
-    Bench.SetDrive(Drive.empty() ? MeasurementTable(Rate, 1).front() : Drive, Rate);
+    Bench.SetDrive(Drive.empty() ? MeasurementTable(Rate, 1, TEstimatorMode::Precise).front() : Drive, Rate);
     const platform::WAVEFORMATEX Format{platform::WAVE_FORMAT_PCM, 2, Rate, Rate * 4, 4, 16, 0};
     std::vector<std::int16_t> Recorded(2 * Frames);
     Bench.Render(Format, 0, true, reinterpret_cast<char*>(Recorded.data()),
@@ -411,9 +411,17 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
             EXPECT_NEAR(Point["re"].get<double>(), 2, 0.05 + 0.002 * Z);
         }
     }
-    // The precise reading of the same file: Rs and Ls to the quantisation of
-    // the 16-bit file.
-    const TRun Precise = Run({"analyze", PathOf("recorded.wav"), "--format", "json"});
+    // The precise reading of the precise stimulus through the same circuit:
+    // Rs and Ls to the quantisation of the 16-bit file.
+    ASSERT_EQ(Run({"stimulus", "--rate", std::to_string(Rate), PathOf("precise.wav")}).Status, 0);
+    ASSERT_TRUE(ReadRecording(PathOf("precise.wav"), Stimulus, Error)) << Error;
+    const std::size_t PrecisePeriod = MeasurementBlockLength(TEstimatorMode::Precise, Rate);
+    const std::vector<std::int16_t> PreciseRecorded =
+        RecordThroughBench("2ohm+4.7mH", Rate, Stimulus[0].size(),
+                           TDataVector(Stimulus[0].begin(), Stimulus[0].begin() + PrecisePeriod));
+    ASSERT_TRUE(WriteWav16(PathOf("precise-recorded.wav"), Rate, 2, PreciseRecorded.data(),
+                           Stimulus[0].size(), Error));
+    const TRun Precise = Run({"analyze", PathOf("precise-recorded.wav"), "--format", "json"});
     ASSERT_EQ(Precise.Status, 0) << Precise.Err;
     for (const std::string& Line : SplitLines(Precise.Out)) {
         const auto Reading = nlohmann::json::parse(Line);
@@ -434,7 +442,8 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
 // with --resistor R: the value taken is the one used.
 TEST_F(Cli, TheResistorIsReadByTheRuleOfTheWindowAndTheSettings) {
     constexpr std::uint32_t Rate = 48000;
-    const std::vector<std::int16_t> Recorded = RecordThroughBench("47ohm", Rate, 2 * Rate);
+    const std::vector<std::int16_t> Recorded =
+        RecordThroughBench("47ohm", Rate, 2 * Rate, MeasurementTable(Rate, 1).front());
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("47.wav"), Rate, 2, Recorded.data(), 2 * Rate, Error)) << Error;
     for (const TResistanceCase& Case : ResistanceCases()) {
@@ -549,8 +558,10 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     // The steps' results, then the conditions line of the uncalibrated analysis.
     ASSERT_EQ(Log.size(), 4u) << Compensated.Err;
     EXPECT_EQ(Log[3], "Not calibrated: the readings include the inputs' mismatch.");
-    // To the 16-bit file's quantisation: 301 pF, 249 nH.
-    EXPECT_TRUE(Log[0].starts_with("Open: 30")) << Log[0];
+    // To the 16-bit file's quantisation: the open's few steps at the
+    // junction read 300 pF within 2 % (296 pF), the short 249 nH.
+    ASSERT_TRUE(Log[0].starts_with("Open: ")) << Log[0];
+    EXPECT_NEAR(std::stod(Log[0].substr(6)), 300, 6) << Log[0];
     EXPECT_TRUE(Log[1].starts_with("Short: 40 m\u03A9 + 2") && Log[1].ends_with(" nH.")) << Log[1];
     EXPECT_TRUE(Log[2].starts_with("Load: 10 \u03A9, scale ")) << Log[2];
 
@@ -576,7 +587,8 @@ TEST_F(Cli, AnalyzeReadsEachSecondOfAudio) {
         EXPECT_EQ(Analysed.Messages[0], "tarvik-cli: " + File +
                                             ": both inputs see the same signal (the terminals "
                                             "bridged, or one channel copied)");
-        const double BlockTime = static_cast<double>(MeasurementTable(Rate, 1).front().size()) / Rate;
+        const double BlockTime =
+            static_cast<double>(MeasurementBlockLength(TEstimatorMode::Precise, Rate)) / Rate;
         const double First = std::ceil(1 / BlockTime) * BlockTime;
         const std::vector<std::string> Lines = SplitLines(Analysed.Out);
         ASSERT_EQ(Lines.size(), 3u);
@@ -592,8 +604,9 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         std::uint32_t Rate;
         std::size_t Frames;
     };
-    // Less than one block; one second, which is 23.4 blocks of 2048 frames.
-    const TCase Cases[] = {{48000, 100}, {48000, 48000}};
+    // Less than one block; 0.9 s, nine of the ten blocks of 4800 frames a
+    // reading needs.
+    const TCase Cases[] = {{48000, 100}, {48000, 43200}};
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(Case.Frames);
         const std::vector<std::int16_t> Frames(2 * Case.Frames, 1000);
@@ -603,12 +616,11 @@ TEST_F(Cli, AnalyzeOfLessThanASecondOfAudioEndsWithStatus6) {
         const TRun Result = Run({"analyze", PathOf("short.wav"), "--format", "csv"});
         EXPECT_EQ(Result.Status, 6);
         ASSERT_EQ(Result.Messages.size(), 1u) << Result.Err;
-        // 1 s of audio did not read as enough: a reading needs 24 blocks.
         EXPECT_EQ(Result.Messages[0],
                   "tarvik-cli: " + PathOf("short.wav") +
-                      ": no reading: the first takes 1.024 s of audio (24 whole blocks of 2048 "
+                      ": no reading: the first takes 1.000 s of audio (10 whole blocks of 4800 "
                       "frames at 48000 Hz); the file holds " +
-                      (Case.Frames == 100 ? "0.002 s" : "1.000 s"));
+                      (Case.Frames == 100 ? "0.002 s" : "0.900 s"));
         EXPECT_EQ(Result.Out, CsvHeader + "\n");
     }
 }
@@ -766,7 +778,8 @@ TEST_F(Cli, CompensateRunsOneStepAndKeepsIt) {
 // refuses (status 5) or cannot measure (status 6), each with one line.
 TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
     constexpr std::uint32_t Rate = 48000;
-    const std::size_t Frames = 2 * Rate;
+    // A second and a half: one reading.
+    const std::size_t Frames = 3 * Rate / 2;
     std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
     std::string Error;
     ASSERT_TRUE(WriteWav16(PathOf("16.wav"), Rate, 2, Recorded.data(), Frames, Error)) << Error;
@@ -853,7 +866,7 @@ TEST_F(Cli, AnalyzeReadsFloatRecordingsAndSaysWhatItCannotMeasure) {
 TEST_F(Cli, AnalyzeWarnsOfClippingAndOfASignalInTheNoise) {
     constexpr std::uint32_t Rate = 48000;
     // Whole periods of the stimulus: the analysis reads no other frames.
-    const std::size_t Period = MeasurementTable(Rate, 1).front().size();
+    const std::size_t Period = MeasurementBlockLength(TEstimatorMode::Precise, Rate);
     const std::size_t Frames = 3 * Rate / Period * Period;
     const std::vector<std::int16_t> Recorded = RecordThroughBench("10uF", Rate, Frames);
     double Power[2] = {};  // of each channel's samples

@@ -14,8 +14,10 @@
 #include <sstream>
 #include <string>
 
+#include "uCalibrationStore.h"
 #include "uCliMeasureRun.h"
 #include "uGeneralFormat.h"
+#include "uMeasurementStimulus.h"
 #include "uReadBins.h"
 #include "uStimulus.h"
 
@@ -89,12 +91,14 @@ TEST_F(KeptCalibration, ADoctoredEntryIsNotUsedAndAFreshCalibrationIsMade) {
         EXPECT_NE(At, 0u) << Start;
         return Text.replace(At, Text.find('\n', At) - At, Line);
     };
-    const auto Block = static_cast<std::uint32_t>(MultiSinLength(48000));
-    const std::string FirstTone = FloatToGeneral(BinFrequency(PreciseReadBins(Block)[0], Block, 48000), 18);
+    const std::uint32_t Block = MeasurementBlockLength(TEstimatorMode::Precise, 48000);
+    const std::vector<std::size_t> Bins = MeasurementReadBins(48000, Block);
+    const std::string FirstTone = FloatToGeneral(BinFrequency(Bins[0], Block, 48000), 18);
     std::string NoTones = Good;
     for (std::size_t At; (At = NoTones.find("\nTone ")) != std::string::npos;)
         NoTones.erase(At + 1, NoTones.find('\n', At + 1) - At);
-    NoTones.replace(NoTones.find("Tones=10"), 8, "Tones=0");
+    const std::string ToneCount = "Tones=" + std::to_string(Bins.size());
+    NoTones.replace(NoTones.find(ToneCount), ToneCount.size(), "Tones=0");
     const struct {
         const char* Name;
         std::string Text;
@@ -141,6 +145,40 @@ TEST_F(KeptCalibration, ADoctoredEntryIsNotUsedAndAFreshCalibrationIsMade) {
     std::string Crlf;
     for (const char C : Good) Crlf += C == '\n' ? std::string("\r\n") : std::string(1, C);
     std::ofstream(File, std::ios::binary | std::ios::trunc) << Crlf;
+    EXPECT_NE(Measure(File).Err.find(Kept), std::string::npos);
+}
+
+// An entry made on the octave table (by an earlier version, whose precise
+// reading played it) is read, but not applied to the precise table's tones:
+// the run says so in one line and calibrates afresh, and the next run uses
+// the new entry.
+TEST_F(KeptCalibration, AnEntryOfTheOctaveTableIsRecalibrated) {
+    const fs::path File = Folder / "calibrations.ini";
+    ASSERT_EQ(Measure(File).Status, ExitDone);
+    TCalibrationStore Store(File.string());
+    Store.Load();
+    ASSERT_EQ(Store.Entries().size(), 1u);
+    TCalibration Octave = Store.Entries().front();
+    const auto Block = static_cast<std::uint32_t>(MultiSinLength(48000));
+    Octave.Tones = {};
+    for (const std::size_t Bin : PreciseReadBins(Block)) {
+        Octave.Tones.Freq.push_back(BinFrequency(Bin, Block, 48000));
+        Octave.Tones.Ratio.push_back({1, 0});
+        Octave.Tones.Variance.push_back(1e-10L);
+    }
+    std::string Error;
+    ASSERT_TRUE(Store.Store(Octave, Error)) << Error;
+
+    const TMeasured Old = Measure(File);
+    EXPECT_EQ(Old.Status, ExitDone) << Old.Err;
+    EXPECT_NE(Old.Err.find("The kept calibration for Virtual bench (simulated) -> Virtual bench (simulated), "
+                           "48000 Hz, 16 bits, 10 \u03A9, bench realistic was made on the octave table, not "
+                           "on the precise one; calibrating.\n"),
+              std::string::npos)
+        << Old.Err;
+    EXPECT_EQ(Old.Err.find(Kept), std::string::npos) << "the octave entry is not applied";
+    EXPECT_EQ(Old.Err.find("damaged"), std::string::npos) << Old.Err;
+    EXPECT_NEAR(FirstInductance(Old.Out), 1e-3, 5e-6) << Old.Out;
     EXPECT_NE(Measure(File).Err.find(Kept), std::string::npos);
 }
 

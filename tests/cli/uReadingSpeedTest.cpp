@@ -1,5 +1,6 @@
 // The reading's speed on the realistic bench at 48000 Hz, calibrated, in
-// virtual time: fast gives at least eight readings a second of audio, each
+// virtual time: fast gives five readings a second of audio (two periods of
+// the precise table, the fewest that have a scatter), each
 // within 0.02 % of the part with an honest uncertainty of its own; medium and
 // slow read every half second and every second; the described mode keeps its
 // second whatever the speed.
@@ -48,12 +49,12 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
     for (const TPart& Part : Parts) {
         SCOPED_TRACE(Part.Text);
         TSoundCards Cards(platform::sim::TClockMode::Virtual);
-        // 18 s of audio: more than 200 readings at eight a second.
-        const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 18, TReadingSpeed::Fast));
+        // 42 s of audio: more than 200 readings at five a second.
+        const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 42, TReadingSpeed::Fast));
         ASSERT_EQ(Result.Status, 0) << Result.Err;
         const std::vector<nlohmann::json> All = Readings(Result.Out);
         ASSERT_GE(All.size(), 200u);
-        EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 8.0);
+        EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 4.9);
         std::size_t PartHonest = 0, OtherModel = 0;
         for (const nlohmann::json& Line : All) {
             const nlohmann::json& Reading = Line["reading"];
@@ -85,9 +86,9 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
 }
 
 // The time between readings, in seconds of audio, for each speed; the
-// described mode reads every second whatever the speed asks. At the lowest
-// precise rate a fast window keeps two blocks, the fewest that have a
-// scatter.
+// described mode reads every second whatever the speed asks. On the precise
+// table (a period of 0.1 s) a fast window keeps two blocks, the fewest that
+// have a scatter; so does the octave table's at the lowest rates.
 TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
     struct TCase {
         TEstimatorMode Mode;
@@ -96,11 +97,12 @@ TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
         double Shortest, Longest;  // s between readings
     };
     const TCase Cases[] = {
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.07, 0.125},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.199, 0.201},
         {TEstimatorMode::Precise, TReadingSpeed::Medium, 48000, 0.45, 0.55},
         {TEstimatorMode::Precise, TReadingSpeed::Slow, 48000, 1.0, 1.05},
         {TEstimatorMode::Described, TReadingSpeed::Fast, 48000, 1.0, 1.05},
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.18, 0.19},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.199, 0.201},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22050, 0.18, 0.19},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(std::string(ReadingSpeedName(Case.Speed)) +

@@ -15,6 +15,7 @@
 #include "uCurveFiles.h"
 #include "uImpedanceEstimator.h"
 #include "uMessageLoop.h"
+#include "uPreciseStimulus.h"
 #include "uRunControl.h"
 #include "uSignalIn.h"
 #include "uSignalOut.h"
@@ -306,8 +307,10 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_TRUE(std::none_of(View.Log.begin(), View.Log.end(), [](const TLine& Line) { return !Line.Ok; }));
     ASSERT_EQ(View.Lines("Tone calibration: gain ").size(), 1u);
     EXPECT_TRUE(Run.CalibrationComplete());
+    // A ratio for every tone of the precise table at the card's rate.
+    const std::size_t Tones = PlanPreciseStimulus(In->GetSampling()).Bins.size();
     ASSERT_TRUE(Estimator.ToneRatios);
-    EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), 10u);
+    EXPECT_EQ(Estimator.ToneRatios->Ratio.size(), Tones);
     // One sequence of states: the three stages, then idle with the
     // measurement chosen.
     EXPECT_EQ(View.Activities(),
@@ -320,7 +323,7 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_EQ(InUse->Key.Sampling, In->GetSampling());
     EXPECT_EQ(InUse->Key.InputDevice, In->GetDeviceName(In->GetDeviceIndex()));
     EXPECT_EQ(InUse->Channels.size(), 2u);
-    EXPECT_EQ(InUse->Tones.Ratio.size(), 10u);
+    EXPECT_EQ(InUse->Tones.Ratio.size(), Tones);
     EXPECT_EQ(InUse->Tones.Ratio[3].Re, Estimator.ToneRatios->Ratio[3].Re);
     EXPECT_TRUE(InUse->SweepTones.Freq.empty());
     EXPECT_FALSE(View.Running);
@@ -645,11 +648,11 @@ TEST_F(RunControl, CompensationStepsRemoveTheFixtureFromThePreciseReading) {
     Step(TCompensationStep::Load, 10);
     ASSERT_EQ(View.Lines("Open: leave the clips open").size(), 1u);
     ASSERT_EQ(View.Lines("Open: ").size(), 2u);
-    // 300 pF to the bench's noise.
+    // 300 pF to the bench's noise: the open's junction signal is a few
+    // 16-bit steps at each tone.
     const std::string OpenLine = View.Lines("Open: ")[1];
-    EXPECT_TRUE(OpenLine.starts_with("Open: 299 pF, ") || OpenLine.starts_with("Open: 300 pF, ") ||
-                OpenLine.starts_with("Open: 301 pF, "))
-        << OpenLine;
+    EXPECT_NEAR(std::stod(OpenLine.substr(6)), 300, 6) << OpenLine;
+    EXPECT_NE(OpenLine.find(" pF, "), std::string::npos) << OpenLine;
     ASSERT_EQ(View.Lines("Short: ").size(), 2u);
     EXPECT_EQ(View.Lines("Short: ")[1], "Short: 40 m\u03A9 + 250 nH.");
     ASSERT_EQ(View.Lines("Load: ").size(), 2u);

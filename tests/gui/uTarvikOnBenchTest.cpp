@@ -618,7 +618,8 @@ class TTarvikOnBenchTest : public QObject {
     }
 
     // The "Speed" choice beside the estimator: fast readings on the chart,
-    // the display and the history, several a second of the bench's audio;
+    // the display and the history, five a second of the bench's audio (two
+    // periods of the precise table);
     // kept for the next start; off with the described reading.
     void theSpeedChoiceSetsTheReadingRateAndIsKept() {
         StartWindow();
@@ -632,7 +633,7 @@ class TTarvikOnBenchTest : public QObject {
         const int First = fm().History->Count();
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
-        QVERIFY2(fm().History->Count() - First >= 16, qPrintable(QString::number(fm().History->Count())));
+        QVERIFY2(fm().History->Count() - First >= 8, qPrintable(QString::number(fm().History->Count())));
         ClickStart();
         QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
 
@@ -1052,15 +1053,21 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString("color: red;"));
         QCOMPARE(fm().ReadingPanel->lblCalibration->toolTip(),
                  QString("Not calibrated: the readings include the inputs' mismatch."));
-        QVERIFY2(fm().History->Statistics().startsWith("Ls: min 1"), qPrintable(fm().History->Statistics()));
+        // About 1 mH, the inputs' mismatch left in (999.97 µH).
+        const QString Statistics = fm().History->Statistics();
+        QVERIFY2(Statistics.startsWith("Ls: min ") &&
+                     (Statistics.contains(" mean 1.0000 mH") || Statistics.contains(" mean 999.")),
+                 qPrintable(Statistics));
 
         fm().edBench->setText("15uH");
         emit fm().edBench->editingFinished();
-        // min and max of the 15 µH alone, however the window across the change read.
+        // min and max of the 15 µH alone (below 100 µH, unlike the 1 mH's
+        // 999.97 µH), however the window across the change read.
         const auto RangeOfTheNewPart = [this] {
             const QString Stats = fm().History->Statistics();
             const QString Range = Stats.left(Stats.indexOf("mean"));
-            return Range.count("\u00b5H") == 2 && fm().History->Count() >= 2;
+            const double Min = Range.section(' ', 2, 2).toDouble();
+            return Range.count("\u00b5H") == 2 && Min < 100 && fm().History->Count() >= 2;
         };
         QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().History->Statistics()));
         ClickStart();
