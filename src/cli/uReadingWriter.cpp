@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "uPrintfText.h"
+#include "uQualityOutput.h"
 #include "uReadingFormat.h"
 
 namespace {
@@ -80,6 +81,7 @@ nlohmann::ordered_json ToJson(const TReadingRecord& Reading, TEstimatorMode Mode
     Object["fit"] = std::move(Fit);
     Object["estimator"] = EstimatorName(Mode);
     Object["reading"] = Reading.Component ? ToJson(*Reading.Component) : nlohmann::ordered_json(nullptr);
+    if (Reading.Component && Reading.Quality) Object["reading"]["quality"] = QualityJson(*Reading.Quality);
     return Object;
 }
 
@@ -105,6 +107,9 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
         case TOutputFormat::Text:
             FOut << PrintfText("%7.2f s  ", Reading.Time) << Reading.Result << '\n';
             if (Reading.Component) FOut << "           " << ReadingDetails(*Reading.Component) << '\n';
+            if (Reading.Quality)
+                if (const std::string Line = QualityWarningLine(*Reading.Quality); !Line.empty())
+                    FOut << Line << '\n';
             break;
         case TOutputFormat::Csv:
             WriteCsvHeader();

@@ -1,7 +1,8 @@
 // Prints readings as text, CSV or JSON lines.
 //
 // text: one line per reading with the time and the result text (a second
-//       line with the secondary values in the precise mode), and at the end
+//       line with the secondary values in the precise mode, a third with
+//       the quality's warnings when one is raised), and at the end
 //       the points of the last reading as a small table;
 // csv:  a header (also when no reading comes), then one row per point:
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
@@ -10,7 +11,8 @@
 //       then calibration,compensation;
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
-//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...}},
+//        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
+//        "quality":{...} (the precise table's readings, see uQualityOutput.h)},
 //        "calibration","compensation"}.
 // The calibration is named by the UTC time it was made
 // ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");

@@ -33,6 +33,7 @@ class TDriftedToneReader {
     // taking them out of a block's spectrum.
     std::vector<std::complex<long double>> Spectrum(
         const std::vector<std::complex<long double>>& Tones) const;
+    std::size_t Tones() const { return FOmega.size(); }
     // The turn of tone Index from one block to the next, radians.
     long double TurnPerBlock(std::size_t Index) const;
 

@@ -57,9 +57,11 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         FWindowBlocks = 0;
         FBins.fill({});
         FPrecise.Clear(Sampling, Length);
+        FQuality.Start(Sampling, Length);
     }
 
     if (Precise) {
+        FQuality.Add(Block);
         FPrecise.Accumulate(Block, PreciseSettings());
     } else {
         for (int c = 0; c < 2; ++c) Four1(Block[c], static_cast<std::int32_t>(Block[c].size() / 2), +1);
@@ -75,9 +77,14 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     TReadingRecord Record;
     Record.Mode = Mode;
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
-    if (Precise)
+    if (Precise) {
         FPrecise.Output(PreciseSettings(), Record);
-    else
+        Record.Quality = FQuality.Result();
+        if (Record.Quality) {
+            SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
+            if (Record.Quality->ClockKnown && !Record.Quality->Dropout) FClockPpm = Record.Quality->ClockPpm;
+        }
+    } else
         Output(Record);
     FWindowBlocks = 0;
     ++FOutputCount;
@@ -92,8 +99,8 @@ TPreciseSettings TImpedanceEstimator::PreciseSettings() const {
     const std::uint32_t Second = WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
     const std::size_t Windows =
         Blocks >= Second ? 1 : ScatterSeconds * ((Second + Blocks - 1) / std::max<std::uint32_t>(Blocks, 1));
-    return {RefResistor, Swap,   Model, SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
-            Correction,  Windows};
+    return {RefResistor, Swap,    Model,    SpotFrequency, ToneRatios ? &*ToneRatios : nullptr,
+            Correction,  Windows, FClockPpm};
 }
 
 // Adds the weighted ratio V/(U − V) of every bin. The weight |V|²·|U − V|²/|U|²

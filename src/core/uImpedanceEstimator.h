@@ -22,6 +22,7 @@
 #include "uPreciseEstimation.h"
 #include "uReadingRecord.h"
 #include "uReadingSpeed.h"
+#include "uWindowQuality.h"
 
 // Receives every output of the estimator, on the thread of ProcessBlock.
 using TReadingSink = std::function<void(const TReadingRecord& Record)>;
@@ -88,6 +89,10 @@ class TImpedanceEstimator {
 
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
+    TWindowQuality FQuality;
+    // The clocks' offset the last window's quality found, for reading the
+    // next windows' tones at their drifted frequencies.
+    double FClockPpm = 0;
     std::uint32_t FBlockLength = 0;
     std::uint32_t FWindowBlocks = 0;  // blocks in the window under way
     std::uint64_t FSamplesTaken = 0;  // per channel, since construction

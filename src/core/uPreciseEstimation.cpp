@@ -39,6 +39,31 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
     FCross.assign(FBins.size(), {});
     FToneCorrected = false;
     FToneChecked = false;
+    FClockCorrected = false;
+}
+
+bool TPreciseEstimation::ReadDrifted(const TDataMatrix& Block, double ClockPpm) {
+    const double Size = std::fabs(ClockPpm);
+    if (!(Size >= MinCorrectedPpm && Size <= MaxCorrectedPpm)) return false;
+    if (!FDrifted || FDriftedPpm != ClockPpm || FDrifted->Tones() != FBins.size()) {
+        FDrifted.emplace(FBins, FBlockSize, ClockPpm);
+        FDriftedPpm = ClockPpm;
+    }
+    std::vector<TComplex>* Out[2] = {&FU, &FV};
+    std::vector<std::complex<long double>> Tones[2];
+    for (std::size_t c = 0; c < 2; ++c) {
+        Tones[c] = FDrifted->Read(Block[c]);
+        if (Tones[c].size() != FBins.size()) return false;
+    }
+    // The tone A·cos(ωn + φ) reads (N/2)·A·e^(−iφ) on its bin with the
+    // exponent sign of ReadBlockBins.
+    const long double Half = static_cast<long double>(FBlockSize) / 2;
+    for (std::size_t c = 0; c < 2; ++c) {
+        Out[c]->resize(FBins.size());
+        for (std::size_t b = 0; b < FBins.size(); ++b)
+            (*Out[c])[b] = {Half * Tones[c][b].real(), -Half * Tones[c][b].imag()};
+    }
+    return true;
 }
 
 long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t Windows) {
@@ -74,7 +99,11 @@ long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t 
 }
 
 void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings) {
-    ReadBlockBins(Block, FBins, FU, FV);
+    // A window is read one way: drifted when its first block could be.
+    const bool First = !FToneChecked;
+    const bool Drifted = (First || FClockCorrected) && ReadDrifted(Block, Settings.ClockPpm);
+    if (First) FClockCorrected = Drifted;
+    if (!Drifted) ReadBlockBins(Block, FBins, FU, FV);
     const bool Swap = Settings.Swap;
     std::vector<TComplex>& U = Swap ? FV : FU;  // the driven end
     std::vector<TComplex>& V = Swap ? FU : FV;  // the junction

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "uClockCorrection.h"
 #include "uComponentFit.h"
 #include "uComponentReading.h"
 #include "uDataTypes.h"
@@ -27,7 +28,15 @@ struct TPreciseSettings {
     // pools: this one and those just before it, as many as make about a
     // second of blocks. One for a window of a second: its own scatter.
     std::size_t ScatterWindows = 1;
+    // The capture's clock against the playback's, ppm (positive: faster).
+    // Between MinCorrectedPpm and MaxCorrectedPpm either way the tones are
+    // read at their drifted frequencies (TDriftedToneReader) instead of on
+    // their bins.
+    double ClockPpm = 0;
 };
+
+inline constexpr double MinCorrectedPpm = 0.5;
+inline constexpr double MaxCorrectedPpm = 500;
 
 class TPreciseEstimation {
   public:
@@ -46,6 +55,8 @@ class TPreciseEstimation {
 
     // Whether the tone ratios were applied to the window's blocks.
     bool ToneCorrected() const { return FToneCorrected; }
+    // Whether the window's tones were read at their drifted frequencies.
+    bool ClockCorrected() const { return FClockCorrected; }
     const std::vector<TBinImpedance>& RawImpedances() const { return FRaw; }
     const std::optional<TComponentReading>& LastReading() const { return FLastReading; }
 
@@ -72,6 +83,14 @@ class TPreciseEstimation {
     std::vector<TCrossSums> FCross;
     std::vector<TComplex> FU, FV;
     bool FToneCorrected = false;
+    bool FClockCorrected = false;
+    // The drifted reader of the last offset asked for, kept while it stays.
+    std::optional<TDriftedToneReader> FDrifted;
+    double FDriftedPpm = 0;
+    // Reads FU and FV of Block at the drifted frequencies; false (FU and
+    // FV as they were) when the offset is outside the corrected range or
+    // the reader cannot tell the tones apart.
+    bool ReadDrifted(const TDataMatrix& Block, double ClockPpm);
     bool FToneChecked = false;  // FToneCorrected holds for this window
     std::vector<TBinImpedance> FRaw;
     std::optional<TComponentReading> FLastReading;

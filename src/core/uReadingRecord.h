@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "uComponentReading.h"
+#include "uSignalQuality.h"
 
 struct TImpedancePoint {
     double Freq = 0;  // Hz
@@ -22,6 +23,10 @@ struct TFitPoint {
     double Freq = 0;  // Hz
     double X = 0;     // the fitted reactance, ohms
 };
+
+// How clean the window's signal was: distortion, hum, noise, the clocks'
+// offset and the warnings they raise.
+using TReadingQuality = TSignalQuality;
 
 struct TReadingRecord {
     TEstimatorMode Mode = TEstimatorMode::Described;
@@ -46,6 +51,8 @@ struct TReadingRecord {
     // value is not finite.
     std::size_t LeftOut = 0;
     std::string LeftOutReason;  // "below the noise" when any was left out
+    // The precise table's windows only.
+    std::optional<TReadingQuality> Quality;
 };
 
 // The text the records give for points below the noise.

@@ -70,6 +70,10 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     lblSpot = Make("lblSpot");
     lblModel = Make("lblModel");
     lblStability = Make("lblStability");
+    lblWarnings = Make("lblWarnings");
+    lblWarnings->setWordWrap(true);
+    lblWarnings->setStyleSheet("color: red;");
+    lblWarnings->hide();
     lblCalibration = Make("lblCalibration");
     lblCompensation = Make("lblCompensation");
     QFont Bold = lblMain->font();
@@ -99,6 +103,7 @@ TReadingPanel::TReadingPanel(QWidget* Parent) : QWidget(Parent) {
     Column->addWidget(lblQD);
     Column->addWidget(lblSpot);
     Column->addLayout(ModelRow);
+    Column->addWidget(lblWarnings);
     Column->addWidget(lblCalibration);
     Column->addWidget(lblCompensation);
 
@@ -119,7 +124,19 @@ void TReadingPanel::ShowReading(const TComponentReading& Reading) {
     ShowTexts();
 }
 
+void TReadingPanel::ShowQuality(const std::optional<TReadingQuality>& Quality) {
+    QStringList Lines;
+    if (Quality)
+        for (const TQualityWarning& Warning : Quality->Warnings) {
+            const QString Text = QString::fromStdString(Warning.Text);
+            Lines << Text.left(1).toUpper() + Text.mid(1) + ".";
+        }
+    lblWarnings->setText(Lines.join('\n'));
+    lblWarnings->setVisible(!Lines.isEmpty());
+}
+
 void TReadingPanel::Clear() {
+    ShowQuality(std::nullopt);
     FReading.reset();
     FRecent.clear();
     FStale = false;

@@ -3,8 +3,10 @@
 // uncertainty, the secondary value (Rs, ESR or Rp), Q and D, |Z|∠θ at the
 // spot frequency and the model, with a stability mark from the spread of the
 // last readings; a reading that no longer stands for the part (measuring
-// stopped, the part or the resistor changed) is greyed and marked stale. The
-// last line is the state of the calibration.
+// stopped, the part or the resistor changed) is greyed and marked stale.
+// Under the model, in red, the warnings of the signal's quality (distortion,
+// hum, the clocks' offset, clipping, a dropout), when a reading raised any.
+// The last lines are the state of the calibration and the compensation.
 //
 // The main value grows with the panel.
 #pragma once
@@ -17,6 +19,7 @@
 #include <optional>
 
 #include "uComponentReading.h"
+#include "uReadingRecord.h"
 
 // The calibration the measurement uses.
 struct TCalibrationState {
@@ -34,6 +37,9 @@ class TReadingPanel : public QWidget {
 
     // A new reading: fresh, not stale; the stability mark takes its main value.
     void ShowReading(const TComponentReading& Reading);
+    // The warnings of the reading's signal quality, one sentence a line;
+    // none (or no quality) hides the line.
+    void ShowQuality(const std::optional<TReadingQuality>& Quality);
     // No reading at all (a new measurement starts): the values show dashes.
     void Clear();
     // Greys the reading and says why ("measuring stopped"); nothing happens
@@ -66,6 +72,7 @@ class TReadingPanel : public QWidget {
     QLabel* lblSpot;
     QLabel* lblModel;
     QLabel* lblStability;
+    QLabel* lblWarnings;
     QLabel* lblCalibration;
     QLabel* lblCompensation;
 

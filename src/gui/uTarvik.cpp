@@ -856,7 +856,10 @@ void TfmLCR::OnReading(const TReadingRecord& Reading) {
     }
     if (const auto& Whole = Reading.Component) {
         FPreciseReadings = true;
-        if (!btnHold->isChecked()) ReadingPanel->ShowReading(*Whole);
+        if (!btnHold->isChecked()) {
+            ReadingPanel->ShowReading(*Whole);
+            ReadingPanel->ShowQuality(Reading.Quality);
+        }
         if (FHistoryPart.StartsNewPart(HistorySetUp(), *Whole)) {
             History->Clear();
             FRecorder.StartNewPart();

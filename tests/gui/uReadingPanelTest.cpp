@@ -134,6 +134,24 @@ class TReadingPanelTest : public QObject {
         QCOMPARE(Panel().lblQD->text(), QString("Q= 12.57   D= 0.07958"));
     }
 
+    // The warnings of a reading's signal quality show in red under the
+    // model, one a line; a reading without any hides them.
+    void theQualityWarningsShowWhileAReadingRaisesThem() {
+        TReadingRecord Warned = WholeReading(Coil());
+        Warned.Quality = TReadingQuality{};
+        Warned.Quality->Warnings = {{"distortion", "the signal distorts: lower the level"},
+                                    {"clock", "the output and input clocks differ by +100 ppm"}};
+        fm().OnReading(Warned);
+        QVERIFY(Panel().lblWarnings->isVisibleTo(&Panel()));
+        QCOMPARE(Panel().lblWarnings->text(), QString("The signal distorts: lower the level.\n"
+                                                      "The output and input clocks differ by +100 ppm."));
+        QCOMPARE(Panel().lblWarnings->styleSheet(), QString("color: red;"));
+        TReadingRecord Clean = WholeReading(Coil());
+        Clean.Quality = TReadingQuality{};
+        fm().OnReading(Clean);
+        QVERIFY(!Panel().lblWarnings->isVisibleTo(&Panel()));
+    }
+
     void theMarkSaysWhetherTheReadingHasSettled() {
         // Within 0.01 % over the last four readings (the coil's 2e-5 allows no less).
         const long double Values[] = {1.0100e-3L,  1.0000e-3L,  1.00003e-3L,
