@@ -16,11 +16,10 @@ none.
 
   heldout_acceptance.py --cli TARVIK-CLI --work DIR --case NAME
   heldout_acceptance.py --list
-  heldout_acceptance.py --cli TARVIK-CLI --work DIR --report [--estimator described]
+  heldout_acceptance.py --cli TARVIK-CLI --work DIR --report
 
 --report prints a Markdown table of the cases' readings without judging
-them (with --estimator described the recordings are made of the octave
-table).
+them.
 """
 
 import argparse
@@ -97,15 +96,12 @@ def run(command, **kwargs):
     return subprocess.run(command, check=True, capture_output=True, text=True, **kwargs)
 
 
-def make_case(name, cli, work, estimator):
+def make_case(name, cli, work):
     rate, part_text, _, flaws = CASES[name]
-    folder = os.path.join(work, name + ("" if estimator == "precise" else "-" + estimator))
+    folder = os.path.join(work, name)
     os.makedirs(folder, exist_ok=True)
     stimulus = os.path.join(folder, "stimulus.wav")
-    command = [cli, "stimulus", "--rate", str(rate), stimulus, "--seconds", "1"]
-    if estimator != "precise":
-        command += ["--estimator", estimator]
-    run(command)
+    run([cli, "stimulus", "--rate", str(rate), stimulus, "--seconds", "1"])
     measurement = os.path.join(folder, "measurement.wav")
     bridged = os.path.join(folder, "bridged.wav")
     command = [sys.executable, os.path.join(HERE, "make_recording.py"), stimulus, "--part", part_text]
@@ -196,7 +192,7 @@ def judge_quality(quality, clock_truth, hum_truth, distortion_truth):
 
 def judge(name, cli, work):
     rate, part_text, (key, truth), flaws = CASES[name]
-    stimulus, readings, stderr = make_case(name, cli, work, "precise")
+    stimulus, readings, stderr = make_case(name, cli, work)
     if not readings:
         return [f"no readings; stderr: {stderr.strip()}"]
     distortion_truth = recording_distortion_dbc(
@@ -234,13 +230,13 @@ def flaws_text(flaws):
     return ", ".join(parts) or "none"
 
 
-def report(cli, work, estimator):
+def report(cli, work):
     """A Markdown table: each case's last reading, the largest |error|/u of
     its readings, its warnings and the clock offset it reports."""
     print("| rate | part | flaws | error | u | worst error/u | warnings | clock |")
     print("|---|---|---|---|---|---|---|---|")
     for name, (rate, part_text, (key, truth), flaws) in CASES.items():
-        _, readings, stderr = make_case(name, cli, work, estimator)
+        _, readings, stderr = make_case(name, cli, work)
         row = f"| {rate} | {part_text} | {flaws_text(flaws)} |"
         usable = [r["reading"] for r in readings if r["reading"] and r["reading"].get(key) is not None]
         if not usable:
@@ -250,8 +246,8 @@ def report(cli, work, estimator):
         value, u = main_value(usable[-1], key)
         worst = max(abs(main_value(r, key)[0] - truth) / main_value(r, key)[1] for r in usable)
         quality = usable[-1].get("quality")
-        warnings = ", ".join(map(str, quality["warnings"])) if quality else "(none given)"
-        clock = f"{figure(quality, 'clock_ppm'):+.1f} ppm" if quality else ""
+        warnings = ", ".join(map(str, quality.get("warnings") or [])) if quality else "(no quality figures)"
+        clock = f"{figure(quality, 'clock_ppm'):+.1f} ppm" if quality and figure(quality, "clock_ppm") is not None else ""
         print(f"{row} {value / truth - 1:+.4%} | {u / truth:.4%} | {worst:.1f} | {warnings} | {clock} |")
 
 
@@ -262,7 +258,6 @@ def main():
     parser.add_argument("--case", choices=sorted(CASES))
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--report", action="store_true")
-    parser.add_argument("--estimator", default="precise", choices=("precise", "described"))
     args = parser.parse_args()
     if args.list:
         print(";".join(CASES))
@@ -270,7 +265,7 @@ def main():
     if not args.cli or not args.work:
         parser.error("--cli and --work are needed")
     if args.report:
-        report(args.cli, args.work, args.estimator)
+        report(args.cli, args.work)
         return 0
     if not args.case:
         parser.error("--case, --report or --list is needed")
