@@ -246,7 +246,7 @@ void TfmLCR::CreateControls() {
     // Read when the user is done with the text, not at every keystroke.
     connect(edBench, &QLineEdit::editingFinished, this, &TfmLCR::edBenchChange);
     connect(cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::cbBenchFixtureClick);
-    connect(btnBenchFlaws, &QPushButton::clicked, dlgBenchFlaws, &QDialog::open);
+    connect(Circuit->btnBenchFlaws, &QPushButton::clicked, dlgBenchFlaws, &QDialog::open);
     connect(dlgBenchFlaws, &QDialog::accepted, this, &TfmLCR::BenchFlawsAccepted);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
     connect(btnAbout, &QPushButton::clicked, this, &TfmLCR::btnAboutClick);
@@ -304,7 +304,6 @@ QWidget* TfmLCR::CreateDevicePanel() {
     lblBench = Circuit->lblBench;
     edBench = Circuit->edBench;
     cbBenchFixture = Circuit->cbBenchFixture;
-    btnBenchFlaws = Circuit->btnBenchFlaws;
     dlgBenchFlaws = new TBenchFlawsDialog(this);
     lblZ = Circuit->lblZ;
     lblR = Circuit->lblR;
@@ -419,7 +418,7 @@ void TfmLCR::SetTabOrder() {
                                 cbSwap,
                                 edBench,
                                 cbBenchFixture,
-                                btnBenchFlaws,
+                                Circuit->btnBenchFlaws,
                                 edR,
                                 btnHold,
                                 btnRecord,
@@ -762,7 +761,7 @@ void TfmLCR::ShowBenchField() {
     lblBench->setVisible(OnBench);
     edBench->setVisible(OnBench);
     cbBenchFixture->setVisible(OnBench);
-    btnBenchFlaws->setVisible(OnBench);
+    Circuit->btnBenchFlaws->setVisible(OnBench);
 }
 
 void TfmLCR::edBenchChange() {

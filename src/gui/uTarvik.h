@@ -242,7 +242,6 @@ class TfmLCR : public QWidget, public TRunControlView {
     QLabel* lblBench;
     QLineEdit* edBench;
     QCheckBox* cbBenchFixture;
-    QPushButton* btnBenchFlaws;
     TBenchFlawsDialog* dlgBenchFlaws;
     QTextEdit* reMes;
     // Triggers the deferred start-up, once, 500 ms after creation.

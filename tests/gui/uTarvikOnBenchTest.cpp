@@ -462,9 +462,9 @@ class TTarvikOnBenchTest : public QObject {
     void theBenchsSignalFlawsAreSetInTheirDialogAndKept() {
         StartWindow();
         const platform::sim::TImperfections Before = Bench().GetImperfections();
-        QVERIFY(!fm().btnBenchFlaws->isHidden());
+        QVERIFY(!fm().Circuit->btnBenchFlaws->isHidden());
         TBenchFlawsDialog& Dialog = *fm().dlgBenchFlaws;
-        QTest::mouseClick(fm().btnBenchFlaws, Qt::LeftButton);
+        QTest::mouseClick(fm().Circuit->btnBenchFlaws, Qt::LeftButton);
         QVERIFY(Dialog.isVisible());
         QVERIFY(!Dialog.cbHum->isChecked() && !Dialog.spHumLevel->isEnabled());
         Dialog.cbHum->setChecked(true);
