@@ -80,7 +80,9 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
     btnBenchFlaws->setToolTip(
         "The virtual bench's signal flaws: mains hum, clock offset, converter distortion");
     btnBenchFlaws->adjustSize();
-    btnBenchFlaws->move(cbBenchFixture->geometry().right() + 8,
+    // Left of the box, in the room between the terminals and the field's
+    // label: the wires to input R pass right of and below the box.
+    btnBenchFlaws->move(edBench->x() - 6 - btnBenchFlaws->width(),
                         cbBenchFixture->geometry().center().y() - btnBenchFlaws->height() / 2);
     lblBench->hide();
     edBench->hide();

@@ -56,9 +56,9 @@ class TCircuitView : public QWidget {
     QLineEdit* edR;    // reference resistor in ohms
     QLabel* Label6;    // "Ohm"
     QCheckBox* cbSwap;
-    // The component on the virtual bench, beside the terminals, and the
-    // switch of its fixture below it with the button of its signal flaws;
-    // hidden unless the bench is the device in use.
+    // The component on the virtual bench, beside the terminals, the switch
+    // of its fixture below it and the button of its signal flaws left of the
+    // switch; hidden unless the bench is the device in use.
     QLabel* lblBench;
     QLineEdit* edBench;
     QCheckBox* cbBenchFixture;
