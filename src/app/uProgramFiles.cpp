@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "uSystem.h"
 #include "uXdgFolder.h"
 
 namespace fs = std::filesystem;
@@ -83,4 +84,10 @@ std::string CalibrationFilePath(const std::string& ExecutablePath) {
     constexpr const char* Name = "tarvik-calibrations.ini";
     const fs::path Executable(ExecutablePath);
     return ChooseFile(Executable, Executable.parent_path() / Name, DataFolder(ProjectName) / Name).string();
+}
+
+std::string CalibrationFilePath() { return CalibrationFilePath(platform::ExecutablePath()); }
+
+std::string ProgramFilePath(const std::string& Extension) {
+    return ProgramFilePath(platform::ExecutablePath(), Extension);
 }

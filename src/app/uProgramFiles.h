@@ -21,9 +21,13 @@
 // ("/opt/tarvik/tarvik.ini" when that file exists: a portable copy). The
 // folder is created.
 std::string ProgramFilePath(const std::string& ExecutablePath, const std::string& Extension);
+// The same for the running program.
+std::string ProgramFilePath(const std::string& Extension);
 
 // "$XDG_DATA_HOME/tarvik/tarvik-calibrations.ini" (~/.local/share when the
 // variable is unset or relative), or the portable copy beside the
 // executable. The same for every program of the project. The folder is not
 // created: only a write needs it.
 std::string CalibrationFilePath(const std::string& ExecutablePath);
+// The same for the running program.
+std::string CalibrationFilePath();

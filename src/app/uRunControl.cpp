@@ -385,6 +385,7 @@ TCalibrationResult TRunControl::FinishOffsetStage() {
 TCalibrationResult TRunControl::FinishAmplitudeStage() {
     TCalibrationResult Result;
     Result.Summary = GainSummary(FSignalIn->Calibration());
+    Result.Gains = InputGains(FSignalIn->Calibration());
     const long double Swing = FSwings.empty() ? 0 : *std::min_element(FSwings.begin(), FSwings.end());
     if (FSignalIn->GetStepCount() == 0 || FSwings.size() < 2 || Swing < MinCalibrationSwing)
         Result.Outcome = TStageOutcome::NoSignal;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "uCalibrationSummary.h"
 #include "uDataTypes.h"
 #include "uReadingRecord.h"
 #include "uRunState.h"
@@ -30,6 +31,9 @@ struct TCalibrationResult {
     // What the stage found ("channel 1 -0.00012, channel 2 0.00034"), or
     // why it failed.
     std::string Summary;
+    // The amplitude stage's gains, input channel 0 first; empty for the
+    // other stages.
+    std::vector<TInputGain> Gains;
     // The calibration ended with this stage; Complete when it is now the
     // calibration in use (every stage of the mode ran; a failed sweep
     // stage leaves the rest in use).

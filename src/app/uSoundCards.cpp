@@ -1,5 +1,7 @@
 #include "uSoundCards.h"
 
+#include "uMixerLog.h"
+
 #ifdef TARVIK_WITH_ALSA
 #include "uAlsaBackend.h"
 #endif
@@ -30,3 +32,5 @@ platform::sim::TSimMixer& TSoundCards::Mixer() { return FParts->Mixer; }
 bool TSoundCards::AreBench(int OutputDeviceId, int InputDeviceId) const {
     return OutputDeviceId == FParts->Card.OutputDeviceId() && InputDeviceId == FParts->Card.InputDeviceId();
 }
+
+std::string TSoundCards::MixerDescription() const { return ::MixerDescription(); }

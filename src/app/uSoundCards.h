@@ -28,6 +28,9 @@ class TSoundCards {
     // Both devices are the simulated card's.
     bool AreBench(int OutputDeviceId, int InputDeviceId) const;
 
+    // The mixer description of the cards (the dump-file format).
+    std::string MixerDescription() const;
+
   private:
     struct TParts;
     std::unique_ptr<TParts> FParts;

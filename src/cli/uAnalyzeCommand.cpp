@@ -12,6 +12,7 @@
 #include "uMeasurementSignal.h"
 #include "uReadingRecord.h"
 #include "uRecordingChecks.h"
+#include "uRecordingInput.h"
 #include "uRecordingSignal.h"
 #include "uWavFile.h"
 
@@ -57,12 +58,11 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
     TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
     Writer.SetCorrection(Calibration ? "bridged " + Options.Bridged : std::string("none"),
-                         CompensationName(Compensation));
+                         CompensationSteps(Compensation));
+    if (Options.Compare) Writer.WriteComparisons();
     // The blocks go through the calibrated input to the estimator, as a live
     // run's do.
-    TCalibrIn Input;
-    SetUpCalibratedInput(Input, Calibration);
-    Input.AddProcessor([&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
+    TRecordingInput Input(Calibration, Estimator);
     TRecordingSignal Signal;
     TRecordingChecks Checks;
     TDataMatrix Block;
@@ -70,6 +70,7 @@ int RunAnalyze(const TAnalyzeOptions& Options) {
         Signal.Add(Block);
         Checks.Add(Block);
         Input.Process(Block);
+        if (Reading && Options.Compare) Reading->Compare = CompareReading(*Reading, *Options.Compare);
         if (Reading && !Writer.Write(*Reading)) return Out.ReportFailure();
         Reading.reset();
     }

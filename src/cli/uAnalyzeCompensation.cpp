@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "uCompensationStepRun.h"
+#include "uRecordingInput.h"
 #include "uWavFile.h"
 
 void SetUpAnalyzeEstimator(TImpedanceEstimator& Estimator, const TAnalyzeOptions& Options,
@@ -45,10 +46,7 @@ int MeasureCompensation(const TAnalyzeOptions& Options, std::uint32_t Sampling, 
         // The window is counted in the file's samples, as the measurement's is.
         TImpedanceEstimator Estimator;
         SetUpAnalyzeEstimator(Estimator, Options, Sampling, Calibration);
-        TCalibrIn Input;
-        SetUpCalibratedInput(Input, Calibration);
-        Input.AddProcessor(
-            [&Estimator](TDataMatrix& Corrected) { return Estimator.ProcessBlock(Corrected); });
+        TRecordingInput Input(Calibration, Estimator);
         TDataMatrix Block;
         std::uint64_t BlocksInWindow = 0;
         while (Run.Running() && Recording.Next(Block, BlockSize, Error)) {

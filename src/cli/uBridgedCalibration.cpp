@@ -1,8 +1,6 @@
 #include "uBridgedCalibration.h"
 
-#include <cmath>
-#include <vector>
-
+#include "uBridgedChannels.h"
 #include "uComplex.h"
 #include "uToneCalibrator.h"
 #include "uWavFile.h"
@@ -11,20 +9,17 @@ TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampl
                                     TOfflineCalibration& Calibration, std::string& Error) {
     TWavBlockReader Recording;
     if (!Recording.Open(Path, Sampling, "the measurement", Error)) return TBridgedResult::FileError;
-    // One pass: each channel's sum and sum of squares, and the tone ratios
-    // of the raw channels (the offsets do not reach the read bins, and the
-    // gain scales the ratios, which is applied after).
-    std::array<long double, 2> Sum{}, Squares{};
+    // One pass: the channels' offsets and gains as the live calibration
+    // finds them, and the tone ratios of the raw channels (the offsets do
+    // not reach the read bins, and the gain scales the ratios, which is
+    // applied after).
+    TBridgedChannels Channels;
     std::uint64_t Frames = 0;
     TToneCalibrator Tones;
     Tones.Start(Sampling, static_cast<std::uint32_t>(BlockSize));
     TDataMatrix Block;
     while (Recording.Next(Block, BlockSize, Error)) {
-        for (std::size_t c = 0; c < 2; ++c)
-            for (const long double x : Block[c]) {
-                Sum[c] += x;
-                Squares[c] += x * x;
-            }
+        Channels.Add(Block);
         Frames += BlockSize;
         Tones.ProcessBlock(Block);
     }
@@ -33,18 +28,13 @@ TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampl
         Error = Path + ": fewer than two blocks of " + std::to_string(BlockSize) + " frames";
         return TBridgedResult::NoSignal;
     }
-    TOfflineCalibration Result;
-    std::array<long double, 2> Rms{};
-    for (std::size_t c = 0; c < 2; ++c) {
-        const long double n = static_cast<long double>(Frames);
-        Result.Offset[c] = Sum[c] / n;
-        Rms[c] = std::sqrt(std::fmax(0.0L, Squares[c] / n - Result.Offset[c] * Result.Offset[c]));
-        if (!(Rms[c] > 0)) {
-            Error = Path + ": no signal on channel " + std::to_string(c);
-            return TBridgedResult::NoSignal;
-        }
+    if (const auto Silent = Channels.Silent()) {
+        Error = Path + ": no signal on channel " + std::to_string(*Silent);
+        return TBridgedResult::NoSignal;
     }
-    Result.Gain[1] = Rms[0] / Rms[1];
+    TOfflineCalibration Result;
+    Result.Offset = Channels.Offset();
+    Result.Gain = Channels.Gain();
     TToneRatios Ratios;
     if (!Tones.Finish(Ratios, Error)) {
         Error = Path + ": the tones: " + Error;
@@ -57,15 +47,4 @@ TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampl
     Result.Tones = std::move(Ratios);
     Calibration = std::move(Result);
     return TBridgedResult::Done;
-}
-
-void SetUpCalibratedInput(TCalibrIn& Input, const std::optional<TOfflineCalibration>& Calibration) {
-    Input.SetChannelCount(2);
-    Input.SetStepCount(1);
-    std::vector<TChannelCalibr> Tables(2);
-    for (std::size_t c = 0; c < Tables.size(); ++c)
-        Tables[c].Entries = {Calibration ? TCalibrEntry{Calibration->Offset[c], Calibration->Gain[c]}
-                                         : TCalibrEntry{}};
-    Input.RestoreEntries(Tables);
-    for (std::int32_t c = 0; c < 2; ++c) Input.SetStep(c, 0);
 }

@@ -5,20 +5,11 @@
 // calibration makes them. The recording is read block by block.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
-#include "uCalibrIn.h"
-#include "uComponentReading.h"
-#include "uDataTypes.h"
-
-struct TOfflineCalibration {
-    std::array<long double, 2> Offset{0, 0};
-    std::array<long double, 2> Gain{1, 1};
-    std::optional<TToneRatios> Tones;  // of the calibrated channels
-};
+#include "uRecordingInput.h"
 
 enum class TBridgedResult { Done, FileError, NoSignal };
 
@@ -28,9 +19,3 @@ enum class TBridgedResult { Done, FileError, NoSignal };
 // signal, fewer than two blocks).
 TBridgedResult CalibrateFromBridged(const std::string& Path, std::uint32_t Sampling, std::size_t BlockSize,
                                     TOfflineCalibration& Calibration, std::string& Error);
-
-// Sets Input up as the input chain's calibrated input of an offline
-// analysis: channels 0 and 1 at attenuation step 0 with Calibration's offsets
-// and gains (uncorrected without one). Its processors then get every block
-// corrected as a live run's are.
-void SetUpCalibratedInput(TCalibrIn& Input, const std::optional<TOfflineCalibration>& Calibration);

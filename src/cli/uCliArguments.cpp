@@ -1,17 +1,18 @@
 #include "uCliArguments.h"
 
 #include <CLI/CLI.hpp>
+#include <array>
 #include <cmath>
 #include <iostream>
 
 #include "uCheckedOutput.h"
 #include "uCommands.h"
+#include "uCompareOptions.h"
 #include "uEchoText.h"
 #include "uNumberText.h"
 #include "uPreciseStimulus.h"
 #include "uProgramFiles.h"
 #include "uResistanceText.h"
-#include "uSystem.h"
 #include "uVersion.h"
 
 namespace {
@@ -145,6 +146,533 @@ void CheckSweep(const TSweepSettings& Settings) {
     if (!CheckSweepSettings(Settings, Error)) throw TBadArgument{"sweep: " + Error};
 }
 
+// The device options of a command that plays and records.
+struct TDeviceOptionText {
+    std::uint32_t Rate = 0;
+    std::uint16_t Bits = 0;
+    CLI::Option* RateOption = nullptr;
+    CLI::Option* BitsOption = nullptr;
+};
+
+void AddDeviceOptions(CLI::App* Command, TMeasureOptions& Options, TDeviceOptionText& Text) {
+    Command->add_option("--output", Options.Output, "Output device: index or part of the name");
+    Command->add_option("--input", Options.Input, "Input device: index or part of the name");
+    Text.RateOption = Command->add_option("--rate", Text.Rate, "Sampling rate in Hz");
+    Text.BitsOption = Command->add_option("--bits", Text.Bits, "Bits per sample: 8 or 16");
+}
+
+void CheckDeviceOptions(const TDeviceOptionText& Text, TMeasureOptions& Options) {
+    if (*Text.RateOption) {
+        CheckRate(Text.Rate);
+        Options.Rate = Text.Rate;
+    }
+    if (*Text.BitsOption) {
+        if (Text.Bits != 8 && Text.Bits != 16) throw TBadArgument{"--bits: must be 8 or 16"};
+        Options.Bits = Text.Bits;
+    }
+}
+
+// The virtual bench's options of measure.
+struct TBenchOptionText {
+    double Skew = 0;
+    CLI::Option* SkewOption = nullptr;
+    std::string Hum;
+    CLI::Option* HumOption = nullptr;
+};
+
+void AddBenchOptions(CLI::App* Command, TMeasureOptions& Options, TBenchOptionText& Text) {
+    Command->add_option("--component", Options.Component, "Virtual bench: the component (default 1mH)");
+    Command->add_flag("--ideal", Options.Ideal, "Virtual bench: no imperfections");
+    Text.SkewOption =
+        Command
+            ->add_option(
+                "--bench-skew", Text.Skew,
+                "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)")
+            ->type_name("US");
+    Command->add_flag(
+        "--bench-fixture", Options.BenchFixture,
+        "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
+    Command->add_flag("--virtual-time", Options.VirtualTime, "Virtual bench: run as fast as possible");
+    Text.HumOption =
+        Command
+            ->add_option("--bench-hum", Text.Hum, "Virtual bench: mains hum on both inputs (default 50 Hz)")
+            ->type_name("DBFS[@HZ]");
+    Command
+        ->add_option("--bench-clock-ppm", Options.BenchFlaws.ClockPpm,
+                     "Virtual bench: the capture's clock against the playback's")
+        ->type_name("PPM");
+    Command
+        ->add_option("--bench-distortion", Options.BenchFlaws.DistortionDbc,
+                     "Virtual bench: both converters' 2nd and 3rd harmonics at full scale")
+        ->type_name("DBC");
+}
+
+void CheckBenchOptions(const TBenchOptionText& Text, TMeasureOptions& Options) {
+    if (*Text.SkewOption) {
+        if (!(std::fabs(Text.Skew) <= MaxBenchSkew))
+            throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
+        Options.BenchSkew = Text.Skew;
+    }
+    if (std::string Error; (*Text.HumOption && !ParseBenchHum(Text.Hum, Options.BenchFlaws, Error)) ||
+                           !CheckBenchFlaws(Options.BenchFlaws, Error))
+        throw TBadArgument{Error};
+}
+
+// Measure's compensation options; --only-step is what "compensate STEP"
+// becomes.
+struct TCompensationOptionText {
+    CLI::Option* LoadValueOption = nullptr;
+    std::string OnlyStep;
+};
+
+void AddCompensationOptions(CLI::App* Command, TMeasureOptions& Options, TCompensationOptionText& Text) {
+    Command->add_flag("--compensate", Options.Compensate,
+                      "Open and short compensation (and load with --load-value) before measuring");
+    Text.LoadValueOption =
+        Command->add_option("--load-value", Options.LoadValue, "The load resistor's true value in ohms");
+    Command->add_option("--input-impedance", Options.InputImpedance,
+                        "The junction input's impedance, e.g. 10kohm||100pF");
+    // Not for the user, so not listed.
+    Command->add_option("--only-step", Text.OnlyStep)->group("");
+}
+
+TCompensationStep CheckStepName(const std::string& Name) {
+    if (Name == "open") return TCompensationStep::Open;
+    if (Name == "short") return TCompensationStep::Short;
+    if (Name == "load") return TCompensationStep::Load;
+    throw TBadArgument{"compensate: \"" + EchoText(Name) + "\" is not one of open, short, load"};
+}
+
+void CheckCompensationOptions(const TCompensationOptionText& Text, TMeasureOptions& Options) {
+    const bool LoadValue = static_cast<bool>(*Text.LoadValueOption);
+    if (!Text.OnlyStep.empty()) {
+        Options.OnlyStep = CheckStepName(Text.OnlyStep);
+        if (Options.Compensate) throw TBadArgument{"compensate: --compensate is what it does for one step"};
+        if (Options.OnlyStep == TCompensationStep::Load && !LoadValue)
+            throw TBadArgument{"compensate load: --value OHMS, the load resistor's true value, is required"};
+        if (Options.OnlyStep != TCompensationStep::Load && LoadValue)
+            throw TBadArgument{"compensate: --value only with the load step"};
+        if (!Options.Calibrate) throw TBadArgument{"compensate: the step needs a calibration"};
+    }
+    if (LoadValue) {
+        CheckPositive(Options.OnlyStep ? "--value" : "--load-value", Options.LoadValue);
+        if (!Options.Compensate && !Options.OnlyStep)
+            throw TBadArgument{"--load-value: only with --compensate"};
+    }
+}
+
+// A command of tarvik-cli: made, it adds itself and its options to the
+// program's command line; Run, once the command line named it, checks the
+// options (TBadArgument for the first that does not hold) and runs it.
+class TCommandLine {
+  public:
+    virtual ~TCommandLine() = default;
+    TCommandLine(const TCommandLine&) = delete;
+    TCommandLine& operator=(const TCommandLine&) = delete;
+
+    bool Named() const { return FCommand->parsed(); }
+    virtual int Run() = 0;
+
+  protected:
+    TCommandLine(CLI::App& App, const std::string& Name, const std::string& Description)
+        : FCommand(App.add_subcommand(Name, Description)) {}
+
+    CLI::App* const FCommand;
+};
+
+class TDevicesLine : public TCommandLine {
+  public:
+    explicit TDevicesLine(CLI::App& App)
+        : TCommandLine(App, "devices", "Output and input devices: index, name, chosen format") {}
+    int Run() override { return RunDevices(); }
+};
+
+class TMixersLine : public TCommandLine {
+  public:
+    explicit TMixersLine(CLI::App& App)
+        : TCommandLine(App, "mixers", "The mixer description (the dump-file format)") {
+        FCommand->add_option("FILE", FFile, "Where to write it; stdout when left out");
+    }
+    int Run() override { return RunMixers(FFile); }
+
+  private:
+    std::string FFile;
+};
+
+class TMeasureLine : public TCommandLine {
+  public:
+    explicit TMeasureLine(CLI::App& App)
+        : TCommandLine(App, "measure", "Calibrate (or use a kept calibration), then measure") {
+        AddDeviceOptions(FCommand, FOptions, FDevices);
+        FResistorOption = AddResistorOption(FCommand, FResistor);
+        FCommand->add_flag("--swap", FOptions.Swap, "The inputs' roles exchanged");
+        FCommand->add_option("--seconds", FOptions.Seconds,
+                             "Seconds of measuring after calibration (default 3)");
+        FCommand->add_flag("--no-calibrate", FNoCalibrate, "Measure with the calibrator's initial table");
+        FCommand->add_option("--format", FFormat, "text, csv or json (default text)");
+        FCommand->add_flag("--log", FOptions.Log, "The meter's log lines on stderr");
+        FCommand->add_flag("--yes", FOptions.Yes, "No prompts");
+        AddBenchOptions(FCommand, FOptions, FBench);
+        AddEstimatorOptions(FCommand, FEstimator);
+        AddCompareOptions(FCommand, FCompare, true);
+        FSpeedOption = FCommand->add_option(
+            "--speed", FSpeed,
+            "Precise: fast, medium or slow (default slow; a reading about every 0.1, 0.5 or 1 s)");
+        FCalibrationFileOption = FCommand->add_option(
+            "--calibration-file", FOptions.CalibrationFile,
+            "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
+        FCommand->add_flag("--calibrate", FOptions.Recalibrate,
+                           "Calibrate even when a kept calibration fits");
+        AddCompensationOptions(FCommand, FOptions, FCompensation);
+    }
+
+    int Run() override {
+        Check();
+        return RunMeasure(FOptions);
+    }
+
+  private:
+    void Check() {
+        CheckDeviceOptions(FDevices, FOptions);
+        CheckResistor(FResistorOption, FResistor, FOptions.Resistor);
+        CheckPositive("--seconds", FOptions.Seconds);
+        CheckBenchOptions(FBench, FOptions);
+        FOptions.Format = CheckFormat(FFormat);
+        FOptions.Calibrate = !FNoCalibrate;
+        FOptions.Estimator = CheckEstimatorOptions(FEstimator);
+        if (std::string Error; !CheckCompareOptions(FCompare, FOptions.Compare, Error))
+            throw TBadArgument{Error};
+        FOptions.Count = FCompare.Count;
+        if (FNoCalibrate && FOptions.Recalibrate)
+            throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+        CheckCompensationOptions(FCompensation, FOptions);
+        CheckSpeed();
+        if (FOptions.Estimator.Mode != TEstimatorMode::Precise &&
+            (FOptions.Compensate || FOptions.OnlyStep || !FOptions.InputImpedance.empty()))
+            throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
+        if (!*FCalibrationFileOption) FOptions.CalibrationFile = CalibrationFilePath();
+    }
+
+    void CheckSpeed() {
+        if (const auto Speed = ParseReadingSpeed(FSpeed))
+            FOptions.Speed = *Speed;
+        else
+            throw TBadArgument{"--speed: \"" + EchoText(FSpeed) + "\" is not one of fast, medium, slow"};
+        if (FOptions.Estimator.Mode != TEstimatorMode::Precise && *FSpeedOption &&
+            FOptions.Speed != TReadingSpeed::Slow)
+            throw TBadArgument{
+                "--speed: the described estimator reads every second; fast and medium need "
+                "--estimator precise"};
+    }
+
+    TMeasureOptions FOptions;
+    TDeviceOptionText FDevices;
+    std::string FResistor;
+    const CLI::Option* FResistorOption = nullptr;
+    bool FNoCalibrate = false;
+    std::string FFormat = "text";
+    TBenchOptionText FBench;
+    TEstimatorOptionText FEstimator;
+    TCompareOptionText FCompare;
+    std::string FSpeed = ReadingSpeedName(FOptions.Speed);
+    CLI::Option* FSpeedOption = nullptr;
+    CLI::Option* FCalibrationFileOption = nullptr;
+    TCompensationOptionText FCompensation;
+};
+
+// "compensate STEP [--value OHMS] [measure options]" is a measurement that
+// runs that one step and measures nothing: its command line is rewritten
+// into measure's (RewrittenCompensate), and the command is there for its
+// help and the list of commands.
+class TCompensateLine {
+  public:
+    explicit TCompensateLine(CLI::App& App) {
+        CLI::App* Command = App.add_subcommand(
+            "compensate",
+            "One compensation step (open, short or load), kept with the calibration; the options of "
+            "measure choose the set-up");
+        Command->add_option("STEP", FStep, "open, short or load")->required();
+        Command->add_option("--value", FValue, "load: the load resistor's true value in ohms");
+        Command->allow_extras();
+    }
+
+  private:
+    std::string FStep;
+    double FValue = 0;
+};
+
+// Measure's command line for a compensate one (not asking for help); empty
+// for any other.
+std::vector<std::string> RewrittenCompensate(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) != "compensate") return {};
+    for (int i = 2; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return {};
+    // The step comes first, as the usage has it.
+    if (argc < 3 || argv[2][0] == '-')
+        throw TBadArgument{"compensate: the step is required first (open, short or load)"};
+    std::vector<std::string> Rewritten = {argv[0], "measure", "--only-step", argv[2]};
+    for (int i = 3; i < argc; ++i)
+        Rewritten.push_back(std::string(argv[i]) == "--value" ? "--load-value" : argv[i]);
+    return Rewritten;
+}
+
+class TStimulusLine : public TCommandLine {
+  public:
+    explicit TStimulusLine(CLI::App& App)
+        : TCommandLine(App, "stimulus", "The measurement multi-sine as played, as a WAV file") {
+        FCommand->add_option("--rate", FRate, "Sampling rate in Hz")->required();
+        FCommand->add_option("FILE", FFile, "The WAV file to write")->required();
+        FCommand->add_option("--seconds", FSeconds, "Length in seconds (default 3)");
+        FCommand->add_flag("--sweep", FSweep, "The sweep stimulus instead of the measurement multi-sine");
+        AddSweepOptions(FCommand, FSettings);
+        FEstimatorOption =
+            FCommand->add_option("--estimator", FEstimator.Mode,
+                                 "precise (the precise stimulus, default) or described (the octave table)");
+    }
+
+    int Run() override {
+        CheckRate(FRate);
+        CheckPositive("--seconds", FSeconds);
+        if (FSeconds > MaxStimulusSeconds)
+            throw TBadArgument{"--seconds: at most " + std::to_string(MaxStimulusSeconds) + " for a file"};
+        if (std::llround(FSeconds * FRate) < 1)
+            throw TBadArgument{"--seconds: shorter than one frame at " + std::to_string(FRate) + " Hz"};
+        if (*FEstimatorOption && FSweep)
+            throw TBadArgument{"--estimator: the sweep stimulus is the same for both estimators"};
+        if (FSweep) {
+            FSettings.Sampling = FRate;
+            CheckSweep(FSettings);
+            return RunSweepStimulus(FSettings, FFile, FSeconds);
+        }
+        const TEstimatorMode Mode = CheckEstimatorOptions(FEstimator).Mode;
+        if (Mode == TEstimatorMode::Precise && !IsPreciseRate(FRate))
+            throw TBadArgument{
+                "--rate: the precise stimulus needs a multiple of 10 Hz from 22230 Hz up "
+                "(--estimator described writes the octave table at any rate)"};
+        return RunStimulus(FRate, FFile, FSeconds, Mode);
+    }
+
+  private:
+    std::uint32_t FRate = 0;
+    std::string FFile;
+    double FSeconds = 3;
+    bool FSweep = false;
+    TSweepSettings FSettings;
+    TEstimatorOptionText FEstimator;
+    CLI::Option* FEstimatorOption = nullptr;
+};
+
+class TAnalyzeLine : public TCommandLine {
+  public:
+    explicit TAnalyzeLine(CLI::App& App)
+        : TCommandLine(App, "analyze", "Estimate from a 2-channel recording") {
+        FCommand->add_option("FILE", FOptions.File, "The recording")->required();
+        FResistorOption = AddResistorOption(FCommand, FResistor);
+        FCommand->add_flag("--swap", FOptions.Swap, "The channels' roles exchanged");
+        FCommand->add_option("--format", FFormat, "text, csv or json (default text); zma too with --sweep");
+        FCommand->add_flag("--sweep", FOptions.Sweep,
+                           "The recording is of the sweep stimulus: its impedance curve");
+        FCommand->add_option("--bridged", FOptions.Bridged,
+                             "A recording of the calibration wiring with the stimulus of the recording (the "
+                             "multi-sine, or the sweep with --sweep): its calibration is applied");
+        AddEstimatorOptions(FCommand, FEstimator);
+        AddCompareOptions(FCommand, FCompare, false);
+        FCommand->add_option("--open", FOptions.Open,
+                             "A recording with the clips open: the open compensation");
+        FCommand->add_option("--short", FOptions.Short,
+                             "A recording with the clips shorted: the short compensation");
+        FCommand->add_option("--load", FOptions.Load, "A recording with the clips on the load resistor");
+        FLoadValueOption = FCommand->add_option("--load-value", FOptions.LoadValue,
+                                                "The load resistor's true value in ohms");
+        AddSweepOptions(FCommand, FOptions.SweepSettings);
+    }
+
+    int Run() override {
+        CheckResistor(FResistorOption, FResistor, FOptions.Resistor);
+        if (FOptions.Sweep) {
+            FOptions.CurveFormat = CheckCurveFormat(FFormat);
+            return RunAnalyzeSweep(FOptions);
+        }
+        FOptions.Format = CheckFormat(FFormat);
+        FOptions.Estimator = CheckEstimatorOptions(FEstimator);
+        if (std::string Error; !CheckCompareOptions(FCompare, FOptions.Compare, Error))
+            throw TBadArgument{Error};
+        if (!FOptions.Load.empty() || *FLoadValueOption) {
+            if (FOptions.Load.empty() || !*FLoadValueOption)
+                throw TBadArgument{"--load and --load-value go together"};
+            CheckPositive("--load-value", FOptions.LoadValue);
+        }
+        if (FOptions.Estimator.Mode != TEstimatorMode::Precise &&
+            !(FOptions.Open.empty() && FOptions.Short.empty() && FOptions.Load.empty()))
+            throw TBadArgument{"--open, --short and --load need --estimator precise"};
+        return RunAnalyze(FOptions);
+    }
+
+  private:
+    TAnalyzeOptions FOptions;
+    std::string FFormat = "text";
+    std::string FResistor;
+    const CLI::Option* FResistorOption = nullptr;
+    TEstimatorOptionText FEstimator;
+    TCompareOptionText FCompare;
+    CLI::Option* FLoadValueOption = nullptr;
+};
+
+class TCalibrationsLine : public TCommandLine {
+  public:
+    explicit TCalibrationsLine(CLI::App& App)
+        : TCommandLine(App, "calibrations", "The calibrations kept, one per set-up") {
+        FCommand->add_flag("--clear", FClear, "Remove them all");
+        FCommand->add_option("--calibration-file", FFile,
+                             "The calibration file to list or clear (default: the one measure uses)");
+    }
+    int Run() override { return RunCalibrations(FFile.empty() ? CalibrationFilePath() : FFile, FClear); }
+
+  private:
+    bool FClear = false;
+    std::string FFile;
+};
+
+class TSweepLine : public TCommandLine {
+  public:
+    explicit TSweepLine(CLI::App& App)
+        : TCommandLine(App, "sweep", "Calibrate (with the sweep's stage), then an impedance curve") {
+        TMeasureOptions& SetUp = FOptions.SetUp;
+        AddSweepOptions(FCommand, FOptions.Settings);
+        FCommand->add_option("--output", SetUp.Output, "Output device: index or part of the name");
+        FCommand->add_option("--input", SetUp.Input, "Input device: index or part of the name");
+        FCommand->add_option("--seconds", SetUp.Seconds,
+                             "Seconds of measuring after the calibration, whole periods (default 5)");
+        FCommand->add_option("--rate", FRate, "Sampling rate in Hz (default 48000)");
+        FResistorOption = AddResistorOption(FCommand, FResistor);
+        FCommand->add_flag("--swap", SetUp.Swap, "The inputs' roles exchanged");
+        FCommand->add_flag("--no-calibrate", FNoCalibrate, "No calibration: the curve is not corrected");
+        FCommand->add_option("--format", FFormat, "text, csv, json or zma (default text)");
+        FCommand->add_flag("--log", SetUp.Log, "The meter's log lines and a line per period on stderr");
+        FCommand->add_flag("--yes", SetUp.Yes, "No prompts");
+        FCommand->add_option("--component", SetUp.Component,
+                             "Virtual bench: the component (default a loudspeaker driver)");
+        FCommand->add_flag("--ideal", SetUp.Ideal, "Virtual bench: no imperfections");
+        FCommand->add_flag("--real-time", FRealTime, "Virtual bench: run at the pace of a sound card");
+        FCalibrationFileOption = FCommand->add_option(
+            "--calibration-file", SetUp.CalibrationFile,
+            "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
+        FCommand->add_flag("--calibrate", SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
+    }
+
+    int Run() override {
+        TMeasureOptions& SetUp = FOptions.SetUp;
+        CheckRate(FRate);
+        FOptions.Settings.Sampling = FRate;
+        SetUp.Rate = FRate;
+        CheckSweep(FOptions.Settings);
+        CheckResistor(FResistorOption, FResistor, SetUp.Resistor);
+        CheckPositive("--seconds", SetUp.Seconds);
+        FOptions.Format = CheckCurveFormat(FFormat);
+        SetUp.Calibrate = !FNoCalibrate;
+        if (FNoCalibrate && SetUp.Recalibrate)
+            throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
+        SetUp.VirtualTime = !FRealTime;
+        if (!*FCalibrationFileOption) SetUp.CalibrationFile = CalibrationFilePath();
+        return RunSweep(FOptions);
+    }
+
+  private:
+    TSweepOptions FOptions;
+    std::uint32_t FRate = 48000;
+    std::string FFormat = "text";
+    bool FNoCalibrate = false;
+    bool FRealTime = false;
+    std::string FResistor;
+    const CLI::Option* FResistorOption = nullptr;
+    CLI::Option* FCalibrationFileOption = nullptr;
+};
+
+class TTsLine : public TCommandLine {
+  public:
+    explicit TTsLine(CLI::App& App)
+        : TCommandLine(App, "ts", "Loudspeaker parameters from an impedance curve (.zma)") {
+        FCommand->add_option("FILE", FOptions.File, "The driver's curve in free air");
+        FCommand->add_flag("--live", FOptions.Live,
+                           "Sweep the virtual bench's driver instead of reading FILE");
+        FCommand->add_option("--component", FOptions.Bench.SetUp.Component,
+                             "--live: the bench's component (default a driver)");
+        FCommand->add_flag("--ideal", FOptions.Bench.SetUp.Ideal, "--live: no imperfections");
+        FCommand->add_option("--seconds", FOptions.Bench.SetUp.Seconds,
+                             "--live: seconds of measuring (default 5)");
+        FCommand->add_option(
+            "SECOND", FOptions.Second,
+            "The curve with the added mass, or in the box; with --vented the driver in free air");
+        FCommand->add_option("--added-mass", FOptions.AddedMass, "Grams added to the cone for SECOND");
+        FCommand->add_option("--diameter", FOptions.Diameter, "The cone's effective diameter in millimetres");
+        FCommand->add_option("--box-volume", FOptions.BoxVolume, "Litres of the closed box of SECOND");
+        FCommand->add_option("--format", FFormat, "text or json (default text)");
+        FCommand->add_flag("--vented", FOptions.Vented,
+                           "FILE is the driver in a vented box: its peaks, fb, Vas/Vb and QL");
+        FCommand->add_option("--vas", FOptions.Vas, "--vented: the driver's Vas in litres, for Vb");
+    }
+
+    int Run() override {
+        TTsOptions& Ts = FOptions;
+        if (FFormat != "text" && FFormat != "json")
+            throw TBadArgument{"--format: \"" + EchoText(FFormat) + "\" is not one of text, json"};
+        Ts.Json = FFormat == "json";
+        if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
+        if (Ts.Live) {
+            CheckPositive("--seconds", Ts.Bench.SetUp.Seconds);
+            // --live sweeps the virtual bench whatever else is there.
+            Ts.Bench.SetUp.Output = Ts.Bench.SetUp.Input = "Virtual bench";
+        }
+        if (Ts.Vas != 0 && !Ts.Vented) throw TBadArgument{"--vas goes with --vented"};
+        if (Ts.Vented)
+            CheckVented();
+        else
+            CheckClosed();
+        return RunTs(Ts);
+    }
+
+  private:
+    // The second curve is the driver in free air; one volume at most.
+    void CheckVented() const {
+        const TTsOptions& Ts = FOptions;
+        if (Ts.Live) throw TBadArgument{"--vented reads a curve FILE, not --live"};
+        if (Ts.AddedMass != 0 || Ts.Diameter != 0)
+            throw TBadArgument{"--vented: no --added-mass or --diameter (the box's curve gives Vas/Vb)"};
+        if (Ts.BoxVolume != 0 && Ts.Vas != 0) throw TBadArgument{"--vented: --box-volume or --vas, not both"};
+        if (Ts.BoxVolume != 0) CheckPositive("--box-volume", Ts.BoxVolume);
+        if (Ts.Vas != 0) CheckPositive("--vas", Ts.Vas);
+    }
+
+    // Vas by the added mass or by the closed box, with its second curve.
+    void CheckClosed() const {
+        const TTsOptions& Ts = FOptions;
+        const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
+        if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
+        if (Mass) CheckPositive("--added-mass", Ts.AddedMass);
+        if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
+        if (Ts.Diameter != 0 || Mass) CheckPositive("--diameter", Ts.Diameter);
+        if ((Mass || Box) != !Ts.Second.empty())
+            throw TBadArgument{"ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
+    }
+
+    TTsOptions FOptions;
+    std::string FFormat = "text";
+};
+
+// Parses the command line into App's commands; an unknown command, and a
+// compensate without its step first, are bad arguments.
+void ParseCommandLine(CLI::App& App, int argc, char** argv) {
+    // CLI11 reports an unknown command only as a missing one.
+    if (argc > 1 && argv[1][0] != '-' &&
+        App.get_subcommands([&](CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
+        throw TBadArgument{"unknown command \"" + EchoText(argv[1]) + "\""};
+    std::vector<std::string> Rewritten = RewrittenCompensate(argc, argv);
+    if (Rewritten.empty()) return App.parse(argc, argv);
+    std::vector<char*> Arguments;
+    for (std::string& Argument : Rewritten) Arguments.push_back(Argument.data());
+    App.parse(static_cast<int>(Arguments.size()), Arguments.data());
+}
+
 }  // namespace
 
 void ReportError(const std::string& Text) { std::cerr << "tarvik-cli: " << Text << std::endl; }
@@ -159,369 +687,24 @@ int RunCli(int argc, char** argv) {
     CLI::App App{"Tarvik: a sound-card impedance (LCR) meter", "tarvik-cli"};
     App.require_subcommand(1);
     App.set_version_flag("--version", std::string("tarvik-cli ") + TarvikVersion, "The program's version");
-
-    CLI::App* Devices = App.add_subcommand("devices", "Output and input devices: index, name, chosen format");
-
-    std::string MixerFile;
-    CLI::App* Mixers = App.add_subcommand("mixers", "The mixer description (the dump-file format)");
-    Mixers->add_option("FILE", MixerFile, "Where to write it; stdout when left out");
-
-    TMeasureOptions Measure;
-    std::uint32_t MeasureRate = 0;
-    std::uint16_t MeasureBits = 0;
-    std::string MeasureFormat = "text";
-    bool NoCalibrate = false;
-    CLI::App* MeasureCmd =
-        App.add_subcommand("measure", "Calibrate (or use a kept calibration), then measure");
-    MeasureCmd->add_option("--output", Measure.Output, "Output device: index or part of the name");
-    MeasureCmd->add_option("--input", Measure.Input, "Input device: index or part of the name");
-    CLI::Option* RateOption = MeasureCmd->add_option("--rate", MeasureRate, "Sampling rate in Hz");
-    CLI::Option* BitsOption = MeasureCmd->add_option("--bits", MeasureBits, "Bits per sample: 8 or 16");
-    std::string MeasureResistor;
-    const CLI::Option* MeasureResistorOption = AddResistorOption(MeasureCmd, MeasureResistor);
-    MeasureCmd->add_flag("--swap", Measure.Swap, "The inputs' roles exchanged");
-    MeasureCmd->add_option("--seconds", Measure.Seconds,
-                           "Seconds of measuring after calibration (default 3)");
-    MeasureCmd->add_flag("--no-calibrate", NoCalibrate, "Measure with the calibrator's initial table");
-    MeasureCmd->add_option("--format", MeasureFormat, "text, csv or json (default text)");
-    MeasureCmd->add_flag("--log", Measure.Log, "The meter's log lines on stderr");
-    MeasureCmd->add_flag("--yes", Measure.Yes, "No prompts");
-    MeasureCmd->add_option("--component", Measure.Component, "Virtual bench: the component (default 1mH)");
-    MeasureCmd->add_flag("--ideal", Measure.Ideal, "Virtual bench: no imperfections");
-    double BenchSkew = 0;
-    CLI::Option* BenchSkewOption =
-        MeasureCmd
-            ->add_option(
-                "--bench-skew", BenchSkew,
-                "Virtual bench: microseconds the right input lags the left (default 2; 0 with --ideal)")
-            ->type_name("US");
-    MeasureCmd->add_flag(
-        "--bench-fixture", Measure.BenchFixture,
-        "Virtual bench: test leads, stray capacitance and input loading (none on the ideal bench)");
-    MeasureCmd->add_flag("--virtual-time", Measure.VirtualTime, "Virtual bench: run as fast as possible");
-    std::string BenchHum;
-    CLI::Option* BenchHumOption =
-        MeasureCmd
-            ->add_option("--bench-hum", BenchHum, "Virtual bench: mains hum on both inputs (default 50 Hz)")
-            ->type_name("DBFS[@HZ]");
-    MeasureCmd
-        ->add_option("--bench-clock-ppm", Measure.BenchFlaws.ClockPpm,
-                     "Virtual bench: the capture's clock against the playback's")
-        ->type_name("PPM");
-    MeasureCmd
-        ->add_option("--bench-distortion", Measure.BenchFlaws.DistortionDbc,
-                     "Virtual bench: both converters' 2nd and 3rd harmonics at full scale")
-        ->type_name("DBC");
-    TEstimatorOptionText MeasureEstimator;
-    AddEstimatorOptions(MeasureCmd, MeasureEstimator);
-    std::string MeasureSpeed = ReadingSpeedName(Measure.Speed);
-    CLI::Option* SpeedOption = MeasureCmd->add_option(
-        "--speed", MeasureSpeed,
-        "Precise: fast, medium or slow (default slow; a reading about every 0.1, 0.5 or 1 s)");
-    CLI::Option* CalibrationFileOption = MeasureCmd->add_option(
-        "--calibration-file", Measure.CalibrationFile,
-        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
-    MeasureCmd->add_flag("--calibrate", Measure.Recalibrate, "Calibrate even when a kept calibration fits");
-    MeasureCmd->add_flag("--compensate", Measure.Compensate,
-                         "Open and short compensation (and load with --load-value) before measuring");
-    CLI::Option* LoadValueOption =
-        MeasureCmd->add_option("--load-value", Measure.LoadValue, "The load resistor's true value in ohms");
-    MeasureCmd->add_option("--input-impedance", Measure.InputImpedance,
-                           "The junction input's impedance, e.g. 10kohm||100pF");
-    // What "compensate STEP" becomes: not for the user, so not listed.
-    std::string OnlyStep;
-    MeasureCmd->add_option("--only-step", OnlyStep)->group("");
-
-    CLI::App* CompensateCmd = App.add_subcommand(
-        "compensate",
-        "One compensation step (open, short or load), kept with the calibration; the options of "
-        "measure choose the set-up");
-    std::string CompensateStep;
-    double CompensateValue = 0;
-    CompensateCmd->add_option("STEP", CompensateStep, "open, short or load")->required();
-    CompensateCmd->add_option("--value", CompensateValue, "load: the load resistor's true value in ohms");
-    CompensateCmd->allow_extras();
-
-    std::uint32_t StimulusRate = 0;
-    std::string StimulusFile;
-    double StimulusSeconds = 3;
-    CLI::App* Stimulus =
-        App.add_subcommand("stimulus", "The measurement multi-sine as played, as a WAV file");
-    Stimulus->add_option("--rate", StimulusRate, "Sampling rate in Hz")->required();
-    Stimulus->add_option("FILE", StimulusFile, "The WAV file to write")->required();
-    Stimulus->add_option("--seconds", StimulusSeconds, "Length in seconds (default 3)");
-    bool StimulusSweep = false;
-    TSweepSettings StimulusSettings;
-    Stimulus->add_flag("--sweep", StimulusSweep, "The sweep stimulus instead of the measurement multi-sine");
-    AddSweepOptions(Stimulus, StimulusSettings);
-    TEstimatorOptionText StimulusEstimator;
-    CLI::Option* StimulusEstimatorOption =
-        Stimulus->add_option("--estimator", StimulusEstimator.Mode,
-                             "precise (the precise stimulus, default) or described (the octave table)");
-
-    TAnalyzeOptions Analyze;
-    std::string AnalyzeFormat = "text";
-    CLI::App* AnalyzeCmd = App.add_subcommand("analyze", "Estimate from a 2-channel recording");
-    AnalyzeCmd->add_option("FILE", Analyze.File, "The recording")->required();
-    std::string AnalyzeResistor;
-    const CLI::Option* AnalyzeResistorOption = AddResistorOption(AnalyzeCmd, AnalyzeResistor);
-    AnalyzeCmd->add_flag("--swap", Analyze.Swap, "The channels' roles exchanged");
-    AnalyzeCmd->add_option("--format", AnalyzeFormat,
-                           "text, csv or json (default text); zma too with --sweep");
-    AnalyzeCmd->add_flag("--sweep", Analyze.Sweep,
-                         "The recording is of the sweep stimulus: its impedance curve");
-    AnalyzeCmd->add_option("--bridged", Analyze.Bridged,
-                           "A recording of the calibration wiring with the stimulus of the recording (the "
-                           "multi-sine, or the sweep with --sweep): its calibration is applied");
-    TEstimatorOptionText AnalyzeEstimator;
-    AddEstimatorOptions(AnalyzeCmd, AnalyzeEstimator);
-    AnalyzeCmd->add_option("--open", Analyze.Open, "A recording with the clips open: the open compensation");
-    AnalyzeCmd->add_option("--short", Analyze.Short,
-                           "A recording with the clips shorted: the short compensation");
-    AnalyzeCmd->add_option("--load", Analyze.Load, "A recording with the clips on the load resistor");
-    CLI::Option* AnalyzeLoadValue =
-        AnalyzeCmd->add_option("--load-value", Analyze.LoadValue, "The load resistor's true value in ohms");
-
-    bool ClearCalibrations = false;
-    CLI::App* Calibrations = App.add_subcommand("calibrations", "The calibrations kept, one per set-up");
-    Calibrations->add_flag("--clear", ClearCalibrations, "Remove them all");
-    std::string CalibrationsFile;
-    Calibrations->add_option("--calibration-file", CalibrationsFile,
-                             "The calibration file to list or clear (default: the one measure uses)");
-    AddSweepOptions(AnalyzeCmd, Analyze.SweepSettings);
-
-    TSweepOptions Sweep;
-    std::uint32_t SweepRate = 48000;
-    std::string SweepFormat = "text";
-    bool SweepNoCalibrate = false;
-    bool SweepRealTime = false;
-    CLI::App* SweepCmd =
-        App.add_subcommand("sweep", "Calibrate (with the sweep's stage), then an impedance curve");
-    AddSweepOptions(SweepCmd, Sweep.Settings);
-    SweepCmd->add_option("--output", Sweep.SetUp.Output, "Output device: index or part of the name");
-    SweepCmd->add_option("--input", Sweep.SetUp.Input, "Input device: index or part of the name");
-    SweepCmd->add_option("--seconds", Sweep.SetUp.Seconds,
-                         "Seconds of measuring after the calibration, whole periods (default 5)");
-    SweepCmd->add_option("--rate", SweepRate, "Sampling rate in Hz (default 48000)");
-    std::string SweepResistor;
-    const CLI::Option* SweepResistorOption = AddResistorOption(SweepCmd, SweepResistor);
-    SweepCmd->add_flag("--swap", Sweep.SetUp.Swap, "The inputs' roles exchanged");
-    SweepCmd->add_flag("--no-calibrate", SweepNoCalibrate, "No calibration: the curve is not corrected");
-    SweepCmd->add_option("--format", SweepFormat, "text, csv, json or zma (default text)");
-    SweepCmd->add_flag("--log", Sweep.SetUp.Log, "The meter's log lines and a line per period on stderr");
-    SweepCmd->add_flag("--yes", Sweep.SetUp.Yes, "No prompts");
-    SweepCmd->add_option("--component", Sweep.SetUp.Component,
-                         "Virtual bench: the component (default a loudspeaker driver)");
-    SweepCmd->add_flag("--ideal", Sweep.SetUp.Ideal, "Virtual bench: no imperfections");
-    SweepCmd->add_flag("--real-time", SweepRealTime, "Virtual bench: run at the pace of a sound card");
-    CLI::Option* SweepCalibrationFileOption = SweepCmd->add_option(
-        "--calibration-file", Sweep.SetUp.CalibrationFile,
-        "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
-    SweepCmd->add_flag("--calibrate", Sweep.SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
-
-    TTsOptions Ts;
-    std::string TsFormat = "text";
-    CLI::App* TsCmd = App.add_subcommand("ts", "Loudspeaker parameters from an impedance curve (.zma)");
-    TsCmd->add_option("FILE", Ts.File, "The driver's curve in free air");
-    TsCmd->add_flag("--live", Ts.Live, "Sweep the virtual bench's driver instead of reading FILE");
-    TsCmd->add_option("--component", Ts.Bench.SetUp.Component,
-                      "--live: the bench's component (default a driver)");
-    TsCmd->add_flag("--ideal", Ts.Bench.SetUp.Ideal, "--live: no imperfections");
-    TsCmd->add_option("--seconds", Ts.Bench.SetUp.Seconds, "--live: seconds of measuring (default 5)");
-    TsCmd->add_option("SECOND", Ts.Second,
-                      "The curve with the added mass, or in the box; with --vented the driver in free air");
-    TsCmd->add_option("--added-mass", Ts.AddedMass, "Grams added to the cone for SECOND");
-    TsCmd->add_option("--diameter", Ts.Diameter, "The cone's effective diameter in millimetres");
-    TsCmd->add_option("--box-volume", Ts.BoxVolume, "Litres of the closed box of SECOND");
-    TsCmd->add_option("--format", TsFormat, "text or json (default text)");
-    TsCmd->add_flag("--vented", Ts.Vented,
-                    "FILE is the driver in a vented box: its peaks, fb, Vas/Vb and QL");
-    TsCmd->add_option("--vas", Ts.Vas, "--vented: the driver's Vas in litres, for Vb");
-
+    // In the order --help lists them.
+    TDevicesLine Devices(App);
+    TMixersLine Mixers(App);
+    TMeasureLine Measure(App);
+    const TCompensateLine Compensate(App);
+    TStimulusLine Stimulus(App);
+    TAnalyzeLine Analyze(App);
+    TCalibrationsLine Calibrations(App);
+    TSweepLine Sweep(App);
+    TTsLine Ts(App);
+    const std::array<TCommandLine*, 8> Commands{&Devices, &Mixers,       &Measure, &Stimulus,
+                                                &Analyze, &Calibrations, &Sweep,   &Ts};
     try {
-        // CLI11 reports an unknown command only as a missing one.
-        if (argc > 1 && argv[1][0] != '-' &&
-            App.get_subcommands([&](CLI::App* Command) { return Command->get_name() == argv[1]; }).empty())
-            throw TBadArgument{"unknown command \"" + EchoText(argv[1]) + "\""};
-        // "compensate STEP [--value OHMS] [measure options]" is a measurement
-        // that runs that one step and measures nothing.
-        std::vector<std::string> Rewritten;
-        const auto IsHelp = [&] {
-            for (int i = 2; i < argc; ++i)
-                if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
-            return false;
-        };
-        if (argc > 1 && std::string(argv[1]) == "compensate" && !IsHelp()) {
-            // The step comes first, as the usage has it.
-            if (argc < 3 || argv[2][0] == '-')
-                throw TBadArgument{"compensate: the step is required first (open, short or load)"};
-            Rewritten = {argv[0], "measure", "--only-step", argv[2]};
-            for (int i = 3; i < argc; ++i)
-                Rewritten.push_back(std::string(argv[i]) == "--value" ? "--load-value" : argv[i]);
-        }
-        std::vector<char*> Arguments;
-        for (std::string& Argument : Rewritten) Arguments.push_back(Argument.data());
-        if (Rewritten.empty())
-            App.parse(argc, argv);
-        else
-            App.parse(static_cast<int>(Arguments.size()), Arguments.data());
-        if (*Devices) return RunDevices();
-        if (*Mixers) return RunMixers(MixerFile);
-        if (*Calibrations)
-            return RunCalibrations(
-                CalibrationsFile.empty() ? CalibrationFilePath(platform::ExecutablePath()) : CalibrationsFile,
-                ClearCalibrations);
-        if (*MeasureCmd) {
-            if (*RateOption) {
-                CheckRate(MeasureRate);
-                Measure.Rate = MeasureRate;
-            }
-            if (*BitsOption) {
-                if (MeasureBits != 8 && MeasureBits != 16) throw TBadArgument{"--bits: must be 8 or 16"};
-                Measure.Bits = MeasureBits;
-            }
-            CheckResistor(MeasureResistorOption, MeasureResistor, Measure.Resistor);
-            CheckPositive("--seconds", Measure.Seconds);
-            if (*BenchSkewOption) {
-                if (!(std::fabs(BenchSkew) <= MaxBenchSkew))
-                    throw TBadArgument{"--bench-skew: must be a number from -1000 to 1000"};
-                Measure.BenchSkew = BenchSkew;
-            }
-            if (std::string Error; (*BenchHumOption && !ParseBenchHum(BenchHum, Measure.BenchFlaws, Error)) ||
-                                   !CheckBenchFlaws(Measure.BenchFlaws, Error))
-                throw TBadArgument{Error};
-            Measure.Format = CheckFormat(MeasureFormat);
-            Measure.Calibrate = !NoCalibrate;
-            Measure.Estimator = CheckEstimatorOptions(MeasureEstimator);
-            if (NoCalibrate && Measure.Recalibrate)
-                throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
-            if (!OnlyStep.empty()) {
-                if (OnlyStep == "open")
-                    Measure.OnlyStep = TCompensationStep::Open;
-                else if (OnlyStep == "short")
-                    Measure.OnlyStep = TCompensationStep::Short;
-                else if (OnlyStep == "load")
-                    Measure.OnlyStep = TCompensationStep::Load;
-                else
-                    throw TBadArgument{"compensate: \"" + EchoText(OnlyStep) +
-                                       "\" is not one of open, short, load"};
-                if (Measure.Compensate)
-                    throw TBadArgument{"compensate: --compensate is what it does for one step"};
-                if (Measure.OnlyStep == TCompensationStep::Load && !*LoadValueOption)
-                    throw TBadArgument{
-                        "compensate load: --value OHMS, the load resistor's true value, is required"};
-                if (Measure.OnlyStep != TCompensationStep::Load && *LoadValueOption)
-                    throw TBadArgument{"compensate: --value only with the load step"};
-                if (!Measure.Calibrate) throw TBadArgument{"compensate: the step needs a calibration"};
-            }
-            if (*LoadValueOption) {
-                CheckPositive(Measure.OnlyStep ? "--value" : "--load-value", Measure.LoadValue);
-                if (!Measure.Compensate && !Measure.OnlyStep)
-                    throw TBadArgument{"--load-value: only with --compensate"};
-            }
-            const bool Precise = Measure.Estimator.Mode == TEstimatorMode::Precise;
-            if (const auto Speed = ParseReadingSpeed(MeasureSpeed))
-                Measure.Speed = *Speed;
-            else
-                throw TBadArgument{"--speed: \"" + EchoText(MeasureSpeed) +
-                                   "\" is not one of fast, medium, slow"};
-            if (!Precise && *SpeedOption && Measure.Speed != TReadingSpeed::Slow)
-                throw TBadArgument{
-                    "--speed: the described estimator reads every second; fast and medium need "
-                    "--estimator precise"};
-            if (!Precise && (Measure.Compensate || Measure.OnlyStep || !Measure.InputImpedance.empty()))
-                throw TBadArgument{"--compensate and --input-impedance need --estimator precise"};
-            if (!*CalibrationFileOption)
-                Measure.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
-            return RunMeasure(Measure);
-        }
-        if (*Stimulus) {
-            CheckRate(StimulusRate);
-            CheckPositive("--seconds", StimulusSeconds);
-            if (StimulusSeconds > MaxStimulusSeconds)
-                throw TBadArgument{"--seconds: at most " + std::to_string(MaxStimulusSeconds) +
-                                   " for a file"};
-            if (std::llround(StimulusSeconds * StimulusRate) < 1)
-                throw TBadArgument{"--seconds: shorter than one frame at " + std::to_string(StimulusRate) +
-                                   " Hz"};
-            if (*StimulusEstimatorOption && StimulusSweep)
-                throw TBadArgument{"--estimator: the sweep stimulus is the same for both estimators"};
-            if (StimulusSweep) {
-                StimulusSettings.Sampling = StimulusRate;
-                CheckSweep(StimulusSettings);
-                return RunSweepStimulus(StimulusSettings, StimulusFile, StimulusSeconds);
-            }
-            const TEstimatorMode StimulusMode = CheckEstimatorOptions(StimulusEstimator).Mode;
-            if (StimulusMode == TEstimatorMode::Precise && !IsPreciseRate(StimulusRate))
-                throw TBadArgument{
-                    "--rate: the precise stimulus needs a multiple of 10 Hz from 22230 Hz up "
-                    "(--estimator described writes the octave table at any rate)"};
-            return RunStimulus(StimulusRate, StimulusFile, StimulusSeconds, StimulusMode);
-        }
-        if (*SweepCmd) {
-            CheckRate(SweepRate);
-            Sweep.Settings.Sampling = SweepRate;
-            Sweep.SetUp.Rate = SweepRate;
-            CheckSweep(Sweep.Settings);
-            CheckResistor(SweepResistorOption, SweepResistor, Sweep.SetUp.Resistor);
-            CheckPositive("--seconds", Sweep.SetUp.Seconds);
-            Sweep.Format = CheckCurveFormat(SweepFormat);
-            Sweep.SetUp.Calibrate = !SweepNoCalibrate;
-            if (SweepNoCalibrate && Sweep.SetUp.Recalibrate)
-                throw TBadArgument{"--calibrate and --no-calibrate exclude each other"};
-            Sweep.SetUp.VirtualTime = !SweepRealTime;
-            if (!*SweepCalibrationFileOption)
-                Sweep.SetUp.CalibrationFile = CalibrationFilePath(platform::ExecutablePath());
-            return RunSweep(Sweep);
-        }
-        if (*TsCmd) {
-            if (TsFormat != "text" && TsFormat != "json")
-                throw TBadArgument{"--format: \"" + EchoText(TsFormat) + "\" is not one of text, json"};
-            Ts.Json = TsFormat == "json";
-            if (Ts.Live == !Ts.File.empty()) throw TBadArgument{"ts: a curve FILE or --live"};
-            if (Ts.Live) {
-                CheckPositive("--seconds", Ts.Bench.SetUp.Seconds);
-                // --live sweeps the virtual bench whatever else is there.
-                Ts.Bench.SetUp.Output = Ts.Bench.SetUp.Input = "Virtual bench";
-            }
-            const bool Mass = Ts.AddedMass != 0, Box = Ts.BoxVolume != 0;
-            if (Ts.Vas != 0 && !Ts.Vented) throw TBadArgument{"--vas goes with --vented"};
-            if (Ts.Vented) {
-                if (Ts.Live) throw TBadArgument{"--vented reads a curve FILE, not --live"};
-                // The second curve is the driver in free air; one volume at most.
-                if (Mass || Ts.Diameter != 0)
-                    throw TBadArgument{
-                        "--vented: no --added-mass or --diameter (the box's curve gives Vas/Vb)"};
-                if (Box && Ts.Vas != 0) throw TBadArgument{"--vented: --box-volume or --vas, not both"};
-                if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
-                if (Ts.Vas != 0) CheckPositive("--vas", Ts.Vas);
-                return RunTs(Ts);
-            }
-            if (Mass && Box) throw TBadArgument{"--added-mass and --box-volume: one method at a time"};
-            if (Mass) CheckPositive("--added-mass", Ts.AddedMass);
-            if (Box) CheckPositive("--box-volume", Ts.BoxVolume);
-            if (Ts.Diameter != 0 || Mass) CheckPositive("--diameter", Ts.Diameter);
-            if ((Mass || Box) != !Ts.Second.empty())
-                throw TBadArgument{
-                    "ts: a second curve goes with --added-mass (and --diameter) or --box-volume"};
-            return RunTs(Ts);
-        }
-        CheckResistor(AnalyzeResistorOption, AnalyzeResistor, Analyze.Resistor);
-        if (Analyze.Sweep) {
-            Analyze.CurveFormat = CheckCurveFormat(AnalyzeFormat);
-            return RunAnalyzeSweep(Analyze);
-        }
-        Analyze.Format = CheckFormat(AnalyzeFormat);
-        Analyze.Estimator = CheckEstimatorOptions(AnalyzeEstimator);
-        if (!Analyze.Load.empty() || *AnalyzeLoadValue) {
-            if (Analyze.Load.empty() || !*AnalyzeLoadValue)
-                throw TBadArgument{"--load and --load-value go together"};
-            CheckPositive("--load-value", Analyze.LoadValue);
-        }
-        if (Analyze.Estimator.Mode != TEstimatorMode::Precise &&
-            !(Analyze.Open.empty() && Analyze.Short.empty() && Analyze.Load.empty()))
-            throw TBadArgument{"--open, --short and --load need --estimator precise"};
-        return RunAnalyze(Analyze);
+        ParseCommandLine(App, argc, argv);
+        for (TCommandLine* Command : Commands)
+            if (Command->Named()) return Command->Run();
+        // Compensate is parsed only to show its help, which CLI11 does itself.
+        return ExitBadArguments;
     } catch (const CLI::Success& HelpOrVersion) {
         TCheckedOutput& Out = TCheckedOutput::StandardOutput();
         const int Status = App.exit(HelpOrVersion, Out.Stream());

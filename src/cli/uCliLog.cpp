@@ -12,6 +12,6 @@ void TCliLog::Add(const std::string& Text, bool Ok) {
     if (FEcho) std::cerr << (Ok ? "" : "[error] ") << Text << std::endl;
 }
 
-TMessageCallback TCliLog::Sink() {
+std::function<void(const std::string& Text, bool Ok)> TCliLog::Sink() {
     return [this](const std::string& Text, bool Ok) { Add(Text, Ok); };
 }

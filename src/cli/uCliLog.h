@@ -3,9 +3,8 @@
 // the program's own error message (no decision reads a line).
 #pragma once
 
+#include <functional>
 #include <string>
-
-#include "uCommon.h"
 
 class TCliLog {
   public:
@@ -13,7 +12,7 @@ class TCliLog {
 
     void Add(const std::string& Text, bool Ok);
     // The sink as the components take it.
-    TMessageCallback Sink();
+    std::function<void(const std::string& Text, bool Ok)> Sink();
 
     // The last error line, "" when there was none; as the end of a message
     // (": " and the line, "" when there was none).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "uBenchFlaws.h"
+#include "uCompareVerdict.h"
 #include "uComponentReading.h"
 #include "uFixtureCompensation.h"
 #include "uReadingSpeed.h"
@@ -66,6 +67,10 @@ struct TMeasureOptions {
     std::optional<TCompensationStep> OnlyStep;
     double LoadValue = 0;        // ohms; 0 for no load step
     std::string InputImpedance;  // the junction input's impedance; "" for none
+    // Each reading against the part's nominal; with Count (1 or more) that
+    // many parts in a row, each read after a change of part.
+    std::optional<TCompareSettings> Compare;
+    std::size_t Count = 0;
 };
 
 struct TAnalyzeOptions {
@@ -85,6 +90,7 @@ struct TAnalyzeOptions {
     bool Sweep = false;
     TSweepSettings SweepSettings;
     TCurveFormat CurveFormat = TCurveFormat::Text;
+    std::optional<TCompareSettings> Compare;  // each reading against the part's nominal
 };
 
 // The set-up of a sweep: measure's options (devices, format, resistor,

@@ -2,27 +2,19 @@
 
 #include "uCheckedOutput.h"
 #include "uCommands.h"
+#include "uDeviceList.h"
 #include "uSoundCards.h"
-#include "uWaveIn.h"
-#include "uWaveOut.h"
 
 namespace {
 
 // Index, name and the format the device component chooses for it.
-template <class TDevice>
-void List(std::ostream& Out, const std::string& Title) {
-    bool Ok = false;
-    TDevice Device(nullptr, {}, Ok);
+void List(std::ostream& Out, const std::string& Title, TChainSide Side) {
     Out << Title << ":\n";
-    const std::int32_t Count = Device.GetDeviceCount();
-    if (Count == 0) Out << "  (none)\n";
-    for (std::int32_t i = 0; i < Count; ++i) {
-        const std::string Name = Device.GetDeviceName(i);
-        Device.SetDeviceIndex(i);
-        const bool Usable = Device.DeviceIndex == i;
-        Out << "  " << i << "  " << Name << "  " << (Usable ? Device.GetFormatText() : "(not usable)")
-            << '\n';
-    }
+    const std::vector<TDeviceEntry> Devices = ListDevices(Side);
+    if (Devices.empty()) Out << "  (none)\n";
+    for (const TDeviceEntry& Device : Devices)
+        Out << "  " << Device.Index << "  " << Device.Name << "  "
+            << (Device.Format ? *Device.Format : "(not usable)") << '\n';
 }
 
 }  // namespace
@@ -30,7 +22,7 @@ void List(std::ostream& Out, const std::string& Title) {
 int RunDevices() {
     TSoundCards Cards(platform::sim::TClockMode::Virtual);
     TCheckedOutput& Out = TCheckedOutput::StandardOutput();
-    List<TWaveOut>(Out.Stream(), "Output devices");
-    List<TWaveIn>(Out.Stream(), "Input devices");
+    List(Out.Stream(), "Output devices", TChainSide::Output);
+    List(Out.Stream(), "Input devices", TChainSide::Input);
     return Out.Flush() ? ExitDone : Out.ReportFailure();
 }

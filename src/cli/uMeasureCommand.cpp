@@ -4,15 +4,14 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "uBenchClips.h"
+#include "uBenchSetUp.h"
 #include "uCalibrationText.h"
 #include "uChainCalibration.h"
 #include "uCheckedOutput.h"
-#include "uCliChains.h"
 #include "uCliLog.h"
 #include "uCliView.h"
 #include "uCommands.h"
@@ -22,15 +21,13 @@
 #include "uImpedanceEstimator.h"
 #include "uKeptCalibration.h"
 #include "uMeasurementSetup.h"
-#include "uMessageLoop.h"
+#include "uMeasuringSession.h"
 #include "uNumberText.h"
+#include "uPartCount.h"
 #include "uReadingRecord.h"
 #include "uRunControl.h"
-#include "uSignalIn.h"
-#include "uSignalOut.h"
 #include "uSoundCards.h"
 #include "uStoredCompensation.h"
-#include "uSystem.h"
 #include "uWiringText.h"
 
 namespace {
@@ -65,39 +62,6 @@ std::int32_t FindDevice(const std::string& Choice, std::int32_t Count,
     return -1;
 }
 
-// Moves Chain to the device Choice names; false (reported) when there is no
-// such device or it cannot be used.
-template <class TChain>
-bool ChooseDevice(TChain& Chain, const std::string& Choice, const std::string& Direction) {
-    if (Choice.empty()) return true;
-    const std::int32_t Index = FindDevice(Choice, Chain.GetDeviceCount(),
-                                          [&Chain](std::int32_t i) { return Chain.GetDeviceName(i); });
-    if (Index < 0) {
-        ReportError("no " + Direction + " device matches \"" + EchoText(Choice) +
-                    "\" (see 'tarvik-cli devices')");
-        return false;
-    }
-    if (!Chain.SetDeviceIndex(Index) || Chain.GetDeviceIndex() != Index) {
-        if (const std::string Held = Chain.HeldReason(); !Held.empty())
-            ReportError(Held);
-        else
-            ReportError(Direction + " device " + std::to_string(Index) + " \"" + Chain.GetDeviceName(Index) +
-                        "\" cannot be used (run with --log for details)");
-        return false;
-    }
-    return true;
-}
-
-// Why a device of the run cannot serve it (gone, or its open refused),
-// output first; "" while both are there.
-std::string LostDevice(const TSignalOut& Out, const TSignalIn& In) {
-    if (const std::string Notice = Out.LostNotice(); !Notice.empty())
-        return "the output device failed: " + Notice;
-    if (const std::string Notice = In.LostNotice(); !Notice.empty())
-        return "the input device failed: " + Notice;
-    return {};
-}
-
 // On a real card the user wires each stage; Enter goes on.
 void AskForWiring(const std::string& Text, bool Yes) {
     std::cerr << Text << '\n';
@@ -105,78 +69,6 @@ void AskForWiring(const std::string& Text, bool Yes) {
     std::cerr << "Press Enter to go on." << std::endl;
     std::string Line;
     std::getline(std::cin, Line);
-}
-
-// The conditions come first (see TellConditions).
-void TellSetup(const TMeasureOptions& Options, const TSignalOut& SignalOut, const TSignalIn& SignalIn,
-               bool OnBench, const std::optional<std::time_t>& Kept) {
-    TMeasurementSetup Setup;
-    Setup.OutputIndex = SignalOut.GetDeviceIndex();
-    Setup.OutputName = SignalOut.GetDeviceName(Setup.OutputIndex);
-    Setup.InputIndex = SignalIn.GetDeviceIndex();
-    Setup.InputName = SignalIn.GetDeviceName(Setup.InputIndex);
-    if (OnBench) Setup.BenchPart = Options.Component;
-    Setup.IdealBench = Options.Ideal;
-    Setup.Resistor = Options.Resistor;
-    Setup.Swap = Options.Swap;
-    Setup.Sampling = SignalIn.GetSampling();
-    Setup.Bits = SignalIn.GetBits();
-    Setup.Calibrate = Options.Calibrate;
-    if (Kept) Setup.KeptCalibration = CalibrationTimeUtc(*Kept);
-    Setup.Seconds = Options.Seconds;
-    Setup.Mode = Options.Estimator.Mode;
-    Setup.Model = Options.Estimator.Model;
-    Setup.Spot = Options.Estimator.Spot;
-    Setup.Speed = Options.Speed;
-    if (Options.OnlyStep)
-        Setup.OnlyStep = *Options.OnlyStep == TCompensationStep::Open    ? "open"
-                         : *Options.OnlyStep == TCompensationStep::Short ? "short"
-                                                                         : "load";
-    TellConditions(MeasurementSetupLines(Setup), Options.Format);
-}
-
-// Plays the sweep of Sweep on the chains the run control drives until the
-// periods of the set-up's seconds are in (at least one); the status, the
-// curve in Result.
-int SweepPhase(const TMeasureOptions& Options, const TSweepOptions& Sweep, TRunControl& Run, TCliView& View,
-               TCliLog& Log, const TSignalOut& SignalOut, const TSignalIn& SignalIn, TSweepResult& Result) {
-    // Settings the rate in use refuses are the arguments' fault.
-    TSweepSettings Settings = Sweep.Settings;
-    Settings.Sampling = SignalIn.GetSampling();
-    if (std::string Error; !CheckSweepSettings(Settings, Error)) {
-        ReportError("sweep: " + Error);
-        return ExitBadArguments;
-    }
-    Run.SweepSettings = Sweep.Settings;
-    Run.Start(TRunMode::Sweep);
-    if (Run.State().Activity != TRunActivity::Sweeping) {
-        // A device still closing, or rates that differ.
-        ReportError("the sweep did not start" + Log.LastErrorSuffix());
-        return ExitNoDevice;
-    }
-    const std::uint32_t Rate = SignalIn.GetSampling();
-    const double Period = static_cast<double>(SweepLength(Rate)) / Rate;
-    const auto Wanted = static_cast<std::size_t>(std::max(1.0, std::floor(Options.Seconds / Period + 1e-9)));
-    // The settling period and the periods wanted, twice over, and a margin.
-    const auto Bound = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(2 * Period * static_cast<double>(Wanted + 1)) + CalibrationBound);
-    platform::RunUntil(
-        [&] { return View.SweepPeriods() >= Wanted || !LostDevice(SignalOut, SignalIn).empty(); }, Bound);
-    if (const std::string Lost = LostDevice(SignalOut, SignalIn); !Lost.empty()) {
-        ReportError(Lost);
-        return ExitNoDevice;
-    }
-    if (!SignalOut.IsActive()) {
-        ReportError("the output device did not start or stopped (run with --log for details)");
-        return ExitNoDevice;
-    }
-    if (View.SweepPeriods() < Wanted || !View.Sweep()) {
-        ReportError("the sweep took " + std::to_string(View.SweepPeriods()) + " of " +
-                    std::to_string(Wanted) + " periods" + Log.LastErrorSuffix());
-        return ExitNoReading;
-    }
-    Result = {View.Sweep()->Plan, View.Sweep()->Curve, View.Sweep()->Periods};
-    return ExitDone;
 }
 
 // Whether the run may keep its calibration in Options' calibration file (a
@@ -190,248 +82,443 @@ bool CalibrationFileUsable(const TMeasureOptions& Options, std::string& Error) {
     return Store.Writable(Error);
 }
 
-// A measurement (Sweep nullptr) or a sweep (its result in Result) of the
-// set-up of Options.
-int RunSetUp(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep,
-             TSweepResult* Result) {
-    std::string Error;
-    if (!Cards.Bench().SetComponent(Options.Component, Error))
-        return ReportBadArguments("--component \"" + EchoText(Options.Component) + "\": " + Error);
-    Cards.Bench().SetRefResistor(Options.Resistor);
-    platform::sim::TImperfections Flaws =
-        Options.Ideal ? platform::sim::TImperfections() : platform::sim::TImperfections::Realistic();
-    if (Options.BenchSkew) Flaws.ChannelDelay = *Options.BenchSkew * 1e-6;
-    ApplyBenchFlaws(Options.BenchFlaws, Flaws);
-    Cards.Bench().SetImperfections(Flaws);
-    Cards.Bench().SetBenchFixture(Options.BenchFixture);
-    Cards.Bench().SetInputsSwapped(Options.Swap);
+// The bench of Options with Component (the first of --count's parts).
+TBenchSetUp BenchOf(const TMeasureOptions& Options, const std::string& Component) {
+    return {Component,          Options.Resistor, Options.Ideal, Options.BenchSkew, Options.BenchFixture,
+            Options.BenchFlaws, Options.Swap};
+}
 
-    std::optional<TInputImpedance> InputImpedance;
-    if (!Options.InputImpedance.empty()) {
-        InputImpedance = ParseInputImpedance(Options.InputImpedance, Error);
-        if (!InputImpedance)
-            return ReportBadArguments("--input-impedance \"" + EchoText(Options.InputImpedance) +
-                                      "\": " + Error);
+const char* StepName(TCompensationStep Step) {
+    return Step == TCompensationStep::Open ? "open" : Step == TCompensationStep::Short ? "short" : "load";
+}
+
+// A measurement or a sweep of the set-up of Options, step by step: the
+// bench and the files checked, the chains made on the devices asked for,
+// the calibration chosen (a kept one, or one to make), made, the
+// compensation steps, then the sweep or the measurement. Each step gives the
+// exit status; the run goes on while it is ExitDone.
+class TSetUpRun {
+  public:
+    // Sweep nullptr for a measurement.
+    TSetUpRun(const TMeasureOptions& Options, TSoundCards& Cards, const TSweepOptions* Sweep)
+        : FOptions(Options),
+          FCards(Cards),
+          FSweep(Sweep),
+          FLog(Options.Log),
+          FView(FLog,
+                [this](const TRunState& State) {
+                    if (FOnBench) WireBench(FCards.Bench(), State);
+                }),
+          FRun(FView, FEstimator),
+          FOut(TCheckedOutput::StandardOutput()),
+          FWriter(Options.Format, FOut, Options.Estimator.Mode),
+          FParts(BenchParts(Options.Component)) {
+        if (Options.Compare) FWriter.WriteComparisons();
+        FEstimator.RefResistor = Options.Resistor;
+        FEstimator.Swap = Options.Swap;
+        FEstimator.Mode = Options.Estimator.Mode;
+        FEstimator.Model = Options.Estimator.Model;
+        FEstimator.SpotFrequency = Options.Estimator.Spot;
+        FEstimator.Speed = Options.Speed;
+        FRun.CalibrateSweep = Sweep != nullptr;
     }
-    // A calibration file that could not take the calibration is refused
-    // before anything is measured.
-    if (!CalibrationFileUsable(Options, Error)) {
-        ReportError(Error);
-        return ExitFileError;
+
+    // The whole run; the sweep's curve in Result.
+    int Run(TSweepResult* Result) {
+        if (const int Status = CheckSetUp(); Status != ExitDone) return Status;
+        // Said whether or not the log is shown: the levels changed under the user.
+        if (!FCards.StartNotice().empty()) std::cerr << FCards.StartNotice() << '\n';
+        if (const int Status = OpenChains(); Status != ExitDone) return Status;
+        ChooseCalibration();
+        int Status = FOptions.Calibrate && !FUsedKept ? Calibrate() : UseCalibration();
+        if (Status == ExitDone && (FOptions.Compensate || FOptions.OnlyStep)) Status = Compensate();
+        if (Status == ExitDone && FSweep)
+            Status = SweepPhase(*Result);
+        else if (Status == ExitDone && !FOptions.OnlyStep)
+            Status = Measure();
+        return Finish(Status);
     }
 
-    // Said whether or not the log is shown: the levels changed under the user.
-    if (!Cards.StartNotice().empty()) std::cerr << Cards.StartNotice() << '\n';
-    TCliLog Log(Options.Log);
-    TImpedanceEstimator Estimator;
-    Estimator.RefResistor = Options.Resistor;
-    Estimator.Swap = Options.Swap;
-    Estimator.Mode = Options.Estimator.Mode;
-    Estimator.Model = Options.Estimator.Model;
-    Estimator.SpotFrequency = Options.Estimator.Spot;
-    Estimator.Speed = Options.Speed;
-
-    bool OnBench = false;
-    TCliView View(Log, [&](const TRunState& State) {
-        if (OnBench) WireBench(Cards.Bench(), State);
-    });
-    TRunControl Run(View, Estimator);
-    Run.CalibrateSweep = Sweep != nullptr;
-
-    std::unique_ptr<TSignalOut> SignalOut;
-    std::unique_ptr<TSignalIn> SignalIn;
-    if (!MakeChains(Log, SignalOut, SignalIn)) return ExitNoDevice;
-    if (!ChooseDevice(*SignalOut, Options.Output, "output") ||
-        !ChooseDevice(*SignalIn, Options.Input, "input"))
-        return ExitNoDevice;
-    OnBench = Cards.AreBench(SignalOut->GetDeviceIndex(), SignalIn->GetDeviceIndex());
-
-    Run.AttachChains(*SignalOut, *SignalIn);
-    // Each estimator output is printed right after the block that made it.
-    // Output that cannot be written ends the measurement at once.
-    TCheckedOutput& Out = TCheckedOutput::StandardOutput();
-    TReadingWriter Writer(Options.Format, Out, Options.Estimator.Mode);
-    // Only the measurement's readings are printed, not those of the
-    // compensation steps' windows, each stamped with the audio measured.
-    bool AnyFinite = false;
-    std::size_t Readings = 0;
-    std::optional<TReadingRecord> LastReading;
-    View.OnMeasurementReading = [&](const TReadingRecord& Reading) {
-        ++Readings;
-        LastReading = Reading;
-        LastReading->Time = Run.MeasuredSeconds();
-        AnyFinite = AnyFinite || IsFiniteReading(Reading);
-        Writer.Write(*LastReading);
-    };
-
-    // The set-up in use: the rate and bits the chains take.
-    Run.ChooseFormat(Options.Bits, Options.Rate);
-    const TCalibrationKey SetUp =
-        ChainSetUp(*SignalOut, *SignalIn, Options.Resistor,
-                   OnBench ? BenchImperfections(Options.Ideal, Options.BenchFixture, Options.BenchSkew) +
-                                 BenchFlawsText(Options.BenchFlaws)
-                           : std::string());
-    // Kept-calibration lines: the state on stderr, problems as error lines.
-    const TCalibrationMessage Say = [](const std::string& Text, bool Ok) {
-        if (Ok)
-            std::cerr << Text << std::endl;
-        else
-            ReportError(Text);
-    };
-    const bool Keep = !Options.CalibrationFile.empty() && Options.Estimator.Mode == TEstimatorMode::Precise;
-    // When the calibration in use was made: the kept one's time, or the end
-    // of the one this run makes.
-    std::optional<std::time_t> Calibrated;
-    Run.SetUpKey = [&SetUp] { return SetUp; };
-    if (Options.Calibrate && Keep && !Options.Recalibrate)
-        Calibrated = UseKeptCalibration(Options.CalibrationFile, SetUp, Run, Say);
-    // A sweep needs the kept calibration's sweep stage at this rate.
-    if (Calibrated && Sweep &&
-        !(Run.SweepCalibration() && Run.SweepCalibration()->Sampling == SignalIn->GetSampling())) {
-        std::cerr << "The kept calibration has no sweep calibration: calibrating." << std::endl;
-        Calibrated.reset();
+  private:
+    // The bench as the options set it up, the junction input's impedance
+    // and the calibration file: bad arguments and a file that could not
+    // take the calibration are refused before anything is measured.
+    int CheckSetUp() {
+        std::string Error;
+        if (FParts.size() > 1 && FOptions.Count == 0)
+            return ReportBadArguments("--component: several parts (\";\") go with --count");
+        for (const std::string& Part : FParts)
+            if (!SetUpBench(FCards, BenchOf(FOptions, Part), Error))
+                return ReportBadArguments("--component \"" + EchoText(Part) + "\": " + Error);
+        SetUpBench(FCards, BenchOf(FOptions, FParts.front()), Error);
+        if (!FOptions.InputImpedance.empty()) {
+            FInputImpedance = ParseInputImpedance(FOptions.InputImpedance, Error);
+            if (!FInputImpedance)
+                return ReportBadArguments("--input-impedance \"" + EchoText(FOptions.InputImpedance) +
+                                          "\": " + Error);
+        }
+        if (!CalibrationFileUsable(FOptions, Error)) {
+            ReportError(Error);
+            return ExitFileError;
+        }
+        return ExitDone;
     }
-    const bool UsedKept = Calibrated.has_value();
-    if (InputImpedance) Run.Compensation().SetInputImpedance(*InputImpedance);
-    // A sweep tells no conditions: the line of an uncalibrated one on stderr.
-    if (!Options.Calibrate && Sweep) std::cerr << NotCalibrated << std::endl;
-    if (!Sweep) TellSetup(Options, *SignalOut, *SignalIn, OnBench, Calibrated);
-    int Status = ExitDone;
-    if (Options.Calibrate && !UsedKept) {
-        if (!OnBench) AskForWiring(CalibrationWiring(), Options.Yes);
-        Run.Start(TRunMode::Calibration);
-        const bool Ended = platform::RunUntil(
-            [&] { return View.CalibrationEnd() || !LostDevice(*SignalOut, *SignalIn).empty(); },
-            CalibrationBound);
-        if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
+
+    // Both chains on the devices the options name, given to the run control.
+    int OpenChains() {
+        TChainSide Failed = TChainSide::Output;
+        if (std::string Held; !FSession.Open(FLog.Sink(), Failed, Held)) {
+            ReportError(!Held.empty() ? Held
+                        : Failed == TChainSide::Output
+                            ? "no usable output device (run with --log for details)"
+                            : "no usable input device (run with --log for details)");
+            return ExitNoDevice;
+        }
+        if (!ChooseDevice(TChainSide::Output, FOptions.Output, "output") ||
+            !ChooseDevice(TChainSide::Input, FOptions.Input, "input"))
+            return ExitNoDevice;
+        FOnBench = FCards.AreBench(FSession.DeviceIndex(TChainSide::Output),
+                                   FSession.DeviceIndex(TChainSide::Input));
+        FSession.Attach(FRun);
+        if (FOptions.Count > 0) {
+            std::function<void(const std::string&)> PutPart;
+            if (FOnBench)
+                PutPart = [this](const std::string& Part) {
+                    // The parts were read when the set-up was checked.
+                    std::string Error;
+                    FCards.Bench().SetComponent(Part, Error);
+                };
+            FPartCount.emplace(FOptions.Count, FOptions.Resistor, std::move(PutPart), FParts);
+        }
+        // Only the measurement's readings are printed, not those of the
+        // compensation steps' windows, each stamped with the audio measured;
+        // each right after the block that made it; with --count only each
+        // part's settled reading.
+        FView.OnMeasurementReading = [this](const TReadingRecord& Reading) {
+            ++FReadings;
+            FLastReading = Reading;
+            FLastReading->Time = FRun.MeasuredSeconds();
+            if (FOptions.Compare) FLastReading->Compare = CompareReading(*FLastReading, *FOptions.Compare);
+            FAnyFinite = FAnyFinite || IsFiniteReading(Reading);
+            if (!FPartCount || FPartCount->Add(*FLastReading)) FWriter.Write(*FLastReading);
+        };
+        return ExitDone;
+    }
+
+    // Moves Side to the device Choice names; false (reported) when there is
+    // no such device or it cannot be used.
+    bool ChooseDevice(TChainSide Side, const std::string& Choice, const std::string& Direction) {
+        if (Choice.empty()) return true;
+        const std::int32_t Index = FindDevice(Choice, FSession.DeviceCount(Side),
+                                              [&](std::int32_t i) { return FSession.DeviceName(Side, i); });
+        if (Index < 0) {
+            ReportError("no " + Direction + " device matches \"" + EchoText(Choice) +
+                        "\" (see 'tarvik-cli devices')");
+            return false;
+        }
+        if (std::string Held; !FSession.UseDevice(Side, Index, Held)) {
+            ReportError(!Held.empty() ? Held
+                                      : Direction + " device " + std::to_string(Index) + " \"" +
+                                            FSession.DeviceName(Side, Index) +
+                                            "\" cannot be used (run with --log for details)");
+            return false;
+        }
+        return true;
+    }
+
+    // The set-up in use (the rate and bits the chains take) and its kept
+    // calibration when one fits; then the conditions.
+    void ChooseCalibration() {
+        FRun.ChooseFormat(FOptions.Bits, FOptions.Rate);
+        FSetUp = FSession.SetUpKey(FOptions.Resistor,
+                                   FOnBench ? BenchSetUpText(BenchOf(FOptions, FParts.front())) : "");
+        FRun.SetUpKey = [this] { return FSetUp; };
+        if (FOptions.Calibrate && Keeps() && !FOptions.Recalibrate)
+            FCalibrated = UseKeptCalibration(FOptions.CalibrationFile, FSetUp, FRun, Say);
+        // A sweep needs the kept calibration's sweep stage at this rate.
+        if (FCalibrated && FSweep &&
+            !(FRun.SweepCalibration() && FRun.SweepCalibration()->Sampling == FSession.Sampling())) {
+            std::cerr << "The kept calibration has no sweep calibration: calibrating." << std::endl;
+            FCalibrated.reset();
+        }
+        FUsedKept = FCalibrated.has_value();
+        if (FInputImpedance) FRun.Compensation().SetInputImpedance(*FInputImpedance);
+        // A sweep tells no conditions: the line of an uncalibrated one on stderr.
+        if (!FOptions.Calibrate && FSweep) std::cerr << NotCalibrated << std::endl;
+        if (!FSweep) TellSetup();
+    }
+
+    // The conditions come first (see TellConditions).
+    void TellSetup() const {
+        TMeasurementSetup Setup;
+        Setup.OutputIndex = FSession.DeviceIndex(TChainSide::Output);
+        Setup.OutputName = FSession.DeviceName(TChainSide::Output, Setup.OutputIndex);
+        Setup.InputIndex = FSession.DeviceIndex(TChainSide::Input);
+        Setup.InputName = FSession.DeviceName(TChainSide::Input, Setup.InputIndex);
+        if (FOnBench) Setup.BenchPart = FOptions.Component;
+        Setup.IdealBench = FOptions.Ideal;
+        Setup.Resistor = FOptions.Resistor;
+        Setup.Swap = FOptions.Swap;
+        Setup.Sampling = FSession.Sampling();
+        Setup.Bits = FSession.Bits();
+        Setup.Calibrate = FOptions.Calibrate;
+        if (FCalibrated) Setup.KeptCalibration = CalibrationTimeUtc(*FCalibrated);
+        Setup.Seconds = FOptions.Seconds;
+        Setup.Mode = FOptions.Estimator.Mode;
+        Setup.Model = FOptions.Estimator.Model;
+        Setup.Spot = FOptions.Estimator.Spot;
+        Setup.Speed = FOptions.Speed;
+        if (FOptions.OnlyStep) Setup.OnlyStep = StepName(*FOptions.OnlyStep);
+        TellConditions(MeasurementSetupLines(Setup), FOptions.Format);
+    }
+
+    // No calibration to make: the kept one, or none.
+    int UseCalibration() {
+        FRun.ChooseMode(TRunMode::Measurement);
+        return ExitDone;
+    }
+
+    // The calibration's stages, kept in the file when they all ended well.
+    int Calibrate() {
+        if (!FOnBench) AskForWiring(CalibrationWiring(), FOptions.Yes);
+        FRun.Start(TRunMode::Calibration);
+        const bool Ended = TMeasuringSession::RunUntil(
+            [&] { return FView.CalibrationEnd() || !LostDevice().empty(); }, CalibrationBound);
+        if (const std::string Lost = LostDevice(); !Lost.empty()) {
             ReportError(Lost);
-            Status = ExitNoDevice;
-        } else if (!Ended) {
+            return ExitNoDevice;
+        }
+        if (!Ended) {
             // A device that stalls: no stage's capture came to its end.
-            ReportError("the calibration did not end: a device stalled" + Log.LastErrorSuffix());
-            Status = ExitNoDevice;
-        } else if (View.CalibrationSawNoSignal()) {
+            ReportError("the calibration did not end: a device stalled" + FLog.LastErrorSuffix());
+            return ExitNoDevice;
+        }
+        if (FView.CalibrationSawNoSignal()) {
             ReportError(
                 "the calibration ended without signal; check the wiring (run with --log for details)");
-            Status = ExitNoSignal;
-        } else if (Sweep && View.FailedStage() == TCalibrationStage::Sweep) {
-            ReportError("the sweep calibration failed" + Log.LastErrorSuffix());
-            Status = ExitNoSignal;
-        } else if (!View.CalibrationEnd()->Complete) {
-            ReportError("the calibration is incomplete" + Log.LastErrorSuffix());
-            Status = ExitNoSignal;
-        } else {
-            Calibrated = Run.Calibration()->Made;
-            if (Keep) KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
+            return ExitNoSignal;
         }
-    } else {
-        Run.ChooseMode(TRunMode::Measurement);
+        if (FSweep && FView.FailedStage() == TCalibrationStage::Sweep) {
+            ReportError("the sweep calibration failed" + FLog.LastErrorSuffix());
+            return ExitNoSignal;
+        }
+        if (!FView.CalibrationEnd()->Complete) {
+            ReportError("the calibration is incomplete" + FLog.LastErrorSuffix());
+            return ExitNoSignal;
+        }
+        FCalibrated = FRun.Calibration()->Made;
+        if (Keeps()) KeepCalibration(FOptions.CalibrationFile, *FRun.Calibration(), Say);
+        return ExitDone;
     }
 
-    if (Status == ExitDone && (Options.Compensate || Options.OnlyStep)) {
+    // The open and short steps (and the load's, with its value), or the one
+    // step asked for; the compensation kept with the calibration it was
+    // measured on, and the one step's summary on stdout.
+    int Compensate() {
         std::vector<TCompensationStep> Steps{TCompensationStep::Open, TCompensationStep::Short};
-        if (Options.LoadValue > 0) Steps.push_back(TCompensationStep::Load);
-        if (Options.OnlyStep) Steps = {*Options.OnlyStep};
-        for (const TCompensationStep Step : Steps) {
-            const long double LoadOhms = Step == TCompensationStep::Load ? Options.LoadValue : 0;
-            if (!OnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), Options.Yes);
-            Run.StartCompensation(Step, LoadOhms);
-            platform::RunUntil(
-                [&] {
-                    return Run.State().Activity != TRunActivity::Compensating ||
-                           !LostDevice(*SignalOut, *SignalIn).empty();
-                },
-                CalibrationBound);
-            if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
-                ReportError(Lost);
-                Status = ExitNoDevice;
-                break;
-            }
-            if (Run.State().Activity == TRunActivity::Compensating) {
-                ReportError("the compensation did not end: a device stalled" + Log.LastErrorSuffix());
-                Status = ExitNoDevice;
-                break;
-            }
-            if (!Run.Compensation().Has(Step)) {
-                ReportError("the compensation did not complete" + Log.LastErrorSuffix());
-                Status = ExitNoSignal;
-                break;
-            }
-        }
-        // A compensation is kept with the calibration it was measured on.
-        if (Status == ExitDone && Keep && Run.Calibration())
-            KeepCalibration(Options.CalibrationFile, *Run.Calibration(), Say);
-        if (Status == ExitDone && Options.OnlyStep) {
-            std::ostream& Said = TCheckedOutput::StandardOutput().Stream();
-            Said << StepSummary(Run.Compensation(), *Options.OnlyStep, Estimator.SpotFrequency) << '\n';
-            if (!TCheckedOutput::StandardOutput().Flush())
-                Status = TCheckedOutput::StandardOutput().ReportFailure();
-        }
+        if (FOptions.LoadValue > 0) Steps.push_back(TCompensationStep::Load);
+        if (FOptions.OnlyStep) Steps = {*FOptions.OnlyStep};
+        for (const TCompensationStep Step : Steps)
+            if (const int Status = CompensationStep(Step); Status != ExitDone) return Status;
+        if (Keeps() && FRun.Calibration())
+            KeepCalibration(FOptions.CalibrationFile, *FRun.Calibration(), Say);
+        if (!FOptions.OnlyStep) return ExitDone;
+        FOut.Stream() << StepSummary(FRun.Compensation(), *FOptions.OnlyStep, FEstimator.SpotFrequency)
+                      << '\n';
+        return FOut.Flush() ? ExitDone : FOut.ReportFailure();
     }
 
-    if (Status == ExitDone && Sweep) {
-        if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
-        Status = SweepPhase(Options, *Sweep, Run, View, Log, *SignalOut, *SignalIn, *Result);
-    } else if (Status == ExitDone && !Options.OnlyStep) {
-        Writer.SetCorrection(Calibrated ? CalibrationTimeUtc(*Calibrated) : std::string("none"),
-                             CompensationName(Run.Compensation()));
-        if (!OnBench) AskForWiring(MeasurementWiring(Options.Resistor, Options.Swap), Options.Yes);
-        Run.Start(TRunMode::Measurement);
+    int CompensationStep(TCompensationStep Step) {
+        const long double LoadOhms = Step == TCompensationStep::Load ? FOptions.LoadValue : 0;
+        if (!FOnBench) AskForWiring(CompensationPrompt(Step, LoadOhms), FOptions.Yes);
+        FRun.StartCompensation(Step, LoadOhms);
+        TMeasuringSession::RunUntil(
+            [&] { return FRun.State().Activity != TRunActivity::Compensating || !LostDevice().empty(); },
+            CalibrationBound);
+        if (const std::string Lost = LostDevice(); !Lost.empty()) {
+            ReportError(Lost);
+            return ExitNoDevice;
+        }
+        if (FRun.State().Activity == TRunActivity::Compensating) {
+            ReportError("the compensation did not end: a device stalled" + FLog.LastErrorSuffix());
+            return ExitNoDevice;
+        }
+        if (!FRun.Compensation().Has(Step)) {
+            ReportError("the compensation did not complete" + FLog.LastErrorSuffix());
+            return ExitNoSignal;
+        }
+        return ExitDone;
+    }
+
+    // Plays the sweep on the chains the run control drives until the
+    // periods of the set-up's seconds are in (at least one); the curve in
+    // Result.
+    int SweepPhase(TSweepResult& Result) {
+        if (!FOnBench) AskForWiring(MeasurementWiring(FOptions.Resistor, FOptions.Swap), FOptions.Yes);
+        // Settings the rate in use refuses are the arguments' fault.
+        TSweepSettings Settings = FSweep->Settings;
+        Settings.Sampling = FSession.Sampling();
+        if (std::string Error; !CheckSweepSettings(Settings, Error)) {
+            ReportError("sweep: " + Error);
+            return ExitBadArguments;
+        }
+        FRun.SweepSettings = FSweep->Settings;
+        FRun.Start(TRunMode::Sweep);
+        if (FRun.State().Activity != TRunActivity::Sweeping) {
+            // A device still closing, or rates that differ.
+            ReportError("the sweep did not start" + FLog.LastErrorSuffix());
+            return ExitNoDevice;
+        }
+        const std::uint32_t Rate = FSession.Sampling();
+        const double Period = static_cast<double>(SweepLength(Rate)) / Rate;
+        const auto Wanted =
+            static_cast<std::size_t>(std::max(1.0, std::floor(FOptions.Seconds / Period + 1e-9)));
+        // The settling period and the periods wanted, twice over, and a margin.
+        const auto Bound = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::duration<double>(2 * Period * static_cast<double>(Wanted + 1)) + CalibrationBound);
+        TMeasuringSession::RunUntil([&] { return FView.SweepPeriods() >= Wanted || !LostDevice().empty(); },
+                                    Bound);
+        if (const int Status = CheckPlaying(); Status != ExitDone) return Status;
+        if (FView.SweepPeriods() < Wanted || !FView.Sweep()) {
+            ReportError("the sweep took " + std::to_string(FView.SweepPeriods()) + " of " +
+                        std::to_string(Wanted) + " periods" + FLog.LastErrorSuffix());
+            return ExitNoReading;
+        }
+        Result = {FView.Sweep()->Plan, FView.Sweep()->Curve, FView.Sweep()->Periods};
+        return ExitDone;
+    }
+
+    // The measurement: a reading per whole second of the seconds asked for.
+    int Measure() {
+        FWriter.SetCorrection(FCalibrated ? CalibrationTimeUtc(*FCalibrated) : std::string("none"),
+                              CompensationSteps(FRun.Compensation()));
+        if (!FOnBench) AskForWiring(MeasurementWiring(FOptions.Resistor, FOptions.Swap), FOptions.Yes);
+        FRun.Start(TRunMode::Measurement);
         // The length is counted in the audio measured, not on a clock: the
         // seconds asked for, and a reading for each whole one of them (a
         // window is the whole blocks of a second, a little more than one).
-        const auto WholeSeconds = static_cast<std::size_t>(std::floor(Options.Seconds));
-        platform::RunUntil(
-            [&] {
-                return Out.Failed() ||
-                       (Run.MeasuredSeconds() >= Options.Seconds && Readings >= WholeSeconds) ||
-                       !LostDevice(*SignalOut, *SignalIn).empty();
-            },
-            std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::duration<double>(Options.Seconds * 2) + StopBound));
+        // With --count, until the parts are in, at most --seconds of audio for each.
+        const double Seconds = FOptions.Seconds;
+        const auto WholeSeconds = static_cast<std::size_t>(std::floor(Seconds));
+        const double Bound = Seconds * static_cast<double>(std::max<std::size_t>(FOptions.Count, 1));
+        const auto Measured = [&] {
+            if (FPartCount) return FPartCount->Done() || FRun.MeasuredSeconds() >= Bound;
+            return FRun.MeasuredSeconds() >= Seconds && FReadings >= WholeSeconds;
+        };
+        TMeasuringSession::RunUntil([&] { return FOut.Failed() || Measured() || !LostDevice().empty(); },
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::duration<double>(Bound * 2) + StopBound));
         // A device that failed to open or start, or stopped, is not running
         // now: the output plays from its start to its stop, the input captures
         // from its start (the run indicator) to its stop. Readings taken
         // without the output's signal are noise.
-        if (Out.Failed()) {
-            Status = Out.ReportFailure();
-        } else if (const std::string Lost = LostDevice(*SignalOut, *SignalIn); !Lost.empty()) {
-            ReportError(Lost);
-            Status = ExitNoDevice;
-        } else if (!SignalOut->IsActive()) {
-            ReportError("the output device did not start or stopped (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (!View.State().Capturing) {
+        if (FOut.Failed()) return FOut.ReportFailure();
+        if (const int Status = CheckPlaying(); Status != ExitDone) return Status;
+        if (!FView.State().Capturing) {
             ReportError("the input device did not start or stopped (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (Run.MeasuredSeconds() < Options.Seconds || Readings < WholeSeconds) {
-            ReportError("the input device stalled: " + FormatReal(Run.MeasuredSeconds()) +
-                        " s of audio came of " + FormatReal(Options.Seconds) +
-                        " (run with --log for details)");
-            Status = ExitNoDevice;
-        } else if (!Writer.HasWritten()) {
-            ReportError("no reading in " + FormatReal(Options.Seconds) +
-                        " s of measuring; give it more --seconds");
-            Status = ExitNoReading;
-        } else if (!AnyFinite) {
-            ReportError("no finite reading in " + FormatReal(Options.Seconds) + " s of measuring: \"" +
-                        LastReading->Result + "\"" +
-                        (LastReading->LeftOut > 0 ? ", " + std::to_string(LastReading->LeftOut) + " tones " +
-                                                        LastReading->LeftOutReason
-                                                  : std::string()) +
-                        "; check the part and the wiring");
-            Status = ExitNoReading;
+            return ExitNoDevice;
         }
+        if (FPartCount && !FPartCount->Done()) {
+            ReportError(std::to_string(FPartCount->Judged()) + " of " + std::to_string(FOptions.Count) +
+                        " parts settled in " + FormatReal(FRun.MeasuredSeconds()) +
+                        " s of measuring; give each more --seconds");
+            return ExitNoReading;
+        }
+        if (!FPartCount && (FRun.MeasuredSeconds() < Seconds || FReadings < WholeSeconds)) {
+            ReportError("the input device stalled: " + FormatReal(FRun.MeasuredSeconds()) +
+                        " s of audio came of " + FormatReal(Seconds) + " (run with --log for details)");
+            return ExitNoDevice;
+        }
+        if (!FWriter.HasWritten()) {
+            ReportError("no reading in " + FormatReal(Seconds) + " s of measuring; give it more --seconds");
+            return ExitNoReading;
+        }
+        if (!FAnyFinite) {
+            ReportError("no finite reading in " + FormatReal(Seconds) + " s of measuring: \"" +
+                        FLastReading->Result + "\"" +
+                        (FLastReading->LeftOut > 0 ? ", " + std::to_string(FLastReading->LeftOut) +
+                                                         " tones " + FLastReading->LeftOutReason
+                                                   : std::string()) +
+                        "; check the part and the wiring");
+            return ExitNoReading;
+        }
+        return ExitDone;
     }
-    if (Run.State().Activity != TRunActivity::Idle) Run.Stop();
-    platform::RunUntil([&] { return !SignalIn->IsActive() && !SignalOut->IsActive(); }, StopBound);
-    if (!Options.OnlyStep && !Sweep && !Writer.Finish() && Status == ExitDone) Status = Out.ReportFailure();
 
-    Run.DetachChains();
-    SignalIn.reset();
-    SignalOut.reset();
-    return Status;
-}
+    // Stops the run, waits for both devices, ends the measurement's output
+    // and closes the chains; the run's status.
+    int Finish(int Status) {
+        if (FRun.State().Activity != TRunActivity::Idle) FRun.Stop();
+        TMeasuringSession::RunUntil(
+            [&] { return !FSession.IsActive(TChainSide::Input) && !FSession.IsActive(TChainSide::Output); },
+            StopBound);
+        if (!FOptions.OnlyStep && !FSweep && !FWriter.Finish() && Status == ExitDone)
+            Status = FOut.ReportFailure();
+        FSession.Close();
+        return Status;
+    }
+
+    // Both devices there and the output playing: ExitDone; else the fault
+    // reported and ExitNoDevice.
+    int CheckPlaying() const {
+        if (const std::string Lost = LostDevice(); !Lost.empty()) {
+            ReportError(Lost);
+            return ExitNoDevice;
+        }
+        if (!FSession.IsActive(TChainSide::Output)) {
+            ReportError("the output device did not start or stopped (run with --log for details)");
+            return ExitNoDevice;
+        }
+        return ExitDone;
+    }
+
+    // Why a device of the run cannot serve it (gone, or its open refused),
+    // output first; "" while both are there.
+    std::string LostDevice() const {
+        if (const std::string Notice = FSession.LostNotice(TChainSide::Output); !Notice.empty())
+            return "the output device failed: " + Notice;
+        if (const std::string Notice = FSession.LostNotice(TChainSide::Input); !Notice.empty())
+            return "the input device failed: " + Notice;
+        return {};
+    }
+
+    // The calibration is kept in the file (precise mode with a file).
+    bool Keeps() const {
+        return !FOptions.CalibrationFile.empty() && FOptions.Estimator.Mode == TEstimatorMode::Precise;
+    }
+
+    // Kept-calibration lines: the state on stderr, problems as error lines.
+    static void Say(const std::string& Text, bool Ok) {
+        if (Ok)
+            std::cerr << Text << std::endl;
+        else
+            ReportError(Text);
+    }
+
+    const TMeasureOptions& FOptions;
+    TSoundCards& FCards;
+    const TSweepOptions* const FSweep;
+    TCliLog FLog;
+    TImpedanceEstimator FEstimator;
+    bool FOnBench = false;
+    TCliView FView;
+    TRunControl FRun;
+    TMeasuringSession FSession;
+    TCheckedOutput& FOut;
+    TReadingWriter FWriter;
+    std::optional<TInputImpedance> FInputImpedance;
+    TCalibrationKey FSetUp;
+    // When the calibration in use was made: the kept one's time, or the end
+    // of the one this run makes.
+    std::optional<std::time_t> FCalibrated;
+    bool FUsedKept = false;
+    bool FAnyFinite = false;
+    std::size_t FReadings = 0;
+    std::optional<TReadingRecord> FLastReading;
+    // --component's parts (one without --count) and --count's sequence.
+    std::vector<std::string> FParts;
+    std::optional<TPartCount> FPartCount;
+};
 
 }  // namespace
 
@@ -442,7 +529,7 @@ int RunMeasure(const TMeasureOptions& Options) {
 }
 
 int RunMeasure(const TMeasureOptions& Options, TSoundCards& Cards) {
-    return RunSetUp(Options, Cards, nullptr, nullptr);
+    return TSetUpRun(Options, Cards, nullptr).Run(nullptr);
 }
 
 TMeasureOptions SweepSetUp() {
@@ -454,5 +541,5 @@ TMeasureOptions SweepSetUp() {
 }
 
 int MeasureSweep(const TSweepOptions& Options, TSoundCards& Cards, TSweepResult& Result) {
-    return RunSetUp(Options.SetUp, Cards, &Options, &Result);
+    return TSetUpRun(Options.SetUp, Cards, &Options).Run(&Result);
 }

@@ -1,19 +1,18 @@
-#include "uAtomicFile.h"
 #include "uCheckedOutput.h"
 #include "uCommands.h"
-#include "uMixerLog.h"
 #include "uSoundCards.h"
+#include "uWholeFile.h"
 
 int RunMixers(const std::string& Path) {
     TSoundCards Cards(platform::sim::TClockMode::Virtual);
-    const std::string Description = MixerDescription();
+    const std::string Description = Cards.MixerDescription();
     if (Path.empty()) {
         TCheckedOutput& Out = TCheckedOutput::StandardOutput();
         Out.Stream() << Description;
         return Out.Flush() ? ExitDone : Out.ReportFailure();
     }
     std::string Error;
-    if (!platform::WriteFileAtomically(Path, Description, Error)) {
+    if (!WriteFileAtomically(Path, Description, Error)) {
         ReportError(Error);
         return ExitFileError;
     }

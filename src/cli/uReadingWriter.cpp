@@ -5,6 +5,9 @@
 #include <numbers>
 #include <ostream>
 
+#include "uCompareVerdict.h"
+#include "uCompareWriting.h"
+#include "uCompensationSummary.h"
 #include "uPrintfText.h"
 #include "uQualityOutput.h"
 #include "uReadingFormat.h"
@@ -97,7 +100,7 @@ std::optional<TOutputFormat> ParseOutputFormat(const std::string& Name) {
 TReadingWriter::TReadingWriter(TOutputFormat Format, TCheckedOutput& Out, TEstimatorMode Mode)
     : FFormat(Format), FMode(Mode), FOutput(Out), FOut(Out.Stream()) {}
 
-void TReadingWriter::SetCorrection(std::string Calibration, std::string Compensation) {
+void TReadingWriter::SetCorrection(std::string Calibration, std::vector<std::string> Compensation) {
     FCalibration = std::move(Calibration);
     FCompensation = std::move(Compensation);
 }
@@ -110,6 +113,7 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
             if (Reading.Quality)
                 if (const std::string Line = QualityWarningLine(*Reading.Quality); !Line.empty())
                     FOut << Line << '\n';
+            if (Reading.Compare) FOut << "           " << CompareText(*Reading.Compare) << '\n';
             break;
         case TOutputFormat::Csv:
             WriteCsvHeader();
@@ -117,13 +121,15 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
                 FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
                      << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
                      << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
-                     << FCompensation << '\n';
+                     << CompensationName(FCompensation)
+                     << (FComparing ? CompareCsvFields(Reading.Compare) : "") << '\n';
             }
             break;
         case TOutputFormat::Json: {
             nlohmann::ordered_json Object = ToJson(Reading, FMode);
             Object["calibration"] = FCalibration;
             Object["compensation"] = FCompensation;
+            if (Reading.Compare) Object["compare"] = CompareJson(*Reading.Compare);
             FOut << Object.dump() << '\n';
         } break;
     }
@@ -134,7 +140,8 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
 void TReadingWriter::WriteCsvHeader() {
     if (FHeaderWritten) return;
     FOut << "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation\n";
+            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation"
+         << (FComparing ? CompareCsvColumns : "") << '\n';
     FHeaderWritten = true;
 }
 

@@ -13,14 +13,17 @@
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},
 //        "quality":{...} (the precise table's readings, see uQualityOutput.h)},
-//        "calibration","compensation"}.
+//        "calibration","compensation":[...]}.
+// A reading compared with a nominal adds its verdict: a text line, the CSV
+// columns of uCompareWriting (once WriteComparisons is called) and "compare".
 // The calibration is named by the UTC time it was made
-// ("2026-12-25T19:40:00Z"), the compensation by its steps ("open+short");
-// "none" for either when there is none.
+// ("2026-12-25T19:40:00Z"), "none" without; the compensation by its steps,
+// in CSV joined ("open+short", "none"), in JSON a list (["open","short"], []).
 #pragma once
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "uCheckedOutput.h"
 #include "uComponentReading.h"
@@ -36,8 +39,11 @@ class TReadingWriter {
     TReadingWriter(TOutputFormat Format, TCheckedOutput& Out,
                    TEstimatorMode Mode = TEstimatorMode::Described);
 
-    // What corrects the readings written from now on (both "none" at first).
-    void SetCorrection(std::string Calibration, std::string Compensation);
+    // What corrects the readings written from now on (none at first): the
+    // calibration's name and the compensation's steps (CompensationSteps).
+    void SetCorrection(std::string Calibration, std::vector<std::string> CompensationSteps);
+    // The CSV rows carry the comparison's columns (call before the first row).
+    void WriteComparisons() { FComparing = true; }
     // Each reading is flushed as it is written; false once the output has
     // failed (see TCheckedOutput).
     bool Write(const TReadingRecord& Reading);
@@ -53,7 +59,8 @@ class TReadingWriter {
     TCheckedOutput& FOutput;
     std::ostream& FOut;
     bool FHeaderWritten = false;
+    bool FComparing = false;
     std::string FCalibration = "none";
-    std::string FCompensation = "none";
+    std::vector<std::string> FCompensation;
     std::optional<TReadingRecord> FLast;
 };

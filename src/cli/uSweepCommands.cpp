@@ -10,7 +10,6 @@
 
 #include "uCheckedOutput.h"
 #include "uCommands.h"
-#include "uCommon.h"
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"

@@ -68,14 +68,28 @@ std::vector<std::complex<long double>> TDriftedToneReader::Read(const TDataVecto
 std::vector<std::complex<long double>> TDriftedToneReader::Spectrum(
     const std::vector<std::complex<long double>>& Tones) const {
     // x_n = Re(C·e^(iωn)) = (C·e^(iωn) + C̄·e^(−iωn))/2, so bin k reads
-    // (C·S(ω − 2πk/N) + C̄·S(−ω − 2πk/N))/N with S the geometric sum.
+    // (C·S(ω − 2πk/N) + C̄·S(−ω − 2πk/N))/N with S the geometric sum. Its
+    // numerator 1 − e^(i(±ω − 2πk/N)N) = 1 − e^(±iωN) is the same for every
+    // bin, and its denominator 1 − e^(±iω)·e^(−2πik/N) takes the bin's turn
+    // from one table: no sine or cosine per bin and tone.
     const auto N = static_cast<long double>(FLength);
-    std::vector<std::complex<long double>> Bins(FLength / 2 + 1, 0);
-    for (std::size_t k = 0; k < Bins.size(); ++k) {
-        const long double Bin = 2 * std::numbers::pi_v<long double> * static_cast<long double>(k) / N;
-        for (std::size_t i = 0; i < Tones.size() && i < FOmega.size(); ++i)
-            Bins[k] += (Tones[i] * GeometricSum(FOmega[i] - Bin, FLength) +
-                        std::conj(Tones[i]) * GeometricSum(-FOmega[i] - Bin, FLength)) /
+    std::vector<std::complex<long double>> Turn(FLength / 2 + 1);
+    for (std::size_t k = 0; k < Turn.size(); ++k)
+        Turn[k] = std::polar(1.0L, -2 * std::numbers::pi_v<long double> * static_cast<long double>(k) / N);
+    std::vector<std::complex<long double>> Bins(Turn.size(), 0);
+    const auto Sum = [this](std::complex<long double> Numerator, std::complex<long double> Step) {
+        const std::complex<long double> Denominator = 1.0L - Step;
+        const long double Size = std::norm(Denominator);
+        return Size < 1e-30L ? static_cast<long double>(FLength) : Numerator * std::conj(Denominator) / Size;
+    };
+    for (std::size_t i = 0; i < Tones.size() && i < FOmega.size(); ++i) {
+        const std::complex<long double> Up = std::polar(1.0L, FOmega[i]);
+        const std::complex<long double> Down = std::conj(Up);
+        const std::complex<long double> UpWhole = 1.0L - std::polar(1.0L, FOmega[i] * N);
+        const std::complex<long double> DownWhole = std::conj(UpWhole);
+        for (std::size_t k = 0; k < Bins.size(); ++k)
+            Bins[k] += (Tones[i] * Sum(UpWhole, Up * Turn[k]) +
+                        std::conj(Tones[i]) * Sum(DownWhole, Down * Turn[k])) /
                        N;
     }
     return Bins;

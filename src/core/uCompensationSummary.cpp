@@ -78,16 +78,25 @@ std::string LoadSummary(const TFixtureCompensation& Compensation, long double Sp
            Eng(Load[Spot].Freq, "Hz") + ".";
 }
 
-std::string CompensationName(const TFixtureCompensation& Compensation) {
-    std::string Name;
-    const auto Join = [&Name](const std::string& Part) { Name += (Name.empty() ? "" : "+") + Part; };
-    if (Compensation.Has(TCompensationStep::Open)) Join("open");
-    if (Compensation.Has(TCompensationStep::Short)) Join("short");
+std::vector<std::string> CompensationSteps(const TFixtureCompensation& Compensation) {
+    std::vector<std::string> Steps;
+    if (Compensation.Has(TCompensationStep::Open)) Steps.emplace_back("open");
+    if (Compensation.Has(TCompensationStep::Short)) Steps.emplace_back("short");
     if (Compensation.Has(TCompensationStep::Load))
-        Join("load");
+        Steps.emplace_back("load");
     else if (Compensation.HasInputImpedance())
-        Join("input " + Compensation.InputImpedanceText());
+        Steps.push_back("input " + Compensation.InputImpedanceText());
+    return Steps;
+}
+
+std::string CompensationName(const std::vector<std::string>& Steps) {
+    std::string Name;
+    for (const std::string& Step : Steps) Name += (Name.empty() ? "" : "+") + Step;
     return Name.empty() ? "none" : Name;
+}
+
+std::string CompensationName(const TFixtureCompensation& Compensation) {
+    return CompensationName(CompensationSteps(Compensation));
 }
 
 std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "uFixtureCompensation.h"
 
@@ -22,7 +23,10 @@ std::string LoadSummary(const TFixtureCompensation& Compensation, long double Sp
 std::string StepSummary(const TFixtureCompensation& Compensation, TCompensationStep Step,
                         long double SpotHz = 1000);
 
-// The compensation in use: the steps set, joined by '+' ("open+short+load"),
-// then "input <text>" when an input impedance is entered and no load step
-// is; "none" when nothing is.
+// The compensation in use: the steps set ("open", "short", "load"), then
+// "input <text>" when an input impedance is entered and no load step is;
+// empty when nothing is.
+std::vector<std::string> CompensationSteps(const TFixtureCompensation& Compensation);
+// The same joined by '+' ("open+short+load"); "none" when nothing is.
+std::string CompensationName(const std::vector<std::string>& Steps);
 std::string CompensationName(const TFixtureCompensation& Compensation);

@@ -6,6 +6,7 @@
 
 #include "uBlockTransform.h"
 #include "uComplex.h"
+#include "uDistortionUncertainty.h"
 #include "uFloatToEng.h"
 #include "uFour1.h"
 #include "uReadBins.h"
@@ -77,16 +78,20 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     TReadingRecord Record;
     Record.Mode = Mode;
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
+    bool Made = true;
     if (Precise) {
-        FPrecise.Output(PreciseSettings(), Record);
+        Made = FPrecise.Output(PreciseSettings(), Record);
         Record.Quality = FQuality.Result();
         if (Record.Quality) {
             SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
+            if (Record.Component) CoverDistortion(*Record.Component, *Record.Quality, RefResistor);
             if (Record.Quality->ClockKnown && !Record.Quality->Dropout) FClockPpm = Record.Quality->ClockPpm;
         }
     } else
         Output(Record);
     FWindowBlocks = 0;
+    // A window too short on either side of a change of part gives no reading.
+    if (!Made) return 0;
     ++FOutputCount;
     if (OnReading) OnReading(Record);
     return 0;

@@ -5,6 +5,7 @@
 #include "uBlockTransform.h"
 #include "uComplex.h"
 #include "uImpedanceEstimator.h"
+#include "uPartChange.h"
 #include "uReadBins.h"
 #include "uReadingFormat.h"
 #include "uToneCalibrator.h"
@@ -37,6 +38,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
     }
     FMeans.assign(FBins.size(), {});
     FCross.assign(FBins.size(), {});
+    FBlocks.clear();
     FToneCorrected = false;
     FToneChecked = false;
     FClockCorrected = false;
@@ -78,20 +80,13 @@ long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t 
     // tell it better. A scatter far above theirs (by more than chance gives
     // once in many thousand windows) is a new part or level: the windows
     // before no longer count.
-    const auto Pooled = [&Scatter](long double& Dof) {
-        long double Sum = 0;
-        Dof = 0;
-        for (const TScatter& Window : Scatter) {
-            Sum += Window.BlockVariance * Window.Dof;
-            Dof += Window.Dof;
-        }
-        return Dof > 0 ? Sum / Dof : 0;
-    };
-    long double Dof = 0;
-    if (!Scatter.empty() && Own.BlockVariance > NewScatterFactor * Pooled(Dof)) Scatter.clear();
+    const auto Pooled = [&Scatter] { return PooledBlockVariance(Scatter); };
+    if (!Scatter.empty() && Own.BlockVariance > NewScatterFactor * Pooled()) Scatter.clear();
     Scatter.push_back(Own);
     while (Scatter.size() > std::max<std::size_t>(Windows, 1)) Scatter.pop_front();
-    const long double Variance = Pooled(Dof) / N;
+    long double Dof = 0;
+    for (const TScatter& Window : Scatter) Dof += Window.Dof;
+    const long double Variance = Pooled() / N;
     // A scatter told by few blocks is itself uncertain: the mean's error
     // then follows Student's t, whose variance is ν/(ν − 2) times the
     // estimate's (1.29 for the ten blocks of a second of the precise table).
@@ -112,6 +107,7 @@ void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSett
         FToneCorrected = Settings.ToneRatios && ToneRatiosMatch(*Settings.ToneRatios, FSampling, FBlockSize);
         FToneChecked = true;
     }
+    TBlockBins Kept;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (FToneCorrected) {
             // The ratio is channel 1 over channel 0: the junction's over the
@@ -120,18 +116,59 @@ void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSett
             V[b] = Swap ? CMul(V[b], R) : CDiv(V[b], R);
         }
         const TComplex D = CSub(U[b], V[b]);
-        const long double W = CSqrAbs(V[b]) * CSqrAbs(CDiv(D, U[b]));
-        FMeans[b].Add(CDiv(V[b], D), W);
-        // The window's ratio is that of the cross spectra with the driven
-        // end, summed over the blocks: a mean of per-block ratios would be
-        // biased where U − V is small and noisy (large capacitors).
-        const TComplex Reference = CConj(U[b]);
-        FCross[b].V = CAdd(FCross[b].V, CMul(V[b], Reference));
-        FCross[b].D = CAdd(FCross[b].D, CMul(D, Reference));
+        Kept.U.push_back(U[b]);
+        Kept.V.push_back(V[b]);
+        Kept.Ratio.push_back(CDiv(V[b], D));
+        Kept.Weight.push_back(CSqrAbs(V[b]) * CSqrAbs(CDiv(D, U[b])));
+    }
+    FBlocks.push_back(std::move(Kept));
+}
+
+void TPreciseEstimation::SumBlocks(std::size_t First, std::size_t End) {
+    FMeans.assign(FBins.size(), {});
+    FCross.assign(FBins.size(), {});
+    for (std::size_t i = First; i < End; ++i) {
+        const TBlockBins& Block = FBlocks[i];
+        for (std::size_t b = 0; b < FBins.size(); ++b) {
+            FMeans[b].Add(Block.Ratio[b], Block.Weight[b]);
+            // The window's ratio is that of the cross spectra with the driven
+            // end, summed over the blocks: a mean of per-block ratios would be
+            // biased where U − V is small and noisy (large capacitors).
+            const TComplex Reference = CConj(Block.U[b]);
+            FCross[b].V = CAdd(FCross[b].V, CMul(Block.V[b], Reference));
+            FCross[b].D = CAdd(FCross[b].D, CMul(CSub(Block.U[b], Block.V[b]), Reference));
+        }
     }
 }
 
-void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord& Record) {
+long double TPreciseEstimation::PooledBlockVariance(const std::deque<TScatter>& Scatter) {
+    long double Sum = 0, Dof = 0;
+    for (const TScatter& Window : Scatter) {
+        Sum += Window.BlockVariance * Window.Dof;
+        Dof += Window.Dof;
+    }
+    return Dof > 0 ? Sum / Dof : 0;
+}
+
+std::vector<long double> TPreciseEstimation::EarlierBlockVariance() const {
+    std::vector<long double> Variance(FBins.size(), 0);
+    for (std::size_t b = 0; b < FBins.size() && b < FScatter.size(); ++b)
+        Variance[b] = PooledBlockVariance(FScatter[b]);
+    return Variance;
+}
+
+bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord& Record) {
+    std::vector<std::vector<TComplex>> Ratios;
+    for (const TBlockBins& Block : FBlocks) Ratios.push_back(Block.Ratio);
+    const TBlockRun Run = WholePartRun(Ratios, EarlierBlockVariance());
+    if (Run.Straddled) {
+        if (Run.End - Run.First < MinRunBlocks) return false;
+        // The blocks of the new part: the scatter of the old one's windows
+        // says nothing about theirs.
+        if (Run.First > 0) FScatter.clear();
+        Record.PartChanged = true;
+    }
+    SumBlocks(Run.First, Run.End);
     const long double R = Settings.RefResistor;
     const bool ResistorUsable = std::isfinite(R) && R > 0;
     FRaw.assign(FBins.size(), {});
@@ -186,7 +223,7 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     if (Record.LeftOut > 0) Record.LeftOutReason = BelowTheNoise;
     if (!FLastReading) {
         Record.Result = "Zx= ?";
-        return;
+        return true;
     }
     Record.Result = FLastReading->Headline;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
@@ -201,4 +238,5 @@ void TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     if (M == TCircuitModel::SeriesL || M == TCircuitModel::ParallelL) Record.Model = 'L';
     if (M == TCircuitModel::SeriesC || M == TCircuitModel::ParallelC) Record.Model = 'C';
     if (Record.Model) Record.Value = static_cast<double>(MainValue(*FLastReading));
+    return true;
 }

@@ -50,8 +50,11 @@ class TPreciseEstimation {
     // Adds the ratios of Block (left as it is).
     void Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings);
     // Puts the window's points, the fit and the reading into Record and
-    // keeps them for RawImpedances and LastReading.
-    void Output(const TPreciseSettings& Settings, TReadingRecord& Record);
+    // keeps them for RawImpedances and LastReading. A window whose blocks
+    // step from one part to another reads the blocks of one part alone
+    // (WholePartRun); false, and nothing in Record, when none has blocks
+    // enough: that window gives no reading.
+    bool Output(const TPreciseSettings& Settings, TReadingRecord& Record);
 
     // Whether the tone ratios were applied to the window's blocks.
     bool ToneCorrected() const { return FToneCorrected; }
@@ -77,11 +80,24 @@ class TPreciseEstimation {
         long double Dof = 0;
     };
     std::vector<std::deque<TScatter>> FScatter;
+    // One block's variance pooled over the windows of Scatter; 0 when empty.
+    static long double PooledBlockVariance(const std::deque<TScatter>& Scatter);
     // The variance of the window's mean at bin B from the scatter of the
     // last Windows windows (this one added).
     long double PooledVarianceOfMean(std::size_t B, std::size_t Windows);
     std::vector<TCrossSums> FCross;
     std::vector<TComplex> FU, FV;
+    // The window's blocks at the read bins, the junction tone corrected: the
+    // driven end, the junction, and the ratio V/(U − V) with its weight.
+    struct TBlockBins {
+        std::vector<TComplex> U, V, Ratio;
+        std::vector<long double> Weight;
+    };
+    std::vector<TBlockBins> FBlocks;
+    // The sums of the blocks [First, End) into FMeans and FCross.
+    void SumBlocks(std::size_t First, std::size_t End);
+    // Per bin, the variance of one block's ratio from the windows before.
+    std::vector<long double> EarlierBlockVariance() const;
     bool FToneCorrected = false;
     bool FClockCorrected = false;
     // The drifted reader of the last offset asked for, kept while it stays.

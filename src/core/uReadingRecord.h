@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "uCompareResult.h"
 #include "uComponentReading.h"
 #include "uSignalQuality.h"
 
@@ -51,6 +52,12 @@ struct TReadingRecord {
     // value is not finite.
     std::size_t LeftOut = 0;
     std::string LeftOutReason;  // "below the noise" when any was left out
+    // The precise window's blocks stepped from one part to another: the
+    // reading is of the blocks of one of them alone.
+    bool PartChanged = false;
+    // The reading against the part's nominal value, when one is given; the
+    // front end that has the nominal fills it in.
+    std::optional<TCompareResult> Compare;
     // The precise table's windows only.
     std::optional<TReadingQuality> Quality;
 };

@@ -98,8 +98,11 @@ void TCalibrationGuide::ShowStage(TCalibrationStage Stage) {
     ShowResults();
 }
 
-void TCalibrationGuide::ShowResult(TCalibrationStage Stage, const QString& Summary) {
-    FResults[IndexOf(Stage)] = Summary;
+void TCalibrationGuide::ShowResult(TCalibrationStage Stage, const TCalibrationResult& Result) {
+    const std::string Gains = Stage == TCalibrationStage::Amplitude ? RightInputGainText(Result.Gains) : "";
+    FResults[IndexOf(Stage)] = Gains.empty() ? QString("%1: %2").arg(ResultNames[IndexOf(Stage)],
+                                                                     QString::fromStdString(Result.Summary))
+                                             : QString::fromStdString(Gains);
     pbStages->setValue(static_cast<int>(IndexOf(Stage)) + 1);
     ShowResults();
 }
@@ -116,7 +119,7 @@ void TCalibrationGuide::ShowEnd(bool Complete) {
 QStringList TCalibrationGuide::Results() const {
     QStringList Lines;
     for (std::size_t i = 0; i < FResults.size(); ++i)
-        if (!FResults[i].isEmpty()) Lines << QString("%1: %2").arg(ResultNames[i], FResults[i]);
+        if (!FResults[i].isEmpty()) Lines << FResults[i];
     return Lines;
 }
 

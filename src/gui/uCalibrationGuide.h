@@ -25,7 +25,9 @@ class TCalibrationGuide : public QWidget {
     void ShowReady();
     // A stage begins: the steps before it are done (their results stay).
     void ShowStage(TCalibrationStage Stage);
-    void ShowResult(TCalibrationStage Stage, const QString& Summary);
+    // A stage found its result: the amplitude stage's as the right input's
+    // gain against the left's, the others as their summary.
+    void ShowResult(TCalibrationStage Stage, const TCalibrationResult& Result);
     // The end: "Calibration complete." or "Calibration incomplete."
     void ShowEnd(bool Complete);
     bool IsRunning() const { return FRunning; }
@@ -33,7 +35,8 @@ class TCalibrationGuide : public QWidget {
     // "Offset calibration", "Amplitude calibration", "Tone calibration",
     // "Sweep calibration".
     static QString StageName(TCalibrationStage Stage);
-    // The results found so far, one line per stage ("Offsets: ...").
+    // The results found so far, one line per stage ("Offsets: ...",
+    // "Gain of the right input: 1.031 at input step 16").
     QStringList Results() const;
 
     QProgressBar* pbStages;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "uAtomicFile.h"
 #include "uLegendRow.h"
 #include "uLogTicker.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "uAtomicFile.h"
 #include "uChart.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -82,6 +82,5 @@ bool WritePicture(const QImage& Picture, const QString& Path, std::string& Error
         Error = "the picture could not be made";
         return false;
     }
-    return platform::WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()),
-                                         Error);
+    return WriteFileAtomically(Path.toStdString(), std::string_view(Png.constData(), Png.size()), Error);
 }

@@ -57,9 +57,9 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
     edR->setObjectName("edR");
     edR->setGeometry(ColZ + 16, RowResistor + 10, 52, edR->sizeHint().height());
     edR->setAlignment(Qt::AlignRight);
-    Label6 =
-        AddLabel("Label6", "Ohm", {edR->geometry().right() + 5, 0}, palette().color(QPalette::WindowText));
-    Label6->move(Label6->x(), edR->geometry().center().y() - Label6->height() / 2);
+    lblOhm =
+        AddLabel("lblOhm", "Ohm", {edR->geometry().right() + 5, 0}, palette().color(QPalette::WindowText));
+    lblOhm->move(lblOhm->x(), edR->geometry().center().y() - lblOhm->height() / 2);
 
     lblBench = AddLabel("lblBench", "Bench:", {ColBench, 0}, palette().color(QPalette::WindowText));
     edBench = new QLineEdit(this);

@@ -6,7 +6,7 @@
 // with its leads is drawn dotted: calibration needs no resistor.
 //
 // The drawing owns the labels, the resistor field and the swap box placed in
-// it; the window's handlers use them through its members of the same names.
+// it; the window applies them to the estimator, the bench and the set-up.
 #pragma once
 
 #include <QCheckBox>
@@ -54,7 +54,7 @@ class TCircuitView : public QWidget {
     QLabel* lblZ;      // "Zx", later the fit result
     QLabel* lblR;      // "Rx", never shown: the resistor field names the resistor
     QLineEdit* edR;    // reference resistor in ohms
-    QLabel* Label6;    // "Ohm"
+    QLabel* lblOhm;    // "Ohm"
     QCheckBox* cbSwap;
     // The component on the virtual bench, beside the terminals, the switch
     // of its fixture below it and the button of its signal flaws left of the

@@ -8,16 +8,11 @@
 #include <cmath>
 
 #include "uCompensationSummary.h"
+#include "uNamedWidget.h"
 #include "uNumberText.h"
 #include "uRunControl.h"
 
 namespace {
-
-template <class T>
-T* Named(T* Widget, const char* Name) {
-    Widget->setObjectName(Name);
-    return Widget;
-}
 
 // The step's result, "measuring..." while it runs, or "not set".
 QString StepState(const TRunControl& Run, TCompensationStep Step, const char* Name,
@@ -45,13 +40,18 @@ TCompensationPanel::TCompensationPanel(QWidget* Parent) : QGroupBox("Compensatio
     lblShort = Named(new QLabel(this), "lblShort");
     lblLoad = Named(new QLabel(this), "lblLoad");
     for (QLabel* Label : {lblOpen, lblShort, lblLoad}) Label->setMinimumWidth(0);
-    for (QPushButton* Button : {btnOpen, btnShort, btnLoad, btnClearOpen, btnClearShort, btnClearLoad})
+    // The buttons no taller than the load's field: the group keeps the
+    // height of three rows of buttons with the load's result as a fourth.
+    for (QPushButton* Button : {btnOpen, btnShort, btnLoad, btnClearOpen, btnClearShort, btnClearLoad}) {
         Button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        Button->setFixedHeight(fontMetrics().height() + 6);
+    }
 
-    // One row per step: its button, its state (the load: the value first), its Clear.
+    // One row per step: its button, its state (the load: its value), its
+    // Clear; the load's result, the longest, in a row of its own below.
     auto* Grid = new QGridLayout(this);
-    Grid->setContentsMargins(4, 2, 4, 2);
-    Grid->setVerticalSpacing(1);
+    Grid->setContentsMargins(4, 0, 4, 1);
+    Grid->setVerticalSpacing(0);
     Grid->addWidget(btnOpen, 0, 0);
     Grid->addWidget(lblOpen, 0, 1, 1, 2);
     Grid->addWidget(btnClearOpen, 0, 3);
@@ -60,8 +60,8 @@ TCompensationPanel::TCompensationPanel(QWidget* Parent) : QGroupBox("Compensatio
     Grid->addWidget(btnClearShort, 1, 3);
     Grid->addWidget(btnLoad, 2, 0);
     Grid->addWidget(edLoad, 2, 1);
-    Grid->addWidget(lblLoad, 2, 2);
     Grid->addWidget(btnClearLoad, 2, 3);
+    Grid->addWidget(lblLoad, 3, 0, 1, 4);
     Grid->setColumnStretch(2, 1);
 
     const auto Start = [this](TCompensationStep Step) {

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "uMessageLoop.h"
+#include "uToolkitLoop.h"
 
 namespace {
 
@@ -21,11 +21,11 @@ void RunQtEventsInsideWait() {
 }  // namespace
 
 TMessagePump::TMessagePump(QObject* Parent)
-    : QObject(Parent), FWake(platform::WakeFd(), QSocketNotifier::Read, this) {
-    platform::SetProcessMessagesHook(RunQtEventsInsideWait);
-    connect(&FWake, &QSocketNotifier::activated, this, [] { platform::ProcessMessages(); });
+    : QObject(Parent), FWake(PendingMessagesFd(), QSocketNotifier::Read, this) {
+    SetWaitHook(RunQtEventsInsideWait);
+    connect(&FWake, &QSocketNotifier::activated, this, [] { DeliverPendingMessages(); });
 }
 
-TMessagePump::~TMessagePump() { platform::SetProcessMessagesHook({}); }
+TMessagePump::~TMessagePump() { SetWaitHook({}); }
 
 bool TMessagePump::IsWaiting() { return WaitDepth > 0; }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "uCompareVerdict.h"
 #include "uNumberText.h"
 #include "uReadingText.h"
 
@@ -22,7 +23,7 @@ QString Field(const QString& Text) {
 
 const char* const TReadingRecorder::Columns =
     "time,resistor_ohm,sampling_hz,bits,bench_part,calibration,headline,model,main,u_rel,r_ohm,l_h,c_f,q,d,"
-    "spot_f_hz,z_abs_ohm,phase_deg,part";
+    "spot_f_hz,z_abs_ohm,phase_deg,nominal,deviation_pct,verdict,bin,part";
 
 bool TReadingRecorder::Start(const QString& Path, const TMeasurementConditions& Conditions, QString& Error) {
     Stop();
@@ -49,7 +50,7 @@ void TReadingRecorder::StartNewPart() {
 
 bool TReadingRecorder::Append(const QDateTime& When, const TMeasurementConditions& Conditions,
                               const std::optional<TComponentReading>& Reading, const QString& Headline,
-                              QString& Error) {
+                              QString& Error, const std::optional<TCompareResult>& Compare) {
     if (!IsRecording()) return false;
     QStringList Row{When.toString("yyyy-MM-dd HH:mm:ss.zzz"),
                     QString::fromStdString(FormatReal(Conditions.Resistor)),
@@ -66,6 +67,12 @@ bool TReadingRecorder::Append(const QDateTime& When, const TMeasurementCondition
     } else {
         for (int i = 0; i < ReadingFields; ++i) Row << QString();
     }
+    if (Compare)
+        Row << Number(Compare->Nominal.Value)
+            << (Compare->DeviationPct ? Number(*Compare->DeviationPct) : QString())
+            << VerdictName(Compare->Verdict) << (Compare->Bin ? QString::number(*Compare->Bin) : QString());
+    else
+        Row << QString() << QString() << QString() << QString();
     Row << QString::number(FPart);
     if (!WriteFlushed(Row.join(',') + "\n", Error)) return false;
     ++FRows;

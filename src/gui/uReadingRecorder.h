@@ -4,7 +4,8 @@
 // comes, so a recording survives a crash of the program up to its last
 // reading. The last column numbers the parts the history has shown since the
 // recording began (1 at first, one more at each restart of the history), so
-// the rows of one part can be told from the next one's.
+// the rows of one part can be told from the next one's. A reading compared
+// with a nominal has its nominal, deviation, verdict and bin before it.
 #pragma once
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <QString>
 #include <optional>
 
+#include "uCompareResult.h"
 #include "uComponentReading.h"
 #include "uMeasurementConditions.h"
 
@@ -29,10 +31,11 @@ class TReadingRecorder {
     int Rows() const { return FRows; }
 
     // One reading: the whole reading when the estimator gives one, else its
-    // headline alone. False with Error when the row could not be written
-    // (the recording then stops).
+    // headline alone, and its comparison when there is one. False with Error
+    // when the row could not be written (the recording then stops).
     bool Append(const QDateTime& When, const TMeasurementConditions& Conditions,
-                const std::optional<TComponentReading>& Reading, const QString& Headline, QString& Error);
+                const std::optional<TComponentReading>& Reading, const QString& Headline, QString& Error,
+                const std::optional<TCompareResult>& Compare = std::nullopt);
     // The history restarted: the rows from the next one on belong to a new
     // part (a recording that has no row yet keeps its first).
     void StartNewPart();

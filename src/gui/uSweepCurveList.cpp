@@ -9,9 +9,9 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "uAtomicFile.h"
 #include "uCurveFiles.h"
 #include "uCurveRatio.h"
+#include "uWholeFile.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ bool TSweepCurveList::Export(int Index, const QString& Path, QString& Error) con
     }
     const std::string Text = QFileInfo(Path).suffix().toLower() == "csv" ? CurveCsv(Curve) : ZmaText(Curve);
     std::string Why;
-    if (platform::WriteFileAtomically(Path.toStdString(), Text, Why)) return true;
+    if (WriteFileAtomically(Path.toStdString(), Text, Why)) return true;
     Error = "Can not save the curve to " + Path + ": " + QString::fromStdString(Why);
     return false;
 }

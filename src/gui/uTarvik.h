@@ -1,30 +1,29 @@
-// The main window: the reading panel (or the calibration guide while a
-// calibration is chosen) over the chart, the device panel with the device
-// and format lists, the circuit drawing, the hold and record controls with
-// the history of the readings and the run controls, and the message log.
+// The main window, composed of panels that each own their widgets and
+// state: the reading panel (or the calibration guide while a calibration
+// is chosen, or the sweep panel) over the chart (or the sweep's chart) and
+// its options; beside them the control column: the devices and their
+// format, the reading options, the compensation, the circuit drawing with
+// its fields, hold and record with the history, and the run buttons; the
+// log below. The window keeps the composition, what joins the panels (the
+// run's records shown on each, the circuit's fields applied to the
+// estimator, the bench and the set-up) and the settings.
 //
 // The window is the view of the run control it owns (its state, log lines,
 // calibration results, readings and sweeps, as records) and the log sink of
-// every component (AddMessage). The
-// output and input chains join it at the deferred start-up that DelayTimer
-// triggers, half a second after creation; the first close request saves the
-// settings and frees them, the second closes the window.
+// every component (AddMessage). The output and input chains join it at the
+// deferred start-up that DelayTimer triggers, half a second after creation;
+// the first close request saves the settings and frees them, the second
+// closes the window.
 //
 // Main thread only: every handler runs from the message loop.
 #pragma once
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTime>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,28 +32,27 @@
 #include "uCalibrationGuide.h"
 #include "uChainCalibration.h"
 #include "uChart.h"
-#include "uChoiceBox.h"
+#include "uChartOptions.h"
 #include "uCircuitView.h"
-#include "uCommon.h"
+#include "uComparePanel.h"
 #include "uCompensationPanel.h"
-#include "uDataTypes.h"
+#include "uDevicePanel.h"
 #include "uHistoryPart.h"
-#include "uHistoryPlot.h"
 #include "uImpedanceEstimator.h"
+#include "uLogPanel.h"
 #include "uMeasurementConditions.h"
-#include "uRadioGroup.h"
+#include "uMeasuringSession.h"
+#include "uReadingOptions.h"
 #include "uReadingPanel.h"
-#include "uReadingRecorder.h"
+#include "uRecorderPanel.h"
+#include "uRunButtons.h"
 #include "uRunControl.h"
 #include "uRunControlView.h"
 #include "uSettings.h"
-#include "uShape.h"
 #include "uSweepChart.h"
 #include "uSweepPanel.h"
 
 class QCloseEvent;
-class TSignalIn;
-class TSignalOut;
 namespace platform::sim {
 class TSimCard;
 }
@@ -70,24 +68,17 @@ class TfmLCR : public QWidget, public TRunControlView {
     // Frees the chains if no close request did.
     ~TfmLCR() override;
 
-    // The log sink: appends Text (untrimmed) as a new line of reMes, red when
-    // Ok is false; a text of nothing but blanks and control characters is
-    // dropped. Bound as the message callback of the chains and their parts.
+    // The log sink (see TLogPanel::AddMessage). Bound as the message
+    // callback of the chains and their parts.
     void AddMessage(const std::string& Text, bool Ok);
 
     // The default error report for errors raised in the window's handlers: a
     // red line in the log, and the same line on stderr.
     void ReportError(const QString& Text);
 
-    // Plots the first 10 ms of an uncorrected calibration block captured at
-    // Sampling Hz, never its last sample: channel 0 as Series1, channel 1 as
-    // Series2, against time in ms. Returns 0.
-    std::int32_t PlotCalibrData(const TDataMatrix& Block, std::uint32_t Sampling);
-
-    // The run control's records. The state: the indicator, the button's
-    // caption, the run-mode selector and the device lists (disabled while
-    // capturing), the chart's axes, the circuit drawn (the virtual bench
-    // wired to match) and the calibration guide's stage.
+    // The run control's records. The state: the run buttons, the device
+    // lists (disabled while capturing), the chart's axes, the circuit drawn
+    // (the virtual bench wired to match) and the calibration guide's stage.
     void OnState(const TRunState& State) override;
     void OnLog(TLogKind Kind, TSeverity Severity, const std::string& Text) override;
     // The guide shows each stage's result and logs the offset and amplitude
@@ -102,17 +93,15 @@ class TfmLCR : public QWidget, public TRunControlView {
     void OnSweep(const TSweepProgress& Progress) override;
     // At the input chain's sampling rate.
     void OnCalibrationBlock(const TDataMatrix& Block) override;
-    std::optional<std::uint16_t> GetChosenBits() const;
-    std::optional<std::uint32_t> GetChosenSampling() const;
 
-    // Display handlers.
-    void Chart1ClickAxis(QCPAxis* Axis);
-    void cbGraphScaleClick();
-    void cbFixAxisClick();
-    void cbChartViewChange();
-    // Chooses the run the Start button starts and draws its wiring; any
-    // other item index changes nothing.
-    void rgRunModeClick();
+    // Chooses the run the Start button starts and draws its wiring; no
+    // item chosen changes nothing.
+    void ChooseRunMode();
+    // The Start button's click: Stop while a run goes on, else Start of the
+    // chosen mode. A measurement started without a calibration made for the
+    // chosen format says so in red; a new measurement clears the reading and
+    // shows the reading panel.
+    void StartOrStop();
 
     // The deferred start-up: the mixer dump, both chains, the device and
     // source lists, the run control's wiring, the settings; Start is enabled
@@ -124,53 +113,30 @@ class TfmLCR : public QWidget, public TRunControlView {
     // failed, or settings that cannot be written, close at once.
     void FormCloseQuery(void* Sender, bool& CanClose);
 
-    // The selection handlers keep the lists in step with the chains: each
-    // list shows what its chain really uses.
-    void cbOutChange();
-    void cbInChange();
-    void cbOutSrcChange();
-    void cbInSrcChange();
     // Applies the chosen format; a format other than the calibration's marks
     // it as not matching with "Recalibrate to use 96000 Hz, 8 bits.".
-    void cbBitsSamplingChange();
+    void ApplyChosenFormat();
     // The resistor field, when the user is done with it (Enter or leaving
     // it): a resistance above 0 ("10", "4.7", "1k", "2.2 kohm") is the one
     // in use (and the bench's); any other text is a red line naming the
     // field and the value kept, once per text, and the field is marked.
-    void edRChange();
-    void cbSwapClick();
-    // The estimator's reading: precise when checked, described otherwise.
-    void cbPreciseClick();
-    void cbSpeedChange();
-    // Puts the component text of edBench on the virtual bench; a text the
-    // bench cannot read is a red line, the field is marked and the bench
-    // keeps its component.
-    void edBenchChange();
-    // Switches the virtual bench's fixture as cbBenchFixture says.
-    void cbBenchFixtureClick();
+    void ApplyResistorField();
+    void ApplySwap();
+    // Puts the component text of the bench field on the virtual bench; a
+    // text the bench cannot read is a red line, the field is marked and the
+    // bench keeps its component.
+    void ApplyBenchField();
+    // Switches the virtual bench's fixture as its box says.
+    void ApplyBenchFixture();
     // Puts the flaws the dialog accepted on the virtual bench.
-    void BenchFlawsAccepted();
+    void ApplyBenchFlaws();
 
     // The About box: version, licence, where the files are kept (also F1).
-    void btnAboutClick();
+    void ShowAbout();
 
     // Brings the log to the front over the whole window (the first close
     // request ends with it).
     void CoverWithLog();
-
-    // The button's click: Stop while a run goes on, else Start of the chosen
-    // mode. A measurement started without a calibration made for the chosen
-    // format says so in red; a new measurement clears the reading and shows
-    // the reading panel.
-    void btnStartClick();
-    // Hold freezes the reading panel and lblZ; readings still reach the
-    // history and the recording.
-    void btnHoldClick();
-    // Record asks for a CSV file (in the last folder) and appends every
-    // reading to it; a second click ends the recording.
-    void btnRecordClick();
-    bool StartRecording(const QString& Path);
-    void StopRecording();
 
     // The conditions of the reading on screen.
     TMeasurementConditions MeasurementConditions() const;
@@ -196,54 +162,27 @@ class TfmLCR : public QWidget, public TRunControlView {
 
     // For observers of the resistance and the channel roles in use.
     const TImpedanceEstimator& Estimator() const { return *FEstimator; }
+    // The run control the window's panels drive and show.
+    TRunControl& RunControl() { return *FRunControl; }
 
+    // The panels, as the window composes them.
     QStackedWidget* ReadingStack;  // the reading panel, the calibration guide or the sweep panel
     TReadingPanel* ReadingPanel;
     TCalibrationGuide* CalibrationGuide;
     TSweepPanel* SweepPanel;
-    QStackedWidget* ChartStack;  // Chart1, or the sweep's chart in the Sweep mode
-    TChart* Chart1;
+    QStackedWidget* ChartStack;  // the ten-tone chart, or the sweep's chart in the Sweep mode
+    TChart* Chart;
     TSweepChart* SweepChart;
-    QCheckBox* cbGraphScale;
-    QCheckBox* cbFixAxis;
-    QPushButton* btnAbout;
-    QComboBox* cbChartView;  // "Re(Z), Im(Z)" or "|Z|, phase"
-    QPushButton* btnHold;
-    QPushButton* btnRecord;
-    THistoryPlot* History;
-    QWidget* PnlDeviceConnection;
-    TRadioGroup* rgRunMode;
-    TShape* shLED;
-    QPushButton* btnStart;
-    QLabel* Label11;
-    QLabel* Label9;
-    QLabel* Label10;
-    TChoiceBox* cbBits;
-    TChoiceBox* cbSampling;
-    QLabel* Label2;
-    QLabel* Label3;
-    QComboBox* cbOut;
-    QComboBox* cbIn;
-    QComboBox* cbOutSrc;
-    QComboBox* cbInSrc;
+    TChartOptions* ChartOptions;
+    TDevicePanel* Devices;
+    TReadingOptions* ReadingOptions;
+    TCompensationPanel* Compensation;
+    TComparePanel* ComparePanel;
     TCircuitView* Circuit;
-    // Placed in the drawing, which owns them.
-    QCheckBox* cbSwap;
-    QCheckBox* cbPrecise;
-    // Beside it: the precise reading's "Speed", fast, medium or slow.
-    QLabel* lblSpeed;
-    QComboBox* cbSpeed;
-    TCompensationPanel* gbCompensation;
-    QLineEdit* edR;
-    QLabel* lblZ;
-    QLabel* lblR;
-    QLabel* lblLeft;
-    QLabel* lblRight;
-    QLabel* lblBench;
-    QLineEdit* edBench;
-    QCheckBox* cbBenchFixture;
     TBenchFlawsDialog* dlgBenchFlaws;
-    QTextEdit* reMes;
+    TRecorderPanel* Recorder;
+    TRunButtons* RunButtons;
+    TLogPanel* Log;
     // Triggers the deferred start-up, once, 500 ms after creation.
     QTimer* DelayTimer;
 
@@ -258,14 +197,17 @@ class TfmLCR : public QWidget, public TRunControlView {
     // or earlier (Failed).
     enum class TStartup { Pending, Ready, Failed };
 
-    void CreateControls();
-    QWidget* CreateDevicePanel();
-    QWidget* CreateRecorderPanel(QWidget* Parent);
+    void CreatePanels();
+    // The right-hand column of controls, top to bottom as the user goes.
+    QWidget* CreateControlColumn();
+    void ConnectPanels();
     void SetTabOrder();
     void FormCreate();
     // The steps of OnDelayTimer; false when a chain could not be created.
     bool RunStartup();
     void LoadSettings();
+    // The chosen format as the settings and the input device give it.
+    void LoadFormat(const TSettingsFile& Settings);
     // The kept calibration of the set-up in use (the calibration file the
     // command-line program shares): applied at start in the precise mode,
     // and the calibration in use, with the compensation, kept after each
@@ -286,27 +228,21 @@ class TfmLCR : public QWidget, public TRunControlView {
     // The first close request: saves the settings (a failure is a red line),
     // frees the chains and covers the window with the log.
     void SaveAndRelease();
-    // Puts Text on the virtual bench (see edBenchChange).
+    // Puts Text on the virtual bench (see ApplyBenchField).
     void ApplyBenchText(const std::string& Text);
     void FreeChains();
-    TMessageCallback MessageSink();
+    std::function<void(const std::string& Text, bool Ok)> MessageSink();
     void ShowBenchField();
     // The reading on screen no longer stands for the part: greyed, saying why.
     void MarkReadingStale(const QString& Why);
     // Compares the chosen format with the calibration's; true when they match.
     bool CheckCalibrationFormat();
-    // Calibration: ShCC bridges the terminals, lblZ is hidden, the resistor
-    // and its leads are dotted. Measurement: the measuring circuit. The
-    // chart and the panel follow the chosen mode.
+    // Calibration: the drawing bridges the terminals, lblZ is hidden, the
+    // resistor and its leads are dotted. Measurement: the measuring circuit.
+    // The chart and the panel follow the chosen mode.
     void ShowWiring(TRunMode Mode);
     // The wiring State needs, drawn, and on the virtual bench.
     void ShowWiringOf(const TRunState& State);
-    void SetRunSelectorsEnabled(bool Enabled);
-    // The chart's bottom axis and curve names for the calibration's blocks
-    // or the measurement's points.
-    void ShowChartFor(TRunActivity Activity);
-    // The recording's row for a reading (see OnReading).
-    void RecordReading(const TReadingRecord& Reading);
     void ShowCalibrationEnd(bool Complete);
     // The file dialog's answer remembered as the last folder.
     QString AskForPath(const QString& Title, const QString& Name, const QString& Filter);
@@ -314,9 +250,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     platform::sim::TSimCard* const FBenchCard;
     std::unique_ptr<TImpedanceEstimator> FEstimator;
     std::unique_ptr<TRunControl> FRunControl;
-    std::unique_ptr<TSignalOut> FSignalOut;
-    std::unique_ptr<TSignalIn> FSignalIn;  // created after FSignalOut, freed before it
-    bool FChainsOk = false;                // both chains were created with Ok true
+    TMeasuringSession FSession;  // the chains; closed before the run control goes
+    bool FChainsOk = false;      // both chains were made
     TStartup FStartup = TStartup::Pending;
     bool FClosing = false;
     QWidget* FMainArea = nullptr;                  // everything above the log
@@ -325,11 +260,9 @@ class TfmLCR : public QWidget, public TRunControlView {
     bool FFormatMatched = false;  // the chosen format was the calibration's, when last compared
     QString FLastFolder;
     std::vector<TSweepPoint> FSweepCurve;  // the last sweep's curve so far
-    TReadingRecorder FRecorder;
-    THistoryPart FHistoryPart;      // when the history starts anew
-    TRunState FRunState;            // as the run control last reported it
-    bool FPreciseReadings = false;  // the estimator sends whole readings
-    bool FResultShown = false;      // lblZ holds a described result, not its caption "Zx"
+    TRunState FRunState;                   // as the run control last reported it
+    bool FPreciseReadings = false;         // the estimator sends whole readings
+    bool FResultShown = false;             // lblZ holds a described result, not its caption "Zx"
     // The guide stays in front from a calibration's start until the user
     // chooses a mode or starts a measurement, so its results stay in view.
     bool FKeepGuide = false;

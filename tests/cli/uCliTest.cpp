@@ -431,6 +431,19 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
         EXPECT_NEAR(Reading["reading"]["l"].get<double>(), 4.7e-3, 4.7e-3 * 2e-4);
         EXPECT_NEAR(Reading["reading"]["r"].get<double>(), 2, 2 * 1e-3);
     }
+    // The precise recording compared with its nominal inductance, or with
+    // its winding's 2 ohm: every CSV row passes, the comparison's columns last.
+    for (const char* Nominal : {"4.7mH", "2ohm"}) {
+        SCOPED_TRACE(Nominal);
+        const TRun Compared = Run({"analyze", PathOf("precise-recorded.wav"), "--nominal", Nominal,
+                                   "--tolerance", "1", "--format", "csv"});
+        ASSERT_EQ(Compared.Status, 0) << Compared.Err;
+        const std::vector<std::string> Rows = SplitLines(Compared.Out);
+        ASSERT_GT(Rows.size(), 1u);
+        EXPECT_TRUE(Rows.front().ends_with(",compensation,nominal,deviation_pct,verdict,bin"))
+            << Rows.front();
+        for (std::size_t i = 1; i < Rows.size(); ++i) EXPECT_TRUE(Rows[i].ends_with(",pass,")) << Rows[i];
+    }
     // With the roles swapped the same file reads as a different circuit.
     const TRun Swapped = Run({"analyze", PathOf("recorded.wav"), "--swap", "--estimator", "described"});
     EXPECT_EQ(Swapped.Status, 0);
@@ -552,7 +565,7 @@ TEST_F(Cli, AnalyzeWithOpenShortAndLoadRecordings) {
     ASSERT_EQ(Compensated.Status, 0) << Compensated.Err;
     EXPECT_NEAR(Inductance(Compensated) / 100e-6 - 1, 0, 5e-4) << Compensated.Out;
     const auto Reading = nlohmann::json::parse(SplitLines(Compensated.Out).at(0));
-    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["compensation"], nlohmann::json::array({"open", "short", "load"}));
     EXPECT_EQ(Reading["calibration"], "none");
     const std::vector<std::string> Log = SplitLines(Compensated.Err);
     // The steps' results, then the conditions line of the uncalibrated analysis.
@@ -668,7 +681,7 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     const TRun Later = Run(With({"--format", "json"}));
     EXPECT_NE(Later.Err.find("Compensation: open+short+load."), std::string::npos) << Later.Err;
     const auto Reading = nlohmann::ordered_json::parse(SplitLines(Later.Out).at(0));
-    EXPECT_EQ(Reading["compensation"], "open+short+load");
+    EXPECT_EQ(Reading["compensation"], nlohmann::json::array({"open", "short", "load"}));
     const std::string Made = Reading["calibration"];
     EXPECT_NE(ReadFile(PathOf("calibrations.ini")).find("Made=" + Made + "\n"), std::string::npos) << Made;
     // Uncalibrated readings say so: among the conditions, on stderr beside

@@ -6,50 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "uCliMeasureRun.h"
+#include "uFlawedBenchRun.h"
 
 namespace {
 
-struct TPart {
-    const char* Text;
-    const char* Key;  // of the main value in the JSON reading
-    double Value;
-};
-
 TEST(ClockOffsetAccuracy, ReadingsAreCorrectedFromTheSecondWindowOn) {
-    const TPart Parts[] = {
+    const TKnownPart Parts[] = {
         {"8.2mH", "l", 8.2e-3}, {"1mH", "l", 1e-3}, {"10uF", "c", 10e-6}, {"47ohm", "r", 47}};
     for (const double Ppm : {100.0, -150.0, 50.0})
-        for (const TPart& Part : Parts) {
+        for (const TKnownPart& Part : Parts) {
             SCOPED_TRACE(std::string(Part.Text) + " at " + std::to_string(Ppm) + " ppm");
-            TSoundCards Cards(platform::sim::TClockMode::Virtual);
-            TMeasureOptions Options = OnTheBench();
-            Options.Component = Part.Text;
-            Options.Seconds = 3;
-            Options.Format = TOutputFormat::Json;
-            Options.BenchFlaws.ClockPpm = Ppm;
-            const TMeasured Result = MeasureOn(Cards, Options);
-            ASSERT_EQ(Result.Status, 0) << Result.Err;
-            std::istringstream Lines(Result.Out);
-            std::size_t Index = 0;
-            for (std::string Line; std::getline(Lines, Line); ++Index) {
-                const nlohmann::json Reading = nlohmann::json::parse(Line)["reading"];
-                const nlohmann::json& Quality = Reading["quality"];
+            TBenchFlaws Flaws;
+            Flaws.ClockPpm = Ppm;
+            const std::vector<nlohmann::json> Readings = MeasureFlawed(Part, Flaws, 3);
+            for (std::size_t Index = 0; Index < Readings.size(); ++Index) {
+                const nlohmann::json& Quality = Readings[Index]["quality"];
                 EXPECT_NEAR(Quality["clock_ppm"].get<double>(), Ppm, 0.1 * std::fabs(Ppm));
                 ASSERT_EQ(Quality["warnings"], nlohmann::json::array({"clock"})) << Quality.dump();
                 if (Index == 0) continue;
-                const double Error = Reading[Part.Key].get<double>() / Part.Value - 1;
-                const double U = std::string(Part.Key) == "r" ? Reading["u_r"].get<double>() / Part.Value
-                                                              : Reading["u_rel"].get<double>();
-                EXPECT_LT(std::fabs(Error), 2e-4) << Line;
-                EXPECT_LT(std::fabs(Error), 3 * U) << Line;
+                const TReadError Read = ReadError(Readings[Index], Part);
+                EXPECT_LT(std::fabs(Read.Error), 2e-4) << Readings[Index].dump();
+                EXPECT_LT(std::fabs(Read.Error), 3 * Read.U) << Readings[Index].dump();
             }
-            EXPECT_GE(Index, 3u);
+            EXPECT_GE(Readings.size(), 3u);
         }
 }
 

@@ -832,3 +832,85 @@ TEST_F(RunControl, CompensationStepsWaitForTheSweepAndGiveTheButtonBackToItsMode
     Run.ChooseMode(TRunMode::Measurement);
     EXPECT_TRUE(Measure(2).has_value());
 }
+
+namespace {
+
+// Every reading of a run in which the bench's part is swapped at SwapAt
+// seconds of bench time (after two readings at least).
+std::vector<TReadingRecord> ReadingsAcrossASwap(platform::sim::TSimCard& Card, TRecordingView& View,
+                                                TRunControl& Run, const std::string& Second, double SwapAt) {
+    std::vector<TReadingRecord> Readings;
+    const double Began = platform::TimeOfDay();
+    const auto Seconds = [Began] { return (platform::TimeOfDay() - Began) * 86400; };
+    bool Swapped = false;
+    Run.Start(TRunMode::Measurement);
+    platform::RunUntil(
+        [&] {
+            if (auto Reading = View.TakeReading()) Readings.push_back(*Reading);
+            if (!Swapped && Readings.size() >= 2 && Seconds() >= SwapAt) {
+                std::string Error;
+                EXPECT_TRUE(Card.Bench().SetComponent(Second, Error)) << Error;
+                Swapped = true;
+            }
+            return Readings.size() >= 6;
+        },
+        30s);
+    Run.Stop();
+    return Readings;
+}
+
+}  // namespace
+
+// A part swapped in the middle of a window: no reading mixes the two. Each
+// reads the first part or the second as the bench has them, wherever in the
+// window the swap falls; the window of the swap reads the blocks of one part
+// and says so, or, too short for that (fast: two blocks), gives none.
+TEST_F(RunControl, NoReadingMixesThePartsOfAWindowThatStraddlesASwap) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    ASSERT_TRUE(Calibrate());
+    const struct {
+        TReadingSpeed Speed;
+        double SwapAt;  // s of bench time from the start
+    } Cases[] = {{TReadingSpeed::Slow, 2.3},
+                 {TReadingSpeed::Slow, 2.75},
+                 {TReadingSpeed::Medium, 1.2},
+                 {TReadingSpeed::Fast, 0.42}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.SwapAt);
+        Estimator.Speed = Case.Speed;
+        std::string Error;
+        ASSERT_TRUE(Card.Bench().SetComponent("0.1ohm+10uF", Error)) << Error;
+        const auto Readings = ReadingsAcrossASwap(Card, View, Run, "2ohm+1mH", Case.SwapAt);
+        ASSERT_GE(Readings.size(), 6u);
+        bool SecondPart = false;
+        if (Case.Speed == TReadingSpeed::Fast) {
+            // One window's time is missing between two readings.
+            std::vector<double> Gaps;
+            for (std::size_t i = 1; i < Readings.size(); ++i)
+                Gaps.push_back(Readings[i].Time - Readings[i - 1].Time);
+            EXPECT_GT(*std::max_element(Gaps.begin(), Gaps.end()),
+                      1.5 * *std::min_element(Gaps.begin(), Gaps.end()));
+        } else {
+            EXPECT_TRUE(std::any_of(Readings.begin(), Readings.end(),
+                                    [](const TReadingRecord& Reading) { return Reading.PartChanged; }));
+        }
+        for (const TReadingRecord& Reading : Readings) {
+            SCOPED_TRACE(Reading.Result);
+            ASSERT_TRUE(Reading.Component);
+            const TComponentReading& Whole = *Reading.Component;
+            if (Whole.Model == TCircuitModel::SeriesC) {
+                EXPECT_FALSE(SecondPart);  // the first part never comes back
+                EXPECT_NEAR(static_cast<double>(Whole.C), 10e-6, 10e-6 * 1e-3);
+                EXPECT_NEAR(static_cast<double>(Whole.R), 0.1, 0.01);
+            } else {
+                SecondPart = true;
+                EXPECT_EQ(Whole.Model, TCircuitModel::SeriesL);
+                EXPECT_NEAR(static_cast<double>(Whole.L), 1e-3, 1e-3 * 1e-3);
+                EXPECT_NEAR(static_cast<double>(Whole.R), 2, 0.01);
+            }
+        }
+        EXPECT_TRUE(SecondPart);
+        platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s);
+    }
+}

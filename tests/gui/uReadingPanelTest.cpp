@@ -52,8 +52,8 @@ class TReadingPanelTest : public QObject {
     void init() {
         Window = std::make_unique<TfmLCR>();
         Window->DelayTimer->stop();  // the display alone, without the chains
-        fm().rgRunMode->SetItemIndex(1);
-        fm().rgRunModeClick();
+        fm().RunButtons->rgRunMode->SetItemIndex(1);
+        fm().ChooseRunMode();
     }
     void cleanup() {
         Window.reset();
@@ -113,7 +113,7 @@ class TReadingPanelTest : public QObject {
         QCOMPARE(Panel().lblModel->text(), "Model " + QString::fromStdString(CircuitModelName(M)));
         QVERIFY(!Panel().IsStale());
         // The reading's headline is the chart's result text.
-        QCOMPARE(fm().lblZ->text(), QString::fromStdString(Shown.Headline));
+        QCOMPARE(fm().Circuit->lblZ->text(), QString::fromStdString(Shown.Headline));
     }
 
     // A loss the reading cannot tell from zero reads "≈ 0" with its
@@ -181,11 +181,12 @@ class TReadingPanelTest : public QObject {
 
         fm().OnReading(WholeReading(Coil()));
         QVERIFY(!Panel().IsStale());
-        fm().edR->setText("22");
-        emit fm().edR->editingFinished();
+        fm().Circuit->edR->setText("22");
+        emit fm().Circuit->edR->editingFinished();
         QCOMPARE(Panel().lblStability->text(), QString("stale: the resistor changed"));
         fm().OnReading(WholeReading(Coil()));
-        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
+        QTest::mouseClick(fm().Circuit->cbSwap, Qt::LeftButton, {},
+                          QPoint(4, fm().Circuit->cbSwap->height() / 2));
         QCOMPARE(Panel().lblStability->text(), QString("stale: the wiring changed"));
 
         // A new measurement clears it.
@@ -199,15 +200,15 @@ class TReadingPanelTest : public QObject {
     void holdFreezesTheReading() {
         fm().OnReading(WholeReading(Coil()));
         fm().OnReading(DescribedReading("Lx= 1E3 \u00b5H"));
-        QTest::mouseClick(fm().btnHold, Qt::LeftButton);
-        QVERIFY(fm().btnHold->isChecked());
+        QTest::mouseClick(fm().Recorder->btnHold, Qt::LeftButton);
+        QVERIFY(fm().Recorder->btnHold->isChecked());
         fm().OnReading(WholeReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L)));
         fm().OnReading(DescribedReading("Lx, Cx= ?"));
         QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));
-        QCOMPARE(fm().lblZ->text(), QString("Lx= 1E3 \u00b5H"));
+        QCOMPARE(fm().Circuit->lblZ->text(), QString("Lx= 1E3 \u00b5H"));
         QCOMPARE(Panel().lblStability->text(), QString("HOLD"));
-        QCOMPARE(fm().History->Count(), 1);  // the history goes on: a new quantity began it anew
-        QTest::mouseClick(fm().btnHold, Qt::LeftButton);
+        QCOMPARE(fm().Recorder->History->Count(), 1);  // the history goes on: a new quantity began it anew
+        QTest::mouseClick(fm().Recorder->btnHold, Qt::LeftButton);
         fm().OnReading(WholeReading(Reading(TCircuitModel::R, 47, 0, 0, 1e-5L)));
         QCOMPARE(Panel().lblMain->text(), QString("Rx= 47.00000 \u03a9"));
     }
@@ -220,7 +221,7 @@ class TReadingPanelTest : public QObject {
             fm().OnReading(WholeReading(Noisy));
         }
         // numpy: mean 1e-3, sample sd 2e-4.
-        QCOMPARE(fm().History->Statistics(),
+        QCOMPARE(fm().Recorder->History->Statistics(),
                  QString("Ls: min 800.00 \u00b5H  max 1.2000 mH  mean 1.0000 mH  sd 200.00 \u00b5H (3)"));
     }
 
@@ -232,12 +233,12 @@ class TReadingPanelTest : public QObject {
         TComponentReading Short = Coil(25e-9L);
         Short.Headline = "Ls= 25.000 nH";
         fm().OnReading(WholeReading(Short));
-        QCOMPARE(fm().lblZ->text(), QString::fromStdString(Coil().Headline));
+        QCOMPARE(fm().Circuit->lblZ->text(), QString::fromStdString(Coil().Headline));
         QCOMPARE(Panel().lblMain->text(), QString("Ls= 999.780 \u00b5H"));
-        QCOMPARE(fm().History->Count(), 1);
+        QCOMPARE(fm().Recorder->History->Count(), 1);
         fm().OnState(RunState(TRunActivity::Measuring, true));
         fm().OnReading(WholeReading(Coil()));
-        QCOMPARE(fm().History->Count(), 2);
+        QCOMPARE(fm().Recorder->History->Count(), 2);
     }
 
     // The history holds one part: a change of model, set-up or a jump far
@@ -273,18 +274,18 @@ class TReadingPanelTest : public QObject {
         QFETCH(bool, Restarts);
         QTemporaryDir Folder;
         const QString Path = Folder.filePath("readings.csv");
-        QVERIFY(fm().StartRecording(Path));
+        QVERIFY(fm().Recorder->StartRecording(Path));
         const TComponentReading Small = Reading(TCircuitModel::SeriesL, 0.1L, 15e-6L, 0, 2e-4L);
         for (int i = 0; i < 3; ++i) fm().OnReading(WholeReading(Small));
-        QCOMPARE(fm().History->Count(), 3);
+        QCOMPARE(fm().Recorder->History->Count(), 3);
 
-        fm().edR->setText(Resistor);
-        emit fm().edR->editingFinished();
-        if (Swap) fm().cbSwap->click();
+        fm().Circuit->edR->setText(Resistor);
+        emit fm().Circuit->edR->editingFinished();
+        if (Swap) fm().Circuit->cbSwap->click();
         const auto M = static_cast<TCircuitModel>(Model);
         const bool Parallel = M == TCircuitModel::ParallelL;
         fm().OnReading(WholeReading(Reading(M, Parallel ? 1e3L : 0.1L, Value, 0, URel)));
-        QCOMPARE(fm().History->Count(), Restarts ? 1 : 4);
+        QCOMPARE(fm().Recorder->History->Count(), Restarts ? 1 : 4);
         // The recording goes on, its last column numbering the parts.
         const QStringList Lines = ReadAll(Path).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(Lines.size() - Lines.indexOf(TReadingRecorder::Columns) - 1, 4);
@@ -316,8 +317,8 @@ class TReadingPanelTest : public QObject {
     void recordingWritesAndFlushesEveryReading() {
         QTemporaryDir Folder;
         const QString Path = Folder.filePath("readings.csv");
-        QVERIFY(fm().StartRecording(Path));
-        QVERIFY(fm().btnRecord->isChecked());
+        QVERIFY(fm().Recorder->StartRecording(Path));
+        QVERIFY(fm().Recorder->btnRecord->isChecked());
         const QStringList Head = ReadAll(Path).split('\n');
         QVERIFY(Head[0].startsWith("# Date: "));
         QVERIFY(Head.contains("# Resistor: 10 ohm"));
@@ -328,12 +329,12 @@ class TReadingPanelTest : public QObject {
         QStringList Lines = ReadAll(Path).split('\n');
         QCOMPARE(Lines.size(), Head.size() + 1);
         QStringList Row = Lines[Lines.size() - 2].split(',');
-        QCOMPARE(Row.size(), 19);
+        QCOMPARE(Row.size(), 23);
         QCOMPARE(Row.mid(1, 3), QStringList({"10", "44100", "16"}));
         QCOMPARE(Row[5], QString("Not calibrated"));
         QCOMPARE(Row.mid(6),
                  QStringList({"Ls= 999.78 \u00b5H", "Rs+Ls", "0.00099978", "2e-05", "0.5", "0.00099978", "0",
-                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45", "1"}));
+                              "12.566", "0.079579818558", "1033.6", "6.5129", "85.45", "", "", "", "", "1"}));
 
         // A described result alone.
         fm().OnReading(DescribedReading("Cx= 4.7 \u00b5F"));
@@ -341,12 +342,12 @@ class TReadingPanelTest : public QObject {
         Row = ReadAll(Path).split('\n');
         QVERIFY(Row[Row.size() - 2].contains(",Cx= 4.7 \u00b5F,,,,"));
 
-        fm().btnRecord->click();  // ends it
-        QVERIFY(!fm().btnRecord->isChecked());
+        fm().Recorder->btnRecord->click();  // ends it
+        QVERIFY(!fm().Recorder->btnRecord->isChecked());
         fm().OnReading(WholeReading(Coil()));
         QCOMPARE(ReadAll(Path).split('\n').size(), Head.size() + 2);
-        QVERIFY(!fm().StartRecording(Folder.filePath("missing/readings.csv")));
-        QVERIFY(!fm().btnRecord->isChecked());
+        QVERIFY(!fm().Recorder->StartRecording(Folder.filePath("missing/readings.csv")));
+        QVERIFY(!fm().Recorder->btnRecord->isChecked());
     }
 };
 

@@ -93,7 +93,7 @@ class TTarvikOnBenchTest : public QObject {
 
     TfmLCR& fm() { return *Window; }
     platform::sim::TSimBench& Bench() { return Card->Bench(); }
-    QStringList Log() { return LogTexts(fm().reMes); }
+    QStringList Log() { return LogTexts(fm().Log); }
     bool Logged(const QString& Text) { return Log().contains(Text); }
 
     void AddOtherCard() {
@@ -119,7 +119,7 @@ class TTarvikOnBenchTest : public QObject {
     void StartWindow() {
         CreateWindow();
         QVERIFY(WaitForStartup());
-        QVERIFY(fm().btnStart->isEnabled());
+        QVERIFY(fm().RunButtons->btnStart->isEnabled());
     }
 
     // Both close requests, the window and its bench freed, and the window
@@ -137,7 +137,18 @@ class TTarvikOnBenchTest : public QObject {
         return platform::RunUntil(Done, Bound);
     }
 
-    void ClickStart() { QTest::mouseClick(fm().btnStart, Qt::LeftButton); }
+    void ClickStart() { QTest::mouseClick(fm().RunButtons->btnStart, Qt::LeftButton); }
+
+    // Stops the run and the recording at Path; the recording's rows after its head.
+    QStringList StopAndReadRows(const QString& Path) {
+        ClickStart();
+        if (!RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; })) return {};
+        fm().Recorder->btnRecord->click();
+        QFile File(Path);
+        if (!File.open(QIODevice::ReadOnly)) return {};
+        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+        return Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+    }
 
     // Asks for the window's close from the next round of Qt's events, which
     // is the one inside the next wait.
@@ -173,7 +184,7 @@ class TTarvikOnBenchTest : public QObject {
 
     void theStartupRunsInOrderHalfASecondAfterCreation() {
         CreateWindow();
-        QVERIFY(!fm().btnStart->isEnabled());
+        QVERIFY(!fm().RunButtons->btnStart->isEnabled());
         QVERIFY(fm().DelayTimer->isActive());
         QVERIFY(fm().DelayTimer->isSingleShot());
         // A close request before the start-up has ended does nothing at all.
@@ -183,7 +194,7 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(DecimalPoint(), '.');
 
         QVERIFY(WaitForStartup());
-        QVERIFY(fm().btnStart->isEnabled());
+        QVERIFY(fm().RunButtons->btnStart->isEnabled());
         const QStringList Lines = Log();
         QCOMPARE(Lines.first(), QString("SaveMixerToFile"));
         QCOMPARE(Lines.last(), QString("- Creation is done. -"));
@@ -196,27 +207,27 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(ReadFile(DumpPath()).find("Virtual bench (simulated)") != std::string::npos);
 
         // The lists show the devices, lines and format the chains chose.
-        QCOMPARE(fm().cbOut->count(), 1);
-        QCOMPARE(fm().cbOut->currentText(), QString("Virtual bench (simulated)"));
-        QCOMPARE(fm().cbIn->currentIndex(), 0);
-        QVERIFY(fm().cbOutSrc->count() > 0 && fm().cbOutSrc->currentIndex() >= 0);
-        QVERIFY(fm().cbInSrc->count() > 0 && fm().cbInSrc->currentIndex() >= 0);
-        QCOMPARE(fm().cbBits->currentText(), QString("16"));
-        QCOMPARE(fm().cbSampling->currentText(), QString("48000"));
+        QCOMPARE(fm().Devices->cbOut->count(), 1);
+        QCOMPARE(fm().Devices->cbOut->currentText(), QString("Virtual bench (simulated)"));
+        QCOMPARE(fm().Devices->cbIn->currentIndex(), 0);
+        QVERIFY(fm().Devices->cbOutSrc->count() > 0 && fm().Devices->cbOutSrc->currentIndex() >= 0);
+        QVERIFY(fm().Devices->cbInSrc->count() > 0 && fm().Devices->cbInSrc->currentIndex() >= 0);
+        QCOMPARE(fm().Devices->cbBits->currentText(), QString("16"));
+        QCOMPARE(fm().Devices->cbSampling->currentText(), QString("48000"));
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
-        QVERIFY(!fm().cbSwap->isChecked());
+        QVERIFY(!fm().Circuit->cbSwap->isChecked());
     }
 
     void theFirstCloseRequestSavesAndFreesTheSecondCloses() {
         StartWindow();
-        fm().edR->setText("4.7");
-        emit fm().edR->editingFinished();
+        fm().Circuit->edR->setText("4.7");
+        emit fm().Circuit->edR->editingFinished();
         QVERIFY(!fm().close());
         QVERIFY(fm().isVisible());
         QCOMPARE(ReadFile(SettingsPath()),
                  std::string("[Tarvik]\nOutput=0\nSourceOut=") +
-                     std::to_string(fm().cbOutSrc->currentIndex()) +
-                     "\nInput=0\nSourceIn=" + std::to_string(fm().cbInSrc->currentIndex()) +
+                     std::to_string(fm().Devices->cbOutSrc->currentIndex()) +
+                     "\nInput=0\nSourceIn=" + std::to_string(fm().Devices->cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
                      "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n"
                      "Hum=\nClock ppm=\nDistortion dBc=\n\n"
@@ -231,14 +242,15 @@ class TTarvikOnBenchTest : public QObject {
                  QStringList({"- Destruction is done. -", "Settings saved. Close again to exit."}));
         const int Input = Lines.indexOf("WaveIn destroyed."), Output = Lines.indexOf("WaveOut destroyed.");
         QVERIFY(Input > Lines.indexOf("- Creation is done. -") && Output > Input);
-        QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
+        QTRY_VERIFY(fm().Log->height() > fm().height() * 9 / 10);
         QCOMPARE(DecimalPoint(), ',');
 
         // Nothing reaches the freed chains any more.
-        QVERIFY(!fm().btnStart->isEnabled() && !fm().cbOut->isEnabled() && !fm().cbBits->isEnabled());
-        fm().btnStart->click();
-        fm().cbOutChange();
-        fm().cbBitsSamplingChange();
+        QVERIFY(!fm().RunButtons->btnStart->isEnabled() && !fm().Devices->cbOut->isEnabled() &&
+                !fm().Devices->cbBits->isEnabled());
+        fm().RunButtons->btnStart->click();
+        fm().Devices->ChooseOutput();
+        fm().ApplyChosenFormat();
         QCOMPARE(Log().last(), QString("Settings saved. Close again to exit."));
 
         QVERIFY(fm().close());
@@ -254,23 +266,24 @@ class TTarvikOnBenchTest : public QObject {
                    "IdSampling=9\nRun mode=1\nExtra=keep\n\n[VirtualBench]\nComponent=2ohm+1mH\nFixture=1\n";
         }
         StartWindow();
-        QCOMPARE(fm().cbOut->count(), 2);
-        QCOMPARE(fm().cbOut->currentIndex(), 1);  // 0x1: the window's bench
-        QCOMPARE(fm().cbIn->currentIndex(), 0);
+        QCOMPARE(fm().Devices->cbOut->count(), 2);
+        QCOMPARE(fm().Devices->cbOut->currentIndex(), 1);  // 0x1: the window's bench
+        QCOMPARE(fm().Devices->cbIn->currentIndex(), 0);
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
-        QCOMPARE(fm().edR->text(), QString("10"));
-        QVERIFY(fm().cbSwap->isChecked());
+        QCOMPARE(fm().Circuit->edR->text(), QString("10"));
+        QVERIFY(fm().Circuit->cbSwap->isChecked());
         QVERIFY(fm().Estimator().Swap);
         QVERIFY(Bench().GetInputsSwapped());
-        QVERIFY(fm().cbBenchFixture->isChecked());
+        QVERIFY(fm().Circuit->cbBenchFixture->isChecked());
         QVERIFY(Bench().GetBenchFixture());
-        QCOMPARE(fm().cbSampling->currentText(), QString("48000"));  // outside the list: the device's rate
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 0);
+        QCOMPARE(fm().Devices->cbSampling->currentText(),
+                 QString("48000"));  // outside the list: the device's rate
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 0);
         QVERIFY(fm().Circuit->Element("ShCC")->Visible);
         QCOMPARE(Bench().GetComponentText(), std::string("2ohm+1mH"));
         // The bench plays but another card records: no field for the bench.
-        QVERIFY(fm().edBench->isHidden());
-        QVERIFY(fm().cbBenchFixture->isHidden());
+        QVERIFY(fm().Circuit->edBench->isHidden());
+        QVERIFY(fm().Circuit->cbBenchFixture->isHidden());
 
         QVERIFY(!fm().close());
         const std::string Text = ReadFile(SettingsPath());
@@ -289,16 +302,16 @@ class TTarvikOnBenchTest : public QObject {
         const QSize Chosen = fm().minimumSizeHint().expandedTo(QSize(800, 700));
         QVERIFY(Chosen != fm().size());
         fm().resize(Chosen);
-        fm().gbCompensation->edLoad->setText("1000");
+        fm().Compensation->edLoad->setText("1000");
         RestartWindow();
         QCOMPARE(fm().size(), Chosen);
-        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+        QCOMPARE(fm().Compensation->edLoad->text(), QString("1000"));
         QVERIFY(ReadFile(SettingsPath()).find("[Compensation]\nLoad value=1000\n") != std::string::npos);
 
         // A text that is no resistance is not kept: the last one stays.
-        fm().gbCompensation->edLoad->setText("ten");
+        fm().Compensation->edLoad->setText("ten");
         RestartWindow();
-        QCOMPARE(fm().gbCompensation->edLoad->text(), QString("1000"));
+        QCOMPARE(fm().Compensation->edLoad->text(), QString("1000"));
 
         { std::ofstream(SettingsPath(), std::ios::trunc) << "[Window]\nWidth=90000\nHeight=90000\n"; }
         Window.reset();
@@ -319,7 +332,7 @@ class TTarvikOnBenchTest : public QObject {
         const QString Line = "The settings were not saved (the file is as it was): Can not read " +
                              QString::fromStdString(SettingsPath()) + ": it is a folder, not a regular file";
         QVERIFY2(Logged(Line), qPrintable(Log().join('\n')));
-        QCOMPARE(LineColour(fm().reMes, Line), QColor(Qt::red));
+        QCOMPARE(LineColour(fm().Log, Line), QColor(Qt::red));
         QCOMPARE(Log().last(), QString("Close again to exit."));
         QVERIFY(std::filesystem::is_directory(SettingsPath()));
         QVERIFY(fm().close());
@@ -367,12 +380,12 @@ class TTarvikOnBenchTest : public QObject {
         }
         StartWindow();
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
-        QCOMPARE(fm().edR->text(), QString("10"));
+        QCOMPARE(fm().Circuit->edR->text(), QString("10"));
         const QString Resistor =
             "Settings: Reference resistor=-10 is not a resistance above 0 ohm; 10 ohm is used.";
         QVERIFY2(Logged(Resistor), qPrintable(Log().join('\n')));
-        QCOMPARE(LineColour(fm().reMes, Resistor), QColor(Qt::red));
-        QVERIFY(fm().edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
+        QCOMPARE(LineColour(fm().Log, Resistor), QColor(Qt::red));
+        QVERIFY(fm().Circuit->edR->palette().color(QPalette::Base) != fm().palette().color(QPalette::Base));
         // The whole text is judged, not the part the field could take.
         QVERIFY2(Logged("Virtual bench: \"" + QString(80, '(') +
                         "...\": Can not read the component: its text has 40000 characters, more than 1000."),
@@ -384,13 +397,13 @@ class TTarvikOnBenchTest : public QObject {
         AddOtherCard();
         OtherCard->Output().Formats = 0;  // plays no format at all
         StartWindow();
-        QCOMPARE(fm().cbOut->count(), 2);
-        QCOMPARE(fm().cbOut->currentIndex(), 1);  // the first usable device
-        const QString Line = fm().cbOutSrc->currentText();
-        fm().cbOut->setCurrentIndex(0);
-        emit fm().cbOut->activated(0);
-        QCOMPARE(fm().cbOut->currentIndex(), 1);
-        QCOMPARE(fm().cbOutSrc->currentText(), Line);
+        QCOMPARE(fm().Devices->cbOut->count(), 2);
+        QCOMPARE(fm().Devices->cbOut->currentIndex(), 1);  // the first usable device
+        const QString Line = fm().Devices->cbOutSrc->currentText();
+        fm().Devices->cbOut->setCurrentIndex(0);
+        emit fm().Devices->cbOut->activated(0);
+        QCOMPARE(fm().Devices->cbOut->currentIndex(), 1);
+        QCOMPARE(fm().Devices->cbOutSrc->currentText(), Line);
     }
 
     void aStartupThatFailedClosesAtOnce() {
@@ -401,9 +414,9 @@ class TTarvikOnBenchTest : public QObject {
         Window = std::make_unique<TfmLCR>(Card.get());
         fm().show();
         QVERIFY(WaitForStartup());
-        QVERIFY(!fm().btnStart->isEnabled());
+        QVERIFY(!fm().RunButtons->btnStart->isEnabled());
         QVERIFY(!Logged("- Creation is done. -"));
-        QVERIFY(fm().cbIn->count() == 0);
+        QVERIFY(fm().Devices->cbIn->count() == 0);
 
         QVERIFY(fm().close());
         QVERIFY(!std::filesystem::exists(SettingsPath()));
@@ -412,50 +425,50 @@ class TTarvikOnBenchTest : public QObject {
 
     void theBenchFollowsTheFieldTheResistorAndTheRunMode() {
         StartWindow();
-        QVERIFY(!fm().edBench->isHidden());
-        QCOMPARE(fm().edBench->text(), QString("1mH"));
+        QVERIFY(!fm().Circuit->edBench->isHidden());
+        QCOMPARE(fm().Circuit->edBench->text(), QString("1mH"));
         QCOMPARE(Bench().GetFixture(), TFixture::Calibration);
 
-        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
         QCOMPARE(Bench().GetFixture(), TFixture::Measurement);
         QVERIFY(!fm().Circuit->Element("ShCC")->Visible);
-        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(0), Qt::LeftButton);
         QCOMPARE(Bench().GetFixture(), TFixture::Calibration);
         QVERIFY(fm().Circuit->Element("ShCC")->Visible);
 
-        fm().edR->setText("22");
+        fm().Circuit->edR->setText("22");
         QCOMPARE(Bench().GetRefResistor(), 10.0L);  // not while typing
-        emit fm().edR->editingFinished();
+        emit fm().Circuit->edR->editingFinished();
         QCOMPARE(Bench().GetRefResistor(), 22.0L);
 
-        QVERIFY(!fm().cbBenchFixture->isHidden());
-        QVERIFY(!fm().cbBenchFixture->isChecked() && !Bench().GetBenchFixture());
-        QTest::mouseClick(fm().cbBenchFixture, Qt::LeftButton);
+        QVERIFY(!fm().Circuit->cbBenchFixture->isHidden());
+        QVERIFY(!fm().Circuit->cbBenchFixture->isChecked() && !Bench().GetBenchFixture());
+        QTest::mouseClick(fm().Circuit->cbBenchFixture, Qt::LeftButton);
         QVERIFY(Bench().GetBenchFixture());
-        QTest::mouseClick(fm().cbBenchFixture, Qt::LeftButton);
+        QTest::mouseClick(fm().Circuit->cbBenchFixture, Qt::LeftButton);
         QVERIFY(!Bench().GetBenchFixture());
         QVERIFY(!Bench().GetInputsSwapped());
-        QTest::mouseClick(fm().cbSwap, Qt::LeftButton);
+        QTest::mouseClick(fm().Circuit->cbSwap, Qt::LeftButton);
         QVERIFY(Bench().GetInputsSwapped());
-        QTest::mouseClick(fm().cbSwap, Qt::LeftButton);
+        QTest::mouseClick(fm().Circuit->cbSwap, Qt::LeftButton);
         QVERIFY(!Bench().GetInputsSwapped());
 
-        const QColor Normal = fm().edBench->palette().color(QPalette::Base);
-        fm().edBench->setText("1mX");
-        emit fm().edBench->editingFinished();
-        emit fm().edBench->editingFinished();  // Enter, then leaving the field: one line
+        const QColor Normal = fm().Circuit->edBench->palette().color(QPalette::Base);
+        fm().Circuit->edBench->setText("1mX");
+        emit fm().Circuit->edBench->editingFinished();
+        emit fm().Circuit->edBench->editingFinished();  // Enter, then leaving the field: one line
         const QStringList Lines = Log();
         QCOMPARE(Lines.filter("Virtual bench: ").size(), 1);
         QVERIFY2(Lines.last().startsWith("Virtual bench: ") && Lines.last().contains("1mX"),
                  qPrintable(Lines.last()));
-        QCOMPARE(LineColour(fm().reMes, Lines.last()), QColor(Qt::red));
+        QCOMPARE(LineColour(fm().Log, Lines.last()), QColor(Qt::red));
         QCOMPARE(Bench().GetComponentText(), std::string("1mH"));
-        QVERIFY(fm().edBench->palette().color(QPalette::Base) != Normal);
+        QVERIFY(fm().Circuit->edBench->palette().color(QPalette::Base) != Normal);
 
-        fm().edBench->setText(" 10uF ");
-        emit fm().edBench->editingFinished();
+        fm().Circuit->edBench->setText(" 10uF ");
+        emit fm().Circuit->edBench->editingFinished();
         QCOMPARE(Bench().GetComponentText(), std::string("10uF"));
-        QCOMPARE(fm().edBench->palette().color(QPalette::Base), Normal);
+        QCOMPARE(fm().Circuit->edBench->palette().color(QPalette::Base), Normal);
         QCOMPARE(Log().filter("Virtual bench: ").size(), 1);
     }
 
@@ -520,8 +533,8 @@ class TTarvikOnBenchTest : public QObject {
         // described reading off the "1 mH" this flow looks for.
         Bench().SetImperfections(platform::sim::TImperfections::RealisticWithoutInputStages());
         // The described reading: two calibration stages, the "Lx= " result.
-        QVERIFY(fm().cbPrecise->isChecked());
-        fm().cbPrecise->click();
+        QVERIFY(fm().ReadingOptions->cbPrecise->isChecked());
+        fm().ReadingOptions->cbPrecise->click();
         QVERIFY(fm().Estimator().Mode == TEstimatorMode::Described);
 
         QCOMPARE(fm().ReadingPanel->lblCalibration->text(), QString("Not calibrated"));
@@ -529,11 +542,11 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(Logged("Offset calibration..."));
         QCOMPARE(fm().ReadingStack->currentWidget(), fm().CalibrationGuide);
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Step 1 of 2: Offset calibration..."));
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
-        QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled());
-        QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
-        QVERIFY(!fm().Chart1->IsBottomAxisLogarithmic());
-        QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Stop"; }));
+        QVERIFY(!fm().RunButtons->rgRunMode->isEnabled() && !fm().Devices->cbOut->isEnabled());
+        QCOMPARE(fm().RunButtons->RunIndicator->BrushColor(), QColor(Qt::red));
+        QVERIFY(!fm().Chart->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart->xAxis->label(), QString("ms"));
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
         const QStringList Calibration = Log();
         // The guide stays in front with what each stage found, also in the log.
@@ -544,7 +557,9 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(Results.size(), 2);
         QVERIFY2(Results[0].startsWith("Offsets: channel 1 ") && Results[0].contains(", channel 2 "),
                  qPrintable(Results[0]));
-        QVERIFY2(Results[1].startsWith("Gains: channel 1 ") && Results[1].contains(", channel 2 "),
+        // The bench's right input reads 0.97 of the left: the calibration
+        // corrects it by 1/0.97.
+        QVERIFY2(Results[1].startsWith("Gain of the right input: 1.031 at input step"),
                  qPrintable(Results[1]));
         QCOMPARE(LineIndex(Calibration, "Amplitude calibration: channel 1 ") >
                      Calibration.indexOf("Amplitude calibration..."),
@@ -555,42 +570,42 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(Calibration.indexOf("Amplitude calibration...") >
                 Calibration.indexOf("Offset calibration..."));
         QVERIFY(LineIndex(Calibration, "Saturation") < 0);
-        QVERIFY(!fm().Chart1->Series1->data()->isEmpty());  // the last calibration block
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
+        QVERIFY(!fm().Chart->Series1->data()->isEmpty());  // the last calibration block
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 1);
         QCOMPARE(Bench().GetFixture(), TFixture::Measurement);
         QVERIFY(!fm().Circuit->Element("ShCC")->Visible);
-        QCOMPARE(fm().btnStart->text(), QString("Start"));
-        QVERIFY(fm().rgRunMode->isEnabled());
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Start"));
+        QVERIFY(fm().RunButtons->rgRunMode->isEnabled());
 
         ClickStart();
         QVERIFY(Logged("Start measurement..."));
         QVERIFY(
             !Logged("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start)."));
         QCOMPARE(fm().ReadingStack->currentWidget(), fm().ReadingPanel);
-        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
-        QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
+        QVERIFY(fm().Chart->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart->xAxis->label(), QString("Hz"));
         // A first reading, and then two seconds more of bench time, so that
         // the one shown comes from blocks captured at settled levels.
-        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Lx"); }));
+        QVERIFY(RunUntil([this] { return fm().Circuit->lblZ->text().startsWith("Lx"); }));
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
-        QVERIFY(fm().Chart1->Series3->dataCount() > 0);
-        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
-        QVERIFY(!fm().lblZ->isHidden());
-        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
-        QCOMPARE(fm().Chart1->Series3->name(), QString("X of the fit, \u03a9"));
-        QCOMPARE(fm().btnStart->text(), QString("Stop"));
+        QVERIFY(fm().Chart->Series3->dataCount() > 0);
+        QCOMPARE(fm().Circuit->lblZ->text(), QString("Lx= 1 mH"));
+        QVERIFY(!fm().Circuit->lblZ->isHidden());
+        QCOMPARE(fm().Chart->Series1->name(), QString("Re(Z), \u03a9"));
+        QCOMPARE(fm().Chart->Series3->name(), QString("X of the fit, \u03a9"));
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Stop"));
 
-        QCOMPARE(fm().lblZ->styleSheet(), QString());
+        QCOMPARE(fm().Circuit->lblZ->styleSheet(), QString());
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
         QVERIFY(Logged("Stop measurement."));
         // The reading stays, greyed: it no longer stands for what is connected.
-        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
-        QCOMPARE(fm().lblZ->styleSheet(), QString("color: gray;"));
-        QVERIFY(fm().rgRunMode->isEnabled() && fm().cbIn->isEnabled());
-        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
+        QCOMPARE(fm().Circuit->lblZ->text(), QString("Lx= 1 mH"));
+        QCOMPARE(fm().Circuit->lblZ->styleSheet(), QString("color: gray;"));
+        QVERIFY(fm().RunButtons->rgRunMode->isEnabled() && fm().Devices->cbIn->isEnabled());
+        QCOMPARE(fm().RunButtons->RunIndicator->BrushColor(), fm().palette().color(QPalette::Button));
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 1);
     }
 
     // The precise reading, the window's default: the tone stage ends the
@@ -607,14 +622,73 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().Estimator().ToneRatios.has_value());
 
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= "); }));
+        QVERIFY(RunUntil([this] { return fm().Circuit->lblZ->text().startsWith("Ls= "); }));
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
-        QVERIFY(fm().lblZ->text() == "Ls= 1.0000 mH" || fm().lblZ->text() == "Ls= 999.99 \u00B5H");
-        QCOMPARE(fm().Chart1->Series3->name(), QString("X of the fit, \u03A9"));
+        QVERIFY(fm().Circuit->lblZ->text() == "Ls= 1.0000 mH" ||
+                fm().Circuit->lblZ->text() == "Ls= 999.99 \u00B5H");
+        QCOMPARE(fm().Chart->Series3->name(), QString("X of the fit, \u03A9"));
         QCOMPARE(fm().CalibrationGuide->lblStep->text(), QString("Calibration complete."));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
+    }
+
+    // A nominal and a tolerance: the bench's 4.7 µF passes, green, the 5 µF
+    // that replaces it fails, red, with one sound at each new verdict, and
+    // the recording has the verdict of every reading; a refused nominal is
+    // marked and said, and compares nothing.
+    void aNominalGivesEveryReadingItsVerdict() {
+        StartWindow();
+        Bench().SetImperfections(platform::sim::TImperfections::Realistic());
+        fm().Circuit->edBench->setText("4.7uF");
+        emit fm().Circuit->edBench->editingFinished();
+        ClickStart();
+        QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
+
+        TComparePanel& Compare = *fm().ComparePanel;
+        Compare.edNominal->setText("4.7uF");
+        emit Compare.edNominal->editingFinished();
+        Compare.edTolerance->setText("1");
+        emit Compare.edTolerance->editingFinished();
+        Compare.cbSound->setChecked(true);
+        QList<TVerdict> Sounds;
+        connect(&Compare, &TComparePanel::Sounded, this, [&Sounds](TVerdict Verdict) { Sounds << Verdict; });
+        QTemporaryDir Folder;
+        const QString Path = Folder.filePath("readings.csv");
+        QVERIFY(fm().Recorder->StartRecording(Path));
+        ClickStart();
+        QVERIFY(RunUntil([&] { return fm().Recorder->History->Count() >= 2; }));
+        QVERIFY(Compare.lblVerdict->isVisible());
+        QVERIFY2(Compare.lblVerdict->text().startsWith("PASS  "), qPrintable(Compare.lblVerdict->text()));
+        QVERIFY(std::fabs(Compare.lblVerdict->text().section(' ', 2, 2).toDouble()) < 0.02);
+        QVERIFY(Compare.lblVerdict->styleSheet().contains("#1e8c32"));
+
+        fm().Circuit->edBench->setText("5uF");
+        emit fm().Circuit->edBench->editingFinished();
+        QVERIFY(RunUntil([&] { return Compare.lblVerdict->text().startsWith("FAIL  +6.38"); }));
+        QVERIFY(Compare.lblVerdict->styleSheet().contains("#c8281e"));
+        QCOMPARE(Sounds, (QList<TVerdict>{TVerdict::Pass, TVerdict::Fail}));
+        const QStringList Rows = StopAndReadRows(Path);
+        // The comparison's columns come last but the part's; a quoted text
+        // before them may hold commas.
+        const auto FromTheEnd = [](const QString& Row, int Back) {
+            const QStringList Fields = Row.split(',');
+            return Fields[Fields.size() - Back];
+        };
+        QVERIFY(QString(TReadingRecorder::Columns).endsWith(",nominal,deviation_pct,verdict,bin,part"));
+        QVERIFY(Rows.size() >= 3);
+        for (const QString& Row : Rows) {
+            QCOMPARE(FromTheEnd(Row, 5).toDouble(), 4.7e-6);
+            QVERIFY2(QStringList({"pass", "fail"}).contains(FromTheEnd(Row, 3)), qPrintable(Row));
+        }
+        QCOMPARE(FromTheEnd(Rows.first(), 3), QString("pass"));
+        QCOMPARE(FromTheEnd(Rows.last(), 3), QString("fail"));
+
+        Compare.edNominal->setText("4.7u");
+        emit Compare.edNominal->editingFinished();
+        QVERIFY(Logged("Nominal: \"4.7u\" has no unit (ohm, H or F)."));
+        QVERIFY(!Compare.Settings());
+        QVERIFY(!Compare.lblVerdict->isVisible());
     }
 
     // The "Speed" choice beside the estimator: fast readings on the chart,
@@ -623,26 +697,27 @@ class TTarvikOnBenchTest : public QObject {
     // kept for the next start; off with the described reading.
     void theSpeedChoiceSetsTheReadingRateAndIsKept() {
         StartWindow();
-        QCOMPARE(fm().cbSpeed->currentText(), QString("Slow"));
-        fm().cbSpeed->setCurrentIndex(fm().cbSpeed->findText("Fast"));
+        QCOMPARE(fm().ReadingOptions->cbSpeed->currentText(), QString("Slow"));
+        fm().ReadingOptions->cbSpeed->setCurrentIndex(fm().ReadingOptions->cbSpeed->findText("Fast"));
         QVERIFY(fm().Estimator().Speed == TReadingSpeed::Fast);
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= "); }));
-        const int First = fm().History->Count();
+        QVERIFY(RunUntil([this] { return fm().Circuit->lblZ->text().startsWith("Ls= "); }));
+        const int First = fm().Recorder->History->Count();
         const double FirstReading = platform::TimeOfDay();
         QVERIFY(RunUntil([&] { return (platform::TimeOfDay() - FirstReading) * 86400 >= 2; }));
-        QVERIFY2(fm().History->Count() - First >= 8, qPrintable(QString::number(fm().History->Count())));
+        QVERIFY2(fm().Recorder->History->Count() - First >= 8,
+                 qPrintable(QString::number(fm().Recorder->History->Count())));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
 
-        fm().cbPrecise->click();
-        QVERIFY(!fm().cbSpeed->isEnabled());
-        fm().cbPrecise->click();
-        QVERIFY(fm().cbSpeed->isEnabled());
+        fm().ReadingOptions->cbPrecise->click();
+        QVERIFY(!fm().ReadingOptions->cbSpeed->isEnabled());
+        fm().ReadingOptions->cbPrecise->click();
+        QVERIFY(fm().ReadingOptions->cbSpeed->isEnabled());
         RestartWindow();
-        QCOMPARE(fm().cbSpeed->currentText(), QString("Fast"));
+        QCOMPARE(fm().ReadingOptions->cbSpeed->currentText(), QString("Fast"));
         QVERIFY(fm().Estimator().Speed == TReadingSpeed::Fast);
     }
 
@@ -651,7 +726,7 @@ class TTarvikOnBenchTest : public QObject {
     // own.
     void aCompensationStepByItsButtonAndClearedOnItsOwn() {
         StartWindow();
-        TCompensationPanel& Panel = *fm().gbCompensation;
+        TCompensationPanel& Panel = *fm().Compensation;
         QCOMPARE(Panel.lblShort->text(), QString("Short: not set."));
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
@@ -665,7 +740,7 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(RunUntil([&] { return Panel.lblShort->text().endsWith("H."); }));
         QVERIFY(Panel.lblShort->text().startsWith("Short: "));
         QVERIFY(LineIndex(Log(), "Short: short the clips together.") >= 0);
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
         QVERIFY(Bench().GetClips() == platform::sim::TBenchClips::Part);
         QCOMPARE(Panel.lblOpen->text(), QString("Open: not set."));
 
@@ -685,11 +760,11 @@ class TTarvikOnBenchTest : public QObject {
     void compensationStaysWithItsSetUp() {
         StartWindow();
         Bench().SetImperfections(platform::sim::TImperfections::Realistic());
-        fm().edBench->setText("15uH");
-        fm().edBenchChange();
+        fm().Circuit->edBench->setText("15uH");
+        fm().ApplyBenchField();
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
-        TCompensationPanel& Panel = *fm().gbCompensation;
+        TCompensationPanel& Panel = *fm().Compensation;
         QVERIFY(RunUntil([&] { return Panel.btnShort->isEnabled(); }, 2s));
         const auto EntryOfTenOhms = [this] {
             // The entry of 10 ohm without the fixture, line by line.
@@ -703,21 +778,22 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(!TenOhms.empty());
 
         const auto SetResistor = [this](const char* Text) {
-            fm().edR->setText(Text);
-            fm().edRChange();
+            fm().Circuit->edR->setText(Text);
+            fm().ApplyResistorField();
         };
         const auto ToggleFixture = [this] {
-            QTest::mouseClick(fm().cbBenchFixture, Qt::LeftButton, {},
-                              QPoint(4, fm().cbBenchFixture->height() / 2));
+            QTest::mouseClick(fm().Circuit->cbBenchFixture, Qt::LeftButton, {},
+                              QPoint(4, fm().Circuit->cbBenchFixture->height() / 2));
         };
         ToggleFixture();
         QVERIFY(Logged("No compensation for this set-up."));
         SetResistor("1000");
-        fm().edBench->setText("4.7nF");
-        fm().edBenchChange();
+        fm().Circuit->edBench->setText("4.7nF");
+        fm().ApplyBenchField();
         const auto Step = [&](QPushButton* Button) {
             Button->click();
-            QVERIFY(RunUntil([&] { return fm().btnStart->text() == "Start" && Panel.btnOpen->isEnabled(); }));
+            QVERIFY(RunUntil(
+                [&] { return fm().RunButtons->btnStart->text() == "Start" && Panel.btnOpen->isEnabled(); }));
         };
         Step(Panel.btnOpen);
         Step(Panel.btnShort);
@@ -733,16 +809,16 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
         ToggleFixture();
         QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
-        fm().edBench->setText("15uH");
-        fm().edBenchChange();
+        fm().Circuit->edBench->setText("15uH");
+        fm().ApplyBenchField();
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().lblZ->text().startsWith("Ls= 15"); }));
-        const QString Headline = fm().lblZ->text();  // "Ls= 15.003 µH"
+        QVERIFY(RunUntil([this] { return fm().Circuit->lblZ->text().startsWith("Ls= 15"); }));
+        const QString Headline = fm().Circuit->lblZ->text();  // "Ls= 15.003 µH"
         const double Microhenries = Headline.mid(4, Headline.indexOf(' ', 4) - 4).toDouble();
         QVERIFY2(Headline.endsWith("\u00b5H") && std::fabs(Microhenries / 15 - 1) < 5e-4,
                  qPrintable(Headline));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
         QCOMPARE(fm().ReadingPanel->lblCompensation->text(), QString("Compensation: none"));
         QCOMPARE(EntryOfTenOhms(), TenOhms);
 
@@ -796,10 +872,10 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(fm().CalibrationGuide->lblResults->text().contains("Sweep ratios: gain "));
         QCOMPARE(Log().filter("Sweep calibration: gain ").size(), 1);
 
-        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(2), Qt::LeftButton);
         QCOMPARE(fm().ReadingStack->currentWidget(), static_cast<QWidget*>(fm().SweepPanel));
         QCOMPARE(fm().ChartStack->currentWidget(), static_cast<QWidget*>(fm().SweepChart));
-        QVERIFY(!fm().cbChartView->isEnabled());
+        QVERIFY(!fm().ChartOptions->cbChartView->isEnabled());
         QVERIFY(!fm().SaveSweepCurve(QDir::temp().filePath("none.zma")));
         QVERIFY(Logged("No sweep curve to save: run a sweep first."));
         QTest::mouseClick(fm().SweepPanel->cbSpeaker, Qt::LeftButton);
@@ -813,7 +889,7 @@ class TTarvikOnBenchTest : public QObject {
                  qPrintable(Parameters));
         QVERIFY(fm().SweepChart->CursorText().startsWith("f = "));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
         QVERIFY(Logged("Stop sweep."));
         // What is shown is of the last curve taken, and says so.
         QVERIFY(RunUntil([this] { return fm().SweepPanel->IsStopped(); }, 2s));
@@ -884,18 +960,18 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().SweepPanel->sbDensity->value(), 12);
         QVERIFY(fm().SweepPanel->cbSpeaker->isChecked());
         Bench().SetImperfections(platform::sim::TImperfections::Realistic());
-        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(2), Qt::LeftButton);
         ClickStart();
         QVERIFY(LineIndex(Log(), "Start sweep: ") >= 0);
         QVERIFY2(Log().filter("No sweep calibration").isEmpty(), qPrintable(Log().join('\n')));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
 
         // A limit that is no frequency is refused at Start.
         fm().SweepPanel->edTo->setText("loud");
         ClickStart();
         QVERIFY(Logged("Sweep: the highest tone 'loud' is not a frequency (\"10\", \"20k\", \"1.5 kHz\")."));
-        QCOMPARE(fm().btnStart->text(), QString("Start"));
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Start"));
     }
 
     // The vented-box reading in the Sweep panel, of analytic curves loaded
@@ -905,7 +981,7 @@ class TTarvikOnBenchTest : public QObject {
     // says why; the choice is there at the next start.
     void aVentedBoxReadFromLoadedCurves() {
         StartWindow();
-        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(2), Qt::LeftButton);
         QDir Folder(QDir::temp().filePath("tarvik-vented-window"));
         Folder.removeRecursively();
         QVERIFY(QDir().mkpath(Folder.path()));
@@ -983,7 +1059,7 @@ class TTarvikOnBenchTest : public QObject {
     void F5StartsAndStops() {
         StartWindow();
         QTest::keyClick(&fm(), Qt::Key_F5);
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Stop"; }));
         QTest::keyClick(&fm(), Qt::Key_F5);
         QVERIFY(RunUntil([this] { return Logged("Calibration aborted."); }));
         QTest::keyClick(&fm(), Qt::Key_F5);
@@ -992,47 +1068,48 @@ class TTarvikOnBenchTest : public QObject {
 
     void aFormatChangeOrNoCalibrationIsSaid() {
         StartWindow();
-        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
         ClickStart();
         QCOMPARE(
             Log()
                 .filter("Not calibrated: the reading is not corrected. Calibrate first (Calibration, Start).")
                 .size(),
             1);
-        QCOMPARE(LineColour(fm().reMes, Log().filter("Not calibrated").first()), QColor(Qt::red));
+        QCOMPARE(LineColour(fm().Log, Log().filter("Not calibrated").first()), QColor(Qt::red));
         // A format chosen while the devices are open is not the one in use.
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
-        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("44100"));  // the list's change
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Stop"; }));
+        fm().Devices->cbSampling->setCurrentIndex(
+            fm().Devices->cbSampling->findText("44100"));  // the list's change
         QCOMPARE(Log().filter("Recalibrate to use 44100 Hz, 16 bits.").size(), 1);
-        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("48000"));
+        fm().Devices->cbSampling->setCurrentIndex(fm().Devices->cbSampling->findText("48000"));
         QCOMPARE(Log().filter("Recalibrate to use").size(), 1);
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
 
-        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(0), Qt::LeftButton);
         ClickStart();
         QVERIFY(RunUntil([this] { return Logged("Calibration done."); }));
         QVERIFY(fm().Calibration()->Matches);
 
         // Another rate: the calibration no longer matches, once said.
-        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("96000"));
-        emit fm().cbSampling->Changed();
+        fm().Devices->cbSampling->setCurrentIndex(fm().Devices->cbSampling->findText("96000"));
+        emit fm().Devices->cbSampling->Changed();
         QCOMPARE(Log().filter("Recalibrate to use 96000 Hz, 16 bits.").size(), 1);
         QVERIFY(!fm().Calibration()->Matches);
         QVERIFY(fm().ReadingPanel->lblCalibration->text().endsWith(": not the chosen format"));
-        fm().cbBits->setCurrentIndex(fm().cbBits->findText("8"));
-        emit fm().cbBits->Changed();
+        fm().Devices->cbBits->setCurrentIndex(fm().Devices->cbBits->findText("8"));
+        emit fm().Devices->cbBits->Changed();
         QVERIFY(Log().filter("Recalibrate to use 96000 Hz, 8 bits.").isEmpty());
         ClickStart();  // a measurement: said again
         QVERIFY(Logged("The calibration is of 48000 Hz, 16 bits: recalibrate to use the chosen format."));
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Start"; }));
 
         // Back to the calibration's format: it matches again.
-        fm().cbBits->setCurrentIndex(fm().cbBits->findText("16"));
-        emit fm().cbBits->Changed();
-        fm().cbSampling->setCurrentIndex(fm().cbSampling->findText("48000"));
-        emit fm().cbSampling->Changed();
+        fm().Devices->cbBits->setCurrentIndex(fm().Devices->cbBits->findText("16"));
+        emit fm().Devices->cbBits->Changed();
+        fm().Devices->cbSampling->setCurrentIndex(fm().Devices->cbSampling->findText("48000"));
+        emit fm().Devices->cbSampling->Changed();
         QVERIFY(fm().Calibration()->Matches);
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString());
     }
@@ -1044,40 +1121,33 @@ class TTarvikOnBenchTest : public QObject {
         StartWindow();
         QTemporaryDir Folder;
         const QString Path = Folder.filePath("readings.csv");
-        QVERIFY(fm().StartRecording(Path));
-        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QVERIFY(fm().Recorder->StartRecording(Path));
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().History->Count() >= 3; }));
+        QVERIFY(RunUntil([this] { return fm().Recorder->History->Count() >= 3; }));
         QVERIFY(fm().ReadingPanel->HasReading());
         QCOMPARE(fm().ReadingPanel->lblCalibration->text(), QString("Not calibrated"));
         QCOMPARE(fm().ReadingPanel->lblCalibration->styleSheet(), QString("color: red;"));
         QCOMPARE(fm().ReadingPanel->lblCalibration->toolTip(),
                  QString("Not calibrated: the readings include the inputs' mismatch."));
         // About 1 mH, the inputs' mismatch left in (999.97 µH).
-        const QString Statistics = fm().History->Statistics();
+        const QString Statistics = fm().Recorder->History->Statistics();
         QVERIFY2(Statistics.startsWith("Ls: min ") &&
                      (Statistics.contains(" mean 1.0000 mH") || Statistics.contains(" mean 999.")),
                  qPrintable(Statistics));
 
-        fm().edBench->setText("15uH");
-        emit fm().edBench->editingFinished();
+        fm().Circuit->edBench->setText("15uH");
+        emit fm().Circuit->edBench->editingFinished();
         // min and max of the 15 µH alone (below 100 µH, unlike the 1 mH's
         // 999.97 µH), however the window across the change read.
         const auto RangeOfTheNewPart = [this] {
-            const QString Stats = fm().History->Statistics();
+            const QString Stats = fm().Recorder->History->Statistics();
             const QString Range = Stats.left(Stats.indexOf("mean"));
             const double Min = Range.section(' ', 2, 2).toDouble();
-            return Range.count("\u00b5H") == 2 && Min < 100 && fm().History->Count() >= 2;
+            return Range.count("\u00b5H") == 2 && Min < 100 && fm().Recorder->History->Count() >= 2;
         };
-        QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().History->Statistics()));
-        ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Start"; }));
-        fm().btnRecord->click();
-
-        QFile File(Path);
-        QVERIFY(File.open(QIODevice::ReadOnly));
-        const QStringList Lines = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
-        const QStringList Rows = Lines.mid(Lines.indexOf(TReadingRecorder::Columns) + 1);
+        QVERIFY2(RunUntil(RangeOfTheNewPart), qPrintable(fm().Recorder->History->Statistics()));
+        const QStringList Rows = StopAndReadRows(Path);
         QVERIFY(Rows.size() >= 5);
         QCOMPARE(Rows.first().split(',').last(), QString("1"));
         QVERIFY2(Rows.last().split(',').last().toInt() >= 2, qPrintable(Rows.last()));
@@ -1088,18 +1158,18 @@ class TTarvikOnBenchTest : public QObject {
         QTest::addColumn<TWaitingOperation>("Operation");
         QTest::newRow("format test of the chosen output device") << +[](TTarvikOnBenchTest& T) {
             T.AskForCloseInTheNextWait();
-            emit T.fm().cbOut->activated(T.fm().cbOut->currentIndex());
+            emit T.fm().Devices->cbOut->activated(T.fm().Devices->cbOut->currentIndex());
         };
         QTest::newRow("capture test of another output line") << +[](TTarvikOnBenchTest& T) {
-            QVERIFY(T.fm().cbOutSrc->count() > 1);
-            T.fm().cbOutSrc->setCurrentIndex(T.fm().cbOutSrc->currentIndex() == 0 ? 1 : 0);
+            QVERIFY(T.fm().Devices->cbOutSrc->count() > 1);
+            T.fm().Devices->cbOutSrc->setCurrentIndex(T.fm().Devices->cbOutSrc->currentIndex() == 0 ? 1 : 0);
             T.AskForCloseInTheNextWait();
-            emit T.fm().cbOutSrc->activated(T.fm().cbOutSrc->currentIndex());
+            emit T.fm().Devices->cbOutSrc->activated(T.fm().Devices->cbOutSrc->currentIndex());
         };
         QTest::newRow("a start that waits for the closing devices") << +[](TTarvikOnBenchTest& T) {
-            QTest::mouseClick(T.fm().rgRunMode->Button(1), Qt::LeftButton);
+            QTest::mouseClick(T.fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
             T.ClickStart();
-            QVERIFY(T.RunUntil([&T] { return T.fm().btnStart->text() == "Stop"; }));
+            QVERIFY(T.RunUntil([&T] { return T.fm().RunButtons->btnStart->text() == "Stop"; }));
             T.ClickStart();
             T.AskForCloseInTheNextWait();
             T.ClickStart();
@@ -1123,9 +1193,9 @@ class TTarvikOnBenchTest : public QObject {
 
     void closingDuringAMeasurementStopsIt() {
         StartWindow();
-        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
         ClickStart();
-        QVERIFY(RunUntil([this] { return fm().btnStart->text() == "Stop"; }));
+        QVERIFY(RunUntil([this] { return fm().RunButtons->btnStart->text() == "Stop"; }));
         QVERIFY(!fm().close());
         QVERIFY(Logged("- Destruction is done. -"));
         QVERIFY(Log().contains("WaveIn destroyed."));

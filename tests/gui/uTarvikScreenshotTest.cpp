@@ -1,8 +1,10 @@
-// Renders the window in three scenes (a calibration in progress, a coil with
-// its winding resistance, a resistor) at the smallest size the window allows,
-// at its start-up size and at 1600×1000, checks that the picture shows the
-// window and its curves, that no label of the window is cut and that the
-// chart's tick labels neither overlap nor leave the chart. The pictures are
+// Renders the window in four scenes (a calibration in progress, a coil with
+// its winding resistance, a resistor, a resistor read with all three
+// compensation steps set) at the smallest size the window allows, at its
+// start-up size, at 1600×1000 and at 1920×1200, checks that the picture
+// shows the window and its curves, that no label of the window is cut,
+// clipped or overlapped by another, and that the chart's tick labels
+// neither overlap nor leave the chart. The pictures are
 // kept in $TARVIK_SCREENSHOT_DIR (the build folder under CTest).
 #include <QDir>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
+#include "uRunChart.h"
 #include "uRunRecords.h"
 #include "uTarvik.h"
 
@@ -84,10 +87,10 @@ class TTarvikScreenshotTest : public QObject {
 
     // The lists as the virtual bench fills them at start-up.
     void FillDeviceLists() {
-        Window->cbOut->addItem("Virtual bench (simulated)");
-        Window->cbIn->addItem("Virtual bench (simulated)");
-        Window->cbOutSrc->addItem("Wave");
-        Window->cbInSrc->addItem("Line In");
+        Window->Devices->cbOut->addItem("Virtual bench (simulated)");
+        Window->Devices->cbIn->addItem("Virtual bench (simulated)");
+        Window->Devices->cbOutSrc->addItem("Wave");
+        Window->Devices->cbInSrc->addItem("Line In");
     }
 
     QImage Render(const QString& Name, QSize Size) {
@@ -96,14 +99,79 @@ class TTarvikScreenshotTest : public QObject {
         Window->show();
         if (!QTest::qWaitForWindowExposed(Window.get())) return {};
         QCoreApplication::processEvents();
-        Window->Chart1->Refresh();
+        Window->Chart->Refresh();
         const QImage Picture = Window->grab().toImage();
         const QString Folder = qEnvironmentVariable("TARVIK_SCREENSHOT_DIR", QDir::tempPath());
         if (!Picture.save(QDir(Folder).filePath(Name))) qWarning("could not save %s", qPrintable(Name));
         return Picture;
     }
 
-    QRect ChartArea() const { return Window->Chart1->geometry(); }
+    QRect ChartArea() const { return Window->Chart->geometry(); }
+
+    // The part of Widget's rectangle its parents leave visible, in the
+    // window's coordinates.
+    QRect ShownRect(const QWidget* Widget) const {
+        QRect Shown(Widget->mapTo(Window.get(), QPoint(0, 0)), Widget->size());
+        for (const QWidget* Parent = Widget->parentWidget(); Parent && Parent != Window.get();
+             Parent = Parent->parentWidget())
+            Shown &= QRect(Parent->mapTo(Window.get(), QPoint(0, 0)), Parent->size());
+        return Shown & Window->rect();
+    }
+
+    // The rectangle a label's text takes, in the window's coordinates.
+    QRect TextRect(const QLabel* Label) const {
+        const QRect Inside = Label->contentsRect();
+        const QRect Text =
+            QFontMetrics(Label->font())
+                .boundingRect(Inside, static_cast<int>(Label->alignment()) | Qt::TextWordWrap, Label->text());
+        return QRect(Label->mapTo(Window.get(), Text.topLeft()), Text.size()) &
+               QRect(Label->mapTo(Window.get(), QPoint(0, 0)), Label->size());
+    }
+
+    // The tick labels of every axis of Plot that shows them are apart and
+    // inside the plot; each axis's title fits its length.
+    void CheckTickLabels(const QCustomPlot& Plot) {
+        const QRect Whole = Plot.rect();
+        for (const QCPAxis* Axis : Plot.axisRect()->axes()) {
+            if (!Axis->visible()) continue;
+            QList<QRect> Rects = Axis->tickLabels() ? TickLabelRects(Axis) : QList<QRect>();
+            std::sort(Rects.begin(), Rects.end(),
+                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
+            const QString Labels = Plot.objectName() + ": " + Axis->tickVectorLabels().toList().join(' ');
+            for (int i = 0; i < Rects.size(); ++i) {
+                QVERIFY2(Whole.contains(Rects[i]), qPrintable(Labels));
+                if (i > 0)
+                    QVERIFY2(!Rects[i].adjusted(-2, -1, 2, 1).intersects(Rects[i - 1]), qPrintable(Labels));
+            }
+            const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
+            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
+                                                                     : Axis->axisRect()->height();
+            QVERIFY2(Title <= Length, qPrintable(Axis->label()));
+        }
+    }
+
+    // Every visible label lies whole inside its parents (none clips it), and
+    // the texts of no two labels overlap.
+    void CheckLabelsApart() {
+        QList<const QLabel*> Labels;
+        for (const QLabel* Label : Window->findChildren<QLabel*>())
+            if (Label->isVisibleTo(Window.get()) && !Label->text().isEmpty() &&
+                Label->textFormat() != Qt::RichText)
+                Labels << Label;
+        for (const QLabel* Label : Labels) {
+            const QRect Whole(Label->mapTo(Window.get(), QPoint(0, 0)), Label->size());
+            QVERIFY2(
+                ShownRect(Label) == Whole,
+                qPrintable(
+                    QString("%1 \"%2\" is clipped by its parent").arg(Label->objectName(), Label->text())));
+        }
+        for (int i = 0; i < Labels.size(); ++i)
+            for (int j = i + 1; j < Labels.size(); ++j)
+                QVERIFY2(!TextRect(Labels[i]).intersects(TextRect(Labels[j])),
+                         qPrintable(QString("%1 \"%2\" overlaps %3 \"%4\"")
+                                        .arg(Labels[i]->objectName(), Labels[i]->text(),
+                                             Labels[j]->objectName(), Labels[j]->text())));
+    }
 
     // Every visible label shows its whole text, every button and box its
     // caption; the chart's tick labels are apart and inside it, its axis
@@ -143,27 +211,18 @@ class TTarvikScreenshotTest : public QObject {
             if (!Button->isVisibleTo(Window.get())) continue;
             QVERIFY2(Button->sizeHint().width() <= Button->width(), qPrintable(Button->text()));
         }
-        const TChart& Chart = *Window->Chart1;
-        const QRect Whole = Chart.rect();
-        for (const QCPAxis* Axis : {Chart.xAxis, Chart.yAxis, Chart.yAxis2}) {
-            QList<QRect> Rects = TickLabelRects(Axis);
-            QVERIFY2(Rects.size() >= 2,
-                     qPrintable(QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(Rects.size())));
-            std::sort(Rects.begin(), Rects.end(),
-                      [](const QRect& A, const QRect& B) { return A.left() + A.top() < B.left() + B.top(); });
-            for (int i = 0; i < Rects.size(); ++i) {
-                QVERIFY2(Whole.contains(Rects[i]), qPrintable(Axis->tickVectorLabels().toList().join(' ')));
-                if (i > 0)
-                    QVERIFY2(!Rects[i].adjusted(-2, -1, 2, 1).intersects(Rects[i - 1]),
-                             qPrintable(Axis->tickVectorLabels().toList().join(' ')));
-            }
-            const int Title = QFontMetrics(Axis->labelFont()).horizontalAdvance(Axis->label());
-            const int Length = Axis->orientation() == Qt::Horizontal ? Axis->axisRect()->width()
-                                                                     : Axis->axisRect()->height();
-            QVERIFY2(Title <= Length, qPrintable(Axis->label()));
-        }
-        QVERIFY(Whole.contains(Chart.legend->outerRect()));
+        // The ten-tone chart has at least two labels on each axis.
+        for (const QCPAxis* Axis : {Window->Chart->xAxis, Window->Chart->yAxis, Window->Chart->yAxis2})
+            QVERIFY2(
+                TickLabelRects(Axis).size() >= 2,
+                qPrintable(
+                    QString("axis %1 has %2 labels").arg(Axis->axisType()).arg(TickLabelRects(Axis).size())));
+        for (const QCustomPlot* Plot : Window->findChildren<QCustomPlot*>())
+            if (Plot->isVisibleTo(Window.get())) CheckTickLabels(*Plot);
+        const TChart& Chart = *Window->Chart;
+        QVERIFY(Chart.rect().contains(Chart.legend->outerRect()));
         QVERIFY(Chart.legend->minimumOuterSizeHint().width() <= Chart.legend->outerRect().width());
+        CheckLabelsApart();
     }
 
     void CalibrationInProgress() {
@@ -184,14 +243,14 @@ class TTarvikScreenshotTest : public QObject {
                                StageDone("channel 1 0.00012207, channel 2 -0.00018311"));
         fm.AddMessage("Amplitude calibration...", true);
         fm.OnState(CalibratingState(TCalibrationStage::Amplitude));
-        fm.PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling));
+        ShowCalibrationBlock(*fm.Chart, Block, static_cast<std::uint32_t>(Sampling));
     }
 
     // Points and the reading of a part of impedance Z(f).
     void Measurement(const std::function<std::complex<double>(double)>& Z, const TComponentReading& Reading) {
         TfmLCR& fm = *Window;
-        fm.rgRunMode->SetItemIndex(1);
-        fm.rgRunModeClick();
+        fm.RunButtons->rgRunMode->SetItemIndex(1);
+        fm.ChooseRunMode();
         fm.OnState(RunState(TRunActivity::Measuring, true));
         std::vector<TImpedancePoint> Points;
         std::vector<TFitPoint> Fit;
@@ -235,6 +294,30 @@ class TTarvikScreenshotTest : public QObject {
         Measurement([](double f) { return std::complex<double>(47, 1e-6 * f); }, Reading);
     }
 
+    // Open, short and load steps of a fixture at the tones: 4.7 pF across
+    // 1 MΩ, 40 mΩ in series with 25 nH, a 4.7 kΩ load read 10 % high and
+    // 0.2 rad off (the longest result line of the three); then the resistor
+    // read through them.
+    void CompensatedResistor() {
+        std::vector<TBinImpedance> Open, Short, Load;
+        for (int k = 1; k < 10; ++k) {
+            const double f = ToneFrequency(k), w = 2 * std::numbers::pi * f;
+            const std::complex<double> Y(1e-6, w * 4.7e-12);
+            const std::complex<double> ZOpen = 1.0 / Y;
+            const std::complex<double> ZShort(0.04, w * 25e-9);
+            const std::complex<double> ZLoad = std::polar(4700 * 1.1, 0.2);
+            Open.push_back({f, {ZOpen.real(), ZOpen.imag()}, true});
+            Short.push_back({f, {ZShort.real(), ZShort.imag()}, true});
+            Load.push_back({f, {ZLoad.real(), ZLoad.imag()}, true});
+        }
+        TFixtureCompensation& Steps = Window->RunControl().Compensation();
+        Steps.SetOpen(Open);
+        Steps.SetShort(Short);
+        Steps.SetLoad(Load, 4700);
+        Window->Compensation->Refresh();
+        Resistor();
+    }
+
   private slots:
     void init() {
         Window = std::make_unique<TfmLCR>();
@@ -249,7 +332,7 @@ class TTarvikScreenshotTest : public QObject {
     void theScenesAtEachSize_data() {
         QTest::addColumn<QString>("Scene");
         QTest::addColumn<QSize>("Size");  // empty: the window's minimum
-        for (const char* Scene : {"calibration", "coil", "resistor"}) {
+        for (const char* Scene : {"calibration", "coil", "resistor", "compensated"}) {
             QTest::newRow(qPrintable(QString("%1 at the minimum").arg(Scene))) << Scene << QSize();
             QTest::newRow(qPrintable(QString("%1 at 960x640").arg(Scene))) << Scene << QSize(960, 640);
             QTest::newRow(qPrintable(QString("%1 at 1600x1000").arg(Scene))) << Scene << QSize(1600, 1000);
@@ -262,8 +345,9 @@ class TTarvikScreenshotTest : public QObject {
         if (Scene == "calibration") CalibrationInProgress();
         if (Scene == "coil") CoilWithItsWinding();
         if (Scene == "resistor") Resistor();
+        if (Scene == "compensated") CompensatedResistor();
         // A load of four digits in its field.
-        Window->gbCompensation->edLoad->setText("1000");
+        Window->Compensation->edLoad->setText("1000");
         const QString Name =
             QString("window-%1-%2.png")
                 .arg(Scene,
@@ -292,12 +376,12 @@ class TTarvikScreenshotTest : public QObject {
 
     void theLegendNamesWhatIsDrawn() {
         CalibrationInProgress();
-        Window->Chart1->Refresh();
-        QCOMPARE(Window->Chart1->legend->itemCount(), 2);  // no blank third entry
+        Window->Chart->Refresh();
+        QCOMPARE(Window->Chart->legend->itemCount(), 2);  // no blank third entry
         CoilWithItsWinding();
-        Window->Chart1->Refresh();
-        QCOMPARE(Window->Chart1->legend->itemCount(), 3);
-        QCOMPARE(Window->Chart1->yAxis2->label(), QString("Im(Z), X of the fit, \u03a9"));
+        Window->Chart->Refresh();
+        QCOMPARE(Window->Chart->legend->itemCount(), 3);
+        QCOMPARE(Window->Chart->yAxis2->label(), QString("Im(Z), X of the fit, \u03a9"));
     }
 };
 

@@ -19,6 +19,7 @@
 #include "uApplication.h"
 #include "uDecimalSeparator.h"
 #include "uProgramFiles.h"
+#include "uRunChart.h"
 #include "uRunRecords.h"
 #include "uSystem.h"
 #include "uTarvik.h"
@@ -52,14 +53,14 @@ class TTarvikTest : public QObject {
     std::unique_ptr<TfmLCR> Window;
     TfmLCR& fm() { return *Window; }
     QColor WindowText() { return fm().palette().color(QPalette::WindowText); }
-    bool LeftGrid() { return fm().Chart1->yAxis->grid()->visible(); }
-    bool RightGrid() { return fm().Chart1->yAxis2->grid()->visible(); }
+    bool LeftGrid() { return fm().Chart->yAxis->grid()->visible(); }
+    bool RightGrid() { return fm().Chart->yAxis2->grid()->visible(); }
     const TCircuitView::TElement& Element(const char* Name) { return *fm().Circuit->Element(Name); }
 
     void ShowWindow() {
         fm().show();
         QVERIFY(QTest::qWaitForWindowExposed(&fm()));
-        fm().Chart1->Refresh();
+        fm().Chart->Refresh();
     }
 
   private slots:
@@ -78,35 +79,29 @@ class TTarvikTest : public QObject {
 
     void theWindowAsCreated() {
         QCOMPARE(fm().windowTitle(), QString("Tarvik free 2 \u2014 " TARVIK_VERSION));
-        QVERIFY(!fm().btnStart->isEnabled());
-        QCOMPARE(fm().btnStart->text(), QString("Start"));
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 0);
+        QVERIFY(!fm().RunButtons->btnStart->isEnabled());
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Start"));
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 0);
         QCOMPARE(fm().DelayTimer->interval(), 500);
-        QVERIFY(fm().reMes->isReadOnly());
-        QVERIFY(fm().reMes->document()->isEmpty());
-        QVERIFY(fm().lblR->isHidden());
+        QVERIFY(fm().Log->isReadOnly());
+        QVERIFY(fm().Log->document()->isEmpty());
+        QVERIFY(fm().Circuit->lblR->isHidden());
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
         QVERIFY(LeftGrid() && !RightGrid());
-        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
-        for (const char* Name : {"Chart1",     "PnlDeviceConnection",
-                                 "rgRunMode",  "shLED",
-                                 "btnStart",   "cbBits",
-                                 "cbSampling", "cbOut",
-                                 "cbIn",       "cbOutSrc",
-                                 "cbInSrc",    "cbSwap",
-                                 "edR",        "lblZ",
-                                 "lblR",       "lblLeft",
-                                 "lblRight",   "cbGraphScale",
-                                 "cbFixAxis",  "reMes"})
+        QVERIFY(fm().Chart->IsBottomAxisLogarithmic());
+        for (const char* Name :
+             {"Chart", "ControlColumn", "rgRunMode", "RunIndicator", "btnStart",  "cbBits", "cbSampling",
+              "cbOut", "cbIn",          "cbOutSrc",  "cbInSrc",      "cbSwap",    "edR",    "lblZ",
+              "lblR",  "lblLeft",       "lblRight",  "cbGraphScale", "cbFixAxis", "Log"})
             QVERIFY2(fm().findChild<QWidget*>(Name) != nullptr, Name);
     }
 
     void theDecimalPointIsForcedWhileTheWindowExists() {
         QCOMPARE(DecimalPoint(), '.');
         QCOMPARE(Printed(4.7), QString("4.7"));
-        fm().Chart1->yAxis->setRange(0, 1);
-        fm().Chart1->replot();
-        const QString Labels = fm().Chart1->yAxis->tickVectorLabels().toList().join(' ');
+        fm().Chart->yAxis->setRange(0, 1);
+        fm().Chart->replot();
+        const QString Labels = fm().Chart->yAxis->tickVectorLabels().toList().join(' ');
         QVERIFY2(Labels.contains('.') && !Labels.contains(','), qPrintable(Labels));
         RestoreDecimalSeparator();
         QCOMPARE(DecimalPoint(), ',');
@@ -115,43 +110,45 @@ class TTarvikTest : public QObject {
 
     void theRunModeRedrawsTheCircuit() {
         QVERIFY(Element("ShCC").Visible);
-        QVERIFY(fm().lblZ->isHidden());
+        QVERIFY(fm().Circuit->lblZ->isHidden());
         for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::DotLine);
 
-        QTest::mouseClick(fm().rgRunMode->Button(1), Qt::LeftButton);
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(1), Qt::LeftButton);
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 1);
         QVERIFY(!Element("ShCC").Visible);
-        QVERIFY(!fm().lblZ->isHidden());
+        QVERIFY(!fm().Circuit->lblZ->isHidden());
         for (const char* Name : {"shpR", "shpRUp", "shpRGnd"}) QCOMPARE(Element(Name).Style, Qt::SolidLine);
 
         // No item chosen: the drawing stays as it is.
-        fm().rgRunMode->SetItemIndex(-1);
-        fm().rgRunModeClick();
+        fm().RunButtons->rgRunMode->SetItemIndex(-1);
+        fm().ChooseRunMode();
         QVERIFY(!Element("ShCC").Visible);
 
-        QTest::mouseClick(fm().rgRunMode->Button(0), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(0), Qt::LeftButton);
         QVERIFY(Element("ShCC").Visible);
         QCOMPARE(Element("shpR").Style, Qt::DotLine);
     }
 
     void swapExchangesTheInputLabels() {
-        const int Left = fm().lblLeft->x(), Right = fm().lblRight->x();
+        const int Left = fm().Circuit->lblLeft->x(), Right = fm().Circuit->lblRight->x();
         QVERIFY(Left != Right);
-        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
-        QVERIFY(fm().cbSwap->isChecked());
-        QCOMPARE(fm().lblLeft->x(), Right);
-        QCOMPARE(fm().lblRight->x(), Left);
+        QTest::mouseClick(fm().Circuit->cbSwap, Qt::LeftButton, {},
+                          QPoint(4, fm().Circuit->cbSwap->height() / 2));
+        QVERIFY(fm().Circuit->cbSwap->isChecked());
+        QCOMPARE(fm().Circuit->lblLeft->x(), Right);
+        QCOMPARE(fm().Circuit->lblRight->x(), Left);
         QVERIFY(fm().Estimator().Swap);
-        QTest::mouseClick(fm().cbSwap, Qt::LeftButton, {}, QPoint(4, fm().cbSwap->height() / 2));
-        QCOMPARE(fm().lblLeft->x(), Left);
+        QTest::mouseClick(fm().Circuit->cbSwap, Qt::LeftButton, {},
+                          QPoint(4, fm().Circuit->cbSwap->height() / 2));
+        QCOMPARE(fm().Circuit->lblLeft->x(), Left);
         QVERIFY(!fm().Estimator().Swap);
     }
 
     // Types Text into the resistor field, key by key, and ends with Enter.
     void EnterResistor(const QString& Text) {
-        fm().edR->clear();
-        QTest::keyClicks(fm().edR, Text);
-        QTest::keyClick(fm().edR, Qt::Key_Return);
+        fm().Circuit->edR->clear();
+        QTest::keyClicks(fm().Circuit->edR, Text);
+        QTest::keyClick(fm().Circuit->edR, Qt::Key_Return);
     }
 
     void theResistorFieldIsReadWhenTheUserIsDone_data() {
@@ -178,76 +175,76 @@ class TTarvikTest : public QObject {
         QFETCH(double, Resistor);
         QFETCH(QString, Line);
         ShowWindow();
-        const QColor Normal = fm().edR->palette().color(QPalette::Base);
-        fm().edR->setFocus();
-        fm().edR->clear();
+        const QColor Normal = fm().Circuit->edR->palette().color(QPalette::Base);
+        fm().Circuit->edR->setFocus();
+        fm().Circuit->edR->clear();
         // Key by key where the test's keyboard has the keys.
         if (std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-            QTest::keyClicks(fm().edR, Text);
+            QTest::keyClicks(fm().Circuit->edR, Text);
         else
-            fm().edR->insert(Text);
+            fm().Circuit->edR->insert(Text);
         // Nothing is applied while typing.
         QCOMPARE(fm().Estimator().RefResistor, 10.0L);
-        QVERIFY(LogLines(fm().reMes).isEmpty());
-        QTest::keyClick(fm().edR, Qt::Key_Return);
+        QVERIFY(LogLines(fm().Log).isEmpty());
+        QTest::keyClick(fm().Circuit->edR, Qt::Key_Return);
         QCOMPARE(static_cast<double>(fm().Estimator().RefResistor), Resistor == 0 ? 10.0 : Resistor);
-        QCOMPARE(fm().edR->palette().color(QPalette::Base) != Normal, Resistor == 0);
-        const auto Lines = LogLines(fm().reMes);
+        QCOMPARE(fm().Circuit->edR->palette().color(QPalette::Base) != Normal, Resistor == 0);
+        const auto Lines = LogLines(fm().Log);
         QCOMPARE(Lines.size(), Line.isEmpty() ? 0 : 1);
         if (Line.isEmpty()) return;
         QCOMPARE(Lines[0], qMakePair(Line, QColor(Qt::red)));
         // Leaving the field after Enter ends the same editing: no second line.
-        fm().cbSwap->setFocus();
-        QCOMPARE(LogLines(fm().reMes).size(), 1);
+        fm().Circuit->cbSwap->setFocus();
+        QCOMPARE(LogLines(fm().Log).size(), 1);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
         // A good value clears the mark.
         EnterResistor("22");
         QCOMPARE(fm().Estimator().RefResistor, 22.0L);
-        QCOMPARE(fm().edR->palette().color(QPalette::Base), Normal);
+        QCOMPARE(fm().Circuit->edR->palette().color(QPalette::Base), Normal);
     }
 
     // The sweep panel's refusals reach the log as the resistor field's do,
     // the band the one of the chosen rate.
     void aRefusedSweepLimitIsARedLine() {
         ShowWindow();
-        QTest::mouseClick(fm().rgRunMode->Button(2), Qt::LeftButton);
+        QTest::mouseClick(fm().RunButtons->rgRunMode->Button(2), Qt::LeftButton);
         QLineEdit* From = fm().SweepPanel->edFrom;
-        fm().cbSampling->setCurrentIndex(3);  // 48000 Hz
+        fm().Devices->cbSampling->setCurrentIndex(3);  // 48000 Hz
         From->setFocus();
         From->clear();
         QTest::keyClicks(From, "30000");
         QTest::keyClick(From, Qt::Key_Return);
         fm().SweepPanel->edTo->setFocus();
         const QString Line = "Sweep: the lowest tone '30000' is above the band at 48000 Hz (up to 21600 Hz).";
-        QCOMPARE(LogLines(fm().reMes), (QList<QPair<QString, QColor>>{{Line, QColor(Qt::red)}}));
+        QCOMPARE(LogLines(fm().Log), (QList<QPair<QString, QColor>>{{Line, QColor(Qt::red)}}));
         QVERIFY(From->palette().color(QPalette::Base) !=
                 fm().SweepPanel->edTo->palette().color(QPalette::Base));
     }
 
     void typedFormatTextChoosesAnItemOrIsUndone() {
-        QSignalSpy Changed(fm().cbBits, &TChoiceBox::Changed);
-        QCOMPARE(fm().GetChosenBits(), std::optional<std::uint16_t>(16));
-        fm().cbBits->setEditText("17");
-        QTest::keyClick(fm().cbBits->lineEdit(), Qt::Key_Return);
-        QCOMPARE(fm().cbBits->currentText(), QString("16"));
+        QSignalSpy Changed(fm().Devices->cbBits, &TChoiceBox::Changed);
+        QCOMPARE(fm().Devices->ChosenBits(), std::optional<std::uint16_t>(16));
+        fm().Devices->cbBits->setEditText("17");
+        QTest::keyClick(fm().Devices->cbBits->lineEdit(), Qt::Key_Return);
+        QCOMPARE(fm().Devices->cbBits->currentText(), QString("16"));
         QCOMPARE(Changed.count(), 0);
 
-        fm().cbBits->setEditText("8");
-        QTest::keyClick(fm().cbBits->lineEdit(), Qt::Key_Return);
-        QCOMPARE(fm().GetChosenBits(), std::optional<std::uint16_t>(8));
+        fm().Devices->cbBits->setEditText("8");
+        QTest::keyClick(fm().Devices->cbBits->lineEdit(), Qt::Key_Return);
+        QCOMPARE(fm().Devices->ChosenBits(), std::optional<std::uint16_t>(8));
         QCOMPARE(Changed.count(), 1);
 
-        fm().cbSampling->setEditText("96000");
-        emit fm().cbSampling->lineEdit()->editingFinished();  // as when the box loses the focus
-        QCOMPARE(fm().GetChosenSampling(), std::optional<std::uint32_t>(96000));
-        fm().cbSampling->setEditText("12345");
-        emit fm().cbSampling->lineEdit()->editingFinished();
-        QCOMPARE(fm().cbSampling->currentText(), QString("96000"));
+        fm().Devices->cbSampling->setEditText("96000");
+        emit fm().Devices->cbSampling->lineEdit()->editingFinished();  // as when the box loses the focus
+        QCOMPARE(fm().Devices->ChosenSampling(), std::optional<std::uint32_t>(96000));
+        fm().Devices->cbSampling->setEditText("12345");
+        emit fm().Devices->cbSampling->lineEdit()->editingFinished();
+        QCOMPARE(fm().Devices->cbSampling->currentText(), QString("96000"));
     }
 
     void aClickOnAVerticalAxisMovesTheGridThere() {
         ShowWindow();
-        const QRect Plot = fm().Chart1->axisRect()->rect();
+        const QRect Plot = fm().Chart->axisRect()->rect();
         const struct {
             QPoint At;
             bool Left, Right;
@@ -258,24 +255,26 @@ class TTarvikTest : public QObject {
             {{Plot.left() - 4, Plot.center().y()}, true, false},
         };
         for (const auto& Click : Clicks) {
-            QTest::mouseClick(fm().Chart1, Qt::LeftButton, {}, Click.At);
+            QTest::mouseClick(fm().Chart, Qt::LeftButton, {}, Click.At);
             QCOMPARE(LeftGrid(), Click.Left);
             QCOMPARE(RightGrid(), Click.Right);
         }
     }
 
     void leftAxisForAllTakesTheCurvesAndTheGrid() {
-        TChart& Chart = *fm().Chart1;
-        fm().Chart1ClickAxis(Chart.yAxis2);
+        TChart& Chart = *fm().Chart;
+        fm().ChartOptions->ClickAxis(Chart.yAxis2);
         QVERIFY(!LeftGrid() && RightGrid());
 
-        QTest::mouseClick(fm().cbGraphScale, Qt::LeftButton, {}, QPoint(4, fm().cbGraphScale->height() / 2));
+        QTest::mouseClick(fm().ChartOptions->cbGraphScale, Qt::LeftButton, {},
+                          QPoint(4, fm().ChartOptions->cbGraphScale->height() / 2));
         QCOMPARE(Chart.Series2->valueAxis(), Chart.yAxis);
         QCOMPARE(Chart.Series3->valueAxis(), Chart.yAxis);
         QVERIFY(LeftGrid() && !RightGrid());
         QCOMPARE(Chart.yAxis->tickLabelColor(), WindowText());
 
-        QTest::mouseClick(fm().cbGraphScale, Qt::LeftButton, {}, QPoint(4, fm().cbGraphScale->height() / 2));
+        QTest::mouseClick(fm().ChartOptions->cbGraphScale, Qt::LeftButton, {},
+                          QPoint(4, fm().ChartOptions->cbGraphScale->height() / 2));
         QCOMPARE(Chart.Series2->valueAxis(), Chart.yAxis2);
         QCOMPARE(Chart.Series3->valueAxis(), Chart.yAxis2);
         QVERIFY(LeftGrid() && !RightGrid());  // the grid stays on the left
@@ -283,20 +282,22 @@ class TTarvikTest : public QObject {
     }
 
     void fixScaleKeepsTheVerticalRanges() {
-        TChart& Chart = *fm().Chart1;
+        TChart& Chart = *fm().Chart;
         Chart.AddImpedancePoint(100, 1, -1);
         Chart.AddImpedancePoint(1000, 2, -2);
         Chart.Refresh();
         const QCPRange Left = Chart.yAxis->range(), Right = Chart.yAxis2->range();
         QVERIFY(Left.contains(1) && Left.contains(2) && !Left.contains(50));
 
-        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        QTest::mouseClick(fm().ChartOptions->cbFixAxis, Qt::LeftButton, {},
+                          QPoint(4, fm().ChartOptions->cbFixAxis->height() / 2));
         Chart.AddImpedancePoint(2000, 50, -50);
         Chart.Refresh();
         QCOMPARE(Chart.yAxis->range(), Left);
         QCOMPARE(Chart.yAxis2->range(), Right);
 
-        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        QTest::mouseClick(fm().ChartOptions->cbFixAxis, Qt::LeftButton, {},
+                          QPoint(4, fm().ChartOptions->cbFixAxis->height() / 2));
         Chart.Refresh();
         QVERIFY(Chart.yAxis->range().contains(50));
         QVERIFY(Chart.yAxis2->range().contains(-50));
@@ -305,12 +306,12 @@ class TTarvikTest : public QObject {
     void theLogDropsBlankTextsAndColoursErrors() {
         fm().AddMessage("", true);
         fm().AddMessage(" \t\r\n", false);
-        QVERIFY(fm().reMes->document()->isEmpty());
+        QVERIFY(fm().Log->document()->isEmpty());
 
         fm().AddMessage("  indented <b>as typed</b> ", true);
         fm().AddMessage("WaveIn: Open: failed", false);
         fm().AddMessage("SignalIn: Created.", true);
-        const auto Lines = LogLines(fm().reMes);
+        const auto Lines = LogLines(fm().Log);
         QCOMPARE(Lines.size(), 3);
         QCOMPARE(Lines[0].first, QString("  indented <b>as typed</b> "));
         QCOMPARE(Lines[0].second, WindowText());
@@ -320,26 +321,26 @@ class TTarvikTest : public QObject {
 
     void theNewestLogLineStaysInView() {
         ShowWindow();
-        fm().edR->setFocus();
+        fm().Circuit->edR->setFocus();
         for (int i = 0; i < 40; ++i) fm().AddMessage("line " + std::to_string(i), true);
-        const QScrollBar* Bar = fm().reMes->verticalScrollBar();
+        const QScrollBar* Bar = fm().Log->verticalScrollBar();
         QVERIFY(Bar->maximum() > 0);
         QCOMPARE(Bar->value(), Bar->maximum());
-        QVERIFY(fm().edR->hasFocus());  // typing in the field goes on
+        QVERIFY(fm().Circuit->edR->hasFocus());  // typing in the field goes on
     }
 
     void anErrorInAHandlerBecomesARedLine() {
         auto* Application = qobject_cast<TTarvikApplication*>(QCoreApplication::instance());
         Application->SetErrorReport([this](const QString& Text) { fm().ReportError(Text); });
         QTimer::singleShot(0, &fm(), [] { throw std::runtime_error("Invalid floating point operation"); });
-        QTRY_COMPARE(LogLines(fm().reMes).size(), 1);
-        QCOMPARE(LogLines(fm().reMes)[0].first, QString("Invalid floating point operation"));
-        QCOMPARE(LogLines(fm().reMes)[0].second, QColor(Qt::red));
+        QTRY_COMPARE(LogLines(fm().Log).size(), 1);
+        QCOMPARE(LogLines(fm().Log)[0].first, QString("Invalid floating point operation"));
+        QCOMPARE(LogLines(fm().Log)[0].second, QColor(Qt::red));
         Application->SetErrorReport({});
     }
 
     void theEstimatorsOutputIsDrawn() {
-        TChart& Chart = *fm().Chart1;
+        TChart& Chart = *fm().Chart;
         fm().OnState(RunState(TRunActivity::Measuring, true));
         fm().OnReading(DescribedReading("Lx= 1 mH", {{1000, 0.5, 6.28}, {100, 0.4, 0.63}},
                                         {{100, 0.628}, {1000, 6.283}}));
@@ -349,8 +350,8 @@ class TTarvikTest : public QObject {
         QCOMPARE(Chart.Series2->data()->at(1)->value, 6.28);
         QCOMPARE(Chart.Series3->data()->size(), 2);
         QCOMPARE(Chart.Series3->name(), QString("X of the fit, \u03a9"));
-        QCOMPARE(fm().lblZ->text(), QString("Lx= 1 mH"));
-        QVERIFY(fm().lblZ->width() >= fm().lblZ->sizeHint().width());
+        QCOMPARE(fm().Circuit->lblZ->text(), QString("Lx= 1 mH"));
+        QVERIFY(fm().Circuit->lblZ->width() >= fm().Circuit->lblZ->sizeHint().width());
 
         fm().OnReading(DescribedReading("Lx, Cx= ?"));
         for (QCPGraph* Series : {Chart.Series1, Chart.Series2, Chart.Series3})
@@ -365,89 +366,90 @@ class TTarvikTest : public QObject {
             std::vector<TImpedancePoint> Shown;
             for (int k = 0; k < Points; ++k) Shown.push_back({double(100 << k), 1.0 + k, 2.0 + k});
             fm().OnReading(DescribedReading("Lx= 1 mH", Shown, {}, static_cast<std::size_t>(9 - Points)));
-            fm().Chart1->Refresh();
+            fm().Chart->Refresh();
         };
         Output(9);
-        QCOMPARE(fm().Chart1->Notes(), QString());
+        QCOMPARE(fm().Chart->Notes(), QString());
         Output(7);
-        QCOMPARE(fm().Chart1->Notes(), QString("2 points below the noise are not shown"));
+        QCOMPARE(fm().Chart->Notes(), QString("2 points below the noise are not shown"));
         Output(8);
-        QCOMPARE(fm().Chart1->Notes(), QString("1 point below the noise is not shown"));
+        QCOMPARE(fm().Chart->Notes(), QString("1 point below the noise is not shown"));
         // The note stands below the plot, never over its points.
-        const QCPLayoutGrid& Layout = *fm().Chart1->plotLayout();
+        const QCPLayoutGrid& Layout = *fm().Chart->plotLayout();
         QCOMPARE(Layout.rowCount(), 3);  // legend, plot, notes
-        QVERIFY(!fm().Chart1->axisRect()->outerRect().intersects(Layout.element(2, 0)->outerRect()));
+        QVERIFY(!fm().Chart->axisRect()->outerRect().intersects(Layout.element(2, 0)->outerRect()));
         Output(9);
-        QCOMPARE(fm().Chart1->plotLayout()->rowCount(), 2);
+        QCOMPARE(fm().Chart->plotLayout()->rowCount(), 2);
 
         Output(9);
-        QTest::mouseClick(fm().cbFixAxis, Qt::LeftButton, {}, QPoint(4, fm().cbFixAxis->height() / 2));
+        QTest::mouseClick(fm().ChartOptions->cbFixAxis, Qt::LeftButton, {},
+                          QPoint(4, fm().ChartOptions->cbFixAxis->height() / 2));
         std::vector<TImpedancePoint> Shown;
         for (int k = 0; k < 9; ++k)
             Shown.push_back({double(100 << k), k == 3 ? 100.0 : 1.0 + k, k == 4 ? -50.0 : 2.0 + k});
         fm().OnReading(DescribedReading("Lx= 1 mH", Shown));
-        fm().Chart1->Refresh();
-        QCOMPARE(fm().Chart1->Notes(), QString("\u2195 2 points off the fixed scale"));
+        fm().Chart->Refresh();
+        QCOMPARE(fm().Chart->Notes(), QString("\u2195 2 points off the fixed scale"));
     }
 
     void theChartViewShowsZAndPhase() {
         fm().OnState(RunState(TRunActivity::Measuring, true));
-        fm().Chart1->AddImpedancePoint(100, 3, 4);
-        fm().Chart1->AddImpedancePoint(200, 1, -1);
-        fm().Chart1->AddFitPoint(100, 4);
-        fm().cbChartView->setCurrentIndex(1);
-        emit fm().cbChartView->activated(1);
-        fm().Chart1->Refresh();
-        QCOMPARE(fm().Chart1->Series1->data()->at(0)->value, 5.0);
-        QCOMPARE(fm().Chart1->Series2->data()->at(1)->value, -45.0);
-        QVERIFY(fm().Chart1->Series3->data()->isEmpty());
-        QCOMPARE(fm().Chart1->yAxis->label(), QString("|Z|, \u03a9"));
-        QCOMPARE(fm().Chart1->yAxis2->label(), QString("Phase, \u00b0"));
+        fm().Chart->AddImpedancePoint(100, 3, 4);
+        fm().Chart->AddImpedancePoint(200, 1, -1);
+        fm().Chart->AddFitPoint(100, 4);
+        fm().ChartOptions->cbChartView->setCurrentIndex(1);
+        emit fm().ChartOptions->cbChartView->activated(1);
+        fm().Chart->Refresh();
+        QCOMPARE(fm().Chart->Series1->data()->at(0)->value, 5.0);
+        QCOMPARE(fm().Chart->Series2->data()->at(1)->value, -45.0);
+        QVERIFY(fm().Chart->Series3->data()->isEmpty());
+        QCOMPARE(fm().Chart->yAxis->label(), QString("|Z|, \u03a9"));
+        QCOMPARE(fm().Chart->yAxis2->label(), QString("Phase, \u00b0"));
         // The legend names the curves of this view, and the fit is not one.
-        QCOMPARE(fm().Chart1->Series1->name(), QString("|Z|, \u03a9"));
-        QCOMPARE(fm().Chart1->Series2->name(), QString("Phase, \u00b0"));
-        QCOMPARE(fm().Chart1->legend->itemCount(), 2);
-        emit fm().cbChartView->activated(0);
-        fm().cbChartView->setCurrentIndex(0);
-        emit fm().cbChartView->activated(0);
-        fm().Chart1->Refresh();
-        QCOMPARE(fm().Chart1->Series2->data()->at(0)->value, 4.0);
-        QCOMPARE(fm().Chart1->Series3->data()->size(), 1);
-        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
+        QCOMPARE(fm().Chart->Series1->name(), QString("|Z|, \u03a9"));
+        QCOMPARE(fm().Chart->Series2->name(), QString("Phase, \u00b0"));
+        QCOMPARE(fm().Chart->legend->itemCount(), 2);
+        emit fm().ChartOptions->cbChartView->activated(0);
+        fm().ChartOptions->cbChartView->setCurrentIndex(0);
+        emit fm().ChartOptions->cbChartView->activated(0);
+        fm().Chart->Refresh();
+        QCOMPARE(fm().Chart->Series2->data()->at(0)->value, 4.0);
+        QCOMPARE(fm().Chart->Series3->data()->size(), 1);
+        QCOMPARE(fm().Chart->Series1->name(), QString("Re(Z), \u03a9"));
     }
 
     void tabFollowsTheVisualOrderToStart() {
-        const QList<QWidget*> Expected{fm().Chart1,
-                                       fm().cbChartView,
-                                       fm().cbGraphScale,
-                                       fm().cbFixAxis,
-                                       fm().cbOut,
-                                       fm().cbIn,
-                                       fm().cbOutSrc,
-                                       fm().cbInSrc,
-                                       fm().cbBits,
-                                       fm().cbSampling,
-                                       fm().gbCompensation->btnOpen,
-                                       fm().gbCompensation->btnClearOpen,
-                                       fm().gbCompensation->btnShort,
-                                       fm().gbCompensation->btnClearShort,
-                                       fm().gbCompensation->btnLoad,
-                                       fm().gbCompensation->edLoad,
-                                       fm().gbCompensation->btnClearLoad,
-                                       fm().cbSwap,
-                                       fm().edBench,
-                                       fm().edR,
-                                       fm().btnHold,
-                                       fm().btnRecord,
-                                       fm().rgRunMode->Button(0),
-                                       fm().rgRunMode->Button(1),
-                                       fm().btnStart};
+        const QList<QWidget*> Expected{fm().Chart,
+                                       fm().ChartOptions->cbChartView,
+                                       fm().ChartOptions->cbGraphScale,
+                                       fm().ChartOptions->cbFixAxis,
+                                       fm().Devices->cbOut,
+                                       fm().Devices->cbIn,
+                                       fm().Devices->cbOutSrc,
+                                       fm().Devices->cbInSrc,
+                                       fm().Devices->cbBits,
+                                       fm().Devices->cbSampling,
+                                       fm().Compensation->btnOpen,
+                                       fm().Compensation->btnClearOpen,
+                                       fm().Compensation->btnShort,
+                                       fm().Compensation->btnClearShort,
+                                       fm().Compensation->btnLoad,
+                                       fm().Compensation->edLoad,
+                                       fm().Compensation->btnClearLoad,
+                                       fm().Circuit->cbSwap,
+                                       fm().Circuit->edBench,
+                                       fm().Circuit->edR,
+                                       fm().Recorder->btnHold,
+                                       fm().Recorder->btnRecord,
+                                       fm().RunButtons->rgRunMode->Button(0),
+                                       fm().RunButtons->rgRunMode->Button(1),
+                                       fm().RunButtons->btnStart};
         QList<QWidget*> Chain;
-        QWidget* At = fm().Chart1;
+        QWidget* At = fm().Chart;
         do {
             if (Expected.contains(At)) Chain << At;
             At = At->nextInFocusChain();
-        } while (At != fm().Chart1 && Chain.size() < Expected.size());
+        } while (At != fm().Chart && Chain.size() < Expected.size());
         QCOMPARE(Chain, Expected);
         for (QWidget* Control : Expected)
             QVERIFY2(Control->focusPolicy() & Qt::TabFocus, qPrintable(Control->objectName()));
@@ -455,8 +457,8 @@ class TTarvikTest : public QObject {
 
     void theChartsMenuIsReachedFromTheKeyboard() {
         ShowWindow();
-        fm().Chart1->setFocus();
-        QVERIFY(fm().Chart1->hasFocus());
+        fm().Chart->setFocus();
+        QVERIFY(fm().Chart->hasFocus());
         bool Shown = false;
         QTimer::singleShot(100, [&Shown] {
             QMenu* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -466,7 +468,7 @@ class TTarvikTest : public QObject {
             QCOMPARE(Menu->actions()[1]->text(), QString("Save points as CSV..."));
             Menu->close();
         });
-        QTest::keyClick(fm().Chart1, Qt::Key_Menu);
+        QTest::keyClick(fm().Chart, Qt::Key_Menu);
         QVERIFY(Shown);
     }
 
@@ -487,14 +489,14 @@ class TTarvikTest : public QObject {
         QFETCH(int, Channels);
         QFETCH(int, Sampling);
         QFETCH(int, Points);
-        TChart& Chart = *fm().Chart1;
+        TChart& Chart = *fm().Chart;
         Chart.AddFitPoint(1, 1);  // replaced, not extended
         TDataMatrix Block(static_cast<std::size_t>(Channels), TDataVector(static_cast<std::size_t>(Samples)));
         for (int i = 0; i < Samples; ++i)
             for (auto& Channel : Block)
                 Channel[static_cast<std::size_t>(i)] = (&Channel - Block.data() + 1) * 0.001L * i;
 
-        QCOMPARE(fm().PlotCalibrData(Block, static_cast<std::uint32_t>(Sampling)), 0);
+        ShowCalibrationBlock(*fm().Chart, Block, static_cast<std::uint32_t>(Sampling));
         QCOMPARE(Chart.Series1->data()->size(), Points);
         QCOMPARE(Chart.Series2->data()->size(), Points);
         QVERIFY(Chart.Series3->data()->isEmpty());
@@ -508,28 +510,31 @@ class TTarvikTest : public QObject {
     // selectors, the chosen mode and the chart's axes.
     void theRunStateDrivesTheControls() {
         fm().OnState(CalibratingState(TCalibrationStage::Offset));
-        QCOMPARE(fm().shLED->BrushColor(), QColor(Qt::red));
-        QCOMPARE(fm().btnStart->text(), QString("Stop"));
-        QVERIFY(!fm().rgRunMode->isEnabled() && !fm().cbOut->isEnabled() && !fm().cbIn->isEnabled());
-        QVERIFY(fm().cbOutSrc->isEnabled() && fm().cbBits->isEnabled() && fm().edR->isEnabled());
-        QVERIFY(!fm().Chart1->IsBottomAxisLogarithmic());
-        QCOMPARE(fm().Chart1->xAxis->label(), QString("ms"));
-        QCOMPARE(fm().Chart1->Series1->name(), QString("Channel 1"));
-        QCOMPARE(fm().Chart1->Series2->name(), QString("Channel 2"));
+        QCOMPARE(fm().RunButtons->RunIndicator->BrushColor(), QColor(Qt::red));
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Stop"));
+        QVERIFY(!fm().RunButtons->rgRunMode->isEnabled() && !fm().Devices->cbOut->isEnabled() &&
+                !fm().Devices->cbIn->isEnabled());
+        QVERIFY(fm().Devices->cbOutSrc->isEnabled() && fm().Devices->cbBits->isEnabled() &&
+                fm().Circuit->edR->isEnabled());
+        QVERIFY(!fm().Chart->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart->xAxis->label(), QString("ms"));
+        QCOMPARE(fm().Chart->Series1->name(), QString("Channel 1"));
+        QCOMPARE(fm().Chart->Series2->name(), QString("Channel 2"));
         QVERIFY(Element("ShCC").Visible);
 
         fm().OnState(RunState(TRunActivity::Idle, false));
-        QCOMPARE(fm().shLED->BrushColor(), fm().palette().color(QPalette::Button));
-        QCOMPARE(fm().btnStart->text(), QString("Start"));
-        QVERIFY(fm().rgRunMode->isEnabled() && fm().cbOut->isEnabled() && fm().cbIn->isEnabled());
-        QCOMPARE(fm().rgRunMode->ItemIndex(), 1);
+        QCOMPARE(fm().RunButtons->RunIndicator->BrushColor(), fm().palette().color(QPalette::Button));
+        QCOMPARE(fm().RunButtons->btnStart->text(), QString("Start"));
+        QVERIFY(fm().RunButtons->rgRunMode->isEnabled() && fm().Devices->cbOut->isEnabled() &&
+                fm().Devices->cbIn->isEnabled());
+        QCOMPARE(fm().RunButtons->rgRunMode->ItemIndex(), 1);
         QVERIFY(!Element("ShCC").Visible);
 
         fm().OnState(RunState(TRunActivity::Measuring, true));
-        QVERIFY(fm().Chart1->IsBottomAxisLogarithmic());
-        QCOMPARE(fm().Chart1->xAxis->label(), QString("Hz"));
-        QCOMPARE(fm().Chart1->Series1->name(), QString("Re(Z), \u03a9"));
-        QCOMPARE(fm().Chart1->Series2->name(), QString("Im(Z), \u03a9"));
+        QVERIFY(fm().Chart->IsBottomAxisLogarithmic());
+        QCOMPARE(fm().Chart->xAxis->label(), QString("Hz"));
+        QCOMPARE(fm().Chart->Series1->name(), QString("Re(Z), \u03a9"));
+        QCOMPARE(fm().Chart->Series2->name(), QString("Im(Z), \u03a9"));
     }
 
     void theChartsPointsAndPictureAreSaved() {
@@ -561,20 +566,20 @@ class TTarvikTest : public QObject {
         const QImage Picture(Png);
         QVERIFY(!Picture.isNull());
         // The reading and the conditions in a band above the chart.
-        QVERIFY(Picture.height() > fm().Chart1->height() + 30);
+        QVERIFY(Picture.height() > fm().Chart->height() + 30);
         // As wide as its longest line needs (the chart is 360 px here): the
         // band's last column is blank, no text runs off the picture.
-        QVERIFY(Picture.width() >= fm().Chart1->width());
-        const int Band = Picture.height() - fm().Chart1->height();
+        QVERIFY(Picture.width() >= fm().Chart->width());
+        const int Band = Picture.height() - fm().Chart->height();
         for (int y = 0; y < Band; ++y)
             QCOMPARE(Picture.pixelColor(Picture.width() - 1, y), QColor(Qt::white));
-        QCOMPARE(LogLines(fm().reMes).size(), 2);
+        QCOMPARE(LogLines(fm().Log).size(), 2);
 
         QVERIFY(!fm().SaveChartCsv(Folder.filePath("missing/points.csv")));
-        QCOMPARE(LogLines(fm().reMes).last().second, QColor(Qt::red));
+        QCOMPARE(LogLines(fm().Log).last().second, QColor(Qt::red));
         // The system's reason, and no part of a file on a full disk.
         QVERIFY(!fm().SaveChartImage("/dev/full"));
-        QCOMPARE(LogLines(fm().reMes).last().first,
+        QCOMPARE(LogLines(fm().Log).last().first,
                  QString("Can not save the chart: Can not write /dev/full: ") + std::strerror(ENOSPC));
     }
 
@@ -582,35 +587,35 @@ class TTarvikTest : public QObject {
         ShowWindow();
         QTemporaryDir Folder;
         fm().OnState(RunState(TRunActivity::Measuring, true));
-        fm().Chart1->ClearCurves();
+        fm().Chart->ClearCurves();
         const QString Csv = Folder.filePath("points.csv");
         QVERIFY(!fm().SaveChartCsv(Csv));
         QVERIFY(!QFile::exists(Csv));
-        QCOMPARE(LogLines(fm().reMes).last(),
+        QCOMPARE(LogLines(fm().Log).last(),
                  qMakePair(QString("No points to save: the chart is empty."), QColor(Qt::red)));
         // The keyboard's save asks for no file either.
         QTest::keyClick(&fm(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(LogLines(fm().reMes).size(), 2);
+        QCOMPARE(LogLines(fm().Log).size(), 2);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     void theLogCanCoverTheWindow() {
         ShowWindow();
         fm().CoverWithLog();
-        QTRY_VERIFY(fm().reMes->height() > fm().height() * 9 / 10);
-        QVERIFY(!fm().Chart1->isVisible());
-        QVERIFY(fm().reMes->hasFocus());
+        QTRY_VERIFY(fm().Log->height() > fm().height() * 9 / 10);
+        QVERIFY(!fm().Chart->isVisible());
+        QVERIFY(fm().Log->hasFocus());
     }
 
     // The log keeps five lines at the smallest size and the default one, and
     // a taller window gives it more; the main area keeps the larger share.
     void theLogGrowsWithTheWindow() {
         ShowWindow();
-        const int Line = fm().reMes->fontMetrics().lineSpacing();
+        const int Line = fm().Log->fontMetrics().lineSpacing();
         const auto LogAt = [this](QSize Size) {
             fm().resize(Size);
             fm().layout()->activate();
-            return std::pair{fm().reMes->viewport()->height(), fm().reMes->height()};
+            return std::pair{fm().Log->viewport()->height(), fm().Log->height()};
         };
         const QSize Smallest = fm().minimumSize().expandedTo(fm().minimumSizeHint());
         for (const QSize Size : {Smallest, QSize(960, 640)}) {
@@ -639,7 +644,7 @@ class TTarvikTest : public QObject {
                 QVERIFY(QTest::qWaitForWindowActive(&fm()));
                 QTest::keyClick(&fm(), Qt::Key_F1);
             } else {
-                fm().btnAbout->click();
+                fm().ChartOptions->btnAbout->click();
             }
             QMessageBox* Box = nullptr;
             QTRY_VERIFY2((Box = fm().findChild<QMessageBox*>("AboutBox")) != nullptr,

@@ -34,7 +34,7 @@ expect "tarvik-cli " "analyze calibrations compensate devices measure mixers sti
 expect "tarvik-cli me" "measure"
 expect "tarvik-cli --v" "--version"
 expect "tarvik-cli measure --vi" "--virtual-time"
-expect "tarvik-cli measure --no" "--no-calibrate"
+expect "tarvik-cli measure --no" "--no-calibrate --nominal"
 # Option values from the command's own --help.
 expect "tarvik-cli measure --format " "csv json text"
 expect "tarvik-cli sweep --format " "csv json text zma"
