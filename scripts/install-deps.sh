@@ -14,7 +14,8 @@
 #            a headless Wayland compositor (weston), a PulseAudio loopback, a
 #            private PipeWire (its ALSA plugin is unpacked by the test, not
 #            installed: it would become the system's ALSA default), the checkers of the package's files and
-#            bash-completion (the completion test), time (the file benchmark)
+#            bash-completion (the completion test), time (the file benchmark),
+#            python3-numpy (the held-out recordings of tests/heldout)
 #   fuzz     clang and its libFuzzer runtime (scripts/fuzz.sh)
 #   fresh    the throw-away Debian root of scripts/fresh-machine-check.sh
 set -euo pipefail
@@ -30,7 +31,8 @@ declare -A groups=(
   [test]="xvfb xauth locales xdotool imagemagick time
           pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
           pipewire wireplumber dbus-daemon weston
-          lintian desktop-file-utils appstream bash-completion clang-format"
+          lintian desktop-file-utils appstream bash-completion clang-format
+          python3-numpy"
   [fuzz]="clang libclang-rt-dev"
   [fresh]="debootstrap"
 )

@@ -53,14 +53,17 @@ bool CheckBenchFlaws(const TBenchFlaws& Flaws, std::string& Error) {
 }
 
 void ApplyBenchFlaws(const TBenchFlaws& Flaws, platform::sim::TImperfections& Imperfections) {
-    if (Flaws.HumDbfs) {
-        Imperfections.HumLevel = Amplitude(*Flaws.HumDbfs);
-        Imperfections.HumHz = Flaws.HumHz;
-    }
-    if (Flaws.ClockPpm) Imperfections.ClockPpm = *Flaws.ClockPpm;
-    if (Flaws.DistortionDbc)
-        for (unsigned c = 0; c < 2; ++c)
-            Imperfections.Harmonic2[c] = Imperfections.Harmonic3[c] = Amplitude(*Flaws.DistortionDbc);
+    Imperfections.HumLevel = Flaws.HumDbfs ? Amplitude(*Flaws.HumDbfs) : 0;
+    Imperfections.HumHz = Flaws.HumHz;
+    Imperfections.ClockPpm = Flaws.ClockPpm.value_or(0);
+    const long double Harmonic = Flaws.DistortionDbc ? Amplitude(*Flaws.DistortionDbc) : 0;
+    for (unsigned c = 0; c < 2; ++c) Imperfections.Harmonic2[c] = Imperfections.Harmonic3[c] = Harmonic;
+}
+
+void PutBenchFlaws(const TBenchFlaws& Flaws, platform::sim::TSimBench& Bench) {
+    platform::sim::TImperfections Imperfections = Bench.GetImperfections();
+    ApplyBenchFlaws(Flaws, Imperfections);
+    Bench.SetImperfections(Imperfections);
 }
 
 std::string BenchFlawsText(const TBenchFlaws& Flaws) {

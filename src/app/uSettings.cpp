@@ -25,6 +25,9 @@ constexpr const char* KeySwap = "Swap L<->R";
 constexpr const char* KeyRunMode = "Run mode";
 constexpr const char* KeyBenchComponent = "Component";
 constexpr const char* KeyBenchFixture = "Fixture";
+constexpr const char* KeyBenchHum = "Hum";
+constexpr const char* KeyBenchClockPpm = "Clock ppm";
+constexpr const char* KeyBenchDistortion = "Distortion dBc";
 constexpr const char* KeyPrecise = "Precise";
 constexpr const char* KeySpeed = "Speed";
 constexpr const char* KeyLastFolder = "Last folder";
@@ -48,6 +51,16 @@ std::string DeviceKey(std::string Device) {
     for (char& C : Device)
         if (C == '=' || C == '[' || C == ';') C = '_';
     return Device;
+}
+
+// A bench flaw's number as the file keeps it; empty for a flaw that is off.
+std::string FlawText(const std::optional<double>& Value) {
+    return Value ? TIniFile::FloatText(*Value) : std::string();
+}
+
+// The hum as --bench-hum gives it: "DBFS@HZ", empty for none.
+std::string HumText(const TBenchFlaws& Flaws) {
+    return Flaws.HumDbfs ? FlawText(Flaws.HumDbfs) + "@" + TIniFile::FloatText(Flaws.HumHz) : std::string();
 }
 
 // The stored values this process could not use, per file, section and key:
@@ -166,6 +179,11 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     if (Values.BenchComponent) Entries.push_back({BenchSection, KeyBenchComponent, *Values.BenchComponent});
     if (Values.BenchFixture)
         Entries.push_back({BenchSection, KeyBenchFixture, TIniFile::BoolText(*Values.BenchFixture)});
+    if (Values.BenchFlaws) {
+        Entries.push_back({BenchSection, KeyBenchHum, HumText(*Values.BenchFlaws)});
+        Entries.push_back({BenchSection, KeyBenchClockPpm, FlawText(Values.BenchFlaws->ClockPpm)});
+        Entries.push_back({BenchSection, KeyBenchDistortion, FlawText(Values.BenchFlaws->DistortionDbc)});
+    }
     if (Values.LastFolder) Entries.push_back({FilesSection, KeyLastFolder, *Values.LastFolder});
     Entries.push_back({SweepSection, KeySweepFrom, TIniFile::FloatText(Values.Sweep.From)});
     Entries.push_back({SweepSection, KeySweepTo, TIniFile::FloatText(Values.Sweep.To)});
@@ -202,6 +220,44 @@ std::string TSettingsFile::ReadBenchComponent(const std::string& Default) const 
 
 bool TSettingsFile::ReadBenchFixture(bool Default) const {
     return ReadFlag(BenchSection, KeyBenchFixture, Default);
+}
+
+TBenchFlaws TSettingsFile::ReadBenchFlaws(const TBenchFlaws& Default) const {
+    TBenchFlaws Flaws = Default;
+    std::string Ignored;
+    if (const auto Hum = FIni.ReadString(BenchSection, KeyBenchHum)) {
+        TBenchFlaws Read;
+        if (Hum->empty()) {
+            Flaws.HumDbfs.reset();
+        } else if (ParseBenchHum(*Hum, Read, Ignored)) {
+            Flaws.HumDbfs = Read.HumDbfs;
+            Flaws.HumHz = Read.HumHz;
+        } else {
+            NoteUnused(BenchSection, KeyBenchHum, *Hum, HumText(Default));
+        }
+    }
+    // The clock offset and the distortion: a number within the option's
+    // limits, or empty for none.
+    const auto ReadFlaw = [&](const char* Key, std::optional<double> TBenchFlaws::*Field) {
+        const auto Text = FIni.ReadString(BenchSection, Key);
+        if (!Text) return;
+        TBenchFlaws Read;
+        if (Text->empty()) {
+            Flaws.*Field = std::nullopt;
+            return;
+        }
+        if (const auto Value = TryParseReal(*Text)) {
+            Read.*Field = static_cast<double>(*Value);
+            if (CheckBenchFlaws(Read, Ignored)) {
+                Flaws.*Field = Read.*Field;
+                return;
+            }
+        }
+        NoteUnused(BenchSection, Key, *Text, FlawText(Default.*Field));
+    };
+    ReadFlaw(KeyBenchClockPpm, &TBenchFlaws::ClockPpm);
+    ReadFlaw(KeyBenchDistortion, &TBenchFlaws::DistortionDbc);
+    return Flaws;
 }
 
 bool TSettingsFile::ReadPrecise(bool Default) const {

@@ -1,6 +1,6 @@
 // The window's settings file: the user's choices kept from one run to the
-// next in the section "Tarvik", the estimator, the virtual bench's component
-// and fixture switch, and the folder of the last saved file in sections of
+// next in the section "Tarvik", the estimator, the virtual bench's component,
+// fixture switch and signal flaws, and the folder of the last saved file in sections of
 // their own. The window reads each key when it applies it (later
 // defaults depend on what earlier keys selected) and writes all of them at its
 // first close request.
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "uBenchFlaws.h"
 #include "uDisplayPair.h"
 #include "uIniFile.h"
 #include "uReadingSpeed.h"
@@ -75,6 +76,7 @@ struct TSettingsValues {
     // when the bench is not there.
     std::optional<std::string> BenchComponent;
     std::optional<bool> BenchFixture;
+    std::optional<TBenchFlaws> BenchFlaws;
     // The folder the last export or recording went to; not written when none.
     std::optional<std::string> LastFolder;
     TSweepFields Sweep;
@@ -128,8 +130,8 @@ class TSettingsFile {
 
     // Writes the nine keys in the order Output, SourceOut, Input, SourceIn,
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
-    // of a new file), then Precise and Speed in "Estimator", the bench's component and
-    // fixture, the last folder, the sweep's fields, the window's geometry,
+    // of a new file), then Precise and Speed in "Estimator", the bench's component,
+    // fixture and flaws, the last folder, the sweep's fields, the window's geometry,
     // the load value, the reading's choices and the output devices' volts, in
     // one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
@@ -146,6 +148,10 @@ class TSettingsFile {
     // Whether the virtual bench's fixture is switched on; Default when the
     // key is missing or unreadable.
     bool ReadBenchFixture(bool Default) const;
+    // The virtual bench's signal flaws, kept as measure's option texts
+    // ("-35@50", "100", "-70"; empty for a flaw that is off); each one
+    // missing or unreadable is Default's.
+    TBenchFlaws ReadBenchFlaws(const TBenchFlaws& Default) const;
     // The window's "Precise" check box; Default (precise) when the key is
     // missing or unreadable.
     bool ReadPrecise(bool Default) const;

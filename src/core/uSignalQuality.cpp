@@ -44,6 +44,12 @@ TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double C
     FLines[0] = TLine::Unused;
     if (FLength % 2 == 0) FLines[FLength / 2] = TLine::Unused;
     for (const std::size_t k : FTones) FLines[k] = TLine::Tone;
+    // Below the hum guard's top the mains' harmonics and what a tone sharing
+    // a bin with one (the 100 and 120 Hz test tones) leaves of its fit spread
+    // onto the lines between them; the products are read above it, where
+    // nearly every line is one.
+    for (std::size_t k = 0; k < Bins && k * PreciseBinHz <= HumGuardTopHz; ++k)
+        if (FLines[k] == TLine::Order2 || FLines[k] == TLine::Order3) FLines[k] = TLine::Unused;
     for (std::size_t Family = 0; Family < 2; ++Family)
         for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
             for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})

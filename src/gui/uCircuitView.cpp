@@ -75,9 +75,19 @@ TCircuitView::TCircuitView(QWidget* Parent) : QWidget(Parent) {
         "inputs of 10 k\u03a9 \u2225 100 pF");
     cbBenchFixture->adjustSize();
     cbBenchFixture->move(edBench->x(), edBench->geometry().bottom() + 2);
+    btnBenchFlaws = new QPushButton("Flaws...", this);
+    btnBenchFlaws->setObjectName("btnBenchFlaws");
+    btnBenchFlaws->setToolTip(
+        "The virtual bench's signal flaws: mains hum, clock offset, converter distortion");
+    btnBenchFlaws->adjustSize();
+    // Left of the box, in the room between the terminals and the field's
+    // label: the wires to input R pass right of and below the box.
+    btnBenchFlaws->move(edBench->x() - 6 - btnBenchFlaws->width(),
+                        cbBenchFixture->geometry().center().y() - btnBenchFlaws->height() / 2);
     lblBench->hide();
     edBench->hide();
     cbBenchFixture->hide();
+    btnBenchFlaws->hide();
 
     // The credits fill the corner the circuit leaves free.
     const char* const Credits[] = {"Tarvik free 2", "Sound-card LCR meter", "GPL-3.0-or-later"};

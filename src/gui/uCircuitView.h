@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLine>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -55,12 +56,13 @@ class TCircuitView : public QWidget {
     QLineEdit* edR;    // reference resistor in ohms
     QLabel* lblOhm;    // "Ohm"
     QCheckBox* cbSwap;
-    // The component on the virtual bench, beside the terminals, and the
-    // switch of its fixture below it; hidden unless the bench is the device
-    // in use.
+    // The component on the virtual bench, beside the terminals, the switch
+    // of its fixture below it and the button of its signal flaws left of the
+    // switch; hidden unless the bench is the device in use.
     QLabel* lblBench;
     QLineEdit* edBench;
     QCheckBox* cbBenchFixture;
+    QPushButton* btnBenchFlaws;
 
   protected:
     void paintEvent(QPaintEvent* Event) override;

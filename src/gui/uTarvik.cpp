@@ -152,6 +152,7 @@ QWidget* TfmLCR::CreateControlColumn() {
     ReadingOptions = new TReadingOptions(*FEstimator, Column);
     Compensation = new TCompensationPanel(Column);
     Circuit = Named(new TCircuitView(Column), "Circuit");
+    dlgBenchFlaws = new TBenchFlawsDialog(this);
     Recorder = new TRecorderPanel(
         {.Conditions = [this] { return MeasurementConditions(); },
          .SetUp = [this] { return HistorySetUp(); },
@@ -219,6 +220,8 @@ void TfmLCR::ConnectPanels() {
     connect(Circuit->cbSwap, &QCheckBox::clicked, this, &TfmLCR::ApplySwap);
     connect(Circuit->edBench, &QLineEdit::editingFinished, this, &TfmLCR::ApplyBenchField);
     connect(Circuit->cbBenchFixture, &QCheckBox::clicked, this, &TfmLCR::ApplyBenchFixture);
+    connect(Circuit->btnBenchFlaws, &QPushButton::clicked, dlgBenchFlaws, &QDialog::open);
+    connect(dlgBenchFlaws, &QDialog::accepted, this, &TfmLCR::ApplyBenchFlaws);
     connect(DelayTimer, &QTimer::timeout, this, &TfmLCR::OnDelayTimer);
 }
 
@@ -254,6 +257,7 @@ void TfmLCR::SetTabOrder() {
                                 Compensation->btnClearLoad,
                                 Circuit->cbSwap,
                                 Circuit->edBench,
+                                Circuit->btnBenchFlaws,
                                 Circuit->cbBenchFixture,
                                 Circuit->edR,
                                 Recorder->btnHold,
@@ -366,6 +370,8 @@ void TfmLCR::LoadSettings() {
         const std::string Text = Settings.ReadBenchComponent(FBenchCard->Bench().GetComponentText());
         Circuit->edBench->setText(QString::fromStdString(Text));
         ApplyBenchText(QString::fromStdString(Text).trimmed().toStdString());
+        dlgBenchFlaws->SetFlaws(Settings.ReadBenchFlaws({}));
+        PutBenchFlaws(dlgBenchFlaws->Flaws(), FBenchCard->Bench());
         Circuit->cbBenchFixture->setChecked(Settings.ReadBenchFixture(FBenchCard->Bench().GetBenchFixture()));
         ApplyBenchFixture();
     }
@@ -417,6 +423,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
         .Speed = FEstimator->Speed,
         .BenchComponent = FBenchCard ? std::optional(FBenchCard->Bench().GetComponentText()) : std::nullopt,
         .BenchFixture = FBenchCard ? std::optional(FBenchCard->Bench().GetBenchFixture()) : std::nullopt,
+        .BenchFlaws = FBenchCard ? std::optional(dlgBenchFlaws->Flaws()) : std::nullopt,
         .LastFolder = FLastFolder.isEmpty() ? std::nullopt : std::optional(FLastFolder.toStdString()),
         .Sweep = {.From = Sweep.From,
                   .To = Sweep.To,
@@ -530,9 +537,10 @@ bool TfmLCR::IsOnBench() const {
 }
 
 TCalibrationKey TfmLCR::SetUpKey() const {
-    return FSession.SetUpKey(
-        static_cast<double>(FEstimator->RefResistor),
-        IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) : std::string());
+    return FSession.SetUpKey(static_cast<double>(FEstimator->RefResistor),
+                             IsOnBench() ? BenchImperfections(false, FBenchCard->Bench().GetBenchFixture()) +
+                                               BenchFlawsText(dlgBenchFlaws->Flaws())
+                                         : std::string());
 }
 
 TCalibrationMessage TfmLCR::CalibrationSink() {
@@ -570,6 +578,7 @@ void TfmLCR::ShowBenchField() {
     Circuit->lblBench->setVisible(OnBench);
     Circuit->edBench->setVisible(OnBench);
     Circuit->cbBenchFixture->setVisible(OnBench);
+    Circuit->btnBenchFlaws->setVisible(OnBench);
 }
 
 void TfmLCR::ApplyBenchField() {
@@ -594,6 +603,12 @@ void TfmLCR::ApplyBenchText(const std::string& Text) {
 void TfmLCR::ApplyBenchFixture() {
     if (!FBenchCard) return;
     FBenchCard->Bench().SetBenchFixture(Circuit->cbBenchFixture->isChecked());
+    SwitchToSetUp();
+}
+
+void TfmLCR::ApplyBenchFlaws() {
+    if (!FBenchCard) return;
+    PutBenchFlaws(dlgBenchFlaws->Flaws(), FBenchCard->Bench());
     SwitchToSetUp();
 }
 

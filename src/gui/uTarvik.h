@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "uBenchFlawsDialog.h"
 #include "uCalibrationGuide.h"
 #include "uChainCalibration.h"
 #include "uChart.h"
@@ -129,6 +130,8 @@ class TfmLCR : public QWidget, public TRunControlView {
     void ApplyBenchField();
     // Switches the virtual bench's fixture as its box says.
     void ApplyBenchFixture();
+    // Puts the flaws the dialog accepted on the virtual bench.
+    void ApplyBenchFlaws();
 
     // The About box: version, licence, where the files are kept (also F1).
     void ShowAbout();
@@ -180,6 +183,7 @@ class TfmLCR : public QWidget, public TRunControlView {
     TComparePanel* ComparePanel;
     TLevelPanel* Level;  // the test level row under the reading
     TCircuitView* Circuit;
+    TBenchFlawsDialog* dlgBenchFlaws;
     TRecorderPanel* Recorder;
     TRunButtons* RunButtons;
     TLogPanel* Log;

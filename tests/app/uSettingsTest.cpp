@@ -61,6 +61,7 @@ const TSettingsValues Example{.Output = 0,
                               .Speed = TReadingSpeed::Slow,
                               .BenchComponent = std::nullopt,
                               .BenchFixture = std::nullopt,
+                              .BenchFlaws = std::nullopt,
                               .LastFolder = std::nullopt,
                               .Sweep = {},
                               .Window = {},
@@ -175,6 +176,36 @@ TEST_F(SettingsFile, TheBenchComponentHasASectionOfItsOwn) {
     EXPECT_TRUE(Settings.ReadBenchFixture(false));
     Store("[VirtualBench]\nFixture=yes please\n");
     EXPECT_FALSE(Settings.ReadBenchFixture(false)) << "an unreadable value reads as the switch in use";
+}
+
+TEST_F(SettingsFile, TheBenchsSignalFlawsAreKeptAsTheOptionsGiveThem) {
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.BenchFlaws =
+        TBenchFlaws{.HumDbfs = -35, .HumHz = 60, .ClockPpm = 100, .DistortionDbc = std::nullopt};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[VirtualBench]\nHum=-35@60\nClock ppm=100\nDistortion dBc=\n"),
+              std::string::npos)
+        << Stored();
+    EXPECT_EQ(Settings.ReadBenchFlaws({}), *Values.BenchFlaws);
+
+    const TBenchFlaws InUse{.HumDbfs = -50, .HumHz = 50, .ClockPpm = -20, .DistortionDbc = -70};
+    const struct {
+        const char* Stored;
+        TBenchFlaws Read;
+    } Cases[] = {
+        {"", InUse},  // missing keys: the flaws in use
+        {"Hum=-40\nClock ppm=\nDistortion dBc=-90\n",
+         {.HumDbfs = -40, .HumHz = 50, .ClockPpm = std::nullopt, .DistortionDbc = -90}},
+        {"Hum=\n", {.HumDbfs = std::nullopt, .HumHz = 50, .ClockPpm = -20, .DistortionDbc = -70}},
+        // Outside the options' limits or unreadable: the flaw in use.
+        {"Hum=5@50\nClock ppm=5000\nDistortion dBc=-10\n", InUse},
+        {"Hum=-35@abc\nClock ppm=fast\nDistortion dBc=nan\n", InUse},
+    };
+    for (const auto& Case : Cases) {
+        Store(std::string("[VirtualBench]\n") + Case.Stored);
+        EXPECT_EQ(TSettingsFile(Path()).ReadBenchFlaws(InUse), Case.Read) << Case.Stored;
+    }
 }
 
 TEST_F(SettingsFile, TheLastFolderHasASectionOfItsOwn) {

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -229,7 +230,8 @@ class TTarvikOnBenchTest : public QObject {
                      std::to_string(fm().Devices->cbOutSrc->currentIndex()) +
                      "\nInput=0\nSourceIn=" + std::to_string(fm().Devices->cbInSrc->currentIndex()) +
                      "\nIdBits=1\nIdSampling=3\nReference resistor=4.7\nSwap L<->R=0\nRun mode=0\n\n"
-                     "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n\n"
+                     "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=1mH\nFixture=0\n"
+                     "Hum=\nClock ppm=\nDistortion dBc=\n\n"
                      "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n" +
                      "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
                      "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
@@ -470,6 +472,61 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(Bench().GetComponentText(), std::string("10uF"));
         QCOMPARE(fm().Circuit->edBench->palette().color(QPalette::Base), Normal);
         QCOMPARE(Log().filter("Virtual bench: ").size(), 1);
+    }
+
+    void theBenchsSignalFlawsAreSetInTheirDialogAndKept() {
+        StartWindow();
+        const platform::sim::TImperfections Before = Bench().GetImperfections();
+        QVERIFY(!fm().Circuit->btnBenchFlaws->isHidden());
+        TBenchFlawsDialog& Dialog = *fm().dlgBenchFlaws;
+        QTest::mouseClick(fm().Circuit->btnBenchFlaws, Qt::LeftButton);
+        QVERIFY(Dialog.isVisible());
+        QVERIFY(!Dialog.cbHum->isChecked() && !Dialog.spHumLevel->isEnabled());
+        Dialog.cbHum->setChecked(true);
+        Dialog.spHumLevel->setValue(-40);
+        Dialog.spHumHz->setValue(60);
+        Dialog.cbDistortion->setChecked(true);  // from -70 dBc
+        Dialog.accept();
+        platform::sim::TImperfections Flaws = Bench().GetImperfections();
+        QCOMPARE(static_cast<double>(Flaws.HumLevel), 0.01);
+        QCOMPARE(static_cast<double>(Flaws.HumHz), 60.0);
+        QCOMPARE(static_cast<double>(Flaws.ClockPpm), 0.0);
+        QCOMPARE(static_cast<double>(Flaws.Harmonic3[1]), std::pow(10.0, -3.5));
+        QCOMPARE(Flaws.Gain[1], Before.Gain[1]);  // the bench's other imperfections stay
+        QCOMPARE(Flaws.NoiseRms, Before.NoiseRms);
+
+        // A cancelled dialog changes nothing and shows the flaws in use again.
+        Dialog.open();
+        Dialog.cbClock->setChecked(true);
+        Dialog.cbHum->setChecked(false);
+        Dialog.reject();
+        QCOMPARE(static_cast<double>(Bench().GetImperfections().ClockPpm), 0.0);
+        QVERIFY(!Dialog.cbClock->isChecked() && Dialog.cbHum->isChecked());
+
+        // Kept like the bench's other settings, and on the bench at the next start.
+        RestartWindow();
+        const std::string Text = ReadFile(SettingsPath());
+        for (const char* Kept : {"Hum=-40@60\n", "Clock ppm=\n", "Distortion dBc=-70\n"})
+            QVERIFY2(Text.find(Kept) != std::string::npos, Kept);
+        QVERIFY(fm().dlgBenchFlaws->cbHum->isChecked());
+        QCOMPARE(static_cast<double>(Bench().GetImperfections().HumLevel), 0.01);
+        QCOMPARE(static_cast<double>(Bench().GetImperfections().Harmonic2[0]), std::pow(10.0, -3.5));
+
+        // Off again, and a figure outside its option's limits is not taken
+        // (its text kept in the file).
+        QVERIFY(!fm().close());
+        QVERIFY(fm().close());
+        Window.reset();
+        std::ofstream(SettingsPath()) << "[VirtualBench]\nHum=\nClock ppm=5000\nDistortion dBc=-90\n";
+        Mixer.reset();
+        Card.reset();
+        StartWindow();
+        const platform::sim::TImperfections Read = Bench().GetImperfections();
+        QCOMPARE(static_cast<double>(Read.HumLevel), 0.0);
+        QCOMPARE(static_cast<double>(Read.ClockPpm), 0.0);
+        QCOMPARE(static_cast<double>(Read.Harmonic2[0]), std::pow(10.0, -4.5));
+        QVERIFY(!fm().close());
+        QVERIFY(ReadFile(SettingsPath()).find("Clock ppm=5000\n") != std::string::npos);
     }
 
     void aCalibrationThenAMeasurementByClicks() {
