@@ -10,6 +10,7 @@
 #include "uFloatToEng.h"
 #include "uFour1.h"
 #include "uReadBins.h"
+#include "uSignalQuality.h"
 
 namespace {
 
@@ -80,8 +81,12 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
     bool Made = true;
     if (Precise) {
-        Made = FPrecise.Output(PreciseSettings(), Record);
         Record.Quality = FQuality.Result();
+        TPreciseSettings Settings = PreciseSettings();
+        // A tone on a mains harmonic (the 100 and 120 Hz test tones) reads
+        // the hum with it.
+        Settings.LeaveOutHumTones = Record.Quality && HasWarning(*Record.Quality, "hum");
+        Made = FPrecise.Output(Settings, Record);
         if (Record.Quality) {
             SayClockCorrection(*Record.Quality, FPrecise.ClockCorrected());
             if (Record.Component) CoverDistortion(*Record.Component, *Record.Quality, RefResistor);

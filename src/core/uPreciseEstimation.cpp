@@ -6,6 +6,7 @@
 #include "uComplex.h"
 #include "uImpedanceEstimator.h"
 #include "uPartChange.h"
+#include "uPreciseStimulus.h"
 #include "uReadBins.h"
 #include "uReadingFormat.h"
 #include "uToneCalibrator.h"
@@ -176,12 +177,17 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     std::vector<TComplex> Corrected(FBins.size());
     std::vector<bool> Usable(FBins.size(), false);
     long double SumW = 0;
+    std::size_t HumTones = 0;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         const TWeightedComplexMean& M = FMeans[b];
         const long double VarianceOfMean = PooledVarianceOfMean(b, Settings.ScatterWindows);
         const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
         FRaw[b].Freq = Freq;
         SumW += M.Weight();
+        if (Settings.LeaveOutHumTones && IsHumGuardBin(FBins[b])) {
+            ++HumTones;
+            continue;
+        }
         if (!ResistorUsable || M.Empty()) continue;
         // The transform's sign gives the conjugate: Y = conj(T)/R, Z = R/conj(T).
         const TComplex T = CDiv(FCross[b].V, FCross[b].D);
@@ -220,7 +226,10 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
                                  static_cast<double>(Corrected[b].Im)});
     }
     Record.LeftOut = FBins.size() - Record.Points.size();
-    if (Record.LeftOut > 0) Record.LeftOutReason = BelowTheNoise;
+    if (Record.LeftOut > HumTones)
+        Record.LeftOutReason = HumTones > 0 ? std::string(BelowTheNoise) + " or " + OnTheHum : BelowTheNoise;
+    else if (HumTones > 0)
+        Record.LeftOutReason = OnTheHum;
     if (!FLastReading) {
         Record.Result = "Zx= ?";
         return true;

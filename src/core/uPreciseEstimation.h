@@ -33,6 +33,9 @@ struct TPreciseSettings {
     // read at their drifted frequencies (TDriftedToneReader) instead of on
     // their bins.
     double ClockPpm = 0;
+    // Tones on the hum guard's bins (a mains harmonic: the 100 and 120 Hz
+    // test tones) are left out, the hum being strong enough to warn of.
+    bool LeaveOutHumTones = false;
 };
 
 inline constexpr double MinCorrectedPpm = 0.5;

@@ -58,7 +58,7 @@ struct TReadingRecord {
     // weight is below a fiftieth of the mean (below the noise), or their
     // value is not finite.
     std::size_t LeftOut = 0;
-    std::string LeftOutReason;  // "below the noise" when any was left out
+    std::string LeftOutReason;  // "below the noise", "on the mains hum" (or both) when any was left out
     // The precise window's blocks stepped from one part to another: the
     // reading is of the blocks of one of them alone.
     bool PartChanged = false;
@@ -74,3 +74,5 @@ struct TReadingRecord {
 
 // The text the records give for points below the noise.
 inline constexpr const char* BelowTheNoise = "below the noise";
+// The text for tones left out because they share their bin with the mains hum.
+inline constexpr const char* OnTheHum = "on the mains hum";

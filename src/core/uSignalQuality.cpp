@@ -235,3 +235,8 @@ TSignalQuality TSignalQualityMeter::Result() const {
     if (Q.Dropout) Q.Warnings.push_back({"dropout", "the capture has a gap or a step"});
     return Q;
 }
+
+bool HasWarning(const TSignalQuality& Quality, const std::string& Key) {
+    return std::any_of(Quality.Warnings.begin(), Quality.Warnings.end(),
+                       [&Key](const TQualityWarning& Warning) { return Warning.Key == Key; });
+}

@@ -62,6 +62,9 @@ struct TSignalQuality {
     std::vector<TQualityWarning> Warnings;
 };
 
+// Whether Quality raised the warning Key ("hum", …).
+bool HasWarning(const TSignalQuality& Quality, const std::string& Key);
+
 inline constexpr double DistortionWarningDbc = -80;
 inline constexpr double HumWarningDbfs = -60;
 inline constexpr double ClockWarningPpm = 20;

@@ -183,8 +183,9 @@ void TChart::NameImpedanceSeries() {
     Series2->setName(ReIm ? "Im(Z), \u03a9" : "Phase, \u00b0");
 }
 
-void TChart::SetLeftOutPoints(int Count) {
+void TChart::SetLeftOutPoints(int Count, const QString& Reason) {
     FLeftOut = std::max(Count, 0);
+    FLeftOutReason = Reason;
     RequestReplot();
 }
 
@@ -285,8 +286,8 @@ int TChart::PointsOffScale(const QCPAxis* Axis) const {
 
 QString TChart::Notes() const {
     QStringList Lines;
-    if (FLeftOut == 1) Lines << "1 point below the noise is not shown";
-    if (FLeftOut > 1) Lines << QString("%1 points below the noise are not shown").arg(FLeftOut);
+    if (FLeftOut == 1) Lines << "1 point " + FLeftOutReason + " is not shown";
+    if (FLeftOut > 1) Lines << QString("%1 points %2 are not shown").arg(FLeftOut).arg(FLeftOutReason);
     int OffScale = 0;
     for (const QCPAxis* Axis : {yAxis, yAxis2})
         if (!IsAutomatic(Axis)) OffScale += PointsOffScale(Axis);

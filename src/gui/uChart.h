@@ -56,9 +56,9 @@ class TChart : public QCustomPlot {
     const std::map<double, TImpedancePoint>& ImpedancePoints() const { return FPoints; }
     void SetView(TChartView View);
     TChartView View() const { return FView; }
-    // The points of this output the estimator did not show (below its
-    // weight rule); 0 for none.
-    void SetLeftOutPoints(int Count);
+    // The points of this output the estimator did not show, 0 for none, and
+    // why ("below the noise", "on the mains hum").
+    void SetLeftOutPoints(int Count, const QString& Reason);
     // The notes shown below the plot, one per line; empty for none.
     QString Notes() const;
 
@@ -99,6 +99,7 @@ class TChart : public QCustomPlot {
     TChartView FView = TChartView::ReIm;
     std::map<double, TImpedancePoint> FPoints;
     int FLeftOut = 0;
+    QString FLeftOutReason;
     QSharedPointer<TLogTicker> FLogTicker;
     QCPTextElement* FNotes;
 };

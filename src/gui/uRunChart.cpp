@@ -38,7 +38,7 @@ void ShowReadingPoints(TChart& Chart, const TReadingRecord& Reading) {
     Chart.ClearCurves();
     for (const TImpedancePoint& P : Reading.Points) Chart.AddImpedancePoint(P.Freq, P.Re, P.Im);
     for (const TFitPoint& P : Reading.Fit) Chart.AddFitPoint(P.Freq, P.X);
-    Chart.SetLeftOutPoints(static_cast<int>(Reading.LeftOut));
+    Chart.SetLeftOutPoints(static_cast<int>(Reading.LeftOut), QString::fromStdString(Reading.LeftOutReason));
     const bool Fitted = Reading.Model.has_value() || Reading.Component.has_value();
     Chart.Series3->setName(Fitted ? "X of the fit, \u03a9" : " ");
     Chart.RequestReplot();
