@@ -43,6 +43,8 @@ bool IsFinite(double X) { return std::isfinite(X); }
 
 void TImpedanceEstimator::Reset() {
     FWindowBlocks = 0;
+    // The next block starts the quality's blocks anew too.
+    FBlockLength = 0;
     FPrecise.ForgetScatter();
 }
 
@@ -55,11 +57,16 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     // A block of another length than the window's begins a new window: the
     // bins and frequencies are those of the block.
     if (FWindowBlocks == 0 || Length != FBlockLength) {
+        const bool NewLength = Length != FBlockLength;
         FBlockLength = Length;
         FWindowBlocks = 0;
         FBins.fill({});
         FPrecise.Clear(Sampling, Length);
-        FQuality.Start(Sampling, Length);
+        // The quality's figures need a block-to-block scatter: windows of one
+        // block share the blocks of about the last second.
+        if (NewLength || BlocksPerWindow(Length) > 1 ||
+            FQuality.Blocks() >= WindowBlocks(TReadingSpeed::Slow, Sampling, Length))
+            FQuality.Start(Sampling, Length);
     }
 
     if (Precise) {

@@ -36,6 +36,7 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
         FBlockSize = BlockSize;
         FBins = MeasurementReadBins(Sampling, BlockSize);
         FScatter.clear();
+        FLastSingle.assign(FBins.size(), std::nullopt);
     }
     FMeans.assign(FBins.size(), {});
     FCross.assign(FBins.size(), {});
@@ -74,6 +75,7 @@ long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t 
     const long double N = M.EffectiveCount();
     if (FScatter.size() != FBins.size()) FScatter.assign(FBins.size(), {});
     std::deque<TScatter>& Scatter = FScatter[B];
+    if (M.Count() == 1) return SingleBlockVariance(B, Windows);
     if (!(N > 1) || M.Count() < 2) return 0;
     const TScatter Own{M.VarianceOfMean() * N, N - 1};
     // A window of a few blocks tells its scatter too roughly for an honest
@@ -92,6 +94,33 @@ long double TPreciseEstimation::PooledVarianceOfMean(std::size_t B, std::size_t 
     // then follows Student's t, whose variance is ν/(ν − 2) times the
     // estimate's (1.29 for the ten blocks of a second of the precise table).
     return Dof > 2 ? Variance * Dof / (Dof - 2) : Variance;
+}
+
+long double TPreciseEstimation::SingleBlockVariance(std::size_t B, std::size_t Windows) {
+    std::deque<TScatter>& Scatter = FScatter[B];
+    const TComplex Now = FMeans[B].Mean();
+    if (FLastSingle[B]) {
+        // Two blocks' difference has twice one block's variance.
+        Scatter.push_back({CSqrAbs(CSub(Now, *FLastSingle[B])) / 2, 1});
+        while (Scatter.size() > std::max<std::size_t>(Windows, 1)) Scatter.pop_front();
+    }
+    FLastSingle[B] = Now;
+    long double Dof = 0;
+    for (const TScatter& Window : Scatter) Dof += Window.Dof;
+    const long double Variance = PooledBlockVariance(Scatter);
+    return Dof > 2 ? Variance * Dof / (Dof - 2) : Variance;
+}
+
+bool TPreciseEstimation::SingleBlockStepped() const {
+    if (FScatter.size() != FBins.size() || FBlocks.empty()) return false;
+    std::size_t Compared = 0, Stepped = 0;
+    for (std::size_t b = 0; b < FBins.size(); ++b) {
+        if (!FLastSingle[b] || FScatter[b].empty()) continue;
+        ++Compared;
+        const long double Difference = CSqrAbs(CSub(FBlocks.front().Ratio[b], *FLastSingle[b])) / 2;
+        if (Difference > NewScatterFactor * PooledBlockVariance(FScatter[b])) ++Stepped;
+    }
+    return Compared > 0 && 2 * Stepped > Compared;
 }
 
 void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings) {
@@ -159,6 +188,15 @@ std::vector<long double> TPreciseEstimation::EarlierBlockVariance() const {
 }
 
 bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord& Record) {
+    if (FLastSingle.size() != FBins.size()) FLastSingle.assign(FBins.size(), std::nullopt);
+    // A window of one block that steps from the one before at most tones may
+    // straddle a change of part or level: it gives no reading, and the
+    // scatter is learnt anew from the next two.
+    if (FBlocks.size() == 1 && SingleBlockStepped()) {
+        FScatter.clear();
+        FLastSingle.assign(FBins.size(), std::nullopt);
+        return false;
+    }
     std::vector<std::vector<TComplex>> Ratios;
     for (const TBlockBins& Block : FBlocks) Ratios.push_back(Block.Ratio);
     const TBlockRun Run = WholePartRun(Ratios, EarlierBlockVariance());
@@ -178,9 +216,11 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     std::vector<bool> Usable(FBins.size(), false);
     long double SumW = 0;
     std::size_t HumTones = 0;
+    bool ScatterUnknown = false;
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         const TWeightedComplexMean& M = FMeans[b];
         const long double VarianceOfMean = PooledVarianceOfMean(b, Settings.ScatterWindows);
+        ScatterUnknown = ScatterUnknown || (FMeans[b].Count() == 1 && FScatter[b].empty());
         const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
         FRaw[b].Freq = Freq;
         SumW += M.Weight();
@@ -215,6 +255,9 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
         Samples.push_back({Freq, Zx, Variance});
     }
 
+    // A window of one block, the first of its run, tells no scatter yet: the
+    // next one's difference from it will.
+    if (ScatterUnknown) return false;
     FLastReading = FitComponent(Samples, Settings.Model, Settings.SpotFrequency);
     // Points whose weight is below a fiftieth of the mean are not shown.
     const long double MeanW = FBins.empty() ? 0 : SumW / static_cast<long double>(FBins.size());

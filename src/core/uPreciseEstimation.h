@@ -49,7 +49,10 @@ class TPreciseEstimation {
     void Clear(std::uint32_t Sampling, std::uint32_t BlockSize);
     // The next window's uncertainty rests on its own scatter alone, as after
     // a new part or level.
-    void ForgetScatter() { FScatter.clear(); }
+    void ForgetScatter() {
+        FScatter.clear();
+        FLastSingle.clear();
+    }
     // Adds the ratios of Block (left as it is).
     void Accumulate(const TDataMatrix& Block, const TPreciseSettings& Settings);
     // Puts the window's points, the fit and the reading into Record and
@@ -83,6 +86,15 @@ class TPreciseEstimation {
         long double Dof = 0;
     };
     std::vector<std::deque<TScatter>> FScatter;
+    // Per bin, for windows of one block: the last window's value.
+    std::vector<std::optional<TComplex>> FLastSingle;
+    // The variance of a one-block window's mean at bin B: its difference from
+    // the window before tells one degree of freedom, pooled as the scatter of
+    // longer windows is; 0 while nothing is known.
+    long double SingleBlockVariance(std::size_t B, std::size_t Windows);
+    // The window's one block differs from the last window's by more than
+    // NewScatterFactor times their pooled variance at most tones.
+    bool SingleBlockStepped() const;
     // One block's variance pooled over the windows of Scatter; 0 when empty.
     static long double PooledBlockVariance(const std::deque<TScatter>& Scatter);
     // The variance of the window's mean at bin B from the scatter of the

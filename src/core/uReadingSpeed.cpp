@@ -28,5 +28,5 @@ std::uint32_t WindowBlocks(TReadingSpeed Speed, std::uint32_t Sampling, std::uin
         return static_cast<std::uint32_t>(std::max<std::uint64_t>((Rate + Length - 1) / Length, 1));
     const double Seconds = Speed == TReadingSpeed::Fast ? 0.1 : 0.5;
     const double Blocks = std::round(Seconds * static_cast<double>(Rate) / static_cast<double>(Length));
-    return static_cast<std::uint32_t>(std::max(Blocks, 2.0));
+    return static_cast<std::uint32_t>(std::max(Blocks, 1.0));
 }

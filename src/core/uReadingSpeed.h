@@ -20,6 +20,6 @@ std::optional<TReadingSpeed> ParseReadingSpeed(const std::string& Name);
 
 // The whole blocks of BlockLength samples a window holds at Sampling Hz.
 // Slow: the fewest that hold a second. Fast and medium: the count nearest
-// their tenth or half of a second, never fewer than two, so that every
-// window has a block-to-block scatter for its uncertainty.
+// their tenth or half of a second, one at least (a window of one block takes
+// its scatter from its difference to the window before).
 std::uint32_t WindowBlocks(TReadingSpeed Speed, std::uint32_t Sampling, std::uint32_t BlockLength);

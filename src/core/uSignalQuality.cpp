@@ -195,8 +195,10 @@ TSignalQuality TSignalQualityMeter::Result() const {
         // that is no distortion the window can tell.
         const long double Lines = static_cast<long double>(Order2Lines + Order3Lines);
         const long double MeanNoise = Lines > 0 ? Scatter / Lines : 0;
+        // One block tells no line's noise from its steady part.
         const auto Told = [&](long double Net, std::size_t Count) {
-            return Net > 3 * MeanNoise * std::sqrt(static_cast<long double>(Count)) ? Net : 0.0L;
+            return Blocks > 1 && Net > 3 * MeanNoise * std::sqrt(static_cast<long double>(Count)) ? Net
+                                                                                                  : 0.0L;
         };
         if (Tones > 0) {
             Q.Order2Dbc[c] = Decibels(Order2 / Tones);

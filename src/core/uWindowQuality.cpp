@@ -48,3 +48,5 @@ std::optional<TSignalQuality> TWindowQuality::Result() const {
     if (!FMeter || FMeter->Blocks() == 0) return std::nullopt;
     return FMeter->Result();
 }
+
+std::size_t TWindowQuality::Blocks() const { return FMeter ? FMeter->Blocks() : 0; }

@@ -30,6 +30,8 @@ class TWindowQuality {
     // The window's figures; none for blocks of another table, or before a
     // block.
     std::optional<TSignalQuality> Result() const;
+    // The blocks measured since Start.
+    std::size_t Blocks() const;
 
   private:
     std::optional<TSignalQualityMeter> FMeter;

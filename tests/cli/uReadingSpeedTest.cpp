@@ -1,7 +1,7 @@
 // The reading's speed on the realistic bench at 48000 Hz, calibrated, in
-// virtual time: fast gives five readings a second of audio (two periods of
-// the precise table, the fewest that have a scatter), each
-// within 0.02 % of the part with an honest uncertainty of its own; medium and
+// virtual time: fast gives ten readings a second of audio (a period of the
+// precise table each, its scatter from its difference to the one before),
+// each within 0.02 % of the part with an honest uncertainty of its own; medium and
 // slow read every half second and every second; the described mode keeps its
 // second whatever the speed.
 #include <gtest/gtest.h>
@@ -41,12 +41,12 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
     for (const TPart& Part : Parts) {
         SCOPED_TRACE(Part.Text);
         TSoundCards Cards(platform::sim::TClockMode::Virtual);
-        // 42 s of audio: more than 200 readings at five a second.
-        const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 42, TReadingSpeed::Fast));
+        // 21 s of audio: more than 200 readings at ten a second.
+        const TMeasured Result = MeasureOn(Cards, FastOnTheBench(Part.Text, 21, TReadingSpeed::Fast));
         ASSERT_EQ(Result.Status, 0) << Result.Err;
         const std::vector<nlohmann::json> All = JsonReadings(Result.Out);
         ASSERT_GE(All.size(), 200u);
-        EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 4.9);
+        EXPECT_GE(static_cast<double>(All.size()) / All.back()["t"].get<double>(), 9.5);
         std::size_t PartHonest = 0, OtherModel = 0;
         for (const nlohmann::json& Line : All) {
             const nlohmann::json& Reading = Line["reading"];
@@ -79,22 +79,25 @@ TEST(ReadingSpeed, FastReadingsAreEachWithinTwoHundredthsOfAPercentWithAnHonestU
 
 // The time between readings, in seconds of audio, for each speed; the
 // described mode reads every second whatever the speed asks. On the precise
-// table (a period of 0.1 s) a fast window keeps two blocks, the fewest that
-// have a scatter; so does the octave table's at the lowest rates.
+// table (a period of 0.1 s) a fast window is one block, and so is the
+// octave table's at the lowest rates: such a window's scatter is its
+// difference from the window before, so the first reading comes with the
+// second window.
 TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
     struct TCase {
         TEstimatorMode Mode;
         TReadingSpeed Speed;
         std::uint32_t Rate;
         double Shortest, Longest;  // s between readings
+        double First;              // s of audio by the first reading
     };
     const TCase Cases[] = {
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.199, 0.201},
-        {TEstimatorMode::Precise, TReadingSpeed::Medium, 48000, 0.45, 0.55},
-        {TEstimatorMode::Precise, TReadingSpeed::Slow, 48000, 1.0, 1.05},
-        {TEstimatorMode::Described, TReadingSpeed::Fast, 48000, 1.0, 1.05},
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.199, 0.201},
-        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22050, 0.18, 0.19},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 48000, 0.099, 0.101, 0.201},
+        {TEstimatorMode::Precise, TReadingSpeed::Medium, 48000, 0.45, 0.55, 0.55},
+        {TEstimatorMode::Precise, TReadingSpeed::Slow, 48000, 1.0, 1.05, 1.05},
+        {TEstimatorMode::Described, TReadingSpeed::Fast, 48000, 1.0, 1.05, 1.05},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22230, 0.099, 0.101, 0.201},
+        {TEstimatorMode::Precise, TReadingSpeed::Fast, 22050, 0.09, 0.095, 0.19},
     };
     for (const TCase& Case : Cases) {
         SCOPED_TRACE(std::string(ReadingSpeedName(Case.Speed)) +
@@ -113,8 +116,7 @@ TEST(ReadingSpeed, EachSpeedReadsAtItsOwnInterval) {
             EXPECT_GE(Interval, Case.Shortest) << "reading " << i;
             EXPECT_LE(Interval, Case.Longest) << "reading " << i;
         }
-        // The first comes after the first whole window.
-        EXPECT_LE(All.front()["t"].get<double>(), Case.Longest);
+        EXPECT_LE(All.front()["t"].get<double>(), Case.First);
     }
 }
 

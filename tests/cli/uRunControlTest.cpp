@@ -875,7 +875,7 @@ std::vector<TReadingRecord> ReadingsAcrossASwap(platform::sim::TSimCard& Card, T
 // A part swapped in the middle of a window: no reading mixes the two. Each
 // reads the first part or the second as the bench has them, wherever in the
 // window the swap falls; the window of the swap reads the blocks of one part
-// and says so, or, too short for that (fast: two blocks), gives none.
+// and says so, or, too short for that (fast: one block), gives none.
 TEST_F(RunControl, NoReadingMixesThePartsOfAWindowThatStraddlesASwap) {
     Estimator.Mode = TEstimatorMode::Precise;
     Card.Bench().SetImperfections(TImperfections::Realistic());
