@@ -45,6 +45,8 @@ void TImpedanceEstimator::Reset() {
     FWindowBlocks = 0;
     // The next block starts the quality's blocks anew too.
     FBlockLength = 0;
+    FSharedQuality.reset();
+    FSharedBlocks = 0;
     FPrecise.ForgetScatter();
 }
 
@@ -64,9 +66,13 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
         FPrecise.Clear(Sampling, Length);
         // The quality's figures need a block-to-block scatter: windows of one
         // block share the blocks of about the last second.
-        if (NewLength || BlocksPerWindow(Length) > 1 ||
-            FQuality.Blocks() >= WindowBlocks(TReadingSpeed::Slow, Sampling, Length))
+        if (NewLength || BlocksPerWindow(Length) > 1 || QualityWhole()) {
             FQuality.Start(Sampling, Length);
+            if (NewLength) {
+                FSharedQuality.reset();
+                FSharedBlocks = 0;
+            }
+        }
     }
 
     if (Precise) {
@@ -88,7 +94,15 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     Record.Time = static_cast<double>(FSamplesTaken) / std::max<std::uint32_t>(Sampling, 1);
     bool Made = true;
     if (Precise) {
-        Record.Quality = FQuality.Result();
+        // One-block windows: measured at their second block and when their
+        // blocks make a second, shared in between.
+        const std::size_t Blocks = FQuality.Blocks();
+        if (BlocksPerWindow(Length) > 1 || !FSharedQuality || (FSharedBlocks < 2 && Blocks >= 2) ||
+            QualityWhole()) {
+            FSharedQuality = FQuality.Result();
+            FSharedBlocks = Blocks;
+        }
+        Record.Quality = FSharedQuality;
         TPreciseSettings Settings = PreciseSettings();
         // A tone on a mains harmonic (the 100 and 120 Hz test tones) reads
         // the hum with it.
@@ -107,6 +121,10 @@ std::int32_t TImpedanceEstimator::ProcessBlock(TDataMatrix& Block) {
     ++FOutputCount;
     if (OnReading) OnReading(Record);
     return 0;
+}
+
+bool TImpedanceEstimator::QualityWhole() const {
+    return FQuality.Blocks() >= WindowBlocks(TReadingSpeed::Slow, Sampling, FBlockLength);
 }
 
 TPreciseSettings TImpedanceEstimator::PreciseSettings() const {

@@ -90,12 +90,19 @@ class TImpedanceEstimator {
     void Accumulate(const TDataVector& A, const TDataVector& B);
     void Output(TReadingRecord& Record);
     TPreciseSettings PreciseSettings() const;
+    // The quality's blocks make a second.
+    bool QualityWhole() const;
     // The blocks of a window of the mode, the speed and the averaging.
     std::uint32_t BlocksPerWindow(std::uint32_t Length) const;
 
     std::array<TBinAccumulator, BinCount> FBins{};
     TPreciseEstimation FPrecise;
     TWindowQuality FQuality;
+    // The figures one-block windows share until their blocks make a second
+    // (measuring them anew at every block would cost that second's work ten
+    // times over).
+    std::optional<TSignalQuality> FSharedQuality;
+    std::size_t FSharedBlocks = 0;  // the blocks it was measured on
     // The clocks' offset the last window's quality found, for reading the
     // next windows' tones at their drifted frequencies.
     double FClockPpm = 0;
