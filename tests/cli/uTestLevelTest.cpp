@@ -26,8 +26,8 @@ TMeasureOptions JsonOnTheBench(const std::string& Part) {
 
 TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
     double Volts[2] = {};
-    // Within the full volume's 0.15 V on 47 ohm.
-    const double Levels[2] = {0.05, 0.1};
+    // Within the full volume's 0.30 V on 47 ohm.
+    const double Levels[2] = {0.1, 0.2};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(Levels[i]);
         TSoundCards Cards(platform::sim::TClockMode::Virtual);
@@ -47,7 +47,7 @@ TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
         }
         Volts[i] = Readings.back()["level"]["v_rms"].get<double>();
     }
-    EXPECT_NEAR(Volts[1] / Volts[0], 2, 0.02);
+    EXPECT_NEAR(Volts[1] / Volts[0], 2, 0.01);
 
     // Without a level the output plays at full volume; the text gives the
     // level after the headline.
@@ -56,7 +56,7 @@ TEST(TestLevel, TheVoltageFollowsTheLevelAndOverTheCurrentIsTheResistance) {
     Options.Format = TOutputFormat::Text;
     const TMeasured Text = MeasureOn(Cards, Options);
     ASSERT_EQ(Text.Status, 0) << Text.Err;
-    // "   1.02 s  Rx= 47.000 Ω  0.254 V, 5.40 mA": three decimals of volts.
+    // "   1.00 s  Rx= 47.000 Ω  0.304 V, 6.47 mA": three decimals of volts.
     const std::size_t Headline = Text.Out.find("s  Rx= 47.000 \u03A9  0.");
     ASSERT_NE(Headline, std::string::npos) << Text.Out;
     const std::string Line = Text.Out.substr(Headline, Text.Out.find('\n', Headline) - Headline);

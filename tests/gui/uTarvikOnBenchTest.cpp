@@ -641,7 +641,7 @@ class TTarvikOnBenchTest : public QObject {
     void theTestLevelRowOnASaturatingCoreAndTheOutputVoltsKept() {
         StartWindow();
         TLevelPanel& Panel = *fm().Level;
-        QCOMPARE(Panel.edOutputVolts->text(), QString("1"));
+        QCOMPARE(Panel.edOutputVolts->text(), QString("2"));
         fm().Circuit->edBench->setText("core(l=1mH,isat=10mA)");
         fm().ApplyBenchField();
         ClickStart();

@@ -114,9 +114,9 @@ struct TImperfections {
 class TSimBench {
   public:
     // The bench's output: a full-scale sine at an output level of 1 is this
-    // many volts rms at the driven end (the currents of a saturating part
-    // follow from it).
-    static constexpr long double FullScaleVolts = 1;
+    // many volts rms at the driven end, a consumer line output's 2 V (the
+    // currents of a saturating part follow from it).
+    static constexpr long double FullScaleVolts = 2;
 
     TSimBench();
 
