@@ -16,7 +16,6 @@ class TCliLog {
 
     // The last error line, "" when there was none; as the end of a message
     // (": " and the line, "" when there was none).
-    const std::string& LastError() const { return FLastError; }
     std::string LastErrorSuffix() const { return FLastError.empty() ? std::string() : ": " + FLastError; }
 
   private:

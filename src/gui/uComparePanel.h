@@ -26,8 +26,6 @@ class TComparePanel : public QWidget {
     // Reading compared with the fields' nominal (none without one); Show
     // puts its verdict on the panel (not while the reading is held).
     std::optional<TCompareResult> Judge(const TReadingRecord& Reading, bool Show);
-    // The verdict on the panel, none when hidden.
-    std::optional<TVerdict> ShownVerdict() const { return FShown; }
 
     QLineEdit* edNominal;
     QLineEdit* edTolerance;
