@@ -135,6 +135,7 @@ void TRunControl::AttachChains(TSignalOut& SignalOut, TSignalIn& SignalIn) {
     SignalIn.SetOnStop([this](void*) { OnCaptureStop(); });
     SignalIn.SetOnCalibrData([this](TDataMatrix& Block) { return TakeCalibrationBlock(Block); });
     SignalOut.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
+    SignalOut.SetOnPlaying([this](void*) { OnOutputPlaying(); });
     SignalIn.SetOnLost([this](void* Sender) { OnDeviceLost(Sender); });
     SignalIn.BlockSize = SignalIn.GetSampling() / 10;
 }
@@ -144,6 +145,7 @@ void TRunControl::DetachChains() {
     // control while the output chain closes must not reach it.
     if (FSignalOut != nullptr) FSignalOut->SetOnMixerChange(nullptr);
     if (FSignalOut != nullptr) FSignalOut->SetOnLost(nullptr);
+    if (FSignalOut != nullptr) FSignalOut->SetOnPlaying(nullptr);
     if (FSignalIn != nullptr) FSignalIn->SetOnLost(nullptr);
     FSignalOut = nullptr;
     FSignalIn = nullptr;
@@ -208,6 +210,9 @@ void TRunControl::Start(TRunMode Mode) {
     // and ends an amplitude step once its gains are known; the described
     // one keeps its fixed lengths.
     FSignalIn->SetPreciseTiming(FEstimator.Mode == TEstimatorMode::Precise);
+    // Its stages share the bridged wiring: the precise calibration changes
+    // the signal and the capture on the open streams.
+    KeepStreamsOpen(Mode == TRunMode::Calibration && FEstimator.Mode == TEstimatorMode::Precise);
     switch (Mode) {
         case TRunMode::Calibration:
             // The input's tables are made anew; the ratios of the old
@@ -243,6 +248,7 @@ void TRunControl::Stop() {
     if (Was == TRunActivity::Calibrating) {
         FSweep.reset();
         FPendingStage.reset();
+        FAwaitingSignal.reset();
         FStageCapturing = false;
         // Binding the stop handler again ends the input chain's own
         // sequence of a stage's attenuation steps.
@@ -294,7 +300,7 @@ void TRunControl::BeginStage(TCalibrationStage Stage) {
         // Started from the run control's own message: aborted meanwhile
         // (also while waiting for the close), or the devices do not close.
         if (FState.Activity != TRunActivity::Calibrating) return;
-        if (StageWaitsForClose(Stage) && !StopAndWait()) {
+        if (StageWaitsForClose(Stage) && !FStreamsKept && !StopAndWait()) {
             TCalibrationResult Result;
             Result.Outcome = TStageOutcome::Failed;
             Result.Summary = Texts.StillClosing;
@@ -315,39 +321,82 @@ void TRunControl::BeginStage(TCalibrationStage Stage) {
 
 void TRunControl::StartStageCapture(TCalibrationStage Stage) {
     FStageCapturing = true;
+    PlayStageSignal(Stage);
+    // A stage's capture on open streams starts once its signal plays (a
+    // refused open says so at once: the stage then hears no signal).
+    if (FStreamsKept && Stage != TCalibrationStage::Offset && FSignalOut->LostNotice().empty()) {
+        FAwaitingSignal = Stage;
+        return;
+    }
+    CaptureStage(Stage);
+}
+
+void TRunControl::PlayStageSignal(TCalibrationStage Stage) {
+    switch (Stage) {
+        case TCalibrationStage::Offset:
+            break;
+        case TCalibrationStage::Amplitude:
+            ResetOutputSteps();
+            FSignalOut->Trapezium(0.0001L, 0.001L);
+            break;
+        case TCalibrationStage::Tone:
+            ResetOutputSteps();
+            LoadMeasurementTable();
+            break;
+        case TCalibrationStage::Sweep:
+            FBlockUse = TBlockUse::SweepCalibration;
+            PlaySweep(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())), TSweepStage::Bridged);
+            break;
+    }
+}
+
+void TRunControl::CaptureStage(TCalibrationStage Stage) {
     switch (Stage) {
         case TCalibrationStage::Offset:
             FSignalIn->StartOffsetCalibration();
             break;
         case TCalibrationStage::Amplitude:
-            ResetOutputSteps();
-            FSignalOut->Trapezium(0.0001L, 0.001L);
             FSignalIn->StartAmplitudeCalibration(static_cast<long double>(FSignalOut->GetSampling()) /
                                                  static_cast<long double>(FSignalOut->GetBufferLength()));
             break;
         case TCalibrationStage::Tone:
-            ResetOutputSteps();
-            LoadMeasurementTable();
             FToneCalibrator.Start(
                 FSignalIn->GetSampling(), FSignalIn->BlockSize,
                 WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize));
             FBlockUse = TBlockUse::ToneCalibrator;
+            // On open streams the capture restarts behind the stream's lead
+            // after the table began to play: where the lead is known its
+            // first block holds the table, as a sweep's does.
+            if (FStreamsKept && FSignalIn->CapturesFromTheSignal()) FSettlingBlocks = 0;
             FSignalIn->SetStep(0, 0);
             FSignalIn->SetStep(1, 0);
             FSignalIn->StartMeasurement();
             break;
         case TCalibrationStage::Sweep:
-            FBlockUse = TBlockUse::SweepCalibration;
-            StartSweepRun(PlanSweep(SweepCalibrationSettings(FSignalIn->GetSampling())),
-                          TSweepStage::Bridged);
+            CaptureSweep();
             break;
     }
 }
 
+void TRunControl::OnOutputPlaying() {
+    if (!Attached() || !FAwaitingSignal) return;
+    const TCalibrationStage Stage = *FAwaitingSignal;
+    FAwaitingSignal.reset();
+    if (FState.Activity == TRunActivity::Calibrating && FState.Stage == Stage) CaptureStage(Stage);
+}
+
+void TRunControl::KeepStreamsOpen(bool On) {
+    FStreamsKept = On;
+    FAwaitingSignal.reset();
+    FSignalIn->SetKeepOpen(On);
+    FSignalOut->SetReplacesWhilePlaying(On);
+}
+
 void TRunControl::EndStage() {
     const TCalibrationStage Stage = FState.Stage;
-    // Every stage but the silent offset stage leaves a signal playing.
-    if (Stage != TCalibrationStage::Offset) {
+    // Every stage but the silent offset stage leaves a signal playing; on
+    // open streams the calibration's end closes them.
+    if (Stage != TCalibrationStage::Offset && !FStreamsKept) {
         FBlockUse = TBlockUse::Estimator;
         FSignalIn->Stop();
         FSignalOut->Stop();
@@ -365,7 +414,7 @@ void TRunControl::EndStage() {
         return;
     }
     FView.OnCalibrationResult(Stage, Result);
-    if (!StageWaitsForClose(*Next)) {
+    if (!StageWaitsForClose(*Next) || FStreamsKept) {
         BeginStage(*Next);
         return;
     }
@@ -456,6 +505,11 @@ void TRunControl::EndCalibration(TCalibrationStage Stage, TCalibrationResult Res
     FBlockUse = TBlockUse::Estimator;
     FStageCapturing = false;
     FPendingStage.reset();
+    if (FStreamsKept) {
+        KeepStreamsOpen(false);
+        FSignalIn->Stop();
+        FSignalOut->Stop();
+    }
     if (Complete && FSignalIn->Calibration() != nullptr)
         FCalibration = MakeCalibration(
             SetUpKey ? SetUpKey()
@@ -489,6 +543,11 @@ std::int32_t TRunControl::TakeCalibrationBlock(TDataMatrix& Block) {
 }
 
 void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
+    PlaySweep(Plan, Stage);
+    CaptureSweep();
+}
+
+void TRunControl::PlaySweep(const TSweepPlan& Plan, TSweepStage Stage) {
     FSweep = std::make_unique<TSweepEstimator>(Plan);
     FSweep->RefResistor = FEstimator.RefResistor;
     FSweep->Swap = FEstimator.Swap;
@@ -500,7 +559,11 @@ void TRunControl::StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage) {
     FSweepSaturations = 0;
     ResetOutputSteps();
     FSignalOut->LoopTable(SweepTable(Plan, SweepPeak));
-    FSignalIn->BlockSize = static_cast<std::uint32_t>(Plan.Length);
+}
+
+void TRunControl::CaptureSweep() {
+    if (!FSweep) return;
+    FSignalIn->BlockSize = static_cast<std::uint32_t>(FSweep->Plan().Length);
     FSignalIn->SetStep(0, 0);
     FSignalIn->SetStep(1, 0);
     FSignalIn->StartMeasurement();

@@ -169,6 +169,16 @@ class TRunControl {
     // started from the run control's own message, after the close.
     void BeginStage(TCalibrationStage Stage);
     void StartStageCapture(TCalibrationStage Stage);
+    // The two halves of a stage's start: the output's signal, and the
+    // input's capture (on open streams once the output plays the signal).
+    void PlayStageSignal(TCalibrationStage Stage);
+    void CaptureStage(TCalibrationStage Stage);
+    // The output plays a new table: the capture of the stage waiting for it
+    // starts.
+    void OnOutputPlaying();
+    // A precise calibration runs its stages on one pair of open streams:
+    // set at every start, cleared (the streams closed) when it ends.
+    void KeepStreamsOpen(bool On);
     // The capture of the stage running has ended: its result, then the
     // next stage or the end of the calibration.
     void EndStage();
@@ -203,6 +213,10 @@ class TRunControl {
     // blocks; the first block after the start is dropped when the capture
     // cannot tell where the output's signal begins (see ProcessSweepBlock).
     void StartSweepRun(const TSweepPlan& Plan, TSweepStage Stage);
+    // The halves of StartSweepRun: the estimator and the played table, and
+    // the capture of whole periods.
+    void PlaySweep(const TSweepPlan& Plan, TSweepStage Stage);
+    void CaptureSweep();
     void StartSweep();
     // The sweep calibration for FSweep, or a red line saying why there is none.
     void UseSweepCalibration();
@@ -241,6 +255,10 @@ class TRunControl {
     std::size_t FSweepSaturations = 0;        // blocks the sweep calibration lost to saturation
     // The stage a posted message starts once the devices have closed.
     std::optional<TCalibrationStage> FPendingStage;
+    // The calibration's stages run on open streams (see KeepStreamsOpen),
+    // and the stage whose capture waits for the output to play its signal.
+    bool FStreamsKept = false;
+    std::optional<TCalibrationStage> FAwaitingSignal;
     // The run control's own messages: a stage's deferred start, the end of
     // a compensation step or of the sweep calibration, the deferred stop of
     // a lost device.

@@ -21,6 +21,7 @@ TSignalIn::TSignalIn(void* Owner, TMessageCallback AOnMessage, bool& Ok) : OnMes
     CalibrIn->OnMessage = OnMessage;
     FullStepCount = CalibrIn->StepCount();
     MixerIn->OnMixerChange = [this](void* Sender) { WaveIn->Invalidate(Sender); };
+    WaveIn->Processor = [this](TDataMatrix& Block) { return ProcessCapture(Block); };
     Send("SignalIn: Created.", true);
 }
 
@@ -132,34 +133,81 @@ void TSignalIn::SetPreciseTiming(bool On) {
 
 bool TSignalIn::CapturesFromTheSignal() const { return WaveIn->FalseLengthIsLead; }
 
+void TSignalIn::SetKeepOpen(bool On) { KeepOpen = On; }
+
+std::int32_t TSignalIn::ProcessCapture(TDataMatrix& Block) {
+    switch (Capture) {
+        case TCapture::Held:
+            return 0;
+        case TCapture::Measurement: {
+            const std::int32_t Result = CalibrIn->Process(Block);
+            if (Result == 0 || !KeepOpen) return Result;
+            EndOnOpenDevice();
+            return 0;
+        }
+        case TCapture::Offset:
+            CalibrIn->ProcessOffset(Block);
+            return StepDone(&TSignalIn::NextOffsetStep);
+        case TCapture::Amplitude:
+            CalibrIn->ProcessAmplitude(Block);
+            return StepDone(&TSignalIn::NextAmplitudeStep);
+        case TCapture::AmplitudeUntilKnown:
+            if (CalibrIn->ProcessAmplitudeUntilKnown(Block) == 0) return 0;
+            return StepDone(&TSignalIn::NextAmplitudeStep);
+    }
+    return 0;
+}
+
+void TSignalIn::BeginCapture(TCapture Next, std::uint32_t Frames, TNotifyEvent StepEnd) {
+    Capture = Next;
+    WaveIn->OnStart = OnStart;
+    if (KeepOpen && WaveIn->Active) {
+        // A step or a new stage: its blocks begin behind the stream's lead.
+        WaveIn->OnStop = OnStop;
+        WaveIn->Restart(Frames);
+        return;
+    }
+    WaveIn->OnStop = KeepOpen || !StepEnd ? OnStop : std::move(StepEnd);
+    WaveIn->SetBufferLength(Frames);
+    WaveIn->Open();
+}
+
+std::int32_t TSignalIn::StepDone(TNextStep Next) {
+    if (!KeepOpen) return 1;
+    if (!(this->*Next)()) EndOnOpenDevice();
+    return 0;
+}
+
+void TSignalIn::StepClosed(TNextStep Next) {
+    if ((this->*Next)())
+        WaveIn->Open();
+    else
+        FireStop();
+}
+
+void TSignalIn::EndOnOpenDevice() {
+    Capture = TCapture::Held;
+    FireStop();
+}
+
 void TSignalIn::StartMeasurement() {
     if (!CalibrIn) return;
-    WaveIn->SetBufferLength(BlockSize);
-    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->Process(Block); };
-    WaveIn->OnStart = OnStart;
-    WaveIn->OnStop = OnStop;
-    WaveIn->Open();
+    BeginCapture(TCapture::Measurement, BlockSize, nullptr);
 }
 
 void TSignalIn::StartOffsetCalibration() {
     if (!CalibrIn) return;
-    WaveIn->SetBufferLength(GetSampling() / 100);
-    WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessOffset(Block); };
     CalibrIn->SetStepCount(FullStepCount);
     SetAllSteps(0);
-    WaveIn->OnStart = OnStart;
-    WaveIn->OnStop = [this](void* Sender) { OffsetStepDone(Sender); };
-    WaveIn->Open();
+    BeginCapture(TCapture::Offset, GetSampling() / 100,
+                 [this](void*) { StepClosed(&TSignalIn::NextOffsetStep); });
 }
 
-void TSignalIn::OffsetStepDone(void*) {
+bool TSignalIn::NextOffsetStep() {
     const std::int32_t a = GetStep(0);
-    if (a < GetStepCount() - 1) {
-        SetAllSteps(a + 1);
-        WaveIn->Open();
-    } else {
-        FireStop();
-    }
+    if (a >= GetStepCount() - 1) return false;
+    SetAllSteps(a + 1);
+    return true;
 }
 
 std::int64_t TSignalIn::WholePeriods(long double Frequency, long double Seconds) {
@@ -175,39 +223,32 @@ void TSignalIn::StartAmplitudeCalibration(long double Frequency) {
     if (!CalibrIn) return;
     // A table cut to nothing holds no step to capture at: the stage is over.
     if (GetStepCount() == 0) {
+        if (KeepOpen) Capture = TCapture::Held;
         FireStop();
         return;
     }
     const std::int64_t Periods = WholePeriods(Frequency, 0.1L);
+    std::uint32_t Frames = PeriodsLength(Periods, Frequency);
+    TCapture Kind = TCapture::Amplitude;
     if (PreciseTiming) {
         // Blocks of some 10 ms, as many as the tenth of a second holds at most.
         const std::int64_t BlockPeriods = WholePeriods(Frequency, 0.01L);
-        WaveIn->SetBufferLength(PeriodsLength(BlockPeriods, Frequency));
+        Frames = PeriodsLength(BlockPeriods, Frequency);
         CalibrIn->MaxAmplitudeBlocks = static_cast<std::int32_t>((Periods + BlockPeriods - 1) / BlockPeriods);
         CalibrIn->ClearAmplitudeBlocks();
-        WaveIn->Processor = [this](TDataMatrix& Block) {
-            return CalibrIn->ProcessAmplitudeUntilKnown(Block);
-        };
-    } else {
-        WaveIn->SetBufferLength(PeriodsLength(Periods, Frequency));
-        WaveIn->Processor = [this](TDataMatrix& Block) { return CalibrIn->ProcessAmplitude(Block); };
+        Kind = TCapture::AmplitudeUntilKnown;
     }
     SetAllSteps(0);
-    WaveIn->OnStart = OnStart;
-    WaveIn->OnStop = [this](void* Sender) { AmplitudeStepDone(Sender); };
     CalibrIn->RefChannel = 0;
-    WaveIn->Open();
+    BeginCapture(Kind, Frames, [this](void*) { StepClosed(&TSignalIn::NextAmplitudeStep); });
 }
 
-void TSignalIn::AmplitudeStepDone(void*) {
+bool TSignalIn::NextAmplitudeStep() {
     const std::int32_t Count = GetStepCount();
     // With one step left the stage is complete; with none (channel 1 had no
     // signal even at full volume) the next block would address a step the
     // table no longer holds, so the stage ends instead of capturing it.
-    if (Count <= 1) {
-        FireStop();
-        return;
-    }
+    if (Count <= 1) return false;
     if (CalibrIn->RefChannel == 0) {
         if (GetStep(1) < Count - 1) {
             for (std::int32_t c = 1; c < CalibrIn->ChannelCount(); ++c) SetStep(c, GetStep(c) + 1);
@@ -216,14 +257,10 @@ void TSignalIn::AmplitudeStepDone(void*) {
             SetStep(1, 0);
             SetStep(0, 1);
         }
-        WaveIn->Open();
-        return;
+        return true;
     }
     const std::int32_t a = GetStep(0);
-    if (a < Count - 1) {
-        SetStep(0, a + 1);
-        WaveIn->Open();
-    } else {
-        FireStop();
-    }
+    if (a >= Count - 1) return false;
+    SetStep(0, a + 1);
+    return true;
 }

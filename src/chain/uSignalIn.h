@@ -91,6 +91,14 @@ class TSignalIn {
     // a backend that tells it): its first block holds the output's signal.
     bool CapturesFromTheSignal() const;
 
+    // While On, a capture that ends (a calibration stage's last step, a
+    // processor's non-zero result) leaves the device open: the stop handler
+    // fires at once, the blocks that follow are dropped, and the next start
+    // captures on the open device behind a new false buffer; a calibration's
+    // steps change on the open device too. Stop still closes it. For runs
+    // that keep one wiring, as a calibration's stages do.
+    void SetKeepOpen(bool On);
+
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table
     // that an earlier amplitude calibration cut short is restored to its
@@ -115,8 +123,23 @@ class TSignalIn {
     void Send(const std::string& Text, bool Ok) const;
     void SetAllSteps(std::int32_t Step);
     void FireStop();
-    void OffsetStepDone(void* Sender);
-    void AmplitudeStepDone(void* Sender);
+    // What the captured blocks go to.
+    enum class TCapture { Held, Measurement, Offset, Amplitude, AmplitudeUntilKnown };
+    std::int32_t ProcessCapture(TDataMatrix& Block);
+    // Starts Capture in buffers of Frames: on the open device when it is
+    // kept open, else by an open whose close calls StepEnd.
+    void BeginCapture(TCapture Capture, std::uint32_t Frames, TNotifyEvent StepEnd);
+    // A calibration step's block is in. Kept open: the next step (Next) on
+    // the open device, or the stage's end; else 1 and the close steps on.
+    using TNextStep = bool (TSignalIn::*)();
+    std::int32_t StepDone(TNextStep Next);
+    // The close of a step: the next step's open, or the stage's end.
+    void StepClosed(TNextStep Next);
+    // The capture ends with the device open.
+    void EndOnOpenDevice();
+    // Move to the next step of the stage; false after its last step.
+    bool NextOffsetStep();
+    bool NextAmplitudeStep();
     // The whole periods of the calibration signal nearest Seconds, one at
     // least, and the frames they span.
     static std::int64_t WholePeriods(long double Frequency, long double Seconds);
@@ -130,4 +153,6 @@ class TSignalIn {
     // The calibrator's step count as created; a calibration starts from it.
     std::int32_t FullStepCount = 0;
     bool PreciseTiming = false;
+    bool KeepOpen = false;
+    TCapture Capture = TCapture::Held;
 };

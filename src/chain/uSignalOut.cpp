@@ -97,6 +97,10 @@ void TSignalOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int3
     WaveOut->MultiSin(MaxTone, ToneStep, BaseLength);
 }
 
+void TSignalOut::SetReplacesWhilePlaying(bool On) { WaveOut->ReplacesWhilePlaying = On; }
+
+void TSignalOut::SetOnPlaying(TNotifyEvent Handler) { WaveOut->OnStart = std::move(Handler); }
+
 void TSignalOut::Stop() { WaveOut->Close(); }
 
 std::uint32_t TSignalOut::GetBufferLength() const {

@@ -61,6 +61,11 @@ class TSignalOut {
     void MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength);
     // Plays a one-period table (the sweep) on every channel.
     void LoopTable(const TDataVector& Table);
+    // While On, a table built while the output plays replaces the one
+    // playing on the open device instead of being ignored; Handler fires
+    // each time a table starts playing, at the open and at every replacement.
+    void SetReplacesWhilePlaying(bool On);
+    void SetOnPlaying(TNotifyEvent Handler);
     void Stop();
     // One period of the table the output plays (channel 0, full-scale
     // units); empty before the first table.

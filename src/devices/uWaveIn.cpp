@@ -57,6 +57,10 @@ bool TWaveIn::AllocateBuffers() {
         LogError("Can not allocate false buffer.");
         return false;
     }
+    return AllocateBlockBuffers();
+}
+
+bool TWaveIn::AllocateBlockBuffers() {
     // A length the setter let through that gives no buffer, or one larger
     // than a header can describe, fails like an allocation.
     const std::uint64_t Bytes = std::uint64_t{Format.nBlockAlign} * static_cast<std::uint64_t>(BufferLength);
@@ -114,6 +118,10 @@ bool TWaveIn::ReleaseBuffers() {
 }
 
 void TWaveIn::Close() {
+    if (FInBlock) {
+        FCloseAfterBlock = true;
+        return;
+    }
     if (!Stopping) TWaveDevice::Close();
 }
 
@@ -128,10 +136,46 @@ void TWaveIn::Invalidate(void* /*Sender*/) {
     if (OnInvalidate) OnInvalidate(this);
 }
 
+void TWaveIn::Restart(std::uint32_t Frames) {
+    if (!Active) {
+        SetBufferLength(Frames);
+        return;
+    }
+    if (Stopping) return;
+    FRestartLength = Frames;
+    if (QueuedCount != 0) {
+        LastResult = waveInReset(DeviceHandle);
+        if (LastResult != MMSYSERR_NOERROR) {
+            LogError("Restart: Reset: " + GetErrorText());
+            return;
+        }
+        Invalidated = true;
+        return;
+    }
+    // A block under way ends first; its end finds the queue empty and refills it.
+    if (FInBlock) return;
+    ResyncExpectedPosition();
+    if (ApplyRestartLength()) Start();
+}
+
+bool TWaveIn::ApplyRestartLength() {
+    const std::uint32_t Frames = FRestartLength;
+    FRestartLength = 0;
+    if (Frames == 0 || static_cast<std::int32_t>(Frames) == BufferLength) return true;
+    if (!TWaveDevice::ReleaseBuffers()) return false;
+    BufferLength = static_cast<std::int32_t>(Frames);
+    if (!AllocateBlockBuffers()) return false;
+    for (std::size_t N = 0; N < Buffers.size(); ++N)
+        if (!PrepareBuffer(Buffers[N], "header #" + std::to_string(N))) return false;
+    Block.assign(GetChannels(), TDataVector(static_cast<std::size_t>(BufferLength)));
+    return true;
+}
+
 void TWaveIn::DeviceOpened() {
     // Before the buffers exist: after a failure below the device stays open
     // and Active, and Close frees what was made.
     Active = true;
+    FRestartLength = 0;
     if (!AllocateBuffers()) return;
     if (!PrepareBuffer(FalseBuffer, "false header")) return;
     // Every queued frame minus a margin of Sampling div 256 + 2 frames.
@@ -190,7 +234,7 @@ void TWaveIn::BufferReturned(const TMessage& Message) {
         if (Invalidated) {
             Invalidated = false;
             ResyncExpectedPosition();
-            Start();
+            if (ApplyRestartLength()) Start();
         }
         if (Stopping) {
             Stopping = false;
@@ -212,18 +256,29 @@ void TWaveIn::BufferReturned(const TMessage& Message) {
             Samples[S] = ReadSample(Header->lpData + (Channels * S + C) * Bytes);
     }
 
-    std::int32_t Result;
+    std::int32_t Result = 0;
+    bool Failed = false;
+    FInBlock = true;
     try {
         Result = CheckLevels();
         // A block a level callback dropped is not processed.
         Result = Result != 0 ? 0 : Processor(Block);
     } catch (const std::exception& Error) {
-        // The buffer stays out of the queue; should the queue run dry, the
-        // refill below takes it back.
         LogError(std::string("Exception in block processing: ") + Error.what());
-        return;
+        Failed = true;
     } catch (...) {
         LogError("Exception in block processing.");
+        Failed = true;
+    }
+    FInBlock = false;
+    // A close asked for from inside the block ends the capture as a non-zero
+    // result does.
+    if (FCloseAfterBlock) {
+        FCloseAfterBlock = false;
+        Result = 1;
+    } else if (Failed) {
+        // The buffer stays out of the queue; should the queue run dry, the
+        // refill below takes it back.
         return;
     }
 
@@ -238,9 +293,10 @@ void TWaveIn::BufferReturned(const TMessage& Message) {
     }
 
     if (QueuedCount == 0) {
-        // The queue ran dry: refill it behind a new false buffer.
+        // The queue ran dry (or a restart came from the block): refill it
+        // behind a new false buffer.
         ResyncExpectedPosition();
-        AddBuffers();
+        if (ApplyRestartLength()) AddBuffers();
         if (OnInvalidate) OnInvalidate(this);
         return;
     }

@@ -59,17 +59,26 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     // ("Start: ..."). Does nothing while the device is open.
     using TWaveDevice::Open;
     // Stops capture and closes the device ("Stop." once it has closed); does
-    // nothing while a close is under way.
+    // nothing while a close is under way. From inside the processor, once
+    // its block has ended.
     void Close() override;
     // Discards the buffers in flight and restarts behind a new false buffer.
     // Sender is not used.
     void Invalidate(void* Sender);
+    // Discards the capture in flight and captures on in buffers of Frames
+    // behind a new false buffer, the device open throughout (no "Stop." nor
+    // "Start: ..."); on a closed device the length of the next open.
+    void Restart(std::uint32_t Frames);
 
   private:
     // Rate and bits are kept as they are while no usable device is selected.
     bool CanSetFormat() override;
     std::int32_t ChooseFalseLength();
     bool AllocateBuffers();
+    bool AllocateBlockBuffers();
+    // The buffers of a restart's new length, once the driver has handed the
+    // old ones back; true when there is none to make or they are ready.
+    bool ApplyRestartLength();
     bool AddBuffers();
     bool Start();
     // Also the false buffer.
@@ -79,6 +88,12 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     void ResyncExpectedPosition();
     bool PositionOverrun();
     std::int32_t CheckLevels();
+
+    // The buffer length a restart asked for (0: none), and whether a block is
+    // being processed (a restart asked for from inside waits for its end).
+    std::uint32_t FRestartLength = 0;
+    bool FInBlock = false;
+    bool FCloseAfterBlock = false;  // Close was called from inside the block
 
     void DeviceOpened() override;
     void BufferReturned(const platform::TMessage& Message) override;

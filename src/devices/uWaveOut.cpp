@@ -10,7 +10,12 @@ TWaveOut::TWaveOut(void* AOwner, TMessageCallback AOnMessage, bool& Ok)
 TWaveOut::~TWaveOut() { CloseAndRelease(); }
 
 TStimulusTarget TWaveOut::StimulusTarget() {
-    return {Active, GetChannels(), GetSampling(), Signal, BufferLength, *this, [this] { Open(); }};
+    return {Active && !ReplacesWhilePlaying, GetChannels(), GetSampling(), Signal, BufferLength, *this, [this] {
+                if (Active)
+                    Replay();
+                else
+                    Open();
+            }};
 }
 
 void TWaveOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength) {
@@ -42,23 +47,41 @@ bool TWaveOut::AllocateBuffers() {
     return true;
 }
 
-void TWaveOut::DeviceOpened() {
-    Stopping = false;
-    if (!AllocateBuffers()) return;
+bool TWaveOut::QueueTable() {
+    if (!AllocateBuffers()) return false;
     for (std::size_t N = 0; N < Buffers.size(); ++N) {
         WAVEHDR& Header = Buffers[N];
-        if (!FillBuffer(Header, Signal, BufferLength, GetChannels(), GetBits(), *this)) return;
-        if (!PrepareBuffer(Header, "header #" + std::to_string(N))) return;
+        if (!FillBuffer(Header, Signal, BufferLength, GetChannels(), GetBits(), *this)) return false;
+        if (!PrepareBuffer(Header, "header #" + std::to_string(N))) return false;
         LastResult = waveOutWrite(DeviceHandle, &Header, HeaderSize);
         if (LastResult != MMSYSERR_NOERROR) {
             LogError("Write header #" + std::to_string(N) + ": " + GetErrorText());
-            return;
+            return false;
         }
         ++QueuedCount;
     }
+    return true;
+}
+
+void TWaveOut::DeviceOpened() {
+    Stopping = false;
+    FReplaying = false;
+    if (!QueueTable()) return;
     Active = true;
     if (OnStart) OnStart(this);
     LogInfo("Start: " + GetFormatText() + ".");
+}
+
+void TWaveOut::Replay() {
+    if (!Active || Stopping) return;
+    if (QueuedCount > 0) {
+        FReplaying = true;
+        LastResult = waveOutReset(DeviceHandle);
+        if (LastResult != MMSYSERR_NOERROR) LogError("Replay: Reset: " + GetErrorText());
+        return;
+    }
+    FReplaying = false;
+    if (ReleaseBuffers() && QueueTable() && OnStart) OnStart(this);
 }
 
 void TWaveOut::BufferReturned(const TMessage& Message) {
@@ -70,6 +93,9 @@ void TWaveOut::BufferReturned(const TMessage& Message) {
             Stopping = false;
             Close();
         }
+    } else if (FReplaying) {
+        --QueuedCount;
+        if (QueuedCount == 0) Replay();
     } else {
         // Only when the driver ended the loop.
         waveOutWrite(DeviceHandle, Header, HeaderSize);

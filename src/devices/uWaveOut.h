@@ -23,15 +23,28 @@ class TWaveOut : public TWaveDevice<platform::WAVEOUTCAPSA, WaveOutCalls> {
     ~TWaveOut() override;
 
     TDataMatrix Signal;
+    // While Active a new table replaces the one playing on the open device
+    // (see Replay) instead of being ignored.
+    bool ReplacesWhilePlaying = false;
 
     // Build the table, set BufferLength and open the device; ignored while
-    // Active.
+    // Active unless ReplacesWhilePlaying.
     void MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength);
     void Trapezium(long double Ramp, long double Plateau);
     void LoopTable(const TDataVector& Table);
 
+    // Plays Signal anew on the open device: the buffers queued come back,
+    // then those of the new table are written and OnStart fires again (no
+    // "Stop." nor "Start: ..."). Ignored while the device is not Active or
+    // is closing.
+    void Replay();
+
   private:
     bool AllocateBuffers();
+    // Fills the buffers from Signal and queues them; false (logged) at a
+    // failure.
+    bool QueueTable();
+    bool FReplaying = false;  // the old table's buffers are coming back
     TStimulusTarget StimulusTarget();
 
     void DeviceOpened() override;
