@@ -360,9 +360,12 @@ void TRunControl::CaptureStage(TCalibrationStage Stage) {
                                                  static_cast<long double>(FSignalOut->GetBufferLength()));
             break;
         case TCalibrationStage::Tone:
+            // The ratios serve the reading's window: pooled readings pool
+            // Average windows of the speed.
             FToneCalibrator.Start(
                 FSignalIn->GetSampling(), FSignalIn->BlockSize,
-                WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize));
+                WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize) *
+                    std::max<std::uint32_t>(FEstimator.Average, 1));
             FBlockUse = TBlockUse::ToneCalibrator;
             // On open streams the capture restarts behind the stream's lead
             // after the table began to play: where the lead is known its

@@ -10,12 +10,13 @@ TWaveOut::TWaveOut(void* AOwner, TMessageCallback AOnMessage, bool& Ok)
 TWaveOut::~TWaveOut() { CloseAndRelease(); }
 
 TStimulusTarget TWaveOut::StimulusTarget() {
-    return {Active && !ReplacesWhilePlaying, GetChannels(), GetSampling(), Signal, BufferLength, *this, [this] {
-                if (Active)
-                    Replay();
-                else
-                    Open();
-            }};
+    return {
+        Active && !ReplacesWhilePlaying, GetChannels(), GetSampling(), Signal, BufferLength, *this, [this] {
+            if (Active)
+                Replay();
+            else
+                Open();
+        }};
 }
 
 void TWaveOut::MultiSin(std::int32_t MaxTone, std::int32_t ToneStep, std::int32_t BaseLength) {

@@ -5,6 +5,7 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
+#include "uGeneralFormat.h"
 #include "uLegendRow.h"
 #include "uLogTicker.h"
 
@@ -48,9 +49,10 @@ const TSweepPoint& NearestPoint(const std::vector<TSweepPoint>& Curve, double Hz
     });
 }
 
-// "|Z| = 8.11 Ω", or for a ratio "|Z|/|Zref| = 1.02".
+// "|Z| = 8.11 Ω", or for a ratio "|Z|/|Zref| = 1.02 ". A ratio is a plain
+// number: one a rounding below 1 reads 1, not 1E3 m.
 std::string MagnitudeText(const TSweepPoint& P, bool Ratio) {
-    return Ratio ? "|Z|/|Zref| = " + FloatToEng(Magnitude(P))
+    return Ratio ? "|Z|/|Zref| = " + FloatToGeneral(Magnitude(P), 3) + " "
                  : "|Z| = " + FloatToEng(Magnitude(P)) + "\u03a9";
 }
 
