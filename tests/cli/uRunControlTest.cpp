@@ -341,6 +341,70 @@ TEST_F(RunControl, PreciseCalibrationRunsTheToneStageLast) {
     EXPECT_TRUE(Estimator.ToneCorrected());
 }
 
+// The precise calibration's stages share the bridged wiring and run on one
+// pair of open streams: each device opens once and closes at the end, the
+// steps and stages restarting the capture in place. What they find is the
+// bench's truth: without input stages every channel's gain at step s is
+// 2^s over its own gain (channel 0 the reference), its offsets the bench's,
+// and the tone and sweep ratios 1 within their own scatter.
+TEST_F(RunControl, PreciseCalibrationRunsItsStagesOnOnePairOfOpenStreams) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Estimator.Speed = TReadingSpeed::Fast;
+    Run.CalibrateSweep = true;
+    const TImperfections Bench = TImperfections::RealisticWithoutInputStages();
+    Card.Bench().SetImperfections(Bench);
+    ASSERT_TRUE(Calibrate());
+    ASSERT_TRUE(Run.CalibrationComplete());
+    const std::vector<std::string> Lines = View.Lines();
+    const auto First = std::find(Lines.begin(), Lines.end(), "Offset calibration...");
+    const auto Done = std::find(Lines.begin(), Lines.end(), "Calibration done.");
+    ASSERT_NE(First, Lines.end());
+    ASSERT_NE(Done, Lines.end());
+    const auto Count = [&](const std::string& Prefix) {
+        return std::count_if(First, Done, [&](const std::string& Line) { return Line.starts_with(Prefix); });
+    };
+    EXPECT_EQ(Count("Amplitude calibration..."), 1);
+    EXPECT_EQ(Count("Tone calibration..."), 1);
+    EXPECT_EQ(Count("Sweep calibration..."), 1);
+    EXPECT_EQ(Count("WaveIn: Start:"), 1);
+    EXPECT_EQ(Count("WaveOut: Start:"), 1);
+    EXPECT_EQ(Count("WaveIn: Stop."), 0);
+    EXPECT_EQ(Count("WaveOut: Stop."), 0);
+    EXPECT_EQ(std::count(Done, Lines.end(), "WaveIn: Stop."), 1);
+    EXPECT_EQ(std::count(Done, Lines.end(), "WaveOut: Stop."), 1);
+    EXPECT_FALSE(In->IsActive());
+    EXPECT_FALSE(Out->IsActive());
+    EXPECT_EQ(View.Activities(), (std::vector<std::string>{"idle", "calibrating 0", "calibrating 1",
+                                                           "calibrating 2", "calibrating 3", "idle"}));
+
+    const std::optional<TCalibration> InUse = Run.Calibration();
+    ASSERT_TRUE(InUse);
+    ASSERT_EQ(InUse->Channels.size(), 2u);
+    for (std::size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c);
+        const std::vector<TCalibrEntry>& Entries = InUse->Channels[c].Entries;
+        ASSERT_EQ(Entries.size(), 5u);
+        for (std::size_t s = 0; s < Entries.size(); ++s) {
+            SCOPED_TRACE(s);
+            // The 16-bit noise over a 10 ms block; the amplitude of the
+            // weakest steps over their tenth of a second.
+            EXPECT_NEAR(static_cast<double>(Entries[s].Offset), static_cast<double>(Bench.Offset[c]), 1e-5);
+            const long double Truth = std::ldexp(Bench.Gain[0] / Bench.Gain[c], static_cast<int>(s));
+            EXPECT_NEAR(static_cast<double>(Entries[s].Gain / Truth - 1), 0, 1e-4);
+        }
+    }
+    const auto NearOne = [](const TToneRatios& Ratios) {
+        ASSERT_FALSE(Ratios.Ratio.empty());
+        ASSERT_EQ(Ratios.Variance.size(), Ratios.Ratio.size());
+        for (std::size_t k = 0; k < Ratios.Ratio.size(); ++k) {
+            const long double Re = Ratios.Ratio[k].Re - 1, Im = Ratios.Ratio[k].Im;
+            EXPECT_LE(Re * Re + Im * Im, 25 * Ratios.Variance[k]) << Ratios.Freq[k] << " Hz";
+        }
+    };
+    NearOne(InUse->Tones);
+    NearOne(InUse->SweepTones);
+}
+
 // A tone stage without signal on the driven channel, or a Stop while it
 // runs, leaves the calibration incomplete and the estimator without ratios.
 TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
