@@ -166,7 +166,8 @@ class TRunControl {
     void OnCaptureStop();
     // The sequence of a calibration: begins Stage (its line, its state) and
     // starts its capture; the stages that need the output closed first are
-    // started from the run control's own message, after the close.
+    // started from the run control's own message, after the close (on kept
+    // streams none waits).
     void BeginStage(TCalibrationStage Stage);
     void StartStageCapture(TCalibrationStage Stage);
     // The two halves of a stage's start: the output's signal, and the

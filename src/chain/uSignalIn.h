@@ -6,7 +6,8 @@
 // (processor, start and stop handlers, block length), the two calibration
 // schedules (one captured block per step), and the invalidation of the
 // capture on every input volume change. Main thread only; the step-end
-// handlers run inside the wave input's close notification.
+// handlers run inside the wave input's close notification, or inside its
+// block while the device is kept open.
 #pragma once
 
 #include <cstdint>
@@ -127,7 +128,8 @@ class TSignalIn {
     enum class TCapture { Held, Measurement, Offset, Amplitude, AmplitudeUntilKnown };
     std::int32_t ProcessCapture(TDataMatrix& Block);
     // Starts Capture in buffers of Frames: on the open device when it is
-    // kept open, else by an open whose close calls StepEnd.
+    // kept open, else by an open whose close calls StepEnd (the stop handler
+    // without one).
     void BeginCapture(TCapture Capture, std::uint32_t Frames, TNotifyEvent StepEnd);
     // A calibration step's block is in. Kept open: the next step (Next) on
     // the open device, or the stage's end; else 1 and the close steps on.
