@@ -393,6 +393,11 @@ void TRunControl::KeepStreamsOpen(bool On) {
     FAwaitingSignal.reset();
     FSignalIn->SetKeepOpen(On);
     FSignalOut->SetReplacesWhilePlaying(On);
+    // An output that does not start playing (a failure inside its open)
+    // leaves the stage to hear no signal, as a capture of its own would.
+    const auto Bound = std::chrono::duration_cast<std::chrono::milliseconds>(CloseWaitBound).count();
+    FSignalIn->SetHoldBound(static_cast<std::uint64_t>(FSignalIn->GetSampling()) * Bound / 1000,
+                            [this](void*) { OnOutputPlaying(); });
 }
 
 void TRunControl::EndStage() {

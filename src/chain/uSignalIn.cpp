@@ -135,9 +135,19 @@ bool TSignalIn::CapturesFromTheSignal() const { return WaveIn->FalseLengthIsLead
 
 void TSignalIn::SetKeepOpen(bool On) { KeepOpen = On; }
 
+void TSignalIn::SetHoldBound(std::uint64_t Frames, TNotifyEvent Handler) {
+    HoldBound = Frames;
+    OnHoldBound = std::move(Handler);
+}
+
 std::int32_t TSignalIn::ProcessCapture(TDataMatrix& Block) {
     switch (Capture) {
         case TCapture::Held:
+            HeldFrames += Block.empty() ? 0 : Block[0].size();
+            if (OnHoldBound && HeldFrames >= HoldBound) {
+                HeldFrames = 0;
+                OnHoldBound(this);
+            }
             return 0;
         case TCapture::Measurement: {
             const std::int32_t Result = CalibrIn->Process(Block);
@@ -187,6 +197,7 @@ void TSignalIn::StepClosed(TNextStep Next) {
 
 void TSignalIn::EndOnOpenDevice() {
     Capture = TCapture::Held;
+    HeldFrames = 0;
     FireStop();
 }
 

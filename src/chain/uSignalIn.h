@@ -99,6 +99,10 @@ class TSignalIn {
     // steps change on the open device too. Stop still closes it. For runs
     // that keep one wiring, as a calibration's stages do.
     void SetKeepOpen(bool On);
+    // While kept open between two captures: Handler fires once the blocks
+    // dropped since the last capture ended span Frames (a capture that
+    // waits for a signal that does not come starts all the same).
+    void SetHoldBound(std::uint64_t Frames, TNotifyEvent Handler);
 
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table
@@ -157,4 +161,7 @@ class TSignalIn {
     bool PreciseTiming = false;
     bool KeepOpen = false;
     TCapture Capture = TCapture::Held;
+    std::uint64_t HeldFrames = 0;  // dropped since the last capture ended
+    std::uint64_t HoldBound = 0;
+    TNotifyEvent OnHoldBound;
 };

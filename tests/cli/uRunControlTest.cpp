@@ -405,6 +405,26 @@ TEST_F(RunControl, PreciseCalibrationRunsItsStagesOnOnePairOfOpenStreams) {
     NearOne(InUse->SweepTones);
 }
 
+// An output that fails inside its open never plays: the stages waiting on
+// the open input for its signal capture after the bound all the same, hear
+// none, and the calibration ends incomplete instead of waiting for ever.
+TEST_F(RunControl, APreciseCalibrationWhoseOutputNeverPlaysEndsWithoutSignal) {
+    Estimator.Mode = TEstimatorMode::Precise;
+    Card.Bench().SetImperfections(TImperfections::Realistic());
+    Card.OutputFaults()[platform::sim::TWaveCall::Queue].FailOnce(platform::MMSYSERR_ERROR);
+    ASSERT_TRUE(Calibrate());
+    EXPECT_FALSE(Run.CalibrationComplete());
+    ASSERT_FALSE(View.Results.empty());
+    const auto Amplitude = std::find_if(View.Results.begin(), View.Results.end(), [](const auto& Result) {
+        return Result.first == TCalibrationStage::Amplitude;
+    });
+    ASSERT_NE(Amplitude, View.Results.end());
+    EXPECT_EQ(Amplitude->second.Outcome, TStageOutcome::NoSignal);
+    EXPECT_EQ(View.Lines("Tone calibration failed: ").size(), 1u);
+    EXPECT_EQ(Run.State().Activity, TRunActivity::Idle);
+    ASSERT_TRUE(platform::RunUntil([this] { return !In->IsActive() && !Out->IsActive(); }, 5s));
+}
+
 // A tone stage without signal on the driven channel, or a Stop while it
 // runs, leaves the calibration incomplete and the estimator without ratios.
 TEST_F(RunControl, AToneStageWithoutSignalOrStoppedLeavesTheCalibrationIncomplete) {
