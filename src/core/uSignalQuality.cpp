@@ -114,6 +114,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
     // Each block's tones at their drifted frequencies, their leakage taken
     // out of its spectrum; the tones' power from the fit.
     const TDriftedToneReader Reader(FTones, FLength, Ppm);
+    const TToneLeakage Leaks(Reader);
     std::array<std::vector<long double>, 2> Power;
     for (auto& P : Power) P.assign(FLines.size(), 0);
     // The lines' values summed over the blocks, each block's turned back by
@@ -122,22 +123,29 @@ TSignalQuality TSignalQualityMeter::Result() const {
     // products from the noise on each line itself.
     std::array<std::vector<std::complex<long double>>, 2> Coherent;
     for (auto& C : Coherent) C.assign(FLines.size(), 0);
-    const long double Ratio = 1 / (1 + static_cast<long double>(Ppm) * 1e-6L);
+    // Line k turns by 2π·k/(1+ε) a block, the same as by 2π·k·Drift with
+    // Drift = 1/(1+ε) − 1: a small angle, turned line by line.
+    const long double Drift =
+        -static_cast<long double>(Ppm) * 1e-6L / (1 + static_cast<long double>(Ppm) * 1e-6L);
+    std::vector<std::complex<long double>> Back(FLines.size());
     std::array<long double, 2> TonePower = {0, 0};
     std::array<std::vector<std::complex<long double>>, 2> LastTones;
     for (std::size_t b = 0; b < FSamples.size(); ++b) {
+        const long double Turn = -TwoPi * Drift * static_cast<long double>(b);
+        const std::complex<long double> Step = std::polar(1.0L, Turn);
+        for (std::size_t k = 0; k < Back.size(); ++k)
+            Back[k] =
+                k % 256 == 0 ? std::polar(1.0L, Turn * static_cast<long double>(k)) : Back[k - 1] * Step;
         std::array<std::vector<std::complex<long double>>, 2> Tones;
         for (std::size_t c = 0; c < 2; ++c) {
             Tones[c] = Reader.Read(FSamples[b][c]);
             // Tones that an absurd offset made indistinct: the clock alone.
             if (Tones[c].size() != FTones.size()) return Q;
-            const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
+            const std::vector<std::complex<long double>> Leakage = Leaks.Spectrum(Tones[c]);
             for (std::size_t k = 0; k < FLines.size(); ++k) {
                 const std::complex<long double> Line = FSpectra[b][c][k] - Leakage[k];
                 Power[c][k] += std::norm(Line);
-                const long double Turn =
-                    TwoPi * static_cast<long double>(k) * Ratio * static_cast<long double>(b);
-                Coherent[c][k] += Line * std::polar(1.0L, -Turn);
+                Coherent[c][k] += Line * Back[k];
             }
             for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
         }
