@@ -142,7 +142,3 @@ std::vector<std::complex<long double>> TToneLeakage::Spectrum(
     for (std::size_t k = 0; k < FBins; ++k) Bins[k] = {Re[k], Im[k]};
     return Bins;
 }
-
-long double TDriftedToneReader::TurnPerBlock(std::size_t Index) const {
-    return FOmega[Index] * static_cast<long double>(FLength);
-}

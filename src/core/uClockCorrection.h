@@ -29,8 +29,6 @@ class TDriftedToneReader {
     // the block is of another length or the tones cannot be told apart.
     std::vector<std::complex<long double>> Read(const TDataVector& Block) const;
     std::size_t Tones() const { return FOmega.size(); }
-    // The turn of tone Index from one block to the next, radians.
-    long double TurnPerBlock(std::size_t Index) const;
 
   private:
     friend class TToneLeakage;
