@@ -60,7 +60,8 @@ std::string DeviceKey(std::string Device) {
     return Device;
 }
 
-// A bench flaw's number as the file keeps it; empty for a flaw that is off.
+// A number as the file keeps it; empty for none (a bench flaw that is off,
+// volts not known).
 std::string FlawText(const std::optional<double>& Value) {
     return Value ? TIniFile::FloatText(*Value) : std::string();
 }
@@ -210,7 +211,7 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({CompareSection, KeyBins, Values.Compare.Bins});
     Entries.push_back({CompareSection, KeySound, TIniFile::BoolText(Values.Compare.Sound)});
     for (const TDeviceVolts& Device : Values.OutputVolts)
-        Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), TIniFile::FloatText(Device.Volts)});
+        Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), FlawText(Device.Volts)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;

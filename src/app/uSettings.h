@@ -63,10 +63,10 @@ struct TCompareFields {
 };
 
 // The full-scale output of one output device: volts rms of a full-scale sine
-// at full volume.
+// at full volume; none: not known (a field the user emptied, written empty).
 struct TDeviceVolts {
     std::string Device;  // the output device's name
-    double Volts = 0;
+    std::optional<double> Volts;
 };
 
 // What SaveSettings writes, taken from the chains and the controls.

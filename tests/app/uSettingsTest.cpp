@@ -387,6 +387,12 @@ TEST_F(SettingsFile, TheOutputVoltsAreKeptPerOutputDevice) {
     // Unknown volts write nothing; what is kept stays.
     ASSERT_TRUE(Write(Settings, Example));
     EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), 0.775);
+    // Volts the user emptied are written empty: no longer known.
+    Values.OutputVolts = {{"USB Audio = line out", std::nullopt}};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("\nUSB Audio _ line out=\n"), std::string::npos) << Stored();
+    EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), std::nullopt);
+    EXPECT_EQ(Settings.ReadOutputVolts("HDA Intel PCH: ALC3246 Analog (hw:0,0)"), 1.23);
     for (const char* Stored :
          {"[Output volts]\nCard=0\n", "[Output volts]\nCard=-1\n", "[Output volts]\nCard=x\n"}) {
         Store(Stored);

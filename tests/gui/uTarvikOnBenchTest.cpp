@@ -669,6 +669,12 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().Level->edOutputVolts->text(), QString("1.5"));
         QVERIFY(ReadFile(SettingsPath()).find("[Output volts]\nVirtual bench (simulated)=1.5\n") !=
                 std::string::npos);
+        // Emptied, the volts are not known; the next start has the bench's own.
+        fm().Level->edOutputVolts->clear();
+        QMetaObject::invokeMethod(fm().Level->edOutputVolts, "editingFinished");
+        QVERIFY(!fm().RunControl().Level.OutputVolts);
+        RestartWindow();
+        QCOMPARE(fm().Level->edOutputVolts->text(), QString("2"));
     }
 
     // A nominal, a tolerance and sorting bins: the bench's 4.7 µF passes in
