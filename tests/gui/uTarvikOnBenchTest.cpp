@@ -236,7 +236,8 @@ class TTarvikOnBenchTest : public QObject {
                      "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
                      "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
                      "\nMaximized=0\n\n[Compensation]\nLoad value=10\n\n"
-                     "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n");
+                     "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n\n"
+                     "[Compare]\nNominal=\nTolerance=1\nBins=\nSound=0\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
