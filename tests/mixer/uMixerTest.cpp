@@ -340,19 +340,24 @@ TEST_F(MixerRouting, SetUpFailuresNameTheirStep) {
          2,
          false,
          {Out + "SrcCtrlsAll: \"Wave Output\": [WAVEOUT] <SRC_WAVEOUT> Ch= 2 Ctrls= 2: " + Code}},
+        // The writes of SetWaveOut: the two patterns of one capture test pass
+        // over its seven controls (14), then the master volume's capture and
+        // its two channels, the master mute's capture and its value.
         {TMixerCall::SetControlDetails,
-         4,
+         16,
          false,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           Out +
               "Can not set volume for channel 0 for control: \"Master Volume\" <VOLUME> || Multi= 0 ID= 1."}},
         {TMixerCall::SetControlDetails,
-         9,
+         19,
          false,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           Out + "Can not set value for control: \"Master Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 2."}},
+        // Reads of SetWaveIn before its test pass: the recording volume's
+        // saved value, then the selector's item names.
         {TMixerCall::GetControlDetails,
-         5,
+         2,
          true,
          {"MixerIn: " + Device +
           ": DstCtrlDetListText: \"Recording Source\" <MUX> | MULTIPLE  UNIFORM | Multi= 3 ID= 12: " + Code}},
@@ -379,7 +384,7 @@ TEST_F(MixerRouting, SetSourceFailuresEndTheMove) {
     };
     const std::string Code = "MMSYSERR_INVALPARAM";
     // Writes of SetSource(2): the capture test (2), leaving the old volume,
-    // muting the old source, unmuting the new one, the capture (2 + 1).
+    // muting the old source, unmuting the new one, the capture.
     const std::vector<TCase> Cases = {
         {3,
          0,
@@ -393,7 +398,7 @@ TEST_F(MixerRouting, SetSourceFailuresEndTheMove) {
          2,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           "MixerOut: Set source 2 \"CD\": Can not set line Mute."}},
-        {8,
+        {6,
          2,
          {"MixerOut: CaptureControl: Set Current Details: " + Code,
           "MixerOut: Set source 2 \"CD\": Can not capture Volume."}},
