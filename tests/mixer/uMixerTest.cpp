@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "uAnswerWaitCounter.h"
 #include "uMixer.h"
 #include "uMixerTestBench.h"
 
@@ -278,13 +279,59 @@ TEST_F(MixerRouting, ChannelsThatTheSourceLacksGoToTheMaster) {
     EXPECT_EQ(Values(Recording, 0, Volume), (std::vector<DWORD>{65535, 32768}));
 }
 
+// The simulated mixer is the only simulated backend, so the last driver.
+TAnswerWaitCounter CountWaits() { return {MixerDrivers().Drivers().back(), TDriverKind::Simulated}; }
+
+TEST_F(MixerRouting, SetUpTestsEveryControlItTakesInOnePass) {
+    const TAnswerWaitCounter Counter = CountWaits();
+    MakeOut();
+    EXPECT_EQ(Counter.Waits(), 2) << "one wait for each of the two patterns";
+    TMixer& In = MakeIn();
+    EXPECT_EQ(Counter.Waits(), 4);
+    In.SetSource(2);
+    EXPECT_EQ(In.CurrentSource, 2);
+    EXPECT_EQ(Counter.Waits(), 6) << "a new source's volume is tested once";
+    EXPECT_EQ(Values(Recording, Auxiliary, Volume), (std::vector<DWORD>{65535, 0}))
+        << "the capture keeps the test's second pattern";
+    EXPECT_TRUE(Log.Errors().empty());
+}
+
+TEST_F(MixerRouting, ControlDefendedAtTheSetUpIsFoundAndTheOthersTaken) {
+    const DWORD Held = Bench->Control(Speakers, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, Mute);
+    ASSERT_EQ(Bench->Mixer.Defend(Held, {1}), MMSYSERR_NOERROR);
+    const TAnswerWaitCounter Counter = CountWaits();
+    TMixer& M = Make();
+    EXPECT_FALSE(M.SetWaveOut(Bench->Card.OutputDeviceId()));
+    EXPECT_EQ(Counter.Waits(), 2);
+    EXPECT_EQ(M.HeldControl, "Mute");
+    EXPECT_EQ(Log.Errors(), (std::vector<std::string>{
+                                "MixerOut: CaptureControl: Captured by another process.",
+                                "MixerOut: " + Device + ": \"Mute\" <MUTE> | UNIFORM | Multi= 0 ID= " +
+                                    std::to_string(Held) + ": Can not capture control."}));
+    // What came before it was taken (the wave source selected); the defended
+    // mute holds its defender's value.
+    EXPECT_EQ(Values(Speakers, 0, Volume), (std::vector<DWORD>{65535, 65535}));
+    EXPECT_EQ(Values(Speakers, 0, Mute), std::vector<DWORD>{0});
+    EXPECT_EQ(M.CurrentSource, 0);
+    EXPECT_EQ(Values(Speakers, WaveSource, Mute), std::vector<DWORD>{0});
+    EXPECT_EQ(Values(Speakers, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, Mute), std::vector<DWORD>{1});
+    EXPECT_EQ(Bench->Mixer.Values(Held), std::vector<DWORD>{1});
+    Mixers.clear();
+    Bench->Mixer.StopDefending(Held);
+    Bench->Mixer.ChangeFromOutside(Held, Before[Held]);
+}
+
 TEST_F(MixerRouting, WithoutACurrentSourceTheMasterIsDriven) {
     for (DWORD Source : {LineIn, Auxiliary}) {
         const DWORD Id = Bench->Control(Recording, Source, Volume);
         Bench->Mixer.Defend(Id, Bench->Mixer.Values(Id));
     }
+    const TAnswerWaitCounter Counter = CountWaits();
     TMixer& M = MakeIn();
     EXPECT_EQ(M.CurrentSource, -1) << "both candidates are defended by another program";
+    // The line's volume is tested in the pass (two waits), the auxiliary's in
+    // a test of its own, whose first pattern its defender already answers.
+    EXPECT_EQ(Counter.Waits(), 3);
     EXPECT_TRUE(Log.Errors().empty());
     EXPECT_EQ(M.GetChannelCount(), 2);
     EXPECT_EQ(M.GetVolume(0), 1.0) << "the master after the set-up";
