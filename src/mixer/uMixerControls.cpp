@@ -158,15 +158,22 @@ std::vector<bool> TMixerControls::TestCaptures(const std::vector<std::int32_t>& 
             WrittenBefore[Position] = Entry.Written;
             Testing.push_back(Position);
         }
-        for (int K = 0; K < 2 && !Testing.empty(); ++K) {
+        // A mixer that refuses a write as allocated is another process's: the
+        // entries whose test it cut short count as held.
+        bool Refused = false;
+        std::vector<std::size_t> CutShort;
+        for (int K = 0; K < 2 && !Testing.empty() && !Refused; ++K) {
             std::vector<std::size_t> Written;
-            for (const std::size_t Position : Testing) {
-                TControlEntry& Entry = FEntries.at(Indices[Position]);
+            for (std::size_t N = 0; N < Testing.size(); ++N) {
+                TControlEntry& Entry = FEntries.at(Indices[Testing[N]]);
                 if (!WriteDetails(Entry, Entry.Check[K])) {
+                    Refused = LastResult == MMSYSERR_ALLOCATED;
                     LogError("IsCaptured: Set Check Details " + std::to_string(K) + ": " + GetErrorText());
-                    continue;
+                    if (!Refused) continue;
+                    CutShort.assign(Testing.begin() + static_cast<std::ptrdiff_t>(N) + 1, Testing.end());
+                    break;
                 }
-                Written.push_back(Position);
+                Written.push_back(Testing[N]);
             }
             if (Written.empty()) break;
             WaitForAnswers();
@@ -192,7 +199,10 @@ std::vector<bool> TMixerControls::TestCaptures(const std::vector<std::int32_t>& 
                 }
                 Entry.Written = WrittenBefore[Position];
             }
+            // Those the refused first pattern left standing had no second one.
+            if (Refused && K == 0) CutShort.insert(CutShort.end(), Testing.begin(), Testing.end());
         }
+        for (const std::size_t Position : CutShort) Held[Position] = true;
     } catch (...) {
         LogError("IsCaptured: Exception.");
     }

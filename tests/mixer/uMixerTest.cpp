@@ -321,6 +321,24 @@ TEST_F(MixerRouting, ControlDefendedAtTheSetUpIsFoundAndTheOthersTaken) {
     Bench->Mixer.ChangeFromOutside(Held, Before[Held]);
 }
 
+TEST_F(MixerRouting, AMixerThatRefusesATestWriteAsAllocatedIsAnotherProcesss) {
+    const TAnswerWaitCounter Counter = CountWaits();
+    Bench->Mixer.Faults()[TMixerCall::SetControlDetails].FailOnce(MMSYSERR_ALLOCATED, 1);
+    TMixer& M = Make();
+    EXPECT_FALSE(M.SetWaveOut(Bench->Card.OutputDeviceId()));
+    // The refused control is taken as it fails (here it does not fail
+    // again); the next one, whose test was cut short, counts as held.
+    EXPECT_EQ(Log.Errors(),
+              (std::vector<std::string>{
+                  "MixerOut: IsCaptured: Set Check Details 0: Unknown mixer error",
+                  "MixerOut: CaptureControl: Captured by another process.",
+                  "MixerOut: " + Device +
+                      ": \"Master Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 2: Can not capture control."}));
+    EXPECT_EQ(M.HeldControl, "Master Mute");
+    EXPECT_EQ(Counter.Waits(), 0) << "nothing written, nothing to wait for";
+    Bench->Mixer.Faults().Clear();
+}
+
 TEST_F(MixerRouting, WithoutACurrentSourceTheMasterIsDriven) {
     for (DWORD Source : {LineIn, Auxiliary}) {
         const DWORD Id = Bench->Control(Recording, Source, Volume);
