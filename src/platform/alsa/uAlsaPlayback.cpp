@@ -42,11 +42,16 @@ MMRESULT TAlsaPlayback::Reset() {
     return MMSYSERR_NOERROR;
 }
 
+MMRESULT TAlsaPlayback::Close() {
+    FPlaybacks->Remove(*this);
+    return TAlsaStream::Close();
+}
+
 std::optional<double> TAlsaPlayback::UntilItsRunPlays() {
     std::lock_guard Guard(FLock);
     snd_pcm_t* const Pcm = FPcm.get();
     snd_pcm_sframes_t Delay = 0;
-    if (FLost || snd_pcm_state(Pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(Pcm, &Delay) < 0)
+    if (FLost || !Pcm || snd_pcm_state(Pcm) != SND_PCM_STATE_RUNNING || snd_pcm_delay(Pcm, &Delay) < 0)
         return std::nullopt;
     // A frame written now waits the delay; the run's first frame went
     // FRunWritten frames before it.

@@ -25,6 +25,8 @@ class TAlsaPlayback final : public TAlsaStream {
     MMRESULT Start() override;
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
+    // A closed playback plays nothing: it leaves Playbacks first.
+    MMRESULT Close() override;
 
     // Seconds from now until the first frame written since the PCM was last
     // prepared reaches the card (0 or less: it plays already), from the PCM's
