@@ -321,7 +321,7 @@ TEST_F(MixerRouting, ControlDefendedAtTheSetUpIsFoundAndTheOthersTaken) {
     Bench->Mixer.ChangeFromOutside(Held, Before[Held]);
 }
 
-TEST_F(MixerRouting, AMixerThatRefusesATestWriteAsAllocatedIsAnotherProcesss) {
+TEST_F(MixerRouting, AMixerThatRefusesATestWriteAsAllocatedBelongsToAnotherProcess) {
     const TAnswerWaitCounter Counter = CountWaits();
     Bench->Mixer.Faults()[TMixerCall::SetControlDetails].FailOnce(MMSYSERR_ALLOCATED, 1);
     TMixer& M = Make();
