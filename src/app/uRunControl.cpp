@@ -106,7 +106,7 @@ std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
     if (FSettlingBlocks > 0 &&
         (FBlockUse == TBlockUse::ToneCalibrator || FBlockUse == TBlockUse::Estimator)) {
         --FSettlingBlocks;
-        return 0;
+        if (FBlockUse == TBlockUse::ToneCalibrator || !FSignalIn->CapturesFromTheSignal()) return 0;
     }
     if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
     if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
