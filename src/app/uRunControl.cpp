@@ -622,7 +622,8 @@ void TRunControl::LoadMeasurementTable() {
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     // The first period may hold the output's late start: a step whose
     // leakage falls as 1/f, which the precise table's lowest tones (30 Hz)
-    // read well above the noise.
+    // read well above the noise. The measurement keeps it where the capture
+    // starts behind the stream's lead (ProcessBlock); the tone stage drops it.
     FSettlingBlocks = Precise ? 1 : 0;
 }
 
