@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "uPrintfText.h"
 
@@ -94,9 +95,21 @@ TSignalQuality TSignalQualityMeter::Result() const {
         Q.ClockPpm = Ppm;
     }
 
+    // Line k turns by 2π·k/(1+ε) a block, the same as by 2π·k·Drift with
+    // Drift = 1/(1+ε) − 1: a small angle.
+    const long double Drift =
+        -static_cast<long double>(Ppm) * 1e-6L / (1 + static_cast<long double>(Ppm) * 1e-6L);
     // Each block's tones at their drifted frequencies, their leakage taken
-    // out of its spectrum; the tones' power from the fit.
-    const TDriftedToneReader Reader(FTones, FLength, Ppm);
+    // out of its spectrum, the tones' power from the fit; or, where that
+    // leakage could not show, the tones on their bins and the lines as they
+    // are.
+    const bool OnBins = DriftLeaksBelowTheNoise(Drift);
+    std::optional<TDriftedToneReader> Reader;
+    std::optional<TToneLeakage> Leaks;
+    if (!OnBins) {
+        Reader.emplace(FTones, FLength, Ppm);
+        Leaks.emplace(*Reader);
+    }
     std::array<std::vector<long double>, 2> Power;
     for (auto& P : Power) P.assign(FLines.size(), 0);
     // The lines' values summed over the blocks, each block's turned back by
@@ -105,22 +118,32 @@ TSignalQuality TSignalQualityMeter::Result() const {
     // products from the noise on each line itself.
     std::array<std::vector<std::complex<long double>>, 2> Coherent;
     for (auto& C : Coherent) C.assign(FLines.size(), 0);
-    const long double Ratio = 1 / (1 + static_cast<long double>(Ppm) * 1e-6L);
+    // Each block turned back line by line.
+    std::vector<std::complex<long double>> Back(FLines.size());
     std::array<long double, 2> TonePower = {0, 0};
     std::array<std::vector<std::complex<long double>>, 2> LastTones;
     for (std::size_t b = 0; b < FSamples.size(); ++b) {
+        const long double Turn = -TwoPi * Drift * static_cast<long double>(b);
+        const std::complex<long double> Step = std::polar(1.0L, Turn);
+        for (std::size_t k = 0; k < Back.size(); ++k)
+            Back[k] =
+                k % 256 == 0 ? std::polar(1.0L, Turn * static_cast<long double>(k)) : Back[k - 1] * Step;
         std::array<std::vector<std::complex<long double>>, 2> Tones;
         for (std::size_t c = 0; c < 2; ++c) {
-            Tones[c] = Reader.Read(FSamples[b][c]);
-            // Tones that an absurd offset made indistinct: the clock alone.
-            if (Tones[c].size() != FTones.size()) return Q;
-            const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
+            const TBlockSpectrum& Spectrum = FSpectra[b][c];
+            if (OnBins) {
+                for (const std::size_t Bin : FTones) Tones[c].push_back(Spectrum[Bin]);
+            } else {
+                Tones[c] = Reader->Read(FSamples[b][c]);
+                // Tones that an absurd offset made indistinct: the clock alone.
+                if (Tones[c].size() != FTones.size()) return Q;
+            }
+            const std::vector<std::complex<long double>> Leakage =
+                OnBins ? std::vector<std::complex<long double>>() : Leaks->Spectrum(Tones[c]);
             for (std::size_t k = 0; k < FLines.size(); ++k) {
-                const std::complex<long double> Line = FSpectra[b][c][k] - Leakage[k];
+                const std::complex<long double> Line = OnBins ? Spectrum[k] : Spectrum[k] - Leakage[k];
                 Power[c][k] += std::norm(Line);
-                const long double Turn =
-                    TwoPi * static_cast<long double>(k) * Ratio * static_cast<long double>(b);
-                Coherent[c][k] += Line * std::polar(1.0L, -Turn);
+                Coherent[c][k] += Line * Back[k];
             }
             for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
         }
@@ -129,8 +152,8 @@ TSignalQuality TSignalQualityMeter::Result() const {
             long double Pair = 0, PairHeld = 0;
             for (std::size_t c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < FTones.size(); ++i) {
-                    Pair +=
-                        std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Reader.TurnPerBlock(i)));
+                    const long double Turn = TwoPi * static_cast<long double>(FTones[i]) * Drift;
+                    Pair += std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Turn));
                     PairHeld += std::norm(Tones[c][i]);
                 }
             if (PairHeld > 0 && Pair / PairHeld > MisfitLimit) Q.Dropout = true;
@@ -219,6 +242,57 @@ TSignalQuality TSignalQualityMeter::Result() const {
     if (Q.Clipped) Q.Warnings.push_back({"clipping", "the input clips: lower the level"});
     if (Q.Dropout) Q.Warnings.push_back({"dropout", "the capture has a gap or a step"});
     return Q;
+}
+
+bool TSignalQualityMeter::DriftLeaksBelowTheNoise(long double Drift) const {
+    // Tone i sits δ = k·Drift bins off its bin k; of amplitude A it puts at
+    // most A·|sin πδ|/(N·|sin(π(d − δ)/N)|) ≤ A·π|δ|/(2(|d| − |δ|)) on a
+    // line d bins away, and as much through its mirror at −k.
+    const std::size_t Bins = FLines.size();
+    const auto Blocks = static_cast<double>(FSpectra.size());
+    std::vector<double> Amplitude(FTones.size(), 0);
+    double Free = 0;
+    std::size_t FreeLines = 0, ProductLines = 0;
+    for (const auto& Spectra : FSpectra)
+        for (const TBlockSpectrum& Spectrum : Spectra) {
+            for (std::size_t i = 0; i < FTones.size(); ++i)
+                Amplitude[i] = std::max(Amplitude[i], static_cast<double>(std::abs(Spectrum[FTones[i]])));
+            for (std::size_t k = 0; k < Bins; ++k)
+                if (FLines[k] == TSpectrumLine::Free) Free += static_cast<double>(std::norm(Spectrum[k]));
+        }
+    for (const TSpectrumLine Line : FLines) {
+        FreeLines += Line == TSpectrumLine::Free;
+        ProductLines += Line == TSpectrumLine::Order2 || Line == TSpectrumLine::Order3;
+    }
+    if (FreeLines == 0) return false;
+    // Per line and input, the noise of one block and of the window's mean.
+    const double Noise = Free / (2 * Blocks * static_cast<double>(FreeLines));
+    // What the figures could notice: a hundredth of the noise summed over
+    // the free lines, or of the power the distortion's test can tell from
+    // the noise of the mean on the products' lines.
+    const double Notice = 0.01 * std::min(Noise * static_cast<double>(FreeLines),
+                                          3 * std::sqrt(static_cast<double>(ProductLines)) * Noise / Blocks);
+    const double N = static_cast<double>(FLength);
+    std::vector<double> Offset(FTones.size()), Reach(FTones.size());
+    for (std::size_t i = 0; i < FTones.size(); ++i) {
+        Offset[i] = std::fabs(static_cast<double>(static_cast<long double>(FTones[i]) * Drift));
+        if (Offset[i] >= 0.25) return false;
+        Reach[i] = Amplitude[i] * std::numbers::pi * Offset[i] / 2;
+    }
+    // The bound's power summed over the lines read, for the input with the
+    // stronger tones.
+    double Leakage = 0;
+    for (std::size_t k = 0; k < Bins; ++k) {
+        if (FLines[k] == TSpectrumLine::Tone || FLines[k] == TSpectrumLine::Unused) continue;
+        double Line = 0;
+        for (std::size_t i = 0; i < FTones.size(); ++i) {
+            const double Near = std::fabs(static_cast<double>(k) - static_cast<double>(FTones[i]));
+            const double Mirror = N - static_cast<double>(k + FTones[i]);
+            Line += Reach[i] * (1 / (Near - Offset[i]) + 1 / (Mirror - Offset[i]));
+        }
+        Leakage += Line * Line;
+    }
+    return Leakage <= Notice;
 }
 
 bool HasWarning(const TSignalQuality& Quality, const std::string& Key) {

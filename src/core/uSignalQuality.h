@@ -87,6 +87,11 @@ class TSignalQualityMeter {
     TSignalQuality Result() const;
 
   private:
+    // Whether the tones' leakage at a clock Drift (1/(1+ε) − 1) off lies, on
+    // every line the figures read, below a hundredth of what they could
+    // notice against the window's noise: the tones may then be read on their
+    // bins and the lines as they are.
+    bool DriftLeaksBelowTheNoise(long double Drift) const;
     std::size_t FLength;
     long double FClipLevel;
     std::vector<std::size_t> FTones;
