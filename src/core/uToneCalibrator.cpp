@@ -56,12 +56,7 @@ bool TToneCalibrator::Finish(TToneRatios& Ratios, std::string& Error) const {
         }
         Result.Freq.push_back(Freq);
         Result.Ratio.push_back(R);
-        // A scatter told by few blocks is itself uncertain: the ratio's error
-        // then follows Student's t, whose variance is ν/(ν − 2) times the
-        // estimate's, as the reading's own scatter is taken.
-        const long double Dof = FMeans[b].EffectiveCount() - 1;
-        const long double Variance = FMeans[b].VarianceOfMean();
-        Result.Variance.push_back(Dof > 2 ? Variance * Dof / (Dof - 2) : Variance);
+        Result.Variance.push_back(FMeans[b].VarianceOfMean());
     }
     Ratios = std::move(Result);
     return true;
