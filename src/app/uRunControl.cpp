@@ -106,7 +106,7 @@ std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
     if (FSettlingBlocks > 0 &&
         (FBlockUse == TBlockUse::ToneCalibrator || FBlockUse == TBlockUse::Estimator)) {
         --FSettlingBlocks;
-        return 0;
+        if (FBlockUse == TBlockUse::ToneCalibrator || !FSignalIn->CapturesSteadyState()) return 0;
     }
     if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
     if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
@@ -622,7 +622,9 @@ void TRunControl::LoadMeasurementTable() {
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     // The first period may hold the output's late start: a step whose
     // leakage falls as 1/f, which the precise table's lowest tones (30 Hz)
-    // read well above the noise.
+    // read well above the noise. The measurement keeps it where the capture
+    // holds the loop's steady state from the stream's lead on (ProcessBlock);
+    // the tone stage drops it.
     FSettlingBlocks = Precise ? 1 : 0;
 }
 

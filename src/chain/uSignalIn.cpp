@@ -132,6 +132,8 @@ void TSignalIn::SetPreciseTiming(bool On) {
 
 bool TSignalIn::CapturesFromTheSignal() const { return WaveIn->FalseLengthIsLead; }
 
+bool TSignalIn::CapturesSteadyState() const { return WaveIn->StartsSteady; }
+
 void TSignalIn::StartMeasurement() {
     if (!CalibrIn) return;
     WaveIn->SetBufferLength(BlockSize);

@@ -90,6 +90,9 @@ class TSignalIn {
     // The running capture began behind the stream's lead (precise timing on
     // a backend that tells it): its first block holds the output's signal.
     bool CapturesFromTheSignal() const;
+    // And the stream holds the played loop's steady state from its lead on
+    // (the simulated card): the first block holds no output's start.
+    bool CapturesSteadyState() const;
 
     void StartMeasurement();
     // One 10 ms block per step, all channels stepping together. A step table

@@ -32,29 +32,12 @@ long double Median(std::vector<long double> Values) {
 }  // namespace
 
 TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double ClipLevel)
-    : FLength(Plan.Length), FClipLevel(ClipLevel), FTones(Plan.Bins) {
-    const std::size_t Bins = FLength / 2 + 1;
-    const std::vector<std::uint8_t> Orders = ProductOrders(Plan.Bins, FLength);
-    FLines.assign(Bins, TLine::Free);
-    for (std::size_t k = 0; k < Bins; ++k) {
-        if (Orders[k] != 0) FLines[k] = Orders[k] == 2 ? TLine::Order2 : TLine::Order3;
-        // The hum's lines hold far more than any product: the hum guard
-        // belongs to the hum.
-        if (IsHumGuardBin(k)) FLines[k] = TLine::Hum;
-    }
-    FLines[0] = TLine::Unused;
-    if (FLength % 2 == 0) FLines[FLength / 2] = TLine::Unused;
-    for (const std::size_t k : FTones) FLines[k] = TLine::Tone;
-    // Below the hum guard's top the mains' harmonics and what a tone sharing
-    // a bin with one (the 100 and 120 Hz test tones) leaves of its fit spread
-    // onto the lines between them; the products are read above it, where
-    // nearly every line is one.
-    for (std::size_t k = 0; k < Bins && k * PreciseBinHz <= HumGuardTopHz; ++k)
-        if (FLines[k] == TLine::Order2 || FLines[k] == TLine::Order3) FLines[k] = TLine::Unused;
+    : FLength(Plan.Length), FClipLevel(ClipLevel), FTones(Plan.Bins), FLines(SpectrumLines(Plan)) {
+    const std::size_t Bins = FLines.size();
     for (std::size_t Family = 0; Family < 2; ++Family)
         for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
             for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})
-                if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
+                if (k < Bins && FLines[k] == TSpectrumLine::Hum) FHum[Family].push_back(k);
 }
 
 bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
@@ -192,21 +175,21 @@ TSignalQuality TSignalQualityMeter::Result() const {
         for (std::size_t k = 0; k < FLines.size(); ++k) {
             const long double P = Power[c][k] / Blocks;
             switch (FLines[k]) {
-                case TLine::Order2:
+                case TSpectrumLine::Order2:
                     Order2 += Steady(k);
                     ++Order2Lines;
                     break;
-                case TLine::Order3:
+                case TSpectrumLine::Order3:
                     Order3 += Steady(k);
                     ++Order3Lines;
                     break;
-                case TLine::Free:
+                case TSpectrumLine::Free:
                     Free += P;
                     ++FreeLines;
                     break;
-                case TLine::Tone:
-                case TLine::Hum:
-                case TLine::Unused:
+                case TSpectrumLine::Tone:
+                case TSpectrumLine::Hum:
+                case TSpectrumLine::Unused:
                     break;
             }
         }
@@ -234,7 +217,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
         long double Own[2] = {0, 0}, Hum[2] = {0, 0};
         for (std::size_t Family = 0; Family < 2; ++Family) {
             for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
-                if (FLines[Hz / PreciseBinHz] == TLine::Hum)
+                if (FLines[Hz / PreciseBinHz] == TSpectrumLine::Hum)
                     Own[Family] += Power[c][Hz / PreciseBinHz] / Blocks;
             for (const std::size_t k : FHum[Family]) Hum[Family] += Power[c][k] / Blocks;
             Hum[Family] -= Noise * static_cast<long double>(FHum[Family].size());
@@ -275,11 +258,11 @@ bool TSignalQualityMeter::DriftLeaksBelowTheNoise(long double Drift) const {
             for (std::size_t i = 0; i < FTones.size(); ++i)
                 Amplitude[i] = std::max(Amplitude[i], static_cast<double>(std::abs(Spectrum[FTones[i]])));
             for (std::size_t k = 0; k < Bins; ++k)
-                if (FLines[k] == TLine::Free) Free += static_cast<double>(std::norm(Spectrum[k]));
+                if (FLines[k] == TSpectrumLine::Free) Free += static_cast<double>(std::norm(Spectrum[k]));
         }
-    for (const TLine Line : FLines) {
-        FreeLines += Line == TLine::Free;
-        ProductLines += Line == TLine::Order2 || Line == TLine::Order3;
+    for (const TSpectrumLine Line : FLines) {
+        FreeLines += Line == TSpectrumLine::Free;
+        ProductLines += Line == TSpectrumLine::Order2 || Line == TSpectrumLine::Order3;
     }
     if (FreeLines == 0) return false;
     // Per line and input, the noise of one block and of the window's mean.
@@ -300,7 +283,7 @@ bool TSignalQualityMeter::DriftLeaksBelowTheNoise(long double Drift) const {
     // stronger tones.
     double Leakage = 0;
     for (std::size_t k = 0; k < Bins; ++k) {
-        if (FLines[k] == TLine::Tone || FLines[k] == TLine::Unused) continue;
+        if (FLines[k] == TSpectrumLine::Tone || FLines[k] == TSpectrumLine::Unused) continue;
         double Line = 0;
         for (std::size_t i = 0; i < FTones.size(); ++i) {
             const double Near = std::fabs(static_cast<double>(k) - static_cast<double>(FTones[i]));

@@ -29,6 +29,7 @@
 #include "uClockCorrection.h"
 #include "uDataTypes.h"
 #include "uPreciseStimulus.h"
+#include "uSpectrumLines.h"
 
 // Bins 0 … Length/2 of one input's block, X_k = (2/N)·Σ x_n·e^(−2πikn/N): a
 // tone of amplitude A on bin k reads |X_k| = A (full-scale units).
@@ -86,7 +87,6 @@ class TSignalQualityMeter {
     TSignalQuality Result() const;
 
   private:
-    enum class TLine : std::uint8_t { Free, Tone, Order2, Order3, Hum, Unused };
     // Whether the tones' leakage at a clock Drift (1/(1+ε) − 1) off lies, on
     // every line the figures read, below a hundredth of what they could
     // notice against the window's noise: the tones may then be read on their
@@ -95,7 +95,7 @@ class TSignalQualityMeter {
     std::size_t FLength;
     long double FClipLevel;
     std::vector<std::size_t> FTones;
-    std::vector<TLine> FLines;                     // per bin 0 … Length/2
+    std::vector<TSpectrumLine> FLines;             // per bin 0 … Length/2
     std::array<std::vector<std::size_t>, 2> FHum;  // the 50 and 60 Hz families' bins
     bool FClipped = false;
     // The window's blocks and spectra, and per pair of blocks the shift of

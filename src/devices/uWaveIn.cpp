@@ -43,6 +43,9 @@ std::int32_t TWaveIn::ChooseFalseLength() {
     const auto Fixed = static_cast<std::int32_t>(GetSampling() / 10 + 100);
     DWORD Lead = 0;
     FalseLengthIsLead = FalseLengthFromLead && waveInGetLead(DeviceHandle, &Lead) == MMSYSERR_NOERROR;
+    bool Steady = false;
+    StartsSteady =
+        FalseLengthIsLead && waveInIsSteadyFromLead(DeviceHandle, Steady) == MMSYSERR_NOERROR && Steady;
     if (!FalseLengthIsLead) return Fixed;
     // A queued header holds one frame at least.
     return static_cast<std::int32_t>(std::clamp<DWORD>(Lead, 1, 0x7FFFFFFF / Format.nBlockAlign));

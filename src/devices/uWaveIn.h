@@ -42,6 +42,9 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     // The last open's false buffer was the stream's lead: its first block
     // holds what the output plays from the output's start on.
     bool FalseLengthIsLead = false;
+    // And the stream holds the played loop's steady state from its lead on
+    // (waveInIsSteadyFromLead): its first block holds no output's start.
+    bool StartsSteady = false;
     platform::WAVEHDR& FalseBuffer = FFalseHeader.front();
     std::int32_t BufferCount = 2;
     std::uint32_t ExpectedPosition = 0;
