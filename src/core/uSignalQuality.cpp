@@ -40,17 +40,23 @@ TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double C
                 if (k < Bins && FLines[k] == TSpectrumLine::Hum) FHum[Family].push_back(k);
 }
 
+void TSignalQualityMeter::Restart() {
+    FUsed = 0;
+    FShifts.clear();
+    FClipped = false;
+}
+
 bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
     if (Block.size() != 2 || FLength == 0) return false;
     for (std::size_t c = 0; c < 2; ++c)
         if (Block[c].size() != FLength || Spectra[c].size() != FLines.size()) return false;
     for (const TDataVector& Channel : Block)
         for (const long double x : Channel) FClipped = FClipped || std::fabs(x) >= FClipLevel;
-    if (!FSpectra.empty()) {
+    if (FUsed > 0) {
         // The shift of the tones from the last block, fitted from the lowest
         // tone up: each tone's turn is unwrapped about the shift the tones
         // below it give, so a turn of many cycles at the top is read right.
-        const std::array<TBlockSpectrum, 2>& Last = FSpectra.back();
+        const std::array<TBlockSpectrum, 2>& Last = FSpectra[FUsed - 1];
         long double SumKTheta = 0, SumKK = 0, Shift = 0;
         for (const std::size_t Bin : FTones) {
             std::complex<long double> Turn = 0;
@@ -66,14 +72,22 @@ bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockS
         }
         FShifts.push_back(Shift);
     }
-    FSamples.push_back(Block);
-    FSpectra.push_back(Spectra);
+    // Into the slots of an earlier window where there are some: their
+    // storage stays, so a run does not allocate per block.
+    if (FUsed < FSamples.size()) {
+        FSamples[FUsed] = Block;
+        FSpectra[FUsed] = Spectra;
+    } else {
+        FSamples.push_back(Block);
+        FSpectra.push_back(Spectra);
+    }
+    ++FUsed;
     return true;
 }
 
 TSignalQuality TSignalQualityMeter::Result() const {
     TSignalQuality Q;
-    if (FSamples.empty()) return Q;
+    if (FUsed == 0) return Q;
     // Pairs whose shift stays with the window's give the clock.
     double Ppm = 0;
     if (!FShifts.empty()) {
@@ -122,7 +136,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
     std::vector<std::complex<long double>> Back(FLines.size());
     std::array<long double, 2> TonePower = {0, 0};
     std::array<std::vector<std::complex<long double>>, 2> LastTones;
-    for (std::size_t b = 0; b < FSamples.size(); ++b) {
+    for (std::size_t b = 0; b < FUsed; ++b) {
         const long double Turn = -TwoPi * Drift * static_cast<long double>(b);
         const std::complex<long double> Step = std::polar(1.0L, Turn);
         for (std::size_t k = 0; k < Back.size(); ++k)
@@ -160,7 +174,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
         }
         LastTones = std::move(Tones);
     }
-    const auto Blocks = static_cast<long double>(FSamples.size());
+    const auto Blocks = static_cast<long double>(FUsed);
     for (std::size_t c = 0; c < 2; ++c) {
         long double Order2 = 0, Order3 = 0, Free = 0, Scatter = 0;
         std::size_t Order2Lines = 0, Order3Lines = 0, FreeLines = 0;
@@ -249,12 +263,12 @@ bool TSignalQualityMeter::DriftLeaksBelowTheNoise(long double Drift) const {
     // most A·|sin πδ|/(N·|sin(π(d − δ)/N)|) ≤ A·π|δ|/(2(|d| − |δ|)) on a
     // line d bins away, and as much through its mirror at −k.
     const std::size_t Bins = FLines.size();
-    const auto Blocks = static_cast<double>(FSpectra.size());
+    const auto Blocks = static_cast<double>(FUsed);
     std::vector<double> Amplitude(FTones.size(), 0);
     double Free = 0;
     std::size_t FreeLines = 0, ProductLines = 0;
-    for (const auto& Spectra : FSpectra)
-        for (const TBlockSpectrum& Spectrum : Spectra) {
+    for (std::size_t b = 0; b < FUsed; ++b)
+        for (const TBlockSpectrum& Spectrum : FSpectra[b]) {
             for (std::size_t i = 0; i < FTones.size(); ++i)
                 Amplitude[i] = std::max(Amplitude[i], static_cast<double>(std::abs(Spectrum[FTones[i]])));
             for (std::size_t k = 0; k < Bins; ++k)

@@ -82,7 +82,9 @@ class TSignalQualityMeter {
     // Plan.Length) and the spectra of both inputs (Plan.Length/2 + 1 bins);
     // false, and nothing added, for a block or spectra of another shape.
     bool Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra);
-    std::size_t Blocks() const { return FSamples.size(); }
+    std::size_t Blocks() const { return FUsed; }
+    // Forgets the blocks for the next window (their storage kept).
+    void Restart();
     // The figures of the blocks added so far, with their warnings.
     TSignalQuality Result() const;
 
@@ -100,7 +102,9 @@ class TSignalQualityMeter {
     bool FClipped = false;
     // The window's blocks and spectra, and per pair of blocks the shift of
     // the tones in samples (on their bins).
+    // The first FUsed slots hold the window's blocks.
     std::vector<TDataMatrix> FSamples;
     std::vector<std::array<TBlockSpectrum, 2>> FSpectra;
+    std::size_t FUsed = 0;
     std::vector<long double> FShifts;
 };
