@@ -4,7 +4,8 @@
 # runs; the stimulus on both channels, so analyze reads every block and ends
 # with status 6, the inputs being equal), analyze on a 1 GiB recording (a
 # sparse file: 48000 Hz, 16 bits, stereo, 93 minutes of silence; status 6
-# too, as it has no signal) and stimulus writing an hour at 192000 Hz (2.8
+# too, as it has no signal), analyze on a 10-minute measurement recording
+# (below) and stimulus writing an hour at 192000 Hz (2.8
 # GB). The files go to a temporary folder under TMPDIR and are removed.
 # Usage: bench-files.sh [BUILD_DIR]
 set -euo pipefail
@@ -32,6 +33,34 @@ for run in 1 2 3 4 5; do measure "$cli" analyze "$work/ten.wav" --format csv; do
     awk '{ printf "analyze, 10-minute recording at 48000 Hz (median of 5): peak RSS %.1f MB, %.2f s, %.0f s of audio per second\n",
                   $1 / 1024, $2, 600 / $2 }'
 rm -f "$work/ten.wav"
+
+# A measurement recording: 2 ohm + 1 mH behind 10 ohm with the noise of a
+# 16-bit card, made without the meter's code (tests/heldout/make_recording.py,
+# numpy) for a minute and repeated to ten (the stimulus is periodic, so the
+# joins are seamless), read with its bridged recording: every block gives
+# the reading and its signal quality.
+if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+    "$cli" stimulus --rate 48000 --seconds 70 "$work/stimulus.wav" >/dev/null
+    /usr/bin/python3 "$root/tests/heldout/make_recording.py" --part ls=1e-3,rs=2 --seconds 60 \
+        --measurement "$work/minute.wav" --bridged "$work/bridged.wav" "$work/stimulus.wav"
+    /usr/bin/python3 - "$work/minute.wav" "$work/measured.wav" <<'REPEAT'
+import sys, wave
+with wave.open(sys.argv[1]) as minute:
+    params, frames = minute.getparams(), minute.readframes(minute.getnframes())
+with wave.open(sys.argv[2], "wb") as ten:
+    ten.setparams(params)
+    for _ in range(10):
+        ten.writeframes(frames)
+REPEAT
+    rm -f "$work/stimulus.wav" "$work/minute.wav"
+    for run in 1 2 3 4 5; do measure "$cli" analyze "$work/measured.wav" --bridged "$work/bridged.wav" --format csv; done |
+        sort -k2 -n | sed -n 3p |
+        awk '{ printf "analyze, 10-minute measurement recording at 48000 Hz (median of 5): peak RSS %.1f MB, %.2f s, %.0f s of audio per second\n",
+                      $1 / 1024, $2, 600 / $2 }'
+    rm -f "$work/measured.wav" "$work/bridged.wav"
+else
+    echo "analyze, measurement recording: skipped (no numpy for /usr/bin/python3)"
+fi
 
 size=$((1 << 30))
 data=$((size - 44))

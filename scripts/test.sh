@@ -17,10 +17,17 @@ status=0
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-echo "== tests (normal build, RelWithDebInfo)"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs" || status=1
-echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
-ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" || status=1
+# Each tree's tests, then its tests on the private sound servers (label
+# sound_server): those run the meter in real time, so they get the machine
+# to themselves, the two servers side by side.
+for tree in build build-asan; do
+    case $tree in
+        build) echo "== tests (normal build, RelWithDebInfo)" ;;
+        build-asan) echo "== tests (AddressSanitizer + UndefinedBehaviorSanitizer)" ;;
+    esac
+    ctest --test-dir "$root/$tree" --output-on-failure -j "$jobs" -LE sound_server || status=1
+    ctest --test-dir "$root/$tree" --output-on-failure -j 2 -L sound_server || status=1
+done
 echo "== fuzz targets, 60 s each"
 "$root/scripts/fuzz.sh" 60 || status=1
 exit $status

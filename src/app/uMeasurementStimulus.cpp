@@ -26,5 +26,5 @@ TDataMatrix MeasurementTable(std::uint32_t Sampling, std::uint16_t Channels, TEs
     if (!PlaysPreciseTable(Mode, Sampling) || Octave.empty()) return Octave;
     long double Peak = 0;
     for (const long double x : Octave.front()) Peak = std::max(Peak, std::fabs(x));
-    return TDataMatrix(Channels, PreciseStimulusTable(PlanPreciseStimulus(Sampling), Peak));
+    return TDataMatrix(Channels, PreciseStimulusTable(PlannedPreciseStimulus(Sampling), Peak));
 }

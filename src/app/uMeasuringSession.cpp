@@ -81,6 +81,8 @@ bool TMeasuringSession::IsActive(TChainSide Side) const {
     return OnSide(Side, *FOut, *FIn, [](const auto& Chain) { return Chain.IsActive(); });
 }
 
+double TMeasuringSession::OutputVolume() const { return FOut ? FOut->GetVolume(0) : 1; }
+
 std::uint32_t TMeasuringSession::Sampling() const { return FIn->GetSampling(); }
 
 std::uint16_t TMeasuringSession::Bits() const { return FIn->GetBits(); }

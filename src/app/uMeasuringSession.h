@@ -55,6 +55,9 @@ class TMeasuringSession {
     std::string LostNotice(TChainSide Side) const;
     // The output plays, or the input captures.
     bool IsActive(TChainSide Side) const;
+    // The output's volume as a factor of full level (1 without a mixer or
+    // chains).
+    double OutputVolume() const;
     // The rate and bits the input runs at.
     std::uint32_t Sampling() const;
     std::uint16_t Bits() const;

@@ -106,7 +106,7 @@ std::int32_t TRunControl::ProcessBlock(TDataMatrix& Block) {
     if (FSettlingBlocks > 0 &&
         (FBlockUse == TBlockUse::ToneCalibrator || FBlockUse == TBlockUse::Estimator)) {
         --FSettlingBlocks;
-        return 0;
+        if (FBlockUse == TBlockUse::ToneCalibrator || !FSignalIn->CapturesSteadyState()) return 0;
     }
     if (FBlockUse == TBlockUse::ToneCalibrator) return FToneCalibrator.ProcessBlock(Block);
     if (FBlockUse != TBlockUse::Estimator) return ProcessSweepBlock(Block);
@@ -367,10 +367,6 @@ void TRunControl::CaptureStage(TCalibrationStage Stage) {
                 WindowBlocks(FEstimator.Speed, FSignalIn->GetSampling(), FSignalIn->BlockSize) *
                     std::max<std::uint32_t>(FEstimator.Average, 1));
             FBlockUse = TBlockUse::ToneCalibrator;
-            // On open streams the capture restarts behind the stream's lead
-            // after the table began to play: where the lead is known its
-            // first block holds the table, as a sweep's does.
-            if (FStreamsKept && FSignalIn->CapturesFromTheSignal()) FSettlingBlocks = 0;
             FSignalIn->SetStep(0, 0);
             FSignalIn->SetStep(1, 0);
             FSignalIn->StartMeasurement();
@@ -693,7 +689,9 @@ void TRunControl::LoadMeasurementTable() {
     FSignalIn->BlockSize = FSignalOut->GetBufferLength();
     // The first period may hold the output's late start: a step whose
     // leakage falls as 1/f, which the precise table's lowest tones (30 Hz)
-    // read well above the noise.
+    // read well above the noise. The measurement keeps it where the capture
+    // holds the loop's steady state from the stream's lead on (ProcessBlock);
+    // the tone stage drops it.
     FSettlingBlocks = Precise ? 1 : 0;
 }
 

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "uBinsText.h"
+#include "uCompareVerdict.h"
+#include "uNominalText.h"
 #include "uNumberText.h"
 #include "uRegularFile.h"
 #include "uResistanceText.h"
@@ -43,6 +46,10 @@ constexpr const char* KeyLoadValue = "Load value";
 constexpr const char* KeyTestFrequency = "Test frequency";
 constexpr const char* KeyDisplay = "Display";
 constexpr const char* KeyAverage = "Average";
+constexpr const char* KeyNominal = "Nominal";
+constexpr const char* KeyTolerance = "Tolerance";
+constexpr const char* KeyBins = "Bins";
+constexpr const char* KeySound = "Sound";
 constexpr std::int32_t LargestWindowSide = 100000;  // pixels
 
 // A device's name as a key: the '=' that ends a key, and the '[' and ';' a
@@ -53,7 +60,8 @@ std::string DeviceKey(std::string Device) {
     return Device;
 }
 
-// A bench flaw's number as the file keeps it; empty for a flaw that is off.
+// A number as the file keeps it; empty for none (a bench flaw that is off,
+// volts not known).
 std::string FlawText(const std::optional<double>& Value) {
     return Value ? TIniFile::FloatText(*Value) : std::string();
 }
@@ -198,8 +206,12 @@ bool TSettingsFile::Write(const TSettingsValues& Values, std::string& Error) {
     Entries.push_back({ReadingSection, KeyTestFrequency, TIniFile::FloatText(Values.Reading.Frequency)});
     Entries.push_back({ReadingSection, KeyDisplay, DisplayChoiceName(Values.Reading.Display)});
     Entries.push_back({ReadingSection, KeyAverage, TIniFile::IntegerText(Values.Reading.Average)});
+    Entries.push_back({CompareSection, KeyNominal, Values.Compare.Nominal});
+    Entries.push_back({CompareSection, KeyTolerance, Values.Compare.Tolerance});
+    Entries.push_back({CompareSection, KeyBins, Values.Compare.Bins});
+    Entries.push_back({CompareSection, KeySound, TIniFile::BoolText(Values.Compare.Sound)});
     for (const TDeviceVolts& Device : Values.OutputVolts)
-        Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), TIniFile::FloatText(Device.Volts)});
+        Entries.push_back({OutputVoltsSection, DeviceKey(Device.Device), FlawText(Device.Volts)});
     if (platform::IsReadOnlyFile(Path())) {
         Error = "The settings file is read-only; nothing saved.";
         return false;
@@ -312,6 +324,31 @@ TReadingChoices TSettingsFile::ReadReadingChoices(const TReadingChoices& Default
         return Average >= 1 && Average <= static_cast<std::int32_t>(MaxAverage);
     });
     return Choices;
+}
+
+TCompareFields TSettingsFile::ReadCompareFields(const TCompareFields& Default) const {
+    TCompareFields Fields = Default;
+    // A text the panel would refuse is left where it is, and Default's used.
+    const auto ReadText = [this](const char* Key, const std::string& InItsPlace,
+                                 const std::function<bool(const std::string&)>& Usable) {
+        const auto Text = FIni.ReadString(CompareSection, Key);
+        if (!Text) return InItsPlace;
+        if (Text->empty() || Usable(*Text)) return *Text;
+        NoteUnused(CompareSection, Key, *Text, InItsPlace);
+        return InItsPlace;
+    };
+    Fields.Nominal = ReadText(KeyNominal, Default.Nominal, [](const std::string& Text) {
+        std::string Ignored;
+        return ParseNominal(Text, Ignored).has_value();
+    });
+    Fields.Tolerance = ReadText(KeyTolerance, Default.Tolerance, [](const std::string& Text) {
+        const auto Pct = TryParseReal(Text);
+        return Pct && IsTolerancePct(*Pct);
+    });
+    Fields.Bins =
+        ReadText(KeyBins, Default.Bins, [](const std::string& Text) { return ParseBins(Text).has_value(); });
+    Fields.Sound = ReadFlag(CompareSection, KeySound, Default.Sound);
+    return Fields;
 }
 
 std::optional<double> TSettingsFile::ReadOutputVolts(const std::string& Device) const {

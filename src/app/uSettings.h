@@ -51,11 +51,22 @@ struct TReadingChoices {
     bool operator==(const TReadingChoices& Other) const = default;
 };
 
+// The window's comparison fields as typed: the nominal with its unit
+// ("4.7uF"; empty: no comparison), the tolerance and the sorting bands in
+// percent ("1", "1,2,5"; empty: none), and whether a verdict sounds.
+struct TCompareFields {
+    std::string Nominal;
+    std::string Tolerance = "1";
+    std::string Bins;
+    bool Sound = false;
+    bool operator==(const TCompareFields& Other) const = default;
+};
+
 // The full-scale output of one output device: volts rms of a full-scale sine
-// at full volume.
+// at full volume; none: not known (a field the user emptied, written empty).
 struct TDeviceVolts {
     std::string Device;  // the output device's name
-    double Volts = 0;
+    std::optional<double> Volts;
 };
 
 // What SaveSettings writes, taken from the chains and the controls.
@@ -85,6 +96,7 @@ struct TSettingsValues {
     // does not read as a resistance.
     std::optional<double> LoadValue;
     TReadingChoices Reading;
+    TCompareFields Compare;
     // Output devices' full-scale volts, each kept beside those of the other
     // devices in the file.
     std::vector<TDeviceVolts> OutputVolts;
@@ -111,6 +123,7 @@ class TSettingsFile {
     static constexpr const char* CompensationSection = "Compensation";
     static constexpr const char* ReadingSection = "Reading";
     static constexpr const char* OutputVoltsSection = "Output volts";
+    static constexpr const char* CompareSection = "Compare";
 
     explicit TSettingsFile(std::string Path);
 
@@ -132,8 +145,8 @@ class TSettingsFile {
     // IdBits, IdSampling, Reference resistor, Swap L<->R, Run mode (the order
     // of a new file), then Precise and Speed in "Estimator", the bench's component,
     // fixture and flaws, the last folder, the sweep's fields, the window's geometry,
-    // the load value, the reading's choices and the output devices' volts, in
-    // one save. On failure the
+    // the load value, the reading's choices, the comparison's fields and the
+    // output devices' volts, in one save. On failure the
     // old file stays whole and Error says why (see TIniFile::Write); a
     // read-only file is left as it is ("The settings file is read-only;
     // nothing saved."). A stored value that a read of this process found
@@ -173,6 +186,10 @@ class TSettingsFile {
     // of DisplayChoiceName) and the averaging (1 … MaxAverage); each one
     // missing or unreadable is Default's.
     TReadingChoices ReadReadingChoices(const TReadingChoices& Default) const;
+    // The comparison's fields: a nominal that ParseNominal reads (or empty),
+    // a tolerance in range (or empty), bands that ParseBins reads (or empty)
+    // and the sound flag; each one missing or unreadable is Default's.
+    TCompareFields ReadCompareFields(const TCompareFields& Default) const;
     // The full-scale volts kept for the output device named Device, each
     // device under its name; none when missing or not a positive number.
     std::optional<double> ReadOutputVolts(const std::string& Device) const;

@@ -133,6 +133,8 @@ void TSignalIn::SetPreciseTiming(bool On) {
 
 bool TSignalIn::CapturesFromTheSignal() const { return WaveIn->FalseLengthIsLead; }
 
+bool TSignalIn::CapturesSteadyState() const { return WaveIn->StartsSteady; }
+
 void TSignalIn::SetKeepOpen(bool On) { KeepOpen = On; }
 
 void TSignalIn::SetHoldBound(std::uint64_t Frames, TNotifyEvent Handler) {
@@ -184,7 +186,11 @@ void TSignalIn::BeginCapture(TCapture Next, std::uint32_t Frames, TNotifyEvent S
 
 std::int32_t TSignalIn::StepDone(TNextStep Next) {
     if (!KeepOpen) return 1;
-    if (!(this->*Next)()) EndOnOpenDevice();
+    // The next step's blocks begin behind the stream's lead as told now.
+    if ((this->*Next)())
+        WaveIn->Restart(static_cast<std::uint32_t>(WaveIn->BufferLength));
+    else
+        EndOnOpenDevice();
     return 0;
 }
 

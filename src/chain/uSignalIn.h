@@ -91,6 +91,9 @@ class TSignalIn {
     // The running capture began behind the stream's lead (precise timing on
     // a backend that tells it): its first block holds the output's signal.
     bool CapturesFromTheSignal() const;
+    // And the stream holds the played loop's steady state from its lead on
+    // (the simulated card): the first block holds no output's start.
+    bool CapturesSteadyState() const;
 
     // While On, a capture that ends (a calibration stage's last step, a
     // processor's non-zero result) leaves the device open: the stop handler

@@ -568,10 +568,12 @@ class TSweepLine : public TCommandLine {
             "--calibration-file", SetUp.CalibrationFile,
             "Where calibrations are kept (default: in the data folder, ~/.local/share/tarvik)");
         FCommand->add_flag("--calibrate", SetUp.Recalibrate, "Calibrate even when a kept calibration fits");
+        AddOutputVoltsOption(FCommand, SetUp.Level);
     }
 
     int Run() override {
         TMeasureOptions& SetUp = FOptions.SetUp;
+        if (std::string Error; !CheckLevelOptions(SetUp.Level, 0, Error)) throw TBadArgument{Error};
         CheckRate(FRate);
         FOptions.Settings.Sampling = FRate;
         SetUp.Rate = FRate;

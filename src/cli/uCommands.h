@@ -117,6 +117,9 @@ struct TSweepResult {
     TSweepPlan Plan;
     std::vector<TSweepPoint> Curve;
     std::size_t Periods = 0;
+    // The volts rms of a full-scale sine at the output's volume as the sweep
+    // ended; none when the card's full-scale output is not known.
+    std::optional<double> DriveVolts;
 };
 
 // Loudspeaker parameters from a curve file (or a sweep on the virtual bench),

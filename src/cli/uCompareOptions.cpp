@@ -1,33 +1,10 @@
 #include "uCompareOptions.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
-#include <vector>
 
+#include "uBinsText.h"
 #include "uEchoText.h"
 #include "uNominalText.h"
-#include "uNumberText.h"
-
-namespace {
-
-// "1,2,5": ascending percentages, each above 0 and at most 100.
-bool ParseBins(const std::string& Text, std::vector<long double>& Bins, std::string& Error) {
-    std::size_t Start = 0;
-    while (true) {
-        const std::size_t End = Text.find(',', Start);
-        const auto Band = TryParseReal(std::string_view(Text).substr(Start, End - Start));
-        if (!Band || !IsTolerancePct(*Band) || (!Bins.empty() && *Band <= Bins.back())) {
-            Error = "--bins: \"" + EchoText(Text) +
-                    "\" is not a list of ascending percentages above 0 and up to 100 (\"1,2,5\")";
-            return false;
-        }
-        Bins.push_back(*Band);
-        if (End == std::string::npos) return true;
-        Start = End + 1;
-    }
-}
-
-}  // namespace
 
 void AddCompareOptions(CLI::App* Command, TCompareOptionText& Text, bool Parts) {
     Text.NominalOption = Command->add_option(
@@ -58,7 +35,14 @@ bool CheckCompareOptions(const TCompareOptionText& Text, std::optional<TCompareS
         return false;
     }
     Made.Nominal = *Nominal;
-    if (*Text.BinsOption && !ParseBins(Text.Bins, Made.BinsPct, Error)) return false;
+    if (*Text.BinsOption) {
+        const auto Bins = ParseBins(Text.Bins);
+        if (!Bins) {
+            Error = "--bins: \"" + EchoText(Text.Bins) + "\" " + BinsFault;
+            return false;
+        }
+        Made.BinsPct = *Bins;
+    }
     if (*Text.ToleranceOption) {
         if (!IsTolerancePct(Text.Tolerance)) {
             Error = "--tolerance: must be a percentage above 0 and up to 100";

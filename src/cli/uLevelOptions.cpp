@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cmath>
 
+#include "uNumberText.h"
 #include "uTestLevel.h"
 
 namespace {
@@ -18,11 +19,16 @@ bool LevelInRange(const char* Name, double Volts, std::string& Error) {
 
 }  // namespace
 
-void AddLevelOptions(CLI::App* Command, TLevelOptions& Text) {
+void AddOutputVoltsOption(CLI::App* Command, TLevelOptions& Text) {
     Command
         ->add_option("--output-volts", Text.OutputVolts,
-                     "The card's full-scale output in volts rms (the virtual bench: 1)")
+                     "The card's full-scale output in volts rms (the virtual bench knows its own: " +
+                         FormatReal(BenchOutputVolts()) + ")")
         ->type_name("VRMS");
+}
+
+void AddLevelOptions(CLI::App* Command, TLevelOptions& Text) {
+    AddOutputVoltsOption(Command, Text);
     Command->add_option("--level", Text.Level, "The voltage across the part, volts rms")->type_name("VRMS");
     Command
         ->add_option("--levels", Text.Levels,

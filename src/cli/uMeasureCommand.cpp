@@ -396,7 +396,8 @@ class TSetUpRun {
                         std::to_string(Wanted) + " periods" + FLog.LastErrorSuffix());
             return ExitNoReading;
         }
-        Result = {FView.Sweep()->Plan, FView.Sweep()->Curve, FView.Sweep()->Periods};
+        Result = {FView.Sweep()->Plan, FView.Sweep()->Curve, FView.Sweep()->Periods, std::nullopt};
+        if (FRun.Level.OutputVolts) Result.DriveVolts = *FRun.Level.OutputVolts * FSession.OutputVolume();
         return ExitDone;
     }
 

@@ -71,6 +71,11 @@ std::string CsvReading(TEstimatorMode Mode, const std::optional<TComponentReadin
     return Row;
 }
 
+// The level's columns, volts and amperes; empty without the output's volts.
+std::string CsvLevel(const std::optional<TPartLevel>& Level) {
+    return Level ? CsvNumber(Level->VRms) + "," + CsvNumber(Level->IRms) : ",";
+}
+
 nlohmann::ordered_json ToJson(const TReadingRecord& Reading, TEstimatorMode Mode) {
     nlohmann::ordered_json Points = nlohmann::ordered_json::array();
     for (const TImpedancePoint& P : Reading.Points)
@@ -131,7 +136,7 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
                 FOut << PrintfText("%.6f,%.9g,%.9g,%.9g,", Reading.Time, P.Freq, P.Re, P.Im)
                      << ModelText(Reading) << ',' << (Reading.Value ? PrintfText("%.9g", *Reading.Value) : "")
                      << ',' << CsvReading(FMode, Reading.Component) << ',' << FCalibration << ','
-                     << CompensationName(FCompensation)
+                     << CompensationName(FCompensation) << ',' << CsvLevel(Reading.Level)
                      << (FComparing ? CompareCsvFields(Reading.Compare) : "") << '\n';
             }
             break;
@@ -152,7 +157,7 @@ bool TReadingWriter::Write(const TReadingRecord& Reading) {
 void TReadingWriter::WriteCsvHeader() {
     if (FHeaderWritten) return;
     FOut << "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation"
+            "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation,v_rms,i_rms"
          << (FComparing ? CompareCsvColumns : "") << '\n';
     FHeaderWritten = true;
 }

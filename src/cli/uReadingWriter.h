@@ -11,7 +11,8 @@
 //       t,f_hz,re_ohm,im_ohm,model,value, then the whole reading's columns
 //       estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,
 //       spot_phase_deg,spot_re_ohm,spot_im_ohm (empty in the described mode),
-//       then calibration,compensation;
+//       then calibration,compensation, then the level v_rms,i_rms (empty
+//       without the output's volts);
 // json: one object per reading and line:
 //       {"t","result","model","value","points":[{"f","re","im"}],"fit":[{"f","x"}],
 //        "estimator","reading":{"model","r","l","c","q","d","u_rel","spot":{...},

@@ -13,6 +13,7 @@
 #include "uCurveFiles.h"
 #include "uMeasurementSignal.h"
 #include "uNumberText.h"
+#include "uPartLevel.h"
 #include "uReadingFormat.h"
 #include "uRunControl.h"
 #include "uSoundCards.h"
@@ -180,7 +181,7 @@ int RunAnalyzeSweep(const TAnalyzeOptions& Options) {
                     " s");
         return ExitNoReading;
     }
-    return WriteCurveOut(Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods()},
+    return WriteCurveOut(Options.CurveFormat, {Plan, Settings.Density, Estimator.Periods(), std::nullopt},
                          Estimator.Points());
 }
 
@@ -192,13 +193,31 @@ int Sweep(const TSweepOptions& Options, TSweepResult& Result) {
     return MeasureSweep(Options, Cards, Result);
 }
 
+// The level of the sweep's whole drive over its curve: each tone of the
+// played table at the output's volts, divided by the part and the resistor
+// at that tone (the curve's points are the table's tones).
+std::optional<TPartLevel> SweepLevel(const TSweepResult& Result, double RefOhms) {
+    if (!Result.DriveVolts) return std::nullopt;
+    std::vector<TImpedancePoint> Points;
+    Points.reserve(Result.Curve.size());
+    for (const TSweepPoint& P : Result.Curve)
+        Points.push_back(
+            {static_cast<double>(P.Freq), static_cast<double>(P.Z.Re), static_cast<double>(P.Z.Im)});
+    return PartLevel(
+        Points,
+        DriveLines(SweepTable(Result.Plan, TRunControl::SweepPeak), Result.Plan.Sampling, *Result.DriveVolts),
+        RefOhms);
+}
+
 }  // namespace
 
 int RunSweep(const TSweepOptions& Options) {
     TSweepResult Result;
     if (const int Status = Sweep(Options, Result); Status != ExitDone) return Status;
-    return WriteCurveOut(Options.Format, {Result.Plan, Options.Settings.Density, Result.Periods},
-                         Result.Curve);
+    return WriteCurveOut(
+        Options.Format,
+        {Result.Plan, Options.Settings.Density, Result.Periods, SweepLevel(Result, Options.SetUp.Resistor)},
+        Result.Curve);
 }
 
 int RunTs(const TTsOptions& Options) {

@@ -6,6 +6,7 @@
 
 #include "uCurveFiles.h"
 #include "uFloatToEng.h"
+#include "uPartLevel.h"
 #include "uPrintfText.h"
 #include "uSpeakerText.h"
 #include "uVentedBoxText.h"
@@ -41,6 +42,13 @@ std::string SweepHeading(const TSweepSummary& Summary) {
                       Summary.Periods == 1 ? "" : "s", Plan.Length, Plan.Sampling);
 }
 
+// "Level 0.240 V, 18.8 mA over all tones": the sweep's whole drive across
+// the part; none without the output's volts.
+std::vector<std::string> LevelLines(const TSweepSummary& Summary) {
+    if (!Summary.Level) return {};
+    return {"Level " + PartLevelText(*Summary.Level) + " over all tones"};
+}
+
 }  // namespace
 
 void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Summary,
@@ -50,10 +58,13 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
         case TCurveFormat::Csv:
             Out << CurveCsv(Curve);
             return;
-        case TCurveFormat::Zma:
-            // The heading as a comment, which the format's readers skip.
-            Out << ZmaText(Curve, {SweepHeading(Summary)});
+        // The heading as a comment, which the format's readers skip.
+        case TCurveFormat::Zma: {
+            std::vector<std::string> Comments{SweepHeading(Summary)};
+            for (const std::string& Line : LevelLines(Summary)) Comments.push_back(Line);
+            Out << ZmaText(Curve, Comments);
             return;
+        }
         case TCurveFormat::Json: {
             nlohmann::ordered_json Points = nlohmann::ordered_json::array();
             for (const TSweepPoint& P : Curve)
@@ -69,12 +80,16 @@ void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Sum
             Object["density"] = Summary.Density;
             Object["crest_factor"] = static_cast<double>(Plan.CrestFactor);
             Object["periods"] = Summary.Periods;
+            Object["level"] = Summary.Level ? nlohmann::ordered_json{{"v_rms", Summary.Level->VRms},
+                                                                     {"i_rms", Summary.Level->IRms}}
+                                            : nlohmann::ordered_json(nullptr);
             Object["points"] = std::move(Points);
             Out << Object.dump() << '\n';
             return;
         }
         case TCurveFormat::Text:
             Out << SweepHeading(Summary) << '\n';
+            for (const std::string& Line : LevelLines(Summary)) Out << Line << '\n';
             Out << "      f_hz     |z|_ohm   phase_deg      re_ohm      im_ohm       u_ohm\n";
             for (const TSweepPoint& P : Curve)
                 Out << PrintfText("%10.3f %11.6g %11.4f %11.6g %11.6g %11.3g\n", static_cast<double>(P.Freq),

@@ -3,8 +3,10 @@
 // Curve, text: a heading line (tones, band, density, crest factor, periods)
 //   and a table f_hz, z_abs_ohm, phase_deg, re_ohm, im_ohm, u_ohm;
 // csv: the curve file's CSV; zma: the .zma lines;
-// json: {"sampling","length","density","crest_factor","periods","points":
-//   [{"f","re","im","z_abs","phase_deg","u"}]} with u null while unknown.
+// json: {"sampling","length","density","crest_factor","periods","level":
+//   {"v_rms","i_rms"} (null without the output's volts),"points":
+//   [{"f","re","im","z_abs","phase_deg","u"}]} with u null while unknown;
+// text and zma say the level on a line of its own after the heading.
 // Parameters, text: a line per figure with its uncertainty; json: {"re",
 //   "fs","qms","qes","qts","le","res","l2","r2","model","points","residual"}
 //   in SI units, each figure's uncertainty as "u_<key>", then "vas", "bl",
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "uReadingRecord.h"
 #include "uSpeakerFit.h"
 #include "uSweepEstimator.h"
 #include "uVentedBox.h"
@@ -35,6 +38,9 @@ struct TSweepSummary {
     const TSweepPlan& Plan;
     double Density = 24;
     std::size_t Periods = 0;
+    // The voltage across the part and the current through it over all the
+    // sweep's tones; none when the output's volts are not known.
+    std::optional<TPartLevel> Level;
 };
 
 void WriteCurve(std::ostream& Out, TCurveFormat Format, const TSweepSummary& Summary,

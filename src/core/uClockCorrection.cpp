@@ -1,6 +1,10 @@
 #include "uClockCorrection.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
+
+#include "uDoubleSamples.h"
 
 namespace {
 
@@ -9,6 +13,13 @@ std::complex<long double> GeometricSum(long double Theta, std::size_t N) {
     const std::complex<long double> Step = std::polar(1.0L, Theta);
     if (std::abs(1.0L - Step) < 1e-15L) return static_cast<long double>(N);
     return (1.0L - std::polar(1.0L, Theta * static_cast<long double>(N))) / (1.0L - Step);
+}
+
+// e^(iωn), its angle reduced exactly in extended precision first.
+std::complex<double> Turned(long double Omega, std::size_t n) {
+    const long double Angle =
+        std::remainder(Omega * static_cast<long double>(n), 2 * std::numbers::pi_v<long double>);
+    return std::polar(1.0, static_cast<double>(Angle));
 }
 
 }  // namespace
@@ -34,67 +45,100 @@ TDriftedToneReader::TDriftedToneReader(const std::vector<std::size_t>& Bins, std
             Normal[K + j][i] = Normal[i][K + j];
         }
     if (!DenseInverse(Normal, FInverse)) FInverse.clear();
+    for (const long double Omega : FOmega) {
+        FStepRe.push_back(static_cast<double>(std::cos(Omega)));
+        FStepIm.push_back(static_cast<double>(std::sin(Omega)));
+    }
+    FTurn.resize(Length / 2 + 1);
+    for (std::size_t k = 0; k < FTurn.size(); ++k)
+        FTurn[k] =
+            std::polar(1.0, -2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(Length));
 }
 
 std::vector<std::complex<long double>> TDriftedToneReader::Read(const TDataVector& Block) const {
     std::vector<std::complex<long double>> Tones;
     if (Block.size() != FLength || FInverse.empty()) return Tones;
     const std::size_t K = FOmega.size();
-    std::vector<long double> Projection(2 * K, 0);
-    for (std::size_t i = 0; i < K; ++i) {
-        // The tone's phasor turned sample by sample, renewed exactly every
-        // 1024 samples so that rounding does not pile up.
-        const std::complex<long double> Step = std::polar(1.0L, FOmega[i]);
-        std::complex<long double> Phasor = 1;
-        for (std::size_t n = 0; n < FLength; ++n) {
-            if (n % 1024 == 0) Phasor = std::polar(1.0L, FOmega[i] * static_cast<long double>(n));
-            Projection[i] += Block[n] * Phasor.real();
-            Projection[K + i] += Block[n] * Phasor.imag();
-            Phasor *= Step;
+    std::vector<double> Samples(FLength);
+    ToDoubleSamples(Block.data(), Samples.data(), FLength);
+    // Every tone's phasor turned sample by sample, all tones side by side so
+    // that the turn vectorises; in double, which rounds a block's sums some
+    // 1e-14 off against a noise of 1e-6, and renewed exactly every
+    // RenewalSamples so that rounding does not pile up.
+    std::vector<double> Re(K), Im(K), Cos(K, 0), Sin(K, 0);
+    for (std::size_t First = 0; First < FLength; First += RenewalSamples) {
+        for (std::size_t i = 0; i < K; ++i) {
+            const std::complex<double> Phasor = Turned(FOmega[i], First);
+            Re[i] = Phasor.real();
+            Im[i] = Phasor.imag();
+        }
+        const std::size_t Last = std::min(FLength, First + RenewalSamples);
+        for (std::size_t n = First; n < Last; ++n) {
+            const double x = Samples[n];
+            for (std::size_t i = 0; i < K; ++i) {
+                Cos[i] += x * Re[i];
+                Sin[i] += x * Im[i];
+                const double NextRe = Re[i] * FStepRe[i] - Im[i] * FStepIm[i];
+                Im[i] = Re[i] * FStepIm[i] + Im[i] * FStepRe[i];
+                Re[i] = NextRe;
+            }
         }
     }
     for (std::size_t i = 0; i < K; ++i) {
-        long double Cos = 0, Sin = 0;
-        for (std::size_t j = 0; j < 2 * K; ++j) {
-            Cos += FInverse[i][j] * Projection[j];
-            Sin += FInverse[K + i][j] * Projection[j];
+        long double A = 0, B = 0;
+        for (std::size_t j = 0; j < K; ++j) {
+            A += FInverse[i][j] * Cos[j] + FInverse[i][K + j] * Sin[j];
+            B += FInverse[K + i][j] * Cos[j] + FInverse[K + i][K + j] * Sin[j];
         }
         // a·cos(ωn) + b·sin(ωn) = Re((a − ib)·e^(iωn)).
-        Tones.emplace_back(Cos, -Sin);
+        Tones.emplace_back(A, -B);
     }
     return Tones;
 }
 
-std::vector<std::complex<long double>> TDriftedToneReader::Spectrum(
-    const std::vector<std::complex<long double>>& Tones) const {
+TToneLeakage::TToneLeakage(const TDriftedToneReader& Reader) : FBins(Reader.FLength / 2 + 1) {
     // x_n = Re(C·e^(iωn)) = (C·e^(iωn) + C̄·e^(−iωn))/2, so bin k reads
-    // (C·S(ω − 2πk/N) + C̄·S(−ω − 2πk/N))/N with S the geometric sum. Its
-    // numerator 1 − e^(i(±ω − 2πk/N)N) = 1 − e^(±iωN) is the same for every
+    // C·G_k + C̄·H_k with G_k = S(ω − 2πk/N)/N, H_k = S(−ω − 2πk/N)/N and S
+    // the geometric sum. Its numerator 1 − e^(±iωN) is the same for every
     // bin, and its denominator 1 − e^(±iω)·e^(−2πik/N) takes the bin's turn
-    // from one table: no sine or cosine per bin and tone.
-    const auto N = static_cast<long double>(FLength);
-    std::vector<std::complex<long double>> Turn(FLength / 2 + 1);
-    for (std::size_t k = 0; k < Turn.size(); ++k)
-        Turn[k] = std::polar(1.0L, -2 * std::numbers::pi_v<long double> * static_cast<long double>(k) / N);
-    std::vector<std::complex<long double>> Bins(Turn.size(), 0);
-    const auto Sum = [this](std::complex<long double> Numerator, std::complex<long double> Step) {
-        const std::complex<long double> Denominator = 1.0L - Step;
-        const long double Size = std::norm(Denominator);
-        return Size < 1e-30L ? static_cast<long double>(FLength) : Numerator * std::conj(Denominator) / Size;
+    // from one table. In double: the leakage is taken out of spectra whose
+    // noise lies some 1e-6 below the tones.
+    const auto N = static_cast<double>(Reader.FLength);
+    const auto Sum = [N](std::complex<double> Numerator, std::complex<double> Step) {
+        const std::complex<double> Denominator = 1.0 - Step;
+        const double Size = std::norm(Denominator);
+        return Size < 1e-30 ? std::complex<double>(1, 0) : Numerator * std::conj(Denominator) / (Size * N);
     };
-    for (std::size_t i = 0; i < Tones.size() && i < FOmega.size(); ++i) {
-        const std::complex<long double> Up = std::polar(1.0L, FOmega[i]);
-        const std::complex<long double> Down = std::conj(Up);
-        const std::complex<long double> UpWhole = 1.0L - std::polar(1.0L, FOmega[i] * N);
-        const std::complex<long double> DownWhole = std::conj(UpWhole);
-        for (std::size_t k = 0; k < Bins.size(); ++k)
-            Bins[k] += (Tones[i] * Sum(UpWhole, Up * Turn[k]) +
-                        std::conj(Tones[i]) * Sum(DownWhole, Down * Turn[k])) /
-                       N;
+    for (std::size_t i = 0; i < Reader.Tones(); ++i) {
+        TKernel& Kernel = FKernels.emplace_back();
+        for (auto* Part : {&Kernel.ReOfRe, &Kernel.ReOfIm, &Kernel.ImOfRe, &Kernel.ImOfIm})
+            Part->resize(FBins);
+        const std::complex<double> Up(Reader.FStepRe[i], Reader.FStepIm[i]);
+        const std::complex<double> UpWhole = 1.0 - Turned(Reader.FOmega[i], Reader.FLength);
+        for (std::size_t k = 0; k < FBins; ++k) {
+            const std::complex<double> G = Sum(UpWhole, Up * Reader.FTurn[k]);
+            const std::complex<double> H = Sum(std::conj(UpWhole), std::conj(Up) * Reader.FTurn[k]);
+            Kernel.ReOfRe[k] = G.real() + H.real();
+            Kernel.ReOfIm[k] = H.imag() - G.imag();
+            Kernel.ImOfRe[k] = G.imag() + H.imag();
+            Kernel.ImOfIm[k] = G.real() - H.real();
+        }
     }
-    return Bins;
 }
 
-long double TDriftedToneReader::TurnPerBlock(std::size_t Index) const {
-    return FOmega[Index] * static_cast<long double>(FLength);
+std::vector<std::complex<long double>> TToneLeakage::Spectrum(
+    const std::vector<std::complex<long double>>& Tones) const {
+    // Real and imaginary parts apart, so that the sum over the bins vectorises.
+    std::vector<double> Re(FBins, 0), Im(FBins, 0);
+    for (std::size_t i = 0; i < Tones.size() && i < FKernels.size(); ++i) {
+        const TKernel& K = FKernels[i];
+        const auto Cr = static_cast<double>(Tones[i].real()), Ci = static_cast<double>(Tones[i].imag());
+        for (std::size_t k = 0; k < FBins; ++k) {
+            Re[k] += Cr * K.ReOfRe[k] + Ci * K.ReOfIm[k];
+            Im[k] += Cr * K.ImOfRe[k] + Ci * K.ImOfIm[k];
+        }
+    }
+    std::vector<std::complex<long double>> Bins(FBins);
+    for (std::size_t k = 0; k < FBins; ++k) Bins[k] = {Re[k], Im[k]};
+    return Bins;
 }

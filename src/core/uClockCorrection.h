@@ -28,17 +28,37 @@ class TDriftedToneReader {
     // A·cos(ω·n + φ), n counted from the block's first sample; empty when
     // the block is of another length or the tones cannot be told apart.
     std::vector<std::complex<long double>> Read(const TDataVector& Block) const;
-    // Bins 0 … Length/2 of a block holding just these tones (as Read gives
-    // them), scaled as TBlockSpectrum is: the tones with their leakage, for
-    // taking them out of a block's spectrum.
-    std::vector<std::complex<long double>> Spectrum(
-        const std::vector<std::complex<long double>>& Tones) const;
     std::size_t Tones() const { return FOmega.size(); }
-    // The turn of tone Index from one block to the next, radians.
-    long double TurnPerBlock(std::size_t Index) const;
 
   private:
+    friend class TToneLeakage;
+    // Samples between exact renewals of the turned phasors.
+    static constexpr std::size_t RenewalSamples = 256;
     std::size_t FLength;
     std::vector<long double> FOmega;  // radians per sample of each tone
     TDenseMatrix FInverse;            // of the normal equations, cosines then sines
+    // Each tone's turn per sample, and each bin's e^(−2πik/N).
+    std::vector<double> FStepRe, FStepIm;
+    std::vector<std::complex<double>> FTurn;
+};
+
+// The spectrum the reader's tones make, for taking them out of a block's:
+// each tone's leakage onto every bin worked out once, for all the blocks
+// read at one offset.
+class TToneLeakage {
+  public:
+    explicit TToneLeakage(const TDriftedToneReader& Reader);
+    // Bins 0 … Length/2 of a block holding just these tones (as Read gives
+    // them), scaled as TBlockSpectrum is: the tones with their leakage.
+    std::vector<std::complex<long double>> Spectrum(
+        const std::vector<std::complex<long double>>& Tones) const;
+
+  private:
+    // Bin k of a tone C reads C·G_k + C̄·H_k: the bin's real and imaginary
+    // parts from those of C.
+    struct TKernel {
+        std::vector<double> ReOfRe, ReOfIm, ImOfRe, ImOfIm;
+    };
+    std::size_t FBins;
+    std::vector<TKernel> FKernels;
 };

@@ -10,6 +10,7 @@
 #include "uReadBins.h"
 #include "uReadingFormat.h"
 #include "uToneCalibrator.h"
+#include "uWindowQuality.h"
 
 namespace {
 
@@ -37,7 +38,16 @@ void TPreciseEstimation::Clear(std::uint32_t Sampling, std::uint32_t BlockSize) 
         FBins = MeasurementReadBins(Sampling, BlockSize);
         FScatter.clear();
         FLastSingle.assign(FBins.size(), std::nullopt);
+        FToneNoise.reset();
+        if (IsPreciseTableBlock(Sampling, BlockSize)) {
+            TPrecisePlan Plan;
+            Plan.Sampling = Sampling;
+            Plan.Length = BlockSize;
+            Plan.Bins = FBins;
+            FToneNoise.emplace(Plan);
+        }
     }
+    FOwnVariance.clear();
     FMeans.assign(FBins.size(), {});
     FCross.assign(FBins.size(), {});
     FBlocks.clear();
@@ -107,8 +117,30 @@ long double TPreciseEstimation::SingleBlockVariance(std::size_t B, std::size_t W
     FLastSingle[B] = Now;
     long double Dof = 0;
     for (const TScatter& Window : Scatter) Dof += Window.Dof;
-    const long double Variance = PooledBlockVariance(Scatter);
+    long double Variance = PooledBlockVariance(Scatter);
+    if (Scatter.empty() && B < FOwnVariance.size()) {
+        Variance = FOwnVariance[B];
+        Dof = TToneNoise::LinesPerTone;
+    }
     return Dof > 2 ? Variance * Dof / (Dof - 2) : Variance;
+}
+
+bool TPreciseEstimation::ScatterKnown() const {
+    for (const std::deque<TScatter>& Scatter : FScatter)
+        if (!Scatter.empty()) return true;
+    for (const std::optional<TComplex>& Last : FLastSingle)
+        if (Last) return true;
+    return false;
+}
+
+void TPreciseEstimation::MeasureOwnNoise(const TDataMatrix& Block, bool Swap,
+                                         const std::vector<TComplex>& JunctionFactor) {
+    const TBlockBins& Tones = FBlocks.back();
+    const std::size_t Driven = Swap ? 1 : 0;
+    const TBlockSpectrum DrivenSpectrum = BlockSpectrum(FNoiseTransform, Block[Driven]);
+    const TBlockSpectrum JunctionSpectrum = BlockSpectrum(FNoiseTransform, Block[1 - Driven]);
+    FOwnVariance =
+        FToneNoise->RatioVariance(DrivenSpectrum, JunctionSpectrum, Tones.U, Tones.V, JunctionFactor);
 }
 
 bool TPreciseEstimation::SingleBlockStepped() const {
@@ -138,11 +170,13 @@ void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSett
         FToneChecked = true;
     }
     TBlockBins Kept;
+    std::vector<TComplex> JunctionFactor(FBins.size(), {1, 0});
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         if (FToneCorrected) {
             // The ratio is channel 1 over channel 0: the junction's over the
             // driven end's, or its inverse with the roles exchanged.
             const TComplex R = Settings.ToneRatios->Ratio[b];
+            JunctionFactor[b] = Swap ? R : CInv(R);
             V[b] = Swap ? CMul(V[b], R) : CDiv(V[b], R);
         }
         const TComplex D = CSub(U[b], V[b]);
@@ -152,6 +186,9 @@ void TPreciseEstimation::Accumulate(const TDataMatrix& Block, const TPreciseSett
         Kept.Weight.push_back(CSqrAbs(V[b]) * CSqrAbs(CDiv(D, U[b])));
     }
     FBlocks.push_back(std::move(Kept));
+    // Only a run's first block needs its own noise: later windows of one
+    // block learn the scatter from their differences.
+    if (FBlocks.size() == 1 && FToneNoise && !ScatterKnown()) MeasureOwnNoise(Block, Swap, JunctionFactor);
 }
 
 void TPreciseEstimation::SumBlocks(std::size_t First, std::size_t End) {
@@ -220,7 +257,8 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
     for (std::size_t b = 0; b < FBins.size(); ++b) {
         const TWeightedComplexMean& M = FMeans[b];
         const long double VarianceOfMean = PooledVarianceOfMean(b, Settings.ScatterWindows);
-        ScatterUnknown = ScatterUnknown || (FMeans[b].Count() == 1 && FScatter[b].empty());
+        ScatterUnknown =
+            ScatterUnknown || (FMeans[b].Count() == 1 && FScatter[b].empty() && FOwnVariance.empty());
         const long double Freq = BinFrequency(FBins[b], FBlockSize, FSampling);
         FRaw[b].Freq = Freq;
         SumW += M.Weight();
@@ -255,8 +293,8 @@ bool TPreciseEstimation::Output(const TPreciseSettings& Settings, TReadingRecord
         Samples.push_back({Freq, Zx, Variance});
     }
 
-    // A window of one block, the first of its run, tells no scatter yet: the
-    // next one's difference from it will.
+    // A window of one block, the first of its run, off the precise table
+    // tells no scatter yet: the next one's difference from it will.
     if (ScatterUnknown) return false;
     FLastReading = FitComponent(Samples, Settings.Model, Settings.SpotFrequency);
     // Points whose weight is below a fiftieth of the mean are not shown.

@@ -15,6 +15,8 @@
 #include "uComponentReading.h"
 #include "uDataTypes.h"
 #include "uReadingRecord.h"
+#include "uRealTransform.h"
+#include "uToneNoise.h"
 #include "uWeightedMean.h"
 
 struct TPreciseSettings {
@@ -88,9 +90,18 @@ class TPreciseEstimation {
     std::vector<std::deque<TScatter>> FScatter;
     // Per bin, for windows of one block: the last window's value.
     std::vector<std::optional<TComplex>> FLastSingle;
+    // The first block of a run (nothing known of the scatter yet), on the
+    // precise table: per bin, the variance its own noise gives its ratio,
+    // which a window of that block alone takes; empty otherwise.
+    std::optional<TToneNoise> FToneNoise;
+    TRealTransform FNoiseTransform;
+    std::vector<long double> FOwnVariance;
+    bool ScatterKnown() const;
+    void MeasureOwnNoise(const TDataMatrix& Block, bool Swap, const std::vector<TComplex>& JunctionFactor);
     // The variance of a one-block window's mean at bin B: its difference from
     // the window before tells one degree of freedom, pooled as the scatter of
-    // longer windows is; 0 while nothing is known.
+    // longer windows is; the first window of a run takes its own noise's; 0
+    // while nothing is known.
     long double SingleBlockVariance(std::size_t B, std::size_t Windows);
     // The window's one block differs from the last window's by more than
     // NewScatterFactor times their pooled variance at most tones.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <numbers>
 
 #include "uReadBins.h"
@@ -175,6 +177,15 @@ TPrecisePlan PlanPreciseStimulus(std::uint32_t Sampling) {
     Plan.Phases = LowCrestPhases(Plan.Bins);
     Plan.CrestFactor = CrestFactor(Synthesise(Plan));
     return Plan;
+}
+
+const TPrecisePlan& PlannedPreciseStimulus(std::uint32_t Sampling) {
+    static std::mutex Guard;
+    static std::map<std::uint32_t, TPrecisePlan> Planned;
+    const std::lock_guard Lock(Guard);
+    auto It = Planned.find(Sampling);
+    if (It == Planned.end()) It = Planned.emplace(Sampling, PlanPreciseStimulus(Sampling)).first;
+    return It->second;
 }
 
 TDataVector PreciseStimulusTable(const TPrecisePlan& Plan, long double Peak) {

@@ -45,6 +45,10 @@ bool IsPreciseRate(std::uint32_t Sampling);
 
 // The plan at a rate IsPreciseRate accepts (an empty plan otherwise).
 TPrecisePlan PlanPreciseStimulus(std::uint32_t Sampling);
+// The same plan, made once per rate and kept for the process (planning
+// takes far longer than a block; the table and the read bins both need it).
+// Safe to call from several threads.
+const TPrecisePlan& PlannedPreciseStimulus(std::uint32_t Sampling);
 
 // Whether a 10 Hz bin lies in the hum guard: on a harmonic of 50 or 60 Hz up
 // to 1 kHz or one bin either side of one. The mains frequency wanders by up

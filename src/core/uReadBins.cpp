@@ -1,8 +1,6 @@
 #include "uReadBins.h"
 
 #include <bit>
-#include <map>
-#include <mutex>
 
 #include "uPreciseStimulus.h"
 
@@ -32,11 +30,5 @@ bool IsPreciseTableBlock(std::uint32_t Sampling, std::uint32_t BlockSize) {
 
 std::vector<std::size_t> MeasurementReadBins(std::uint32_t Sampling, std::uint32_t BlockSize) {
     if (!IsPreciseTableBlock(Sampling, BlockSize)) return PreciseReadBins(BlockSize);
-    // Planning takes far longer than a block: each rate's bins are planned once.
-    static std::mutex Guard;
-    static std::map<std::uint32_t, std::vector<std::size_t>> Planned;
-    const std::lock_guard Lock(Guard);
-    auto It = Planned.find(Sampling);
-    if (It == Planned.end()) It = Planned.emplace(Sampling, PlanPreciseStimulus(Sampling).Bins).first;
-    return It->second;
+    return PlannedPreciseStimulus(Sampling).Bins;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "uPrintfText.h"
 
@@ -31,29 +32,18 @@ long double Median(std::vector<long double> Values) {
 }  // namespace
 
 TSignalQualityMeter::TSignalQualityMeter(const TPrecisePlan& Plan, long double ClipLevel)
-    : FLength(Plan.Length), FClipLevel(ClipLevel), FTones(Plan.Bins) {
-    const std::size_t Bins = FLength / 2 + 1;
-    const std::vector<std::uint8_t> Orders = ProductOrders(Plan.Bins, FLength);
-    FLines.assign(Bins, TLine::Free);
-    for (std::size_t k = 0; k < Bins; ++k) {
-        if (Orders[k] != 0) FLines[k] = Orders[k] == 2 ? TLine::Order2 : TLine::Order3;
-        // The hum's lines hold far more than any product: the hum guard
-        // belongs to the hum.
-        if (IsHumGuardBin(k)) FLines[k] = TLine::Hum;
-    }
-    FLines[0] = TLine::Unused;
-    if (FLength % 2 == 0) FLines[FLength / 2] = TLine::Unused;
-    for (const std::size_t k : FTones) FLines[k] = TLine::Tone;
-    // Below the hum guard's top the mains' harmonics and what a tone sharing
-    // a bin with one (the 100 and 120 Hz test tones) leaves of its fit spread
-    // onto the lines between them; the products are read above it, where
-    // nearly every line is one.
-    for (std::size_t k = 0; k < Bins && k * PreciseBinHz <= HumGuardTopHz; ++k)
-        if (FLines[k] == TLine::Order2 || FLines[k] == TLine::Order3) FLines[k] = TLine::Unused;
+    : FLength(Plan.Length), FClipLevel(ClipLevel), FTones(Plan.Bins), FLines(SpectrumLines(Plan)) {
+    const std::size_t Bins = FLines.size();
     for (std::size_t Family = 0; Family < 2; ++Family)
         for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
             for (const std::size_t k : {Hz / PreciseBinHz - 1, Hz / PreciseBinHz, Hz / PreciseBinHz + 1})
-                if (k < Bins && FLines[k] == TLine::Hum) FHum[Family].push_back(k);
+                if (k < Bins && FLines[k] == TSpectrumLine::Hum) FHum[Family].push_back(k);
+}
+
+void TSignalQualityMeter::Restart() {
+    FUsed = 0;
+    FShifts.clear();
+    FClipped = false;
 }
 
 bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra) {
@@ -62,11 +52,11 @@ bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockS
         if (Block[c].size() != FLength || Spectra[c].size() != FLines.size()) return false;
     for (const TDataVector& Channel : Block)
         for (const long double x : Channel) FClipped = FClipped || std::fabs(x) >= FClipLevel;
-    if (!FSpectra.empty()) {
+    if (FUsed > 0) {
         // The shift of the tones from the last block, fitted from the lowest
         // tone up: each tone's turn is unwrapped about the shift the tones
         // below it give, so a turn of many cycles at the top is read right.
-        const std::array<TBlockSpectrum, 2>& Last = FSpectra.back();
+        const std::array<TBlockSpectrum, 2>& Last = FSpectra[FUsed - 1];
         long double SumKTheta = 0, SumKK = 0, Shift = 0;
         for (const std::size_t Bin : FTones) {
             std::complex<long double> Turn = 0;
@@ -82,14 +72,22 @@ bool TSignalQualityMeter::Add(const TDataMatrix& Block, const std::array<TBlockS
         }
         FShifts.push_back(Shift);
     }
-    FSamples.push_back(Block);
-    FSpectra.push_back(Spectra);
+    // Into the slots of an earlier window where there are some: their
+    // storage stays, so a run does not allocate per block.
+    if (FUsed < FSamples.size()) {
+        FSamples[FUsed] = Block;
+        FSpectra[FUsed] = Spectra;
+    } else {
+        FSamples.push_back(Block);
+        FSpectra.push_back(Spectra);
+    }
+    ++FUsed;
     return true;
 }
 
 TSignalQuality TSignalQualityMeter::Result() const {
     TSignalQuality Q;
-    if (FSamples.empty()) return Q;
+    if (FUsed == 0) return Q;
     // Pairs whose shift stays with the window's give the clock.
     double Ppm = 0;
     if (!FShifts.empty()) {
@@ -111,9 +109,21 @@ TSignalQuality TSignalQualityMeter::Result() const {
         Q.ClockPpm = Ppm;
     }
 
+    // Line k turns by 2π·k/(1+ε) a block, the same as by 2π·k·Drift with
+    // Drift = 1/(1+ε) − 1: a small angle.
+    const long double Drift =
+        -static_cast<long double>(Ppm) * 1e-6L / (1 + static_cast<long double>(Ppm) * 1e-6L);
     // Each block's tones at their drifted frequencies, their leakage taken
-    // out of its spectrum; the tones' power from the fit.
-    const TDriftedToneReader Reader(FTones, FLength, Ppm);
+    // out of its spectrum, the tones' power from the fit; or, where that
+    // leakage could not show, the tones on their bins and the lines as they
+    // are.
+    const bool OnBins = DriftLeaksBelowTheNoise(Drift);
+    std::optional<TDriftedToneReader> Reader;
+    std::optional<TToneLeakage> Leaks;
+    if (!OnBins) {
+        Reader.emplace(FTones, FLength, Ppm);
+        Leaks.emplace(*Reader);
+    }
     std::array<std::vector<long double>, 2> Power;
     for (auto& P : Power) P.assign(FLines.size(), 0);
     // The lines' values summed over the blocks, each block's turned back by
@@ -122,22 +132,32 @@ TSignalQuality TSignalQualityMeter::Result() const {
     // products from the noise on each line itself.
     std::array<std::vector<std::complex<long double>>, 2> Coherent;
     for (auto& C : Coherent) C.assign(FLines.size(), 0);
-    const long double Ratio = 1 / (1 + static_cast<long double>(Ppm) * 1e-6L);
+    // Each block turned back line by line.
+    std::vector<std::complex<long double>> Back(FLines.size());
     std::array<long double, 2> TonePower = {0, 0};
     std::array<std::vector<std::complex<long double>>, 2> LastTones;
-    for (std::size_t b = 0; b < FSamples.size(); ++b) {
+    for (std::size_t b = 0; b < FUsed; ++b) {
+        const long double Turn = -TwoPi * Drift * static_cast<long double>(b);
+        const std::complex<long double> Step = std::polar(1.0L, Turn);
+        for (std::size_t k = 0; k < Back.size(); ++k)
+            Back[k] =
+                k % 256 == 0 ? std::polar(1.0L, Turn * static_cast<long double>(k)) : Back[k - 1] * Step;
         std::array<std::vector<std::complex<long double>>, 2> Tones;
         for (std::size_t c = 0; c < 2; ++c) {
-            Tones[c] = Reader.Read(FSamples[b][c]);
-            // Tones that an absurd offset made indistinct: the clock alone.
-            if (Tones[c].size() != FTones.size()) return Q;
-            const std::vector<std::complex<long double>> Leakage = Reader.Spectrum(Tones[c]);
+            const TBlockSpectrum& Spectrum = FSpectra[b][c];
+            if (OnBins) {
+                for (const std::size_t Bin : FTones) Tones[c].push_back(Spectrum[Bin]);
+            } else {
+                Tones[c] = Reader->Read(FSamples[b][c]);
+                // Tones that an absurd offset made indistinct: the clock alone.
+                if (Tones[c].size() != FTones.size()) return Q;
+            }
+            const std::vector<std::complex<long double>> Leakage =
+                OnBins ? std::vector<std::complex<long double>>() : Leaks->Spectrum(Tones[c]);
             for (std::size_t k = 0; k < FLines.size(); ++k) {
-                const std::complex<long double> Line = FSpectra[b][c][k] - Leakage[k];
+                const std::complex<long double> Line = OnBins ? Spectrum[k] : Spectrum[k] - Leakage[k];
                 Power[c][k] += std::norm(Line);
-                const long double Turn =
-                    TwoPi * static_cast<long double>(k) * Ratio * static_cast<long double>(b);
-                Coherent[c][k] += Line * std::polar(1.0L, -Turn);
+                Coherent[c][k] += Line * Back[k];
             }
             for (const std::complex<long double>& X : Tones[c]) TonePower[c] += std::norm(X);
         }
@@ -146,15 +166,15 @@ TSignalQuality TSignalQualityMeter::Result() const {
             long double Pair = 0, PairHeld = 0;
             for (std::size_t c = 0; c < 2; ++c)
                 for (std::size_t i = 0; i < FTones.size(); ++i) {
-                    Pair +=
-                        std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Reader.TurnPerBlock(i)));
+                    const long double Turn = TwoPi * static_cast<long double>(FTones[i]) * Drift;
+                    Pair += std::norm(Tones[c][i] - LastTones[c][i] * std::polar(1.0L, Turn));
                     PairHeld += std::norm(Tones[c][i]);
                 }
             if (PairHeld > 0 && Pair / PairHeld > MisfitLimit) Q.Dropout = true;
         }
         LastTones = std::move(Tones);
     }
-    const auto Blocks = static_cast<long double>(FSamples.size());
+    const auto Blocks = static_cast<long double>(FUsed);
     for (std::size_t c = 0; c < 2; ++c) {
         long double Order2 = 0, Order3 = 0, Free = 0, Scatter = 0;
         std::size_t Order2Lines = 0, Order3Lines = 0, FreeLines = 0;
@@ -169,21 +189,21 @@ TSignalQuality TSignalQualityMeter::Result() const {
         for (std::size_t k = 0; k < FLines.size(); ++k) {
             const long double P = Power[c][k] / Blocks;
             switch (FLines[k]) {
-                case TLine::Order2:
+                case TSpectrumLine::Order2:
                     Order2 += Steady(k);
                     ++Order2Lines;
                     break;
-                case TLine::Order3:
+                case TSpectrumLine::Order3:
                     Order3 += Steady(k);
                     ++Order3Lines;
                     break;
-                case TLine::Free:
+                case TSpectrumLine::Free:
                     Free += P;
                     ++FreeLines;
                     break;
-                case TLine::Tone:
-                case TLine::Hum:
-                case TLine::Unused:
+                case TSpectrumLine::Tone:
+                case TSpectrumLine::Hum:
+                case TSpectrumLine::Unused:
                     break;
             }
         }
@@ -211,7 +231,7 @@ TSignalQuality TSignalQualityMeter::Result() const {
         long double Own[2] = {0, 0}, Hum[2] = {0, 0};
         for (std::size_t Family = 0; Family < 2; ++Family) {
             for (std::uint32_t Hz = HumFamiliesHz[Family]; Hz <= HumGuardTopHz; Hz += HumFamiliesHz[Family])
-                if (FLines[Hz / PreciseBinHz] == TLine::Hum)
+                if (FLines[Hz / PreciseBinHz] == TSpectrumLine::Hum)
                     Own[Family] += Power[c][Hz / PreciseBinHz] / Blocks;
             for (const std::size_t k : FHum[Family]) Hum[Family] += Power[c][k] / Blocks;
             Hum[Family] -= Noise * static_cast<long double>(FHum[Family].size());
@@ -236,6 +256,57 @@ TSignalQuality TSignalQualityMeter::Result() const {
     if (Q.Clipped) Q.Warnings.push_back({"clipping", "the input clips: lower the level"});
     if (Q.Dropout) Q.Warnings.push_back({"dropout", "the capture has a gap or a step"});
     return Q;
+}
+
+bool TSignalQualityMeter::DriftLeaksBelowTheNoise(long double Drift) const {
+    // Tone i sits δ = k·Drift bins off its bin k; of amplitude A it puts at
+    // most A·|sin πδ|/(N·|sin(π(d − δ)/N)|) ≤ A·π|δ|/(2(|d| − |δ|)) on a
+    // line d bins away, and as much through its mirror at −k.
+    const std::size_t Bins = FLines.size();
+    const auto Blocks = static_cast<double>(FUsed);
+    std::vector<double> Amplitude(FTones.size(), 0);
+    double Free = 0;
+    std::size_t FreeLines = 0, ProductLines = 0;
+    for (std::size_t b = 0; b < FUsed; ++b)
+        for (const TBlockSpectrum& Spectrum : FSpectra[b]) {
+            for (std::size_t i = 0; i < FTones.size(); ++i)
+                Amplitude[i] = std::max(Amplitude[i], static_cast<double>(std::abs(Spectrum[FTones[i]])));
+            for (std::size_t k = 0; k < Bins; ++k)
+                if (FLines[k] == TSpectrumLine::Free) Free += static_cast<double>(std::norm(Spectrum[k]));
+        }
+    for (const TSpectrumLine Line : FLines) {
+        FreeLines += Line == TSpectrumLine::Free;
+        ProductLines += Line == TSpectrumLine::Order2 || Line == TSpectrumLine::Order3;
+    }
+    if (FreeLines == 0) return false;
+    // Per line and input, the noise of one block and of the window's mean.
+    const double Noise = Free / (2 * Blocks * static_cast<double>(FreeLines));
+    // What the figures could notice: a hundredth of the noise summed over
+    // the free lines, or of the power the distortion's test can tell from
+    // the noise of the mean on the products' lines.
+    const double Notice = 0.01 * std::min(Noise * static_cast<double>(FreeLines),
+                                          3 * std::sqrt(static_cast<double>(ProductLines)) * Noise / Blocks);
+    const double N = static_cast<double>(FLength);
+    std::vector<double> Offset(FTones.size()), Reach(FTones.size());
+    for (std::size_t i = 0; i < FTones.size(); ++i) {
+        Offset[i] = std::fabs(static_cast<double>(static_cast<long double>(FTones[i]) * Drift));
+        if (Offset[i] >= 0.25) return false;
+        Reach[i] = Amplitude[i] * std::numbers::pi * Offset[i] / 2;
+    }
+    // The bound's power summed over the lines read, for the input with the
+    // stronger tones.
+    double Leakage = 0;
+    for (std::size_t k = 0; k < Bins; ++k) {
+        if (FLines[k] == TSpectrumLine::Tone || FLines[k] == TSpectrumLine::Unused) continue;
+        double Line = 0;
+        for (std::size_t i = 0; i < FTones.size(); ++i) {
+            const double Near = std::fabs(static_cast<double>(k) - static_cast<double>(FTones[i]));
+            const double Mirror = N - static_cast<double>(k + FTones[i]);
+            Line += Reach[i] * (1 / (Near - Offset[i]) + 1 / (Mirror - Offset[i]));
+        }
+        Leakage += Line * Line;
+    }
+    return Leakage <= Notice;
 }
 
 bool HasWarning(const TSignalQuality& Quality, const std::string& Key) {

@@ -29,6 +29,7 @@
 #include "uClockCorrection.h"
 #include "uDataTypes.h"
 #include "uPreciseStimulus.h"
+#include "uSpectrumLines.h"
 
 // Bins 0 … Length/2 of one input's block, X_k = (2/N)·Σ x_n·e^(−2πikn/N): a
 // tone of amplitude A on bin k reads |X_k| = A (full-scale units).
@@ -81,21 +82,29 @@ class TSignalQualityMeter {
     // Plan.Length) and the spectra of both inputs (Plan.Length/2 + 1 bins);
     // false, and nothing added, for a block or spectra of another shape.
     bool Add(const TDataMatrix& Block, const std::array<TBlockSpectrum, 2>& Spectra);
-    std::size_t Blocks() const { return FSamples.size(); }
+    std::size_t Blocks() const { return FUsed; }
+    // Forgets the blocks for the next window (their storage kept).
+    void Restart();
     // The figures of the blocks added so far, with their warnings.
     TSignalQuality Result() const;
 
   private:
-    enum class TLine : std::uint8_t { Free, Tone, Order2, Order3, Hum, Unused };
+    // Whether the tones' leakage at a clock Drift (1/(1+ε) − 1) off lies, on
+    // every line the figures read, below a hundredth of what they could
+    // notice against the window's noise: the tones may then be read on their
+    // bins and the lines as they are.
+    bool DriftLeaksBelowTheNoise(long double Drift) const;
     std::size_t FLength;
     long double FClipLevel;
     std::vector<std::size_t> FTones;
-    std::vector<TLine> FLines;                     // per bin 0 … Length/2
+    std::vector<TSpectrumLine> FLines;             // per bin 0 … Length/2
     std::array<std::vector<std::size_t>, 2> FHum;  // the 50 and 60 Hz families' bins
     bool FClipped = false;
     // The window's blocks and spectra, and per pair of blocks the shift of
     // the tones in samples (on their bins).
+    // The first FUsed slots hold the window's blocks.
     std::vector<TDataMatrix> FSamples;
     std::vector<std::array<TBlockSpectrum, 2>> FSpectra;
+    std::size_t FUsed = 0;
     std::vector<long double> FShifts;
 };

@@ -30,7 +30,14 @@ void SayClockCorrection(TSignalQuality& Quality, bool Corrected) {
 }
 
 void TWindowQuality::Start(std::uint32_t Sampling, std::uint32_t BlockSize) {
+    // The same table as the last window's: the meter and its storage stay.
+    if (FMeter && Sampling == FSampling && BlockSize == FBlockSize) {
+        FMeter->Restart();
+        return;
+    }
     FMeter.reset();
+    FSampling = Sampling;
+    FBlockSize = BlockSize;
     if (!IsPreciseTableBlock(Sampling, BlockSize)) return;
     TPrecisePlan Plan;
     Plan.Sampling = Sampling;

@@ -35,5 +35,6 @@ class TWindowQuality {
 
   private:
     std::optional<TSignalQualityMeter> FMeter;
+    std::uint32_t FSampling = 0, FBlockSize = 0;  // of the meter's table
     TRealTransform FTransform;
 };

@@ -43,12 +43,17 @@ std::int32_t TWaveIn::ChooseFalseLength() {
     const auto Fixed = static_cast<std::int32_t>(GetSampling() / 10 + 100);
     DWORD Lead = 0;
     FalseLengthIsLead = FalseLengthFromLead && waveInGetLead(DeviceHandle, &Lead) == MMSYSERR_NOERROR;
+    bool Steady = false;
+    StartsSteady =
+        FalseLengthIsLead && waveInIsSteadyFromLead(DeviceHandle, Steady) == MMSYSERR_NOERROR && Steady;
     if (!FalseLengthIsLead) return Fixed;
     // A queued header holds one frame at least.
     return static_cast<std::int32_t>(std::clamp<DWORD>(Lead, 1, 0x7FFFFFFF / Format.nBlockAlign));
 }
 
-bool TWaveIn::AllocateBuffers() {
+bool TWaveIn::AllocateBuffers() { return AllocateFalseBuffer() && AllocateBlockBuffers(); }
+
+bool TWaveIn::AllocateFalseBuffer() {
     FalseLength = ChooseFalseLength();
     FalseBuffer = {};
     FalseBuffer.dwBufferLength = Format.nBlockAlign * static_cast<DWORD>(FalseLength);
@@ -57,7 +62,7 @@ bool TWaveIn::AllocateBuffers() {
         LogError("Can not allocate false buffer.");
         return false;
     }
-    return AllocateBlockBuffers();
+    return true;
 }
 
 bool TWaveIn::AllocateBlockBuffers() {
@@ -161,7 +166,13 @@ void TWaveIn::Restart(std::uint32_t Frames) {
 bool TWaveIn::ApplyRestartLength() {
     const std::uint32_t Frames = FRestartLength;
     FRestartLength = 0;
-    if (Frames == 0 || static_cast<std::int32_t>(Frames) == BufferLength) return true;
+    if (Frames == 0) return true;
+    // The lead as the stream tells it now (a playback may have started or
+    // restarted since the open).
+    if (!ReleaseBuffer(FalseBuffer, "false header", "false handle") || !AllocateFalseBuffer() ||
+        !PrepareBuffer(FalseBuffer, "false header"))
+        return false;
+    if (static_cast<std::int32_t>(Frames) == BufferLength) return true;
     if (!TWaveDevice::ReleaseBuffers()) return false;
     BufferLength = static_cast<std::int32_t>(Frames);
     if (!AllocateBlockBuffers()) return false;

@@ -42,6 +42,9 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     // The last open's false buffer was the stream's lead: its first block
     // holds what the output plays from the output's start on.
     bool FalseLengthIsLead = false;
+    // And the stream holds the played loop's steady state from its lead on
+    // (waveInIsSteadyFromLead): its first block holds no output's start.
+    bool StartsSteady = false;
     platform::WAVEHDR& FalseBuffer = FFalseHeader.front();
     std::int32_t BufferCount = 2;
     std::uint32_t ExpectedPosition = 0;
@@ -66,8 +69,9 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     // Sender is not used.
     void Invalidate(void* Sender);
     // Discards the capture in flight and captures on in buffers of Frames
-    // behind a new false buffer, the device open throughout (no "Stop." nor
-    // "Start: ..."); on a closed device the length of the next open.
+    // behind a new false buffer, chosen anew as at an open, the device open
+    // throughout (no "Stop." nor "Start: ..."); on a closed device the
+    // length of the next open.
     void Restart(std::uint32_t Frames);
 
   private:
@@ -75,9 +79,11 @@ class TWaveIn : public TWaveDevice<platform::WAVEINCAPSA, WaveInCalls> {
     bool CanSetFormat() override;
     std::int32_t ChooseFalseLength();
     bool AllocateBuffers();
+    bool AllocateFalseBuffer();
     bool AllocateBlockBuffers();
-    // The buffers of a restart's new length, once the driver has handed the
-    // old ones back; true when there is none to make or they are ready.
+    // A restart's false buffer (the stream's lead anew) and the buffers of
+    // its new length, once the driver has handed the old ones back; true
+    // when there is none to make or they are ready.
     bool ApplyRestartLength();
     bool AddBuffers();
     bool Start();

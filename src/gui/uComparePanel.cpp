@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "uBinsText.h"
 #include "uFieldMark.h"
 #include "uNominalText.h"
 #include "uNumberText.h"
@@ -41,9 +42,18 @@ TComparePanel::TComparePanel(QWidget* Parent) : QWidget(Parent) {
     auto* lblTolerance = new QLabel("\u00b1", this);
     edTolerance = new QLineEdit("1", this);
     edTolerance->setObjectName("edTolerance");
-    edTolerance->setToolTip("The tolerance in percent");
+    edTolerance->setToolTip("The tolerance in percent; empty: the widest of the bins");
     edTolerance->setFixedWidth(edTolerance->fontMetrics().horizontalAdvance("10.00") + 12);
     auto* lblPercent = new QLabel("%", this);
+    auto* lblBins = new QLabel("Bins:", this);
+    edBins = new QLineEdit(this);
+    edBins->setObjectName("edBins");
+    edBins->setPlaceholderText("1,2,5");
+    edBins->setToolTip(
+        "Sorting bands in percent, ascending (1,2,5): the verdict gives the first the reading passes in; "
+        "empty: no sorting");
+    edBins->setFixedWidth(edBins->fontMetrics().horizontalAdvance("0.5,1,2,5") + 12);
+    auto* lblBinsPercent = new QLabel("%", this);
     cbSound = new QCheckBox("Sound", this);
     cbSound->setObjectName("cbSound");
     cbSound->setToolTip("A sound when the verdict changes to PASS or FAIL");
@@ -70,12 +80,31 @@ TComparePanel::TComparePanel(QWidget* Parent) : QWidget(Parent) {
     Row->addWidget(lblTolerance);
     Row->addWidget(edTolerance);
     Row->addWidget(lblPercent);
+    Row->addWidget(lblBins);
+    Row->addWidget(edBins);
+    Row->addWidget(lblBinsPercent);
     Row->addWidget(cbSound);
     Row->addWidget(lblVerdict, 1);
 
     // Read when the user is done with the text, never a part of it.
     connect(edNominal, &QLineEdit::editingFinished, this, &TComparePanel::ReadFields);
     connect(edTolerance, &QLineEdit::editingFinished, this, &TComparePanel::ReadFields);
+    connect(edBins, &QLineEdit::editingFinished, this, &TComparePanel::ReadFields);
+}
+
+TCompareFields TComparePanel::Fields() const {
+    return {.Nominal = edNominal->text().toStdString(),
+            .Tolerance = edTolerance->text().toStdString(),
+            .Bins = edBins->text().toStdString(),
+            .Sound = cbSound->isChecked()};
+}
+
+void TComparePanel::SetFields(const TCompareFields& Fields) {
+    edNominal->setText(QString::fromStdString(Fields.Nominal));
+    edTolerance->setText(QString::fromStdString(Fields.Tolerance));
+    edBins->setText(QString::fromStdString(Fields.Bins));
+    cbSound->setChecked(Fields.Sound);
+    ReadFields();
 }
 
 void TComparePanel::ReadFields() {
@@ -86,12 +115,26 @@ void TComparePanel::ReadFields() {
     MarkField(*edNominal, NominalText.empty() || Nominal);
     if (!NominalText.empty() && !Nominal)
         emit Refused("Nominal: \"" + edNominal->text() + "\" " + QString::fromStdString(Fault) + ".");
-    const auto Tolerance = TryParseReal(edTolerance->text().toStdString());
+
+    const QString BinsText = edBins->text().trimmed();
+    const auto Bins =
+        BinsText.isEmpty() ? std::optional(std::vector<long double>()) : ParseBins(BinsText.toStdString());
+    MarkField(*edBins, Bins.has_value());
+    if (!Bins) emit Refused("Bins: \"" + edBins->text() + "\" " + BinsFault + ".");
+
+    // An empty tolerance is the widest band; with neither there is no band.
+    const QString ToleranceText = edTolerance->text().trimmed();
+    std::optional<long double> Tolerance = TryParseReal(ToleranceText.toStdString());
+    if (ToleranceText.isEmpty() && Bins && !Bins->empty()) Tolerance = Bins->back();
     const bool ToleranceValid = Tolerance && IsTolerancePct(*Tolerance);
-    MarkField(*edTolerance, ToleranceValid);
-    if (!ToleranceValid)
-        emit Refused("Tolerance: \"" + edTolerance->text() + "\" is not a percentage above 0 and up to 100.");
-    if (Nominal && ToleranceValid) FSettings = TCompareSettings{*Nominal, *Tolerance, {}};
+    const bool ToleranceNeeded = !ToleranceText.isEmpty() || Nominal;
+    MarkField(*edTolerance, ToleranceValid || !ToleranceNeeded);
+    if (!ToleranceValid && ToleranceNeeded)
+        emit Refused(ToleranceText.isEmpty()
+                         ? QString("Tolerance: give the tolerance in percent (or sorting bins).")
+                         : "Tolerance: \"" + edTolerance->text() +
+                               "\" is not a percentage above 0 and up to 100.");
+    if (Nominal && ToleranceValid && Bins) FSettings = TCompareSettings{*Nominal, *Tolerance, *Bins};
     ShowVerdict(std::nullopt);
 }
 
@@ -112,6 +155,7 @@ void TComparePanel::ShowVerdict(const std::optional<TCompareResult>& Result) {
         Text += QString("  %1%2 %")
                     .arg(*Result->DeviationPct >= 0 ? "+" : "")
                     .arg(QString::fromStdString(FormatFixed(*Result->DeviationPct, 3)));
+    if (Result->Sorted) Text += Result->Bin ? QString("  bin %1").arg(*Result->Bin) : QString("  no bin");
     lblVerdict->setText(Text);
     lblVerdict->setToolTip(QString::fromStdString(CompareText(*Result)));
     lblVerdict->setStyleSheet(QString("QLabel { color: white; background: %1; border-radius: 4px; }")

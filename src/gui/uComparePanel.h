@@ -1,14 +1,17 @@
 // The window's comparison with a nominal: the nominal value with its unit
-// ("4.7uF", "1mH", "47ohm") and the tolerance in percent, a large verdict
-// (PASS green, FAIL red, UNCERTAIN amber) with the deviation, and on request
-// a sound when the verdict changes to a pass or a fail (the next part).
-// Without a nominal the verdict is hidden and readings are not compared.
+// ("4.7uF", "1mH", "47ohm"), the tolerance and the sorting bands in percent
+// ("1,2,5"), a large verdict (PASS green, FAIL red, UNCERTAIN amber) with the
+// deviation and the bin, and on request a sound when the verdict changes to
+// a pass or a fail (the next part). Without a nominal the verdict is hidden
+// and readings are not compared. The fields are read as tarvik-cli reads
+// --nominal, --tolerance and --bins: an empty tolerance is the widest band.
 #pragma once
 
 #include <QWidget>
 #include <optional>
 
 #include "uCompareVerdict.h"
+#include "uSettings.h"
 
 class QCheckBox;
 class QLabel;
@@ -27,8 +30,14 @@ class TComparePanel : public QWidget {
     // puts its verdict on the panel (not while the reading is held).
     std::optional<TCompareResult> Judge(const TReadingRecord& Reading, bool Show);
 
+    // The fields as typed, for the settings; SetFields puts them back and
+    // reads them.
+    TCompareFields Fields() const;
+    void SetFields(const TCompareFields& Fields);
+
     QLineEdit* edNominal;
     QLineEdit* edTolerance;
+    QLineEdit* edBins;
     QCheckBox* cbSound;
     QLabel* lblVerdict;
 

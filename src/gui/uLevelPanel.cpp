@@ -102,7 +102,8 @@ void TLevelPanel::ApplyOutputVolts(bool Entered) {
     const QString Text = edOutputVolts->text().trimmed();
     const std::optional<double> Volts = ReadVolts(Text);
     MarkField(*edOutputVolts, Text.isEmpty() || Volts);
-    if (Entered && Volts && !FDevice.empty()) FEntered[FDevice] = *Volts;
+    // An emptied field forgets the device's volts; a refused one keeps them.
+    if (Entered && (Volts || Text.isEmpty()) && !FDevice.empty()) FEntered[FDevice] = Volts;
     if (FRun) FRun->Level.OutputVolts = Volts;
 }
 

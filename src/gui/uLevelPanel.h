@@ -34,7 +34,8 @@ class TLevelPanel : public QGroupBox {
     // nothing.
     void Bind(TRunControl& Run);
     // The output device now in use and the volts kept for it (none: not
-    // known); volts entered for it in this session come first.
+    // known); what was entered for it in this session comes first, an
+    // emptied field too (not known).
     void ShowDevice(const std::string& Device, std::optional<double> Kept);
     // The volts entered in this session, per device, for the settings.
     std::vector<TDeviceVolts> EnteredVolts() const;
@@ -59,7 +60,8 @@ class TLevelPanel : public QGroupBox {
 
     TRunControl* FRun = nullptr;
     std::string FDevice;
-    std::map<std::string, double> FEntered;
+    // The volts entered per device; none: the field was emptied.
+    std::map<std::string, std::optional<double>> FEntered;
     // The row of levels under way: the levels, the one measured now, its
     // readings so far and the values found.
     struct TRow {

@@ -264,6 +264,7 @@ void TfmLCR::SetTabOrder() {
                                 Recorder->btnRecord,
                                 ComparePanel->edNominal,
                                 ComparePanel->edTolerance,
+                                ComparePanel->edBins,
                                 ComparePanel->cbSound,
                                 RunButtons->rgRunMode->Button(0),
                                 RunButtons->rgRunMode->Button(1),
@@ -353,6 +354,7 @@ void TfmLCR::LoadSettings() {
     ReadingOptions->cbSpeed->setCurrentIndex(static_cast<int>(Settings.ReadSpeed(FEstimator->Speed)));
     ReadingOptions->ApplySpeed();
     ReadingChoices->SetChoices(Settings.ReadReadingChoices(ReadingChoices->Choices()));
+    ComparePanel->SetFields(Settings.ReadCompareFields(ComparePanel->Fields()));
     const TSweepFields Sweep = Settings.ReadSweep({});
     SweepPanel->SetSettings(
         {.From = Sweep.From, .To = Sweep.To, .Density = static_cast<double>(Sweep.Density)});
@@ -435,6 +437,7 @@ bool TfmLCR::SaveSettings(std::string& Error) {
                    .Maximized = isMaximized()},
         .LoadValue = LoadFieldOhms(*Compensation->edLoad),
         .Reading = ReadingChoices->Choices(),
+        .Compare = ComparePanel->Fields(),
         .OutputVolts = Level->EnteredVolts()};
     return Settings.Write(Values, Error);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "uGeneralFormat.h"
 #include "uMixerInfo.h"
@@ -114,12 +115,16 @@ bool TMixer::SetDevice(std::int32_t MixerID, DWORD DestinationType) {
             return false;
         }
 
+        // Every control is added first and tested in one pass; then they are
+        // taken in the line order.
+        TSetUp SetUp;
         std::vector<MIXERCONTROLDETAILS_LISTTEXTA> SelectorItems;
         FLineControls = {};
-        if (FLine.cControls > 0 && !TakeDestinationControls(Text, SelectorItems)) return false;
+        if (FLine.cControls > 0 && !AddDestinationControls(Text, SetUp, SelectorItems)) return false;
 
         const DWORD SourceCount = FLine.cConnections;
         FSources.assign(SourceCount, TMixerSource{});
+        SetUp.SourceMutes.assign(SourceCount, TTakenControl{});
         for (DWORD Source = 0; Source < SourceCount; ++Source) {
             FLine.dwSource = Source;
             FLine.cbStruct = sizeof FLine;
@@ -132,6 +137,7 @@ bool TMixer::SetDevice(std::int32_t MixerID, DWORD DestinationType) {
             TMixerSource& Line = FSources.at(Source);
             Line = TMixerSource{};
             Line.Name = MixerName(FLine.szShortName);
+            Line.Type = FLine.dwComponentType;
             if (FSelector >= 0) {
                 const auto Item =
                     std::find_if(SelectorItems.begin(), SelectorItems.end(),
@@ -139,10 +145,24 @@ bool TMixer::SetDevice(std::int32_t MixerID, DWORD DestinationType) {
                 if (Item != SelectorItems.end())
                     Line.SelectorItem = static_cast<std::int32_t>(Item - SelectorItems.begin());
             }
-            if (FLine.cControls > 0 && !TakeSourceControls(Text, Source)) return false;
+            if (FLine.cControls > 0 && !AddSourceControls(Text, Source, SetUp)) return false;
+            if (SetUp.DefaultSource == -1 && IsDefaultSource(DestinationType, FLine.dwComponentType)) {
+                SetUp.DefaultSource = static_cast<std::int32_t>(Source);
+                SetUp.DefaultVolume.Index = Line.Volume;
+            }
+        }
+
+        TestSetUpCaptures(SetUp);
+        for (const TTakenControl& Taken : SetUp.Destination)
+            if (!TakeDestinationControl(Text, Taken)) return false;
+        for (DWORD Source = 0; Source < SourceCount; ++Source) {
+            if (!TakeSourceMute(Text, SetUp.SourceMutes.at(Source))) return false;
             // The first matching source becomes the selection; when selecting it
             // fails, a later match is tried.
-            if (CurrentSource == -1 && IsDefaultSource(DestinationType, FLine.dwComponentType))
+            if (CurrentSource != -1 || !IsDefaultSource(DestinationType, FSources.at(Source).Type)) continue;
+            if (static_cast<std::int32_t>(Source) == SetUp.DefaultSource)
+                SelectSource(SetUp.DefaultSource, SetUp.DefaultVolume.HeldElsewhere);
+            else
                 SetSource(static_cast<std::int32_t>(Source));
         }
         LogInfo(Text + "Done.");
@@ -170,10 +190,9 @@ bool TMixer::ReadLineControls(const std::string& Text, const std::string& Step) 
     return true;
 }
 
-bool TMixer::TakeDestinationControls(const std::string& Text,
-                                     std::vector<MIXERCONTROLDETAILS_LISTTEXTA>& SelectorItems) {
+bool TMixer::AddDestinationControls(const std::string& Text, TSetUp& SetUp,
+                                    std::vector<MIXERCONTROLDETAILS_LISTTEXTA>& SelectorItems) {
     if (!ReadLineControls(Text, "DstCtrlsAll: ")) return false;
-    const std::int32_t Channels = static_cast<std::int32_t>(FLine.cChannels);
     bool MuteTaken = false;
     for (const MIXERCONTROLA& Control : std::vector(FLineCtrls)) {
         switch (Control.dwControlType) {
@@ -182,33 +201,15 @@ bool TMixer::TakeDestinationControls(const std::string& Text,
                 MuteTaken = true;
                 const std::int32_t Mute = AddControl(Control, 1);
                 if (Mute < 0) return false;
-                if (!CaptureControl(Mute)) {
-                    LogError(Text + ControlInfoText(Control) + ": Can not capture control.");
-                    return false;
-                }
-                if (!SetValue(Mute, 0, 0, 0)) {
-                    LogError(Text + "Can not set value for control: " + ControlInfoText(Control) + ".");
-                    return false;
-                }
+                SetUp.Destination.push_back({Mute, Control});
                 break;
             }
             case MIXERCONTROL_CONTROLTYPE_VOLUME:
                 if (FMasterVolume != -1) break;
-                FMasterVolume = AddControl(Control, Channels);
+                FMasterVolume = AddControl(Control, static_cast<std::int32_t>(FLine.cChannels));
                 if (FMasterVolume < 0) return false;
                 FMasterValues.assign(FLine.cChannels, 0.0);
-                if (!CaptureControl(FMasterVolume)) {
-                    LogError(Text + ControlInfoText(Control) + ": Can not capture control.");
-                    return false;
-                }
-                for (std::int32_t Channel = 0; Channel < Channels; ++Channel) {
-                    if (!SetValue(FMasterVolume, Channel, 0, 65535)) {
-                        LogError(Text + "Can not set volume for channel " + std::to_string(Channel) +
-                                 " for control: " + ControlInfoText(Control) + ".");
-                        return false;
-                    }
-                    FMasterValues.at(Channel) = 1.0;
-                }
+                SetUp.Destination.push_back({FMasterVolume, Control});
                 break;
             case MIXERCONTROL_CONTROLTYPE_MUX:
             case MIXERCONTROL_CONTROLTYPE_MIXER: {
@@ -228,12 +229,9 @@ bool TMixer::TakeDestinationControls(const std::string& Text,
                              GetErrorText());
                     return false;
                 }
-                FSelector = AddControl(Control, Channels);
+                FSelector = AddControl(Control, static_cast<std::int32_t>(FLine.cChannels));
                 if (FSelector < 0) return false;
-                if (!CaptureControl(FSelector)) {
-                    LogError(Text + ControlInfoText(Control) + ": Can not capture control.");
-                    return false;
-                }
+                SetUp.Destination.push_back({FSelector, Control});
                 break;
             }
         }
@@ -241,34 +239,71 @@ bool TMixer::TakeDestinationControls(const std::string& Text,
     return true;
 }
 
-bool TMixer::TakeSourceControls(const std::string& Text, DWORD SourceIndex) {
+bool TMixer::AddSourceControls(const std::string& Text, DWORD SourceIndex, TSetUp& SetUp) {
     if (!ReadLineControls(Text, "SrcCtrlsAll: ")) return false;
     const DWORD Channels = FLine.cChannels;
+    TMixerSource& Source = FSources.at(SourceIndex);
     bool MuteTaken = false;
     bool VolumeTaken = false;
     for (const MIXERCONTROLA& Control : std::vector(FLineCtrls)) {
         if (Control.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE && !MuteTaken) {
             MuteTaken = true;
-            const std::int32_t Mute = AddControl(Control, 1);
-            FSources.at(SourceIndex).Mute = Mute;
-            if (Mute < 0) return false;
-            if (!CaptureControl(Mute)) {
-                LogError(Text + ControlInfoText(Control) + ": Can not capture control.");
-                return false;
-            }
-            if (!SetValue(Mute, 0, 0, 1)) {
-                LogError(Text + "Can not set value for control: " + ControlInfoText(Control) + ".");
-                return false;
-            }
+            Source.Mute = AddControl(Control, 1);
+            if (Source.Mute < 0) return false;
+            SetUp.SourceMutes.at(SourceIndex) = {Source.Mute, Control};
         } else if (Control.dwControlType == MIXERCONTROL_CONTROLTYPE_VOLUME && !VolumeTaken) {
             VolumeTaken = true;
-            const std::int32_t Volume = AddControl(Control, static_cast<std::int32_t>(Channels));
-            FSources.at(SourceIndex).Volume = Volume;
-            if (Volume < 0) return false;
-            FSources.at(SourceIndex).Values.assign(Channels, 0.0);
+            Source.Volume = AddControl(Control, static_cast<std::int32_t>(Channels));
+            if (Source.Volume < 0) return false;
+            Source.Values.assign(Channels, 0.0);
         }
     }
     return true;
+}
+
+void TMixer::TestSetUpCaptures(TSetUp& SetUp) {
+    std::vector<TTakenControl*> Tested;
+    for (TTakenControl& Taken : SetUp.Destination) Tested.push_back(&Taken);
+    for (TTakenControl& Taken : SetUp.SourceMutes)
+        if (Taken.Index >= 0) Tested.push_back(&Taken);
+    if (SetUp.DefaultVolume.Index >= 0) Tested.push_back(&SetUp.DefaultVolume);
+    std::vector<std::int32_t> Indices;
+    for (const TTakenControl* Taken : Tested) Indices.push_back(Taken->Index);
+    const std::vector<bool> Held = TestCaptures(Indices);
+    for (std::size_t Position = 0; Position < Tested.size(); ++Position)
+        Tested[Position]->HeldElsewhere = Held[Position];
+}
+
+bool TMixer::CaptureTaken(const std::string& Text, const TTakenControl& Taken) {
+    if (CaptureTested(Taken.Index, Taken.HeldElsewhere)) return true;
+    LogError(Text + ControlInfoText(Taken.Control) + ": Can not capture control.");
+    return false;
+}
+
+bool TMixer::SetTakenValue(const std::string& Text, const TTakenControl& Taken, std::uint32_t Value) {
+    if (SetValue(Taken.Index, 0, 0, Value)) return true;
+    LogError(Text + "Can not set value for control: " + ControlInfoText(Taken.Control) + ".");
+    return false;
+}
+
+bool TMixer::TakeDestinationControl(const std::string& Text, const TTakenControl& Taken) {
+    if (!CaptureTaken(Text, Taken)) return false;
+    if (Taken.Control.dwControlType == MIXERCONTROL_CONTROLTYPE_MUTE) return SetTakenValue(Text, Taken, 0);
+    if (Taken.Control.dwControlType != MIXERCONTROL_CONTROLTYPE_VOLUME) return true;
+    for (std::int32_t Channel = 0; Channel < static_cast<std::int32_t>(FMasterValues.size()); ++Channel) {
+        if (!SetValue(FMasterVolume, Channel, 0, 65535)) {
+            LogError(Text + "Can not set volume for channel " + std::to_string(Channel) +
+                     " for control: " + ControlInfoText(Taken.Control) + ".");
+            return false;
+        }
+        FMasterValues.at(Channel) = 1.0;
+    }
+    return true;
+}
+
+bool TMixer::TakeSourceMute(const std::string& Text, const TTakenControl& Taken) {
+    if (Taken.Index < 0) return true;
+    return CaptureTaken(Text, Taken) && SetTakenValue(Text, Taken, 1);
 }
 
 std::int32_t TMixer::GetSourceCount() const { return static_cast<std::int32_t>(FSources.size()); }
@@ -278,7 +313,9 @@ std::string TMixer::GetSourceName(std::int32_t Index) const {
     return FSources[Index].Name;
 }
 
-void TMixer::SetSource(std::int32_t Index) {
+void TMixer::SetSource(std::int32_t Index) { SelectSource(Index, std::nullopt); }
+
+void TMixer::SelectSource(std::int32_t Index, std::optional<bool> VolumeHeld) {
     if (Index == CurrentSource) return;
     std::string Text = "Set source " + std::to_string(Index);
     try {
@@ -289,7 +326,8 @@ void TMixer::SetSource(std::int32_t Index) {
         const TMixerSource New = FSources[Index];
         Text += " \"" + New.Name + "\"";
         // Somebody else defends the new source's volume: leave things as they are.
-        if (New.Volume >= 0 && IsCaptured(New.Volume)) return;
+        if (New.Volume >= 0 && !VolumeHeld) VolumeHeld = IsCaptured(New.Volume);
+        if (New.Volume >= 0 && *VolumeHeld) return;
         if (CheckSourceIndex("")) {
             const TMixerSource Old = FSources[CurrentSource];
             if (Old.Volume >= 0 && !LeaveControl(Old.Volume)) {
@@ -315,7 +353,9 @@ void TMixer::SetSource(std::int32_t Index) {
             LogError(Text + ": Can not set line Mute.");
             return;
         }
-        if (New.Volume >= 0 && !CaptureControl(New.Volume)) {
+        // The capture keeps what the volume holds after its test, its second
+        // pattern, until a volume is set.
+        if (New.Volume >= 0 && !(ReadCurrent(New.Volume) && CaptureTested(New.Volume, false))) {
             LogError(Text + ": Can not capture Volume.");
             return;
         }

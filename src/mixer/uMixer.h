@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct TMixerSource {
     std::vector<double> Values;  // last value set per channel; empty without a volume control
     std::int32_t Mute = -1;
     std::int32_t SelectorItem = -1;  // -1: no selector, or it lists no item for this line
+    platform::DWORD Type = 0;        // the line's component type
 };
 
 class TMixer : public TMixerControls {
@@ -58,10 +60,31 @@ class TMixer : public TMixerControls {
     std::int32_t CurrentSource = -1;
 
   private:
+    // A control the set-up takes over, with its capture test's verdict.
+    struct TTakenControl {
+        std::int32_t Index = -1;
+        platform::MIXERCONTROLA Control{};
+        bool HeldElsewhere = false;
+    };
+    // What SetDevice adds before it tests every capture in one pass.
+    struct TSetUp {
+        std::vector<TTakenControl> Destination;  // mute, master volume, selector in the line's order
+        std::vector<TTakenControl> SourceMutes;  // one per source; Index -1 without a mute
+        std::int32_t DefaultSource = -1;         // the source selected first
+        TTakenControl DefaultVolume;             // its volume (Control unused)
+    };
+
+    // VolumeHeld: the new source's volume's capture test when it has run.
+    void SelectSource(std::int32_t Index, std::optional<bool> VolumeHeld);
     bool ReadLineControls(const std::string& Text, const std::string& Step);
-    bool TakeDestinationControls(const std::string& Text,
-                                 std::vector<platform::MIXERCONTROLDETAILS_LISTTEXTA>& SelectorItems);
-    bool TakeSourceControls(const std::string& Text, platform::DWORD SourceIndex);
+    bool AddDestinationControls(const std::string& Text, TSetUp& SetUp,
+                                std::vector<platform::MIXERCONTROLDETAILS_LISTTEXTA>& SelectorItems);
+    bool AddSourceControls(const std::string& Text, platform::DWORD SourceIndex, TSetUp& SetUp);
+    void TestSetUpCaptures(TSetUp& SetUp);
+    bool CaptureTaken(const std::string& Text, const TTakenControl& Taken);
+    bool SetTakenValue(const std::string& Text, const TTakenControl& Taken, std::uint32_t Value);
+    bool TakeDestinationControl(const std::string& Text, const TTakenControl& Taken);
+    bool TakeSourceMute(const std::string& Text, const TTakenControl& Taken);
 
     platform::MIXERCAPSA FCaps{};
     platform::MIXERLINEA FLine{};

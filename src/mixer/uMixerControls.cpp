@@ -129,62 +129,103 @@ DWORD TMixerControls::AnswerTime() const {
                                                                                : RealCardAnswer;
 }
 
-bool TMixerControls::IsCaptured(std::int32_t Index) {
+void TMixerControls::WaitForAnswers() {
+    // Whoever defends a control gets its notification and writes back in
+    // here: another process within the mixer's answer time, a defender in
+    // this process inside the message pump.
+    Sleep(AnswerTime());
+    ProcessMessages();
+}
+
+std::vector<bool> TMixerControls::TestCaptures(const std::vector<std::int32_t>& Indices) {
+    std::vector<bool> Held(Indices.size(), false);
     try {
-        if (!CheckIndex(Index, "IsCaptured")) return false;
-        TControlEntry& Entry = FEntries[Index];
-        if (Entry.Captured) return true;
-        if (!ReadDetails(Entry, Entry.Current)) {
-            LogError("IsCaptured: Get Current Details: " + GetErrorText());
-            return false;
+        // Positions in Indices of the entries whose test goes on, and whether
+        // each was written before its test.
+        std::vector<std::size_t> Testing;
+        std::vector<bool> WrittenBefore(Indices.size(), false);
+        for (std::size_t Position = 0; Position < Indices.size(); ++Position) {
+            if (!CheckIndex(Indices[Position], "IsCaptured")) continue;
+            TControlEntry& Entry = FEntries[Indices[Position]];
+            if (Entry.Captured) {
+                Held[Position] = true;
+                continue;
+            }
+            if (!ReadDetails(Entry, Entry.Current)) {
+                LogError("IsCaptured: Get Current Details: " + GetErrorText());
+                continue;
+            }
+            WrittenBefore[Position] = Entry.Written;
+            Testing.push_back(Position);
         }
-        const bool WrittenBefore = Entry.Written;
-        for (int K = 0; K < 2; ++K) {
-            TControlEntry& Writing = FEntries.at(Index);
-            if (!WriteDetails(Writing, Writing.Check[K])) {
-                LogError("IsCaptured: Set Check Details " + std::to_string(K) + ": " + GetErrorText());
-                return false;
+        // A mixer that refuses a write as allocated is another process's: the
+        // entries whose test it cut short count as held.
+        bool Refused = false;
+        std::vector<std::size_t> CutShort;
+        for (int K = 0; K < 2 && !Testing.empty() && !Refused; ++K) {
+            std::vector<std::size_t> Written;
+            for (std::size_t N = 0; N < Testing.size(); ++N) {
+                TControlEntry& Entry = FEntries.at(Indices[Testing[N]]);
+                if (!WriteDetails(Entry, Entry.Check[K])) {
+                    Refused = LastResult == MMSYSERR_ALLOCATED;
+                    LogError("IsCaptured: Set Check Details " + std::to_string(K) + ": " + GetErrorText());
+                    if (!Refused) continue;
+                    CutShort.assign(Testing.begin() + static_cast<std::ptrdiff_t>(N) + 1, Testing.end());
+                    break;
+                }
+                Written.push_back(Testing[N]);
             }
-            // Whoever defends the control gets its notification and writes back
-            // in here: another process within the mixer's answer time, a
-            // defender in this process inside the message pump.
-            Sleep(AnswerTime());
-            ProcessMessages();
-            // The handlers that ran may have added entries: look it up again.
-            TControlEntry& Reading = FEntries.at(Index);
-            if (!ReadDetails(Reading, Reading.Query)) {
-                LogError("IsCaptured: Get Query Details: " + GetErrorText());
-                return false;
-            }
-            if (Reading.Query != Reading.Check[K]) {
+            if (Written.empty()) break;
+            WaitForAnswers();
+            Testing.clear();
+            for (const std::size_t Position : Written) {
+                // The handlers that ran may have added entries: look it up again.
+                TControlEntry& Entry = FEntries.at(Indices[Position]);
+                if (!ReadDetails(Entry, Entry.Query)) {
+                    LogError("IsCaptured: Get Query Details: " + GetErrorText());
+                    continue;
+                }
+                if (Entry.Query == Entry.Check[K]) {
+                    Testing.push_back(Position);
+                    continue;
+                }
                 // Somebody else holds the control, or the mixer keeps another
                 // value than the one written: put back what it held, so that
                 // neither leaving it later nor the pattern changes it.
-                if (!WriteDetails(Reading, Reading.Current)) {
+                Held[Position] = true;
+                if (!WriteDetails(Entry, Entry.Current)) {
                     LogError("IsCaptured: Set Current Details: " + GetErrorText());
-                    return true;
+                    continue;
                 }
-                Reading.Written = WrittenBefore;
-                return true;
+                Entry.Written = WrittenBefore[Position];
             }
+            // Those the refused first pattern left standing had no second one.
+            if (Refused && K == 0) CutShort.insert(CutShort.end(), Testing.begin(), Testing.end());
         }
-        return false;
+        for (const std::size_t Position : CutShort) Held[Position] = true;
     } catch (...) {
         LogError("IsCaptured: Exception.");
-        return false;
     }
+    return Held;
 }
 
+bool TMixerControls::IsCaptured(std::int32_t Index) { return TestCaptures({Index}).front(); }
+
 bool TMixerControls::CaptureControl(std::int32_t Index) {
+    if (!CheckIndex(Index, "CaptureControl")) return false;
+    return CaptureTested(Index, IsCaptured(Index));
+}
+
+bool TMixerControls::CaptureTested(std::int32_t Index, bool HeldElsewhere) {
     try {
         if (!CheckIndex(Index, "CaptureControl")) return false;
-        if (FEntries[Index].Captured) return true;
-        if (IsCaptured(Index)) {
-            HeldControl = FEntries[Index].Name;
+        TControlEntry& Entry = FEntries.at(Index);
+        if (Entry.Captured) return true;
+        if (HeldElsewhere) {
+            HeldControl = Entry.Name;
             LogError("CaptureControl: Captured by another process.");
             return false;
         }
-        TControlEntry& Entry = FEntries.at(Index);
         Entry.Captured = true;
         if (!WriteDetails(Entry, Entry.Current)) {
             LogError("CaptureControl: Set Current Details: " + GetErrorText());
@@ -195,6 +236,13 @@ bool TMixerControls::CaptureControl(std::int32_t Index) {
         LogError("CaptureControl: Exception.");
         return false;
     }
+}
+
+bool TMixerControls::ReadCurrent(std::int32_t Index) {
+    if (!CheckIndex(Index, "ReadCurrent")) return false;
+    if (ReadDetails(FEntries[Index], FEntries[Index].Current)) return true;
+    LogError("ReadCurrent: Get Current Details: " + GetErrorText());
+    return false;
 }
 
 bool TMixerControls::LeaveControl(std::int32_t Index) {

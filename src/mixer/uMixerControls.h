@@ -4,8 +4,8 @@
 //
 // The component neither chooses nor opens a mixer: TMixer opens it and sets
 // DeviceHandle and Active; this class closes it in Init. Everything runs on the
-// GUI thread; IsCaptured pumps the message loop, so other handlers (OnChange of
-// every mixer component among them) may run inside it.
+// GUI thread; the capture tests pump the message loop, so other handlers
+// (OnChange of every mixer component among them) may run inside them.
 #pragma once
 
 #include <array>
@@ -50,9 +50,20 @@ class TMixerControls : public TMMWinControl {
     // value; the new entry index, or -1 (the entry stays, never captured).
     std::int32_t AddControl(const platform::MIXERCONTROLA& Control, std::int32_t ChannelCount);
     // True when this component holds the entry, or when a value written to the
-    // control does not stay written (somebody else defends it).
+    // control does not stay written (somebody else defends it). A control found
+    // free holds the test's second pattern until it is captured or left.
     bool IsCaptured(std::int32_t Index);
+    // The same test for several entries in one pass: each pattern is written to
+    // all of them, the answers are awaited once, and all are read back. The
+    // verdicts in the order of Indices; an entry whose test failed is not held.
+    std::vector<bool> TestCaptures(const std::vector<std::int32_t>& Indices);
+    // Tests the entry, then captures it unless somebody else holds it.
     bool CaptureControl(std::int32_t Index);
+    // Captures an entry whose test has run: HeldElsewhere is its verdict.
+    bool CaptureTested(std::int32_t Index, bool HeldElsewhere);
+    // Reads what the control holds now (after a test found it free: the test's
+    // second pattern) as the value a capture writes.
+    bool ReadCurrent(std::int32_t Index);
     // Gives the saved value back.
     bool LeaveControl(std::int32_t Index);
     // Stores one value in the wanted details and writes them to the mixer;
@@ -80,6 +91,8 @@ class TMixerControls : public TMMWinControl {
     // What a capture test waits, in milliseconds, for another program's
     // defence of a control to arrive.
     platform::DWORD AnswerTime() const;
+    // Waits the answer time, then lets this process's defenders answer.
+    void WaitForAnswers();
     void FireMixerChange();
 
     std::vector<TControlEntry> FEntries;

@@ -204,6 +204,10 @@ MMRESULT waveInGetPosition(HWAVEIN Handle, MMTIME* Time, UINT Size);
 // platform layer's own call); MMSYSERR_NOTSUPPORTED when the backend cannot
 // tell.
 MMRESULT waveInGetLead(HWAVEIN Handle, DWORD* Frames);
+// Whether the capture holds the steady state of the played loop from the
+// lead on, no transient of the output's start in it (this platform layer's
+// own call; false for a real card).
+MMRESULT waveInIsSteadyFromLead(HWAVEIN Handle, bool& Steady);
 MMRESULT waveInClose(HWAVEIN Handle);
 MMRESULT waveInGetErrorTextA(MMRESULT Code, char* Text, UINT Size);
 MMRESULT waveInGetNotices(HWAVEIN Handle, std::vector<TWaveNotice>& Notices);

@@ -126,6 +126,10 @@ class TWaveStream {
         (void)Frames;
         return MMSYSERR_NOTSUPPORTED;
     }
+    // Input streams: whether what they record from the lead on is the steady
+    // state of the loop the card plays (a simulated circuit); a real card's
+    // circuit and converters answer an output's start with a transient.
+    virtual bool SteadyFromLead() const { return false; }
     virtual MMRESULT Close() = 0;
 };
 

@@ -369,6 +369,13 @@ MMRESULT waveInGetLead(HWAVEIN Id, DWORD* Frames) {
     return Handle->Stream->GetLead(*Frames);
 }
 
+MMRESULT waveInIsSteadyFromLead(HWAVEIN Id, bool& Steady) {
+    auto Handle = Handles().Find(Id, TWaveDirection::Input);
+    if (!Handle) return MMSYSERR_INVALHANDLE;
+    Steady = Handle->Stream->SteadyFromLead();
+    return MMSYSERR_NOERROR;
+}
+
 MMRESULT waveInGetPosition(HWAVEIN Id, MMTIME* Time, UINT Size) {
     auto Handle = Handles().Find(Id, TWaveDirection::Input);
     if (!Handle) return MMSYSERR_INVALHANDLE;

@@ -1,9 +1,11 @@
 // Playback into the test server's sink and capture of its monitor through the
-// wave service: what is played comes back bit-exactly, in real time.
+// wave service: what is played comes back bit-exactly, in real time, and a
+// capture holds it from its lead on.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "uAlsaBackend.h"
@@ -82,4 +84,41 @@ TEST_F(AlsaLoopback, LoopingPlaybackComesBackBitExactly) {
     const std::size_t Before = Recorder.Returned;
     Recorder.Stop();
     EXPECT_EQ(Recorder.Returned - Before, alsatest::TRecorder::BufferCount);
+}
+
+TEST_F(AlsaLoopback, CaptureCannotTellItsLeadWithoutARunningPlayback) {
+    alsatest::TRecorder Recorder;
+    ASSERT_EQ(Recorder.Open(Input), MMSYSERR_NOERROR);
+    DWORD Frames = 0;
+    EXPECT_EQ(Recorder.Lead(Frames), MMSYSERR_NOTSUPPORTED);
+}
+
+// A capture that starts while the playback runs records what it plays from
+// its lead on (the pattern's left channel is never silent).
+TEST_F(AlsaLoopback, CaptureHoldsThePlayedSignalFromItsLeadOn) {
+    // The capture starts as soon as the lead is known after the playback's
+    // start, and some time later.
+    for (const std::chrono::milliseconds Later : {0ms, 0ms, 0ms, 40ms, 300ms}) {
+        SCOPED_TRACE(Later.count());
+        alsatest::TLoopPlayer Player(Pattern(4410));
+        ASSERT_EQ(Player.Start(Output), MMSYSERR_NOERROR);
+        alsatest::TRecorder Recorder;
+        ASSERT_EQ(Recorder.Open(Input), MMSYSERR_NOERROR);
+        DWORD Lead = 0;
+        ASSERT_TRUE(RunUntil([&] { return Recorder.Lead(Lead) == MMSYSERR_NOERROR; }, 2s))
+            << "the playback never ran";
+        alsatest::PumpFor(Later);
+        ASSERT_EQ(Recorder.Lead(Lead), MMSYSERR_NOERROR);
+        ASSERT_EQ(Recorder.Start(), MMSYSERR_NOERROR);
+        const std::size_t Wanted = (Lead + alsatest::TRecorder::BufferFrames) * 2;
+        ASSERT_TRUE(RunUntil([&] { return Recorder.Data.size() >= Wanted; }, 10s));
+        std::size_t First = 0;
+        while (First < Recorder.Data.size() && Recorder.Data[First] == 0) First += 2;
+        std::printf("lead %u frames, first frame played %zu\n", static_cast<unsigned>(Lead), First / 2);
+        EXPECT_LE(First / 2, Lead);
+        // A block from the lead on holds the ramp in every frame.
+        std::size_t Silent = 0;
+        for (std::size_t k = Lead * 2; k < Wanted; k += 2) Silent += Recorder.Data[k] == 0;
+        EXPECT_EQ(Silent, 0u);
+    }
 }

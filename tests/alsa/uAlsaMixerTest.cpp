@@ -7,14 +7,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "uAlsaBackend.h"
+#include "uAlsaMixerDriver.h"
 #include "uAlsaTestServer.h"
 #include "uAlsaTestStreams.h"
+#include "uAnswerWaitCounter.h"
 #include "uMMSystem.h"
 #include "uMessageLoop.h"
 #include "uMixer.h"
@@ -23,8 +26,15 @@
 
 using namespace platform;
 using namespace std::chrono_literals;
+using mixertest::TAnswerWaitCounter;
 
 namespace {
+
+std::shared_ptr<TMixerDriver> AlsaMixerDriver() {
+    for (const auto& Driver : MixerDrivers().Drivers())
+        if (std::dynamic_pointer_cast<alsa::TAlsaMixerDriver>(Driver)) return Driver;
+    return nullptr;
+}
 
 std::string Dump() {
     const std::string File = testing::TempDir() + "/tarvik-alsa-mixers.txt";
@@ -45,6 +55,41 @@ std::string MixerDump(const std::string& All, const std::string& Name) {
     const std::string::size_type Line = All.rfind('\n', Start) + 1;
     const std::string::size_type End = All.find("\nDevice ", Start);
     return All.substr(Line, End == std::string::npos ? std::string::npos : End - Line + 1);
+}
+
+// The second program in one of its waiting modes, started; Ready is the line it
+// printed when it got ready ("" when it did not within 10 s).
+struct TProbe {
+    pid_t Child = -1;
+    std::string Ready;
+};
+
+TProbe StartProbe(std::vector<const char*> Arguments) {
+    Arguments.insert(Arguments.begin(), TARVIK_ALSA_PROBE);
+    Arguments.push_back(nullptr);
+    int Out[2];
+    if (pipe(Out) != 0) return {};
+    TProbe Probe;
+    Probe.Child = fork();
+    if (Probe.Child == 0) {
+        dup2(Out[1], STDOUT_FILENO);
+        execv(TARVIK_ALSA_PROBE, const_cast<char* const*>(Arguments.data()));
+        _exit(127);
+    }
+    close(Out[1]);
+    pollfd Ready{Out[0], POLLIN, 0};
+    char Line[16] = {};
+    if (poll(&Ready, 1, 10000) == 1 && read(Out[0], Line, sizeof Line - 1) > 0) Probe.Ready = Line;
+    close(Out[0]);
+    return Probe;
+}
+
+// Ends the probe by SIGTERM; true when it ended by that signal.
+bool EndedBySigterm(const TProbe& Probe) {
+    kill(Probe.Child, SIGTERM);
+    int Status = 0;
+    for (int Waited = 0; Waited < 500 && waitpid(Probe.Child, &Status, WNOHANG) == 0; ++Waited) usleep(10000);
+    return WIFSIGNALED(Status) && WTERMSIG(Status) == SIGTERM;
 }
 
 class AlsaMixer : public testing::Test {
@@ -173,28 +218,36 @@ TEST_F(AlsaMixer, SetsTheCardThroughItsDbRangesAndGivesItBackOnInit) {
 
 TEST_F(AlsaMixer, GivesTheControlsBackWhenTheProgramEndsBySigterm) {
     const std::string Before = alsatest::Amixer("tarvik_card", "");
-    int Out[2];
-    ASSERT_EQ(pipe(Out), 0);
-    const pid_t Child = fork();
-    if (Child == 0) {
-        dup2(Out[1], STDOUT_FILENO);
-        execl(TARVIK_ALSA_PROBE, TARVIK_ALSA_PROBE, "hold", "Tarvik test card", nullptr);
-        _exit(127);
-    }
-    close(Out[1]);
-    pollfd Ready{Out[0], POLLIN, 0};
-    char Line[16] = {};
-    ASSERT_EQ(poll(&Ready, 1, 10000), 1);
-    ASSERT_GT(read(Out[0], Line, sizeof Line - 1), 0);
-    close(Out[0]);
-    EXPECT_STREQ(Line, "holding\n");
+    const TProbe Probe = StartProbe({"hold", "Tarvik test card"});
+    ASSERT_GT(Probe.Child, 0);
+    EXPECT_EQ(Probe.Ready, "holding\n");
     EXPECT_EQ(alsatest::RawVolumes("tarvik_card", "Master", "Playback"), "23 23");  // 0.25: -12 dB
+    ASSERT_TRUE(EndedBySigterm(Probe)) << "the probe did not end by the signal";
+    EXPECT_EQ(alsatest::Amixer("tarvik_card", ""), Before);
+}
 
-    kill(Child, SIGTERM);
-    int Status = 0;
-    for (int Waited = 0; Waited < 500 && waitpid(Child, &Status, WNOHANG) == 0; ++Waited) usleep(10000);
-    ASSERT_TRUE(WIFSIGNALED(Status)) << "the probe did not end by the signal";
-    EXPECT_EQ(WTERMSIG(Status), SIGTERM);
+TEST_F(AlsaMixer, FindsWhatAVolumeDaemonDefendsAndTakesTheRestInOnePassEach) {
+    const std::string Before = alsatest::Amixer("tarvik_card", "");
+    // A volume daemon holds the master volume.
+    const TProbe Probe = StartProbe({"defend", "tarvik_card", "Master Playback Volume"});
+    ASSERT_GT(Probe.Child, 0);
+    ASSERT_EQ(Probe.Ready, "defending\n");
+    {
+        TAnswerWaitCounter Counter(AlsaMixerDriver(), TDriverKind::Real);
+        TMixer Out(nullptr, Collect);
+        EXPECT_FALSE(Out.SetWaveOut(alsatest::OutputNamed("Tarvik test card")));
+        EXPECT_EQ(Counter.Waits(), 2) << "one pass: a wait for each pattern";
+        EXPECT_EQ(Out.HeldControl, "Master Volume");
+        EXPECT_NE(std::find(Log.begin(), Log.end(), "MixerOut: CaptureControl: Captured by another process."),
+                  Log.end());
+        // The recording side is nobody else's: taken, in one pass too.
+        TMixer In(nullptr, Collect);
+        EXPECT_TRUE(In.SetWaveIn(alsatest::InputNamed("Tarvik test card")));
+        EXPECT_EQ(In.GetSourceName(In.CurrentSource), "Line");
+        EXPECT_EQ(Counter.Waits(), 4);
+    }
+    EXPECT_EQ(alsatest::Amixer("tarvik_card", ""), Before);
+    ASSERT_TRUE(EndedBySigterm(Probe)) << "the probe did not end by the signal";
     EXPECT_EQ(alsatest::Amixer("tarvik_card", ""), Before);
 }
 

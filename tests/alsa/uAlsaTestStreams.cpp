@@ -52,6 +52,15 @@ TRecorder::~TRecorder() {
 }
 
 MMRESULT TRecorder::Start(int Device) {
+    if (const MMRESULT Result = Open(Device)) return Result;
+    return Start();
+}
+
+MMRESULT TRecorder::Start() { return waveInStart(FHandle); }
+
+MMRESULT TRecorder::Lead(DWORD& Frames) { return waveInGetLead(FHandle, &Frames); }
+
+MMRESULT TRecorder::Open(int Device) {
     if (const MMRESULT Result = waveInOpen(&FHandle, Device, &Stereo16, FTarget, 0, CALLBACK_WINDOW))
         return Result;
     for (std::size_t n = 0; n < BufferCount; ++n) {
@@ -63,7 +72,7 @@ MMRESULT TRecorder::Start(int Device) {
             return Result;
         if (const MMRESULT Result = waveInAddBuffer(FHandle, &FHeaders[n], sizeof(WAVEHDR))) return Result;
     }
-    return waveInStart(FHandle);
+    return MMSYSERR_NOERROR;
 }
 
 void TRecorder::Stop() {

@@ -36,7 +36,12 @@ class TRecorder {
 
     TRecorder();
     ~TRecorder();
+    // Opens Device with every buffer queued, then starts it.
     platform::MMRESULT Start(int Device);
+    platform::MMRESULT Open(int Device);
+    platform::MMRESULT Start();
+    // waveInGetLead of the open device.
+    platform::MMRESULT Lead(platform::DWORD& Frames);
     // Stops giving buffers back, resets and closes; the buffers handed back
     // by the reset are counted in Returned.
     void Stop();

@@ -67,6 +67,7 @@ const TSettingsValues Example{.Output = 0,
                               .Window = {},
                               .LoadValue = std::nullopt,
                               .Reading = {},
+                              .Compare = {},
                               .OutputVolts = {}};
 
 TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
@@ -77,7 +78,8 @@ TEST_F(SettingsFile, ANewFileHoldsTheNineKeysInOrder) {
               "Reference resistor=10\nSwap L<->R=0\nRun mode=1\n\n[Estimator]\nPrecise=1\nSpeed=slow\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
               "[Window]\nWidth=960\nHeight=640\nMaximized=0\n\n"
-              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n");
+              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n\n"
+              "[Compare]\nNominal=\nTolerance=1\nBins=\nSound=0\n");
 }
 
 TEST_F(SettingsFile, AMissingFileReadsTheValuesInUse) {
@@ -296,6 +298,37 @@ TEST_F(SettingsFile, TheReadingChoicesHaveASectionOfTheirOwn) {
     EXPECT_EQ(Settings.ReadReadingChoices({}), Values.Reading);
 }
 
+// The comparison's fields come back as written; a nominal, tolerance or
+// list of bands the panel would refuse reads as the field in use, each key on
+// its own, and an empty one as empty.
+TEST_F(SettingsFile, TheComparisonFieldsHaveASectionOfTheirOwn) {
+    const TCompareFields InUse{.Nominal = "1mH", .Tolerance = "5", .Bins = "5,10", .Sound = true};
+    struct TCase {
+        const char* Stored;
+        TCompareFields Read;
+    };
+    const TCase Cases[] = {
+        {"Nominal=4.7uF\nTolerance=0.5\nBins=1, 2,5\nSound=0\n", {"4.7uF", "0.5", "1, 2,5", false}},
+        {"Nominal=\nTolerance=\nBins=\nSound=1\n", {"", "", "", true}},
+        {"Nominal=4.7u\nTolerance=101\nBins=2,1\nSound=x\n", InUse},
+        {"Nominal=0ohm\nTolerance=0\nBins=1,,5\n", InUse},
+        {"Nominal=2.2 k\u03a9\nTolerance=one\nBins=150\n", {"2.2 k\u03a9", "5", "5,10", true}},
+        {"", InUse},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Stored);
+        Store(std::string("[Compare]\n") + Case.Stored);
+        EXPECT_EQ(TSettingsFile(Path()).ReadCompareFields(InUse), Case.Read);
+    }
+    TSettingsFile Settings(Path());
+    TSettingsValues Values = Example;
+    Values.Compare = {.Nominal = "47ohm", .Tolerance = "", .Bins = "1,2,5", .Sound = true};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("[Compare]\nNominal=47ohm\nTolerance=\nBins=1,2,5\nSound=1\n"), std::string::npos)
+        << Stored();
+    EXPECT_EQ(Settings.ReadCompareFields({}), Values.Compare);
+}
+
 // The window's geometry and the load value come back as written; what is no
 // size or no resistance reads as the value in use, each key on its own.
 TEST_F(SettingsFile, TheWindowAndTheLoadValueHaveSectionsOfTheirOwn) {
@@ -354,6 +387,12 @@ TEST_F(SettingsFile, TheOutputVoltsAreKeptPerOutputDevice) {
     // Unknown volts write nothing; what is kept stays.
     ASSERT_TRUE(Write(Settings, Example));
     EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), 0.775);
+    // Volts the user emptied are written empty: no longer known.
+    Values.OutputVolts = {{"USB Audio = line out", std::nullopt}};
+    ASSERT_TRUE(Write(Settings, Values));
+    EXPECT_NE(Stored().find("\nUSB Audio _ line out=\n"), std::string::npos) << Stored();
+    EXPECT_EQ(Settings.ReadOutputVolts("USB Audio = line out"), std::nullopt);
+    EXPECT_EQ(Settings.ReadOutputVolts("HDA Intel PCH: ALC3246 Analog (hw:0,0)"), 1.23);
     for (const char* Stored :
          {"[Output volts]\nCard=0\n", "[Output volts]\nCard=-1\n", "[Output volts]\nCard=x\n"}) {
         Store(Stored);
@@ -397,7 +436,8 @@ TEST_F(SettingsFile, EveryByteTheMeterDoesNotOwnSurvivesAWrite) {
               "[Estimator]\nPrecise=1\nSpeed=slow\n\n[VirtualBench]\nComponent=10uF\n\n"
               "[Sweep]\nFrom=10\nTo=20000\nDensity=24\nLoudspeaker=0\nParameters=0\n\n"
               "[Window]\nWidth=960\nHeight=640\nMaximized=0\n\n"
-              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n"s);
+              "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n\n"
+              "[Compare]\nNominal=\nTolerance=1\nBins=\nSound=0\n"s);
     EXPECT_EQ(TIniFile(Path()).ReadString("After NUL", "Key"), "kept");
     EXPECT_EQ(TIniFile(Path()).ReadString("Binary", "Data"), "a\0b"s);
     // Found by fuzzing: a line "=value" read as a key without a name, which

@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../app/uResistanceCases.h"
@@ -264,10 +265,22 @@ TEST_F(Cli, DevicesAndMixersListTheVirtualBench) {
     EXPECT_EQ(ReadFile(PathOf("mixers.txt")), ToStdout.Out);
 }
 
-// The CSV header: the described columns first, the whole reading's after.
+// The CSV header: the described columns first, the whole reading's after,
+// then the corrections and the test level.
 const std::string CsvHeader =
     "t,f_hz,re_ohm,im_ohm,model,value,estimator,circuit,r_ohm,l_h,c_f,q,d,u_rel,spot_f_hz,spot_z_ohm,"
-    "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation";
+    "spot_phase_deg,spot_re_ohm,spot_im_ohm,calibration,compensation,v_rms,i_rms";
+
+namespace {
+
+// The last two fields of a CSV row: the test level's volts and amperes.
+std::pair<std::string, std::string> CsvLevel(const std::string& Row) {
+    const std::size_t Amperes = Row.rfind(',');
+    const std::size_t Volts = Row.rfind(',', Amperes - 1);
+    return {Row.substr(Volts + 1, Amperes - Volts - 1), Row.substr(Amperes + 1)};
+}
+
+}  // namespace
 
 TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
     const TRun Text = Run({"measure", "--virtual-time", "--output", "Virtual bench", "--input",
@@ -341,6 +354,9 @@ TEST_F(Cli, MeasureOnTheVirtualBenchInEachFormatWithTheDescribedEstimator) {
         double T, F, Re, Im;
         ASSERT_EQ(std::sscanf(Rows[i].c_str(), "%lf,%lf,%lf,%lf,", &T, &F, &Re, &Im), 4) << Rows[i];
         EXPECT_NEAR(Re, 47, 47 * 0.005) << Rows[i];
+        // The bench knows its full scale: V/I is the resistor.
+        const auto [Volts, Amperes] = CsvLevel(Rows[i]);
+        EXPECT_NEAR(std::stod(Volts) / std::stod(Amperes), 47, 47 * 0.005) << Rows[i];
     }
 }
 
@@ -454,7 +470,7 @@ TEST_F(Cli, AnalyzeTheStimulusPassedThroughTheBench) {
         ASSERT_EQ(Compared.Status, 0) << Compared.Err;
         const std::vector<std::string> Rows = SplitLines(Compared.Out);
         ASSERT_GT(Rows.size(), 1u);
-        EXPECT_TRUE(Rows.front().ends_with(",compensation,nominal,deviation_pct,verdict,bin"))
+        EXPECT_TRUE(Rows.front().ends_with(",compensation,v_rms,i_rms,nominal,deviation_pct,verdict,bin"))
             << Rows.front();
         for (std::size_t i = 1; i < Rows.size(); ++i) EXPECT_TRUE(Rows[i].ends_with(",pass,")) << Rows[i];
     }
@@ -534,6 +550,9 @@ TEST_F(Cli, AnalyzeWithABridgedRecordingCorrectsTheChannels) {
     ASSERT_EQ(RawCsv.Status, 0) << RawCsv.Err;
     EXPECT_TRUE(RawCsv.Out.starts_with("t,f_hz,")) << RawCsv.Out;
     EXPECT_TRUE(RawCsv.Err.starts_with(NotCalibratedLine + "\n")) << RawCsv.Err;
+    // A recording tells no volts: the level's columns stay empty.
+    ASSERT_GE(SplitLines(RawCsv.Out).size(), 2u);
+    EXPECT_EQ(CsvLevel(SplitLines(RawCsv.Out)[1]), (std::pair<std::string, std::string>())) << RawCsv.Out;
     for (const char* Format : {"text", "csv"}) {
         const TRun Bridged =
             Run({"analyze", PathOf("part.wav"), "--bridged", PathOf("bridged.wav"), "--format", Format});
@@ -702,7 +721,8 @@ TEST_F(Cli, TheCalibrationIsKeptUsedByTheNextRunAndCompensatedOnce) {
     // CSV rows (which stay plain CSV), before the text readings.
     const std::string NotCalibratedLine = "Not calibrated: the readings include the inputs' mismatch.\n";
     const TRun UncalibratedCsv = Run(With({"--no-calibrate", "--format", "csv"}));
-    EXPECT_TRUE(SplitLines(UncalibratedCsv.Out).at(1).ends_with(",none,none")) << UncalibratedCsv.Out;
+    EXPECT_NE(SplitLines(UncalibratedCsv.Out).at(1).find(",none,none,"), std::string::npos)
+        << UncalibratedCsv.Out;
     EXPECT_TRUE(UncalibratedCsv.Out.starts_with("t,f_hz,")) << UncalibratedCsv.Out;
     EXPECT_NE(UncalibratedCsv.Err.find("\n" + NotCalibratedLine), std::string::npos) << UncalibratedCsv.Err;
     const TRun Recalibrated = Run(With({"--calibrate"}));

@@ -42,7 +42,8 @@ double MainValue(const nlohmann::json& Reading) {
 class PreciseAccuracy : public ::testing::TestWithParam<std::uint32_t> {};
 
 TEST_P(PreciseAccuracy, EveryPartWithinTwoHundredthsOfAPercentOrItsOwnUncertainty) {
-    int Readings = 0, Honest = 0;
+    int Readings = 0;
+    double SumZ2 = 0;
     for (const TPart& Part : Parts) {
         SCOPED_TRACE(Part.Text);
         TSoundCards Cards(platform::sim::TClockMode::Virtual);
@@ -60,11 +61,16 @@ TEST_P(PreciseAccuracy, EveryPartWithinTwoHundredthsOfAPercentOrItsOwnUncertaint
         RecordProperty(Part.Text, std::to_string(Error * 100) + " % (u " + std::to_string(U * 100) + " %)");
         EXPECT_LT(std::fabs(Error), std::max(2e-4, 3 * U)) << Reading["result"] << " u_rel " << U;
         ++Readings;
-        if (std::fabs(Error) <= 2 * U) ++Honest;
+        SumZ2 += (Error / U) * (Error / U);
     }
-    // At least 95 % of the readings within two standard uncertainties (with
-    // thirteen parts: at most one outside).
-    EXPECT_GE(Honest, Readings - 1);
+    // The uncertainty honest over the table: the errors in units of their own
+    // u have an rms of at most 1.5 over the thirteen parts (for an honest u
+    // a chance of 0.6 %: 13·1.5² is the 99.4 % point of χ² with 13 degrees
+    // of freedom). A count of readings within 2 u says less with thirteen of
+    // them: one bench seed in eight puts two honest readings outside.
+    const double Rms = std::sqrt(SumZ2 / Readings);
+    RecordProperty("rms of error/u", std::to_string(Rms));
+    EXPECT_LE(Rms, 1.5);
 }
 
 // Parts with a resistance: the secondary value too, and the resistor's

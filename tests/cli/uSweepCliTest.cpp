@@ -10,6 +10,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 #include "../core/uVentedBoxModel.h"
@@ -17,6 +18,7 @@
 #include "uCliRecordings.h"
 #include "uCommands.h"
 #include "uCurveFiles.h"
+#include "uRunControl.h"
 #include "uSimBench.h"
 #include "uSpeakerFit.h"
 #include "uWavFile.h"
@@ -154,6 +156,50 @@ TEST_F(SweepCli, AnRlcNetworkMatchesItsAnalyticCurveAtEveryPoint) {
     const TCaptured Run = Capture([&] { return RunSweep(Raw); });
     ASSERT_EQ(Run.Status, 0);
     EXPECT_GT(std::fabs(Magnitude(CurveOf(Run.Out).front()) / 10 - 1), 0.05);
+}
+
+// The level over the sweep: the table's rms (taken here from its samples)
+// at the output's full-scale volts drives 47 ohm in series with 10 ohm, so
+// the part sees 47/57 of it and V/I is 47 ohm; --output-volts scales it,
+// and the text says it under the heading.
+TEST_F(SweepCli, TheCurveTellsTheLevelAcrossThePart) {
+    TSweepSettings Settings;
+    Settings.Sampling = 48000;
+    const TDataVector Table = SweepTable(PlanSweep(Settings), TRunControl::SweepPeak);
+    double Squares = 0;
+    for (const long double X : Table) Squares += static_cast<double>(X * X);
+    // A full-scale sine, rms 1/sqrt(2), is the full-scale volts.
+    const double TableVolts = std::sqrt(Squares / static_cast<double>(Table.size()) * 2);
+    const struct {
+        std::optional<double> OutputVolts;
+        double FullScale;
+    } Cases[] = {{std::nullopt, static_cast<double>(platform::sim::TSimBench::FullScaleVolts)}, {1.0, 1.0}};
+    for (const auto& Case : Cases) {
+        SCOPED_TRACE(Case.FullScale);
+        TSweepOptions Options;
+        Options.SetUp.Component = "47ohm";
+        Options.SetUp.Seconds = 1;
+        Options.SetUp.Level.OutputVolts = Case.OutputVolts;
+        Options.Format = TCurveFormat::Json;
+        const TCaptured Run = Capture([&] { return RunSweep(Options); });
+        ASSERT_EQ(Run.Status, 0) << Run.Err;
+        const nlohmann::json Level = nlohmann::json::parse(Run.Out)["level"];
+        ASSERT_TRUE(Level.is_object()) << Run.Out.substr(0, 200);
+        const double Volts = Level["v_rms"].get<double>(), Amperes = Level["i_rms"].get<double>();
+        EXPECT_NEAR(Volts / (TableVolts * Case.FullScale * 47 / 57), 1, 0.01);
+        EXPECT_NEAR(Volts / Amperes / 47, 1, 1e-3);
+    }
+    TSweepOptions Options;
+    Options.SetUp.Component = "47ohm";
+    Options.SetUp.Seconds = 1;
+    const TCaptured Text = Capture([&] { return RunSweep(Options); });
+    ASSERT_EQ(Text.Status, 0) << Text.Err;
+    std::istringstream Lines(Text.Out);
+    std::string Heading, Level;
+    std::getline(Lines, Heading);
+    std::getline(Lines, Level);
+    EXPECT_TRUE(Heading.starts_with("Sweep: ")) << Heading;
+    EXPECT_TRUE(Level.starts_with("Level ") && Level.ends_with(" mA over all tones")) << Level;
 }
 
 TEST_F(SweepCli, TheSweepStimulusThroughTheBenchIsAnalysedWithItsToneCalibration) {

@@ -1,4 +1,4 @@
-// The test level on the realistic bench, whose full-scale output is 1 V rms:
+// The test level on the realistic bench, whose full-scale output is 2 V rms:
 // the voltage across the part follows the level asked for, V/I is the part's
 // impedance, a level beyond the full volume is refused, and a part on a
 // saturating core reads at each level what its own law gives for the current
@@ -20,6 +20,25 @@ TMeasureOptions JsonOnTheBench(const std::string& Part) {
     Options.Component = Part;
     Options.Format = TOutputFormat::Json;
     return Options;
+}
+
+struct TRun {
+    int Status = 0;
+    std::string Out, Err;
+};
+
+// tarvik-cli with Words after its name, its output captured.
+TRun RunWords(std::vector<std::string> Words) {
+    Words.insert(Words.begin(), "tarvik-cli");
+    std::vector<char*> Argv;
+    for (std::string& Word : Words) Argv.push_back(Word.data());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    TRun Run;
+    Run.Status = RunCli(static_cast<int>(Argv.size()), Argv.data());
+    Run.Out = ::testing::internal::GetCapturedStdout();
+    Run.Err = ::testing::internal::GetCapturedStderr();
+    return Run;
 }
 
 }  // namespace
@@ -115,16 +134,23 @@ TEST(TestLevel, OptionsOutOfRangeOrInConflictAreRefused) {
          "--levels measures one part: not with --count"},
     };
     for (const auto& Case : Cases) {
-        std::vector<std::string> Words = {"tarvik-cli", "measure", "--virtual-time"};
+        std::vector<std::string> Words = {"measure", "--virtual-time"};
         Words.insert(Words.end(), Case.Arguments.begin(), Case.Arguments.end());
-        std::vector<char*> Argv;
-        for (std::string& Word : Words) Argv.push_back(Word.data());
-        ::testing::internal::CaptureStdout();
-        ::testing::internal::CaptureStderr();
-        const int Status = RunCli(static_cast<int>(Argv.size()), Argv.data());
-        ::testing::internal::GetCapturedStdout();
-        const std::string Err = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(Status, ExitBadArguments) << Case.Line;
-        EXPECT_NE(Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Err;
+        const TRun Run = RunWords(Words);
+        EXPECT_EQ(Run.Status, ExitBadArguments) << Case.Line;
+        EXPECT_NE(Run.Err.find(Case.Line), std::string::npos) << Case.Line << " in " << Run.Err;
+    }
+}
+
+// The help says the bench's own full scale, as the bench plays it.
+TEST(TestLevel, TheHelpGivesTheBenchsFullScale) {
+    for (const char* Command : {"measure", "sweep"}) {
+        const TRun Run = RunWords({Command, "--help"});
+        EXPECT_EQ(Run.Status, 0) << Command;
+        EXPECT_NE(
+            Run.Out.find("the virtual bench knows its own: " +
+                         std::to_string(static_cast<int>(platform::sim::TSimBench::FullScaleVolts)) + ")"),
+            std::string::npos)
+            << Run.Out;
     }
 }

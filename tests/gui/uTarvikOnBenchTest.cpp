@@ -236,7 +236,8 @@ class TTarvikOnBenchTest : public QObject {
                      "[Window]\nWidth=" + std::to_string(fm().normalGeometry().width()) +
                      "\nHeight=" + std::to_string(fm().normalGeometry().height()) +
                      "\nMaximized=0\n\n[Compensation]\nLoad value=10\n\n"
-                     "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n");
+                     "[Reading]\nTest frequency=1000\nDisplay=auto\nAverage=1\n\n"
+                     "[Compare]\nNominal=\nTolerance=1\nBins=\nSound=0\n");
 
         const QStringList Lines = Log();
         // The log over the whole window says what the second request does.
@@ -669,12 +670,20 @@ class TTarvikOnBenchTest : public QObject {
         QCOMPARE(fm().Level->edOutputVolts->text(), QString("1.5"));
         QVERIFY(ReadFile(SettingsPath()).find("[Output volts]\nVirtual bench (simulated)=1.5\n") !=
                 std::string::npos);
+        // Emptied, the volts are not known; the next start has the bench's own.
+        fm().Level->edOutputVolts->clear();
+        QMetaObject::invokeMethod(fm().Level->edOutputVolts, "editingFinished");
+        QVERIFY(!fm().RunControl().Level.OutputVolts);
+        RestartWindow();
+        QCOMPARE(fm().Level->edOutputVolts->text(), QString("2"));
     }
 
-    // A nominal and a tolerance: the bench's 4.7 µF passes, green, the 5 µF
-    // that replaces it fails, red, with one sound at each new verdict, and
-    // the recording has the verdict of every reading; a refused nominal is
-    // marked and said, and compares nothing.
+    // A nominal, a tolerance and sorting bins: the bench's 4.7 µF passes in
+    // bin 1, green, the 5 µF that replaces it fails in no bin, red, with one
+    // sound at each new verdict, and the recording has the verdict and bin of
+    // every reading; an empty tolerance is the widest bin; a refused nominal
+    // or list of bins is marked and said, and compares nothing; the fields
+    // are kept for the next start.
     void aNominalGivesEveryReadingItsVerdict() {
         StartWindow();
         Bench().SetImperfections(platform::sim::TImperfections::Realistic());
@@ -688,6 +697,8 @@ class TTarvikOnBenchTest : public QObject {
         emit Compare.edNominal->editingFinished();
         Compare.edTolerance->setText("1");
         emit Compare.edTolerance->editingFinished();
+        Compare.edBins->setText("0.5,1");
+        emit Compare.edBins->editingFinished();
         Compare.cbSound->setChecked(true);
         QList<TVerdict> Sounds;
         connect(&Compare, &TComparePanel::Sounded, this, [&Sounds](TVerdict Verdict) { Sounds << Verdict; });
@@ -699,11 +710,13 @@ class TTarvikOnBenchTest : public QObject {
         QVERIFY(Compare.lblVerdict->isVisible());
         QVERIFY2(Compare.lblVerdict->text().startsWith("PASS  "), qPrintable(Compare.lblVerdict->text()));
         QVERIFY(std::fabs(Compare.lblVerdict->text().section(' ', 2, 2).toDouble()) < 0.02);
+        QVERIFY2(Compare.lblVerdict->text().endsWith(" %  bin 1"), qPrintable(Compare.lblVerdict->text()));
         QVERIFY(Compare.lblVerdict->styleSheet().contains("#1e8c32"));
 
         fm().Circuit->edBench->setText("5uF");
         emit fm().Circuit->edBench->editingFinished();
         QVERIFY(RunUntil([&] { return Compare.lblVerdict->text().startsWith("FAIL  +6.38"); }));
+        QVERIFY2(Compare.lblVerdict->text().endsWith(" %  no bin"), qPrintable(Compare.lblVerdict->text()));
         QVERIFY(Compare.lblVerdict->styleSheet().contains("#c8281e"));
         QCOMPARE(Sounds, (QList<TVerdict>{TVerdict::Pass, TVerdict::Fail}));
         const QStringList Rows = StopAndReadRows(Path);
@@ -720,13 +733,43 @@ class TTarvikOnBenchTest : public QObject {
             QVERIFY2(QStringList({"pass", "fail"}).contains(FromTheEnd(Row, 3)), qPrintable(Row));
         }
         QCOMPARE(FromTheEnd(Rows.first(), 3), QString("pass"));
+        QCOMPARE(FromTheEnd(Rows.first(), 2), QString("1"));
         QCOMPARE(FromTheEnd(Rows.last(), 3), QString("fail"));
+        QCOMPARE(FromTheEnd(Rows.last(), 2), QString());
+
+        Compare.edTolerance->clear();
+        Compare.edBins->setText("1, 2, 5");
+        emit Compare.edBins->editingFinished();
+        QVERIFY(Compare.Settings());
+        QCOMPARE(static_cast<double>(Compare.Settings()->TolerancePct), 5.0);
+        Compare.edBins->clear();
+        emit Compare.edBins->editingFinished();
+        QVERIFY(Logged("Tolerance: give the tolerance in percent (or sorting bins)."));
+        QVERIFY(!Compare.Settings());
+        Compare.edTolerance->setText("2");
+        Compare.edBins->setText("2,1");
+        emit Compare.edBins->editingFinished();
+        QVERIFY(Logged(
+            "Bins: \"2,1\" is not a list of ascending percentages above 0 and up to 100 (\"1,2,5\")."));
+        QCOMPARE(Compare.edBins->palette().color(QPalette::Base), QColor(255, 214, 214));
+        QVERIFY(!Compare.Settings());
+        Compare.edBins->setText("1,2");
+        emit Compare.edBins->editingFinished();
+        QVERIFY(Compare.Settings());
 
         Compare.edNominal->setText("4.7u");
         emit Compare.edNominal->editingFinished();
         QVERIFY(Logged("Nominal: \"4.7u\" has no unit (ohm, H or F)."));
         QVERIFY(!Compare.Settings());
         QVERIFY(!Compare.lblVerdict->isVisible());
+
+        Compare.edNominal->setText("10 mH");
+        emit Compare.edNominal->editingFinished();
+        RestartWindow();
+        QCOMPARE(fm().ComparePanel->Fields(),
+                 (TCompareFields{.Nominal = "10 mH", .Tolerance = "2", .Bins = "1,2", .Sound = true}));
+        QVERIFY(fm().ComparePanel->Settings());
+        QCOMPARE(static_cast<double>(fm().ComparePanel->Settings()->Nominal.Value), 0.01);
     }
 
     // The "Speed" choice beside the estimator: fast readings on the chart,

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "uAnswerWaitCounter.h"
 #include "uMixerControls.h"
 #include "uMixerTestBench.h"
 
@@ -153,6 +154,39 @@ TEST_F(MixerControls, ControlDefendedByAnotherProgramIsNotTaken) {
         Bench.Mixer.StopDefending(Id);
         EXPECT_EQ(Bench.Mixer.AllValues(), Before);
     }
+}
+
+TEST_F(MixerControls, OnePassTestsEveryEntryWithOneWaitPerPattern) {
+    // The simulated mixer is the only simulated backend, so the last driver.
+    TAnswerWaitCounter Counter(MixerDrivers().Drivers().back(), TDriverKind::Simulated);
+    const std::vector<DWORD> Ids = {Bench.Control(Speakers, 0, Volume), Bench.Control(Speakers, 0, Mute),
+                                    Bench.Control(Speakers, WaveSource, Volume),
+                                    Bench.Control(Speakers, WaveSource, Mute)};
+    // The mute is defended at 0, which only the second pattern disturbs; the
+    // volume is disturbed by the first.
+    ASSERT_EQ(Bench.Mixer.Defend(Ids[1], {0}), MMSYSERR_NOERROR);
+    ASSERT_EQ(Bench.Mixer.Defend(Ids[2], Bench.Mixer.Values(Ids[2])), MMSYSERR_NOERROR);
+    TTestControls& C = Make();
+    std::vector<std::int32_t> Indices;
+    for (DWORD Id : Ids) Indices.push_back(Add(C, Id));
+    EXPECT_EQ(C.TestCaptures(Indices), (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(Counter.Waits(), 2);
+    EXPECT_EQ(Bench.Mixer.Values(Ids[0]), (std::vector<DWORD>{65535, 0})) << "the second pattern";
+    EXPECT_EQ(Bench.Mixer.Values(Ids[3]), std::vector<DWORD>{1});
+    EXPECT_TRUE(Log.Lines.empty());
+
+    // A failed test takes its entry out of the pass; the others go on.
+    Bench.Mixer.Faults()[TMixerCall::SetControlDetails].FailOnce(MMSYSERR_INVALPARAM, 1);
+    EXPECT_EQ(C.TestCaptures(Indices), (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(Log.Errors(),
+              std::vector<std::string>{"Mixer: IsCaptured: Set Check Details 0: MMSYSERR_INVALPARAM"});
+    // A captured entry counts as held without a test; nothing left to test, no wait.
+    ASSERT_TRUE(C.CaptureTested(Indices[0], false));
+    Counter.Reset();
+    EXPECT_EQ(C.TestCaptures({Indices[0]}), std::vector<bool>{true});
+    EXPECT_EQ(Counter.Waits(), 0);
+    Components.clear();
+    for (DWORD Id : {Ids[1], Ids[2]}) Bench.Mixer.StopDefending(Id);
 }
 
 TEST_F(MixerControls, LeavingGivesTheSavedValueBackAndCapturingAgainWorks) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "uAnswerWaitCounter.h"
 #include "uMixer.h"
 #include "uMixerTestBench.h"
 
@@ -278,13 +279,77 @@ TEST_F(MixerRouting, ChannelsThatTheSourceLacksGoToTheMaster) {
     EXPECT_EQ(Values(Recording, 0, Volume), (std::vector<DWORD>{65535, 32768}));
 }
 
+// The simulated mixer is the only simulated backend, so the last driver.
+TAnswerWaitCounter CountWaits() { return {MixerDrivers().Drivers().back(), TDriverKind::Simulated}; }
+
+TEST_F(MixerRouting, SetUpTestsEveryControlItTakesInOnePass) {
+    const TAnswerWaitCounter Counter = CountWaits();
+    MakeOut();
+    EXPECT_EQ(Counter.Waits(), 2) << "one wait for each of the two patterns";
+    TMixer& In = MakeIn();
+    EXPECT_EQ(Counter.Waits(), 4);
+    In.SetSource(2);
+    EXPECT_EQ(In.CurrentSource, 2);
+    EXPECT_EQ(Counter.Waits(), 6) << "a new source's volume is tested once";
+    EXPECT_EQ(Values(Recording, Auxiliary, Volume), (std::vector<DWORD>{65535, 0}))
+        << "the capture keeps the test's second pattern";
+    EXPECT_TRUE(Log.Errors().empty());
+}
+
+TEST_F(MixerRouting, ControlDefendedAtTheSetUpIsFoundAndTheOthersTaken) {
+    const DWORD Held = Bench->Control(Speakers, MIXERLINE_COMPONENTTYPE_SRC_COMPACTDISC, Mute);
+    ASSERT_EQ(Bench->Mixer.Defend(Held, {1}), MMSYSERR_NOERROR);
+    const TAnswerWaitCounter Counter = CountWaits();
+    TMixer& M = Make();
+    EXPECT_FALSE(M.SetWaveOut(Bench->Card.OutputDeviceId()));
+    EXPECT_EQ(Counter.Waits(), 2);
+    EXPECT_EQ(M.HeldControl, "Mute");
+    EXPECT_EQ(Log.Errors(), (std::vector<std::string>{
+                                "MixerOut: CaptureControl: Captured by another process.",
+                                "MixerOut: " + Device + ": \"Mute\" <MUTE> | UNIFORM | Multi= 0 ID= " +
+                                    std::to_string(Held) + ": Can not capture control."}));
+    // What came before it was taken (the wave source selected); the defended
+    // mute holds its defender's value.
+    EXPECT_EQ(Values(Speakers, 0, Volume), (std::vector<DWORD>{65535, 65535}));
+    EXPECT_EQ(Values(Speakers, 0, Mute), std::vector<DWORD>{0});
+    EXPECT_EQ(M.CurrentSource, 0);
+    EXPECT_EQ(Values(Speakers, WaveSource, Mute), std::vector<DWORD>{0});
+    EXPECT_EQ(Values(Speakers, MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER, Mute), std::vector<DWORD>{1});
+    EXPECT_EQ(Bench->Mixer.Values(Held), std::vector<DWORD>{1});
+    Mixers.clear();
+    Bench->Mixer.StopDefending(Held);
+    Bench->Mixer.ChangeFromOutside(Held, Before[Held]);
+}
+
+TEST_F(MixerRouting, AMixerThatRefusesATestWriteAsAllocatedBelongsToAnotherProcess) {
+    const TAnswerWaitCounter Counter = CountWaits();
+    Bench->Mixer.Faults()[TMixerCall::SetControlDetails].FailOnce(MMSYSERR_ALLOCATED, 1);
+    TMixer& M = Make();
+    EXPECT_FALSE(M.SetWaveOut(Bench->Card.OutputDeviceId()));
+    // The refused control is taken as it fails (here it does not fail
+    // again); the next one, whose test was cut short, counts as held.
+    EXPECT_EQ(Log.Errors(),
+              (std::vector<std::string>{
+                  "MixerOut: IsCaptured: Set Check Details 0: Unknown mixer error",
+                  "MixerOut: CaptureControl: Captured by another process.",
+                  "MixerOut: " + Device +
+                      ": \"Master Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 2: Can not capture control."}));
+    EXPECT_EQ(M.HeldControl, "Master Mute");
+    EXPECT_EQ(Counter.Waits(), 0) << "nothing written, nothing to wait for";
+    Bench->Mixer.Faults().Clear();
+}
+
 TEST_F(MixerRouting, WithoutACurrentSourceTheMasterIsDriven) {
     for (DWORD Source : {LineIn, Auxiliary}) {
         const DWORD Id = Bench->Control(Recording, Source, Volume);
         Bench->Mixer.Defend(Id, Bench->Mixer.Values(Id));
     }
+    const TAnswerWaitCounter Counter = CountWaits();
     TMixer& M = MakeIn();
     EXPECT_EQ(M.CurrentSource, -1) << "both candidates are defended by another program";
+    // The line's volume is tested in the pass (two waits), the auxiliary's in
+    // a test of its own, whose first pattern its defender already answers.
+    EXPECT_EQ(Counter.Waits(), 3);
     EXPECT_TRUE(Log.Errors().empty());
     EXPECT_EQ(M.GetChannelCount(), 2);
     EXPECT_EQ(M.GetVolume(0), 1.0) << "the master after the set-up";
@@ -340,19 +405,24 @@ TEST_F(MixerRouting, SetUpFailuresNameTheirStep) {
          2,
          false,
          {Out + "SrcCtrlsAll: \"Wave Output\": [WAVEOUT] <SRC_WAVEOUT> Ch= 2 Ctrls= 2: " + Code}},
+        // The writes of SetWaveOut: the two patterns of one capture test pass
+        // over its seven controls (14), then the master volume's capture and
+        // its two channels, the master mute's capture and its value.
         {TMixerCall::SetControlDetails,
-         4,
+         16,
          false,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           Out +
               "Can not set volume for channel 0 for control: \"Master Volume\" <VOLUME> || Multi= 0 ID= 1."}},
         {TMixerCall::SetControlDetails,
-         9,
+         19,
          false,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           Out + "Can not set value for control: \"Master Mute\" <MUTE> | UNIFORM | Multi= 0 ID= 2."}},
+        // Reads of SetWaveIn before its test pass: the recording volume's
+        // saved value, then the selector's item names.
         {TMixerCall::GetControlDetails,
-         5,
+         2,
          true,
          {"MixerIn: " + Device +
           ": DstCtrlDetListText: \"Recording Source\" <MUX> | MULTIPLE  UNIFORM | Multi= 3 ID= 12: " + Code}},
@@ -379,7 +449,7 @@ TEST_F(MixerRouting, SetSourceFailuresEndTheMove) {
     };
     const std::string Code = "MMSYSERR_INVALPARAM";
     // Writes of SetSource(2): the capture test (2), leaving the old volume,
-    // muting the old source, unmuting the new one, the capture (2 + 1).
+    // muting the old source, unmuting the new one, the capture.
     const std::vector<TCase> Cases = {
         {3,
          0,
@@ -393,7 +463,7 @@ TEST_F(MixerRouting, SetSourceFailuresEndTheMove) {
          2,
          {"MixerOut: SetValue: Set Current Details: " + Code,
           "MixerOut: Set source 2 \"CD\": Can not set line Mute."}},
-        {8,
+        {6,
          2,
          {"MixerOut: CaptureControl: Set Current Details: " + Code,
           "MixerOut: Set source 2 \"CD\": Can not capture Volume."}},

@@ -1,6 +1,8 @@
 #include "uAlsaCapture.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "uAlsaResult.h"
@@ -8,10 +10,12 @@
 namespace platform::alsa {
 
 TAlsaCapture::TAlsaCapture(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
-                           const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName)
+                           const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName,
+                           std::shared_ptr<const TAlsaPlaybacks> Playbacks)
     : TAlsaStream(std::move(Pcm), std::move(Calls), Setup, Format, Sink, std::move(DeviceName), "delivered"),
       FQueue(Format.nBlockAlign),
-      FChunk(Setup.BufferFrames * Format.nBlockAlign) {
+      FChunk(Setup.BufferFrames * Format.nBlockAlign),
+      FPlaybacks(std::move(Playbacks)) {
     StartThread();
 }
 
@@ -61,6 +65,16 @@ MMRESULT TAlsaCapture::Reset() {
 MMRESULT TAlsaCapture::GetPosition(DWORD& Samples) {
     std::lock_guard Guard(FLock);
     Samples = static_cast<DWORD>(FPosition);
+    return MMSYSERR_NOERROR;
+}
+
+MMRESULT TAlsaCapture::GetLead(DWORD& Frames) {
+    // A card's converters delay the sound beyond what its driver counts: the
+    // digital filters of a DAC and an ADC some tens of frames together.
+    constexpr double ConverterDelay = 0.002;
+    const std::optional<double> Until = FPlaybacks->UntilAllPlay();
+    if (!Until) return MMSYSERR_NOTSUPPORTED;
+    Frames = static_cast<DWORD>(std::ceil(std::max(*Until + ConverterDelay, 0.0) * FFormat.nSamplesPerSec));
     return MMSYSERR_NOERROR;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "uAlsaPlaybacks.h"
 #include "uAlsaStream.h"
 #include "uWaveQueues.h"
 
@@ -15,14 +16,19 @@ namespace platform::alsa {
 
 class TAlsaCapture final : public TAlsaStream {
   public:
+    // Playbacks: the process's playbacks, which its lead waits for.
     TAlsaCapture(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
-                 const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName);
+                 const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName,
+                 std::shared_ptr<const TAlsaPlaybacks> Playbacks);
     ~TAlsaCapture() override;
 
     MMRESULT Queue(WAVEHDR* Header) override;
     MMRESULT Start() override;
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
+    // The frames after a start until every open playback's run reaches its
+    // card; cannot tell without a running playback of this process.
+    MMRESULT GetLead(DWORD& Frames) override;
 
   private:
     TNext Transfer() override;
@@ -35,6 +41,7 @@ class TAlsaCapture final : public TAlsaStream {
     std::vector<char> FChunk;
     bool FStarted = false;
     std::uint64_t FPosition = 0;
+    const std::shared_ptr<const TAlsaPlaybacks> FPlaybacks;
 };
 
 }  // namespace platform::alsa

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
+#include "uAlsaPlaybacks.h"
 #include "uAlsaStream.h"
 #include "uWaveQueues.h"
 
@@ -12,14 +15,23 @@ namespace platform::alsa {
 
 class TAlsaPlayback final : public TAlsaStream {
   public:
+    // The stream is one of Playbacks while it lives.
     TAlsaPlayback(TPcm Pcm, std::unique_ptr<TBoundedCalls> Calls, const TPcmSetup& Setup,
-                  const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName);
+                  const WAVEFORMATEX& Format, TWaveBufferSink& Sink, std::string DeviceName,
+                  std::shared_ptr<TAlsaPlaybacks> Playbacks);
     ~TAlsaPlayback() override;
 
     MMRESULT Queue(WAVEHDR* Header) override;
     MMRESULT Start() override;
     MMRESULT Reset() override;
     MMRESULT GetPosition(DWORD& Samples) override;
+    // A closed playback plays nothing: it leaves Playbacks first.
+    MMRESULT Close() override;
+
+    // Seconds from now until the first frame written since the PCM was last
+    // prepared reaches the card (0 or less: it plays already), from the PCM's
+    // delay; none unless the PCM runs. Any thread.
+    std::optional<double> UntilItsRunPlays();
 
   private:
     TNext Transfer() override;
@@ -30,6 +42,8 @@ class TAlsaPlayback final : public TAlsaStream {
     // Refills FChunk from the queue with up to Room frames; false when the
     // queue holds none to play yet.
     bool Fill(snd_pcm_uframes_t Room);
+    // Passes a recovery's outcome on; a recovered PCM begins a new run.
+    TRecovery Recovered(TRecovery Recovery);
 
     TWavePlayQueue FQueue;
     // The frames taken from the queue (whose headers went back already); its
@@ -39,6 +53,9 @@ class TAlsaPlayback final : public TAlsaStream {
     // The queue ran empty: the underrun that follows is the end of the
     // data, not a fault.
     bool FStarved = false;
+    // The frames written since the PCM was last prepared.
+    std::uint64_t FRunWritten = 0;
+    const std::shared_ptr<TAlsaPlaybacks> FPlaybacks;
 };
 
 }  // namespace platform::alsa

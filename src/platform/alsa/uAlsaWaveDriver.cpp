@@ -10,7 +10,8 @@
 
 namespace platform::alsa {
 
-TAlsaWaveDriver::TAlsaWaveDriver(std::shared_ptr<TAlsaDeviceTable> Devices) : FDevices(std::move(Devices)) {}
+TAlsaWaveDriver::TAlsaWaveDriver(std::shared_ptr<TAlsaDeviceTable> Devices)
+    : FDevices(std::move(Devices)), FPlaybacks(std::make_shared<TAlsaPlaybacks>()) {}
 
 UINT TAlsaWaveDriver::GetNumDevs(TWaveDirection Direction) {
     return static_cast<UINT>(FDevices->Devices(Direction).size());
@@ -41,10 +42,10 @@ MMRESULT TAlsaWaveDriver::Open(TWaveDirection Direction, UINT Device, const WAVE
         return Error == -EBUSY ? MMSYSERR_ALLOCATED : AlsaResult(Error);
     if (Direction == TWaveDirection::Output)
         Stream = std::make_unique<TAlsaPlayback>(std::move(Pcm), std::move(Calls), Setup, Format, Sink,
-                                                 Found.Name);
+                                                 Found.Name, FPlaybacks);
     else
-        Stream =
-            std::make_unique<TAlsaCapture>(std::move(Pcm), std::move(Calls), Setup, Format, Sink, Found.Name);
+        Stream = std::make_unique<TAlsaCapture>(std::move(Pcm), std::move(Calls), Setup, Format, Sink,
+                                                Found.Name, FPlaybacks);
     return MMSYSERR_NOERROR;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "uAlsaDeviceTable.h"
+#include "uAlsaPlaybacks.h"
 #include "uWaveDriver.h"
 
 namespace platform::alsa {
@@ -21,6 +22,8 @@ class TAlsaWaveDriver final : public TWaveDriver {
 
   private:
     std::shared_ptr<TAlsaDeviceTable> FDevices;
+    // The open playbacks, which a capture's lead waits for.
+    const std::shared_ptr<TAlsaPlaybacks> FPlaybacks;
 };
 
 }  // namespace platform::alsa

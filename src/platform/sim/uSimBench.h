@@ -38,6 +38,7 @@
 #pragma once
 
 #include <complex>
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -172,10 +173,14 @@ class TSimBench {
     void Render(const WAVEFORMATEX& Format, std::uint64_t Phase, bool Driven, char* Data, DWORD Frames);
 
   private:
-    // Sets a part of the circuit and recomputes the response, under FLock.
+    // Sets a part of the circuit and recomputes the response, under FLock;
+    // a value that is already there changes no response (the wiring is set
+    // anew at every change of the run's state).
     template <class T>
     void Rewire(T& Field, T Value) {
         std::lock_guard Guard(FLock);
+        if constexpr (std::equality_comparable<T>)
+            if (Field == Value) return;
         Field = std::move(Value);
         Recompute();
     }

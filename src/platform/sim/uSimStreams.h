@@ -98,6 +98,8 @@ class TSimInStream final : public TSimStream {
     // None: the bench answers the loop in its steady state from the frame
     // the loop reached the fixture on (Render).
     MMRESULT GetLead(DWORD& Frames) override;
+    // The bench answers the loop in its steady state.
+    bool SteadyFromLead() const override { return true; }
 
     void Run(std::int64_t Time);
     bool Started() const { return FStarted; }
