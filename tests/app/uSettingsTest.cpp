@@ -33,6 +33,15 @@ class SettingsFile : public ::testing::Test {
         Text << std::ifstream(Path(), std::ios::binary).rdbuf();
         return Text.str();
     }
+    // Each case's text stored as Section reads, through Read, as the case says.
+    template <typename TCase, std::size_t N, typename TRead>
+    void ExpectEachStoredReads(const std::string& Section, const TCase (&Cases)[N], TRead Read) const {
+        for (const TCase& Case : Cases) {
+            SCOPED_TRACE(Case.Stored);
+            Store("[" + Section + "]\n" + Case.Stored);
+            EXPECT_EQ(Read(TSettingsFile(Path())), Case.Read);
+        }
+    }
     std::size_t FilesInFolder() const {
         return static_cast<std::size_t>(
             std::distance(fs::directory_iterator(FFolder), fs::directory_iterator()));
@@ -284,11 +293,8 @@ TEST_F(SettingsFile, TheReadingChoicesHaveASectionOfTheirOwn) {
         {"Test frequency=1 kHz\nDisplay=r-x\nAverage=x\n", {120, TDisplayChoice::RX, 2}},
         {"", InUse},
     };
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.Stored);
-        Store(std::string("[Reading]\n") + Case.Stored);
-        EXPECT_EQ(TSettingsFile(Path()).ReadReadingChoices(InUse), Case.Read);
-    }
+    ExpectEachStoredReads("Reading", Cases,
+                          [&InUse](const TSettingsFile& File) { return File.ReadReadingChoices(InUse); });
     TSettingsFile Settings(Path());
     TSettingsValues Values = Example;
     Values.Reading = {.Frequency = 100, .Display = TDisplayChoice::CpRp, .Average = 7};
@@ -315,11 +321,8 @@ TEST_F(SettingsFile, TheComparisonFieldsHaveASectionOfTheirOwn) {
         {"Nominal=2.2 k\u03a9\nTolerance=one\nBins=150\n", {"2.2 k\u03a9", "5", "5,10", true}},
         {"", InUse},
     };
-    for (const TCase& Case : Cases) {
-        SCOPED_TRACE(Case.Stored);
-        Store(std::string("[Compare]\n") + Case.Stored);
-        EXPECT_EQ(TSettingsFile(Path()).ReadCompareFields(InUse), Case.Read);
-    }
+    ExpectEachStoredReads("Compare", Cases,
+                          [&InUse](const TSettingsFile& File) { return File.ReadCompareFields(InUse); });
     TSettingsFile Settings(Path());
     TSettingsValues Values = Example;
     Values.Compare = {.Nominal = "47ohm", .Tolerance = "", .Bins = "1,2,5", .Sound = true};
