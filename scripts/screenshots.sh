@@ -2,7 +2,7 @@
 # The README's pictures of the window: runs tarvik on the virtual bench under
 # a private X server, once per picture, and clicks Start for a calibration
 # and, after it, for a measurement:
-#   docs/window-calibration.png  the guide during the amplitude stage, 960x640
+#   docs/window-calibration.png  the guide during the calibration, 960x640
 #   docs/window-measurement.png  2 ohm + 1 mH measured, at 1280x800
 #   docs/window-resistor.png     47 ohm measured, at 790x550 (about the window's minimum)
 #   docs/window-sweep.png        a loudspeaker driver swept, its parameters shown, 1280x800
@@ -52,8 +52,12 @@ shoot() {
   local width height
   width="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p')"
   height="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: [0-9]*x\([0-9]*\).*/\1/p')"
-  # Start sits at the bottom right corner of the device panel, above the log.
-  click_start() { xdotool mousemove --window "$window" $((width - 45)) $((height - 100)) click 1; }
+  # F5 is Start's click, whichever control has the focus.
+  click_start() { xdotool windowfocus --sync "$window"; xdotool key F5; }
+  # The run buttons' row sits above the log, which takes a share of the
+  # height beyond the window's smallest (638 px): 100 px above the bottom
+  # there, 123 at 800.
+  local row=$((height - 100 - (height - 638) * 23 / 162))
   click_start                   # calibration: offset stage, then the amplitude stage
   if [ "$5" = calibration ]; then
     sleep 1.2
@@ -64,7 +68,7 @@ shoot() {
   else
     sleep 10
     # Sweep is the last of the three modes left of the indicator.
-    xdotool mousemove --window "$window" $((width - 186)) $((height - 99)) click 1
+    xdotool mousemove --window "$window" $((width - 186)) "$row" click 1
     sleep 0.3
     click_start
     sleep 7
