@@ -28,8 +28,8 @@
 
 #include "uClockCorrection.h"
 #include "uDataTypes.h"
+#include "uLineKinds.h"
 #include "uPreciseStimulus.h"
-#include "uSpectrumLines.h"
 
 // Bins 0 … Length/2 of one input's block, X_k = (2/N)·Σ x_n·e^(−2πikn/N): a
 // tone of amplitude A on bin k reads |X_k| = A (full-scale units).

@@ -1,7 +1,7 @@
 #include "uToneNoise.h"
 
 #include "uComplex.h"
-#include "uSpectrumLines.h"
+#include "uLineKinds.h"
 
 TToneNoise::TToneNoise(const TPrecisePlan& Plan) : FLength(Plan.Length) {
     const std::vector<TSpectrumLine> Lines = SpectrumLines(Plan);

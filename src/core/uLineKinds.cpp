@@ -1,4 +1,4 @@
-#include "uSpectrumLines.h"
+#include "uLineKinds.h"
 
 std::vector<TSpectrumLine> SpectrumLines(const TPrecisePlan& Plan) {
     const std::size_t Length = Plan.Length;
